@@ -1,0 +1,20 @@
+# Compiler launcher and linker: ccache and mold when present, so a full rebuild stays fast.
+set(CMAKE_CXX_STANDARD 20)
+set(CMAKE_CXX_STANDARD_REQUIRED ON)
+set(CMAKE_CXX_EXTENSIONS OFF)
+set(CMAKE_POSITION_INDEPENDENT_CODE ON)
+set(CMAKE_EXPORT_COMPILE_COMMANDS ON)
+if(NOT CMAKE_BUILD_TYPE)
+  set(CMAKE_BUILD_TYPE RelWithDebInfo CACHE STRING "" FORCE)
+endif()
+
+find_program(VESK_CCACHE ccache)
+if(VESK_CCACHE)
+  set(CMAKE_C_COMPILER_LAUNCHER ${VESK_CCACHE})
+  set(CMAKE_CXX_COMPILER_LAUNCHER ${VESK_CCACHE})
+endif()
+
+find_program(VESK_MOLD mold)
+if(VESK_MOLD AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+  add_link_options(-fuse-ld=mold)
+endif()

@@ -1,0 +1,80 @@
+#pragma once
+
+#include "vesk/math/vector.h"
+
+#include <cstdint>
+#include <map>
+#include <mutex>
+#include <string>
+#include <type_traits>
+
+namespace vesk {
+
+// Names the module of the message that follows ("io.audio" becomes global.io.audio).
+struct log_module {
+    explicit log_module(std::string name) : module(std::move(name)) {}
+    std::string module;
+};
+
+// Ends a message and hands it to the log call.
+struct log_end {};
+
+// A text stream of one level. Pieces inserted by one thread are kept apart from those of other
+// threads until that thread ends its message.
+// Threads: any thread may insert; each thread's message is its own.
+class log_stream {
+public:
+    explicit log_stream(int32_t level);
+    log_stream(const log_stream&) = delete;
+    log_stream& operator=(const log_stream&) = delete;
+
+    log_stream& operator<<(const char* text);
+    log_stream& operator<<(const std::string& text);
+    log_stream& operator<<(std::string_view text);
+    log_stream& operator<<(int value);
+    log_stream& operator<<(long value);
+    log_stream& operator<<(long long value);
+    log_stream& operator<<(unsigned value);
+    log_stream& operator<<(unsigned long value);
+    log_stream& operator<<(unsigned long long value);
+    log_stream& operator<<(double value);
+    log_stream& operator<<(float value) { return *this << static_cast<double>(value); }
+    log_stream& operator<<(char value);
+    log_stream& operator<<(bool value) { return *this << static_cast<int>(value); }
+    log_stream& operator<<(const math::vector<3, double>& value);
+    log_stream& operator<<(const log_module& module);
+    log_stream& operator<<(const log_end&);
+
+    template <class E, std::enable_if_t<std::is_enum_v<E>, int> = 0>
+    log_stream& operator<<(E value)
+    {
+        return *this << static_cast<long long>(value);
+    }
+
+    int32_t level() const { return level_; }
+
+    // Hands the calling thread's pending message to the log call; nothing when it has none.
+    void flush(uint32_t thread_id);
+
+private:
+    struct pending_message {
+        std::string text;
+        std::string module;
+    };
+
+    void append(std::string_view text);
+
+    std::recursive_mutex mutex_;
+    const int32_t level_;
+    std::map<uint32_t, pending_message> pending_;
+};
+
+extern log_stream log_info;
+extern log_stream log_warning;
+extern log_stream log_error;
+extern log_stream log_debug;
+
+// The operating-system id of the calling thread, as the logs and the profiler name threads.
+uint32_t current_thread_id();
+
+} // namespace vesk
