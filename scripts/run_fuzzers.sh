@@ -13,5 +13,7 @@ for f in "$build"/fuzz/fuzz_*; do
   name=$(basename "$f")
   corpus="$build/corpus/$name"; mkdir -p "$corpus"
   echo "== $name ($seconds s)"
-  "$f" -max_total_time="$seconds" -rss_limit_mb=2048 -timeout=10 "$corpus" "$root/fuzz/seeds/${name#fuzz_}" 2>&1 | tail -3
+  seeds="$root/fuzz/seeds/${name#fuzz_}"
+  [ -d "$seeds" ] || seeds=""
+  "$f" -max_total_time="$seconds" -rss_limit_mb=2048 -timeout=10 "$corpus" $seeds 2>&1 | tail -3
 done
