@@ -1,0 +1,129 @@
+#include "vesk/color/central_difference_gradient.h"
+#include "vesk/color/histogram_host_buffers.h"
+#include "vesk/color/lut_data.h"
+
+#include "color_test_support.h"
+#include "tests/vesk/math/math_test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+namespace vesk::color {
+namespace {
+
+lut_data counting_grid(int32_t resolution)
+{
+    lut_data lut;
+    lut.lut_res_ = resolution;
+    lut.size_ = static_cast<int64_t>(resolution) * resolution * resolution;
+    for (int64_t i = 0; i < lut.size_; ++i)
+        lut.entries_.push_back({{0.1 * static_cast<double>(i), 0.2 * static_cast<double>(i), 0.3 * static_cast<double>(i)}});
+    return lut;
+}
+
+TEST(lut_data, get_entry_inside_and_outside_the_grid)
+{
+    const lut_data lut = counting_grid(2);
+    struct entry_case {
+        int32_t a, b, c;
+        lut_data::rgb expected;
+    };
+    const entry_case cases[] = {
+        {0, 0, 0, {{0, 0, 0}}},
+        {1, 0, 0, {{0.1, 0.2, 0.3}}},           // a varies fastest
+        {0, 1, 0, {{0.2, 0.4, 0.6}}},
+        {0, 0, 1, {{0.4, 0.8, 1.2}}},
+        {-1, 0, 5, {{0, 0.8, 1}}},               // clamped to (0, 0, 1); X below, Z above the grid
+        {7, -3, 1, {{1, 0, 1.5}}},               // clamped to (1, 0, 1) = entry 5
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(lut.get_entry(c.a, c.b, c.c, lut.entries_), c.expected) << c.a << " " << c.b << " " << c.c;
+}
+
+TEST(lut_data, get_entry_of_a_grid_that_does_not_fit_its_entries)
+{
+    lut_data lut = counting_grid(3);
+    lut.entries_.resize(10);
+    const int before = test::assertion_reports("lut_res_ > 0 && index < static_cast<int64_t>(entries.size())");
+    EXPECT_EQ(lut.get_entry(2, 2, 2, lut.entries_), lut_data::rgb{});
+    lut.reset();
+    EXPECT_EQ(lut.get_entry(0, 0, 0, lut.entries_), lut_data::rgb{});
+    EXPECT_EQ(test::assertion_reports("lut_res_ > 0 && index < static_cast<int64_t>(entries.size())"), before + 2);
+}
+
+TEST(lut_data, reset_empties_the_table)
+{
+    lut_data lut = counting_grid(3);
+    lut.sample_points_.resize(27);
+    lut.reset();
+    EXPECT_EQ(lut.lut_res_, 0);
+    EXPECT_EQ(lut.get_size(), 0);
+    EXPECT_TRUE(lut.entries_.empty());
+    EXPECT_TRUE(lut.get_sample_points().empty());
+}
+
+TEST(lut_data, fit_objective_returns_the_cost_and_its_central_difference_gradient)
+{
+    lut_data lut = counting_grid(2);
+    // Distance of the candidate to the table's entries, flattened.
+    const lut_fit_cost cost = [](const lut_data& data, const std::vector<double>& x) {
+        double sum = 0;
+        for (size_t i = 0; i < x.size(); ++i) {
+            const double d = x[i] - data.entries_[i / 3][static_cast<int>(i % 3)];
+            sum += d * d;
+        }
+        return sum;
+    };
+    const lut_fit_objective objective = lut.fit_objective(cost);
+    const std::vector<double> x{1, 0, 0, 0, 0, 0.3};
+    std::vector<double> gradient{42};
+    EXPECT_NEAR(objective(x, gradient), 1 + 0.01 + 0.04, 1e-15);
+    const std::vector<double> expected{2, 0, 0, -0.2, -0.4, 0};
+    ASSERT_EQ(gradient.size(), x.size());
+    for (size_t i = 0; i < x.size(); ++i)
+        EXPECT_NEAR(gradient[i], expected[i], 1e-6) << i;
+}
+
+TEST(central_difference_gradient, probes_a_copy_and_sizes_the_gradient)
+{
+    std::vector<double> seen_first;
+    const auto cost = [&seen_first](const std::vector<double>& x) {
+        if (seen_first.empty())
+            seen_first = x;
+        return x[0] * x[0] * x[0] + 3 * x[1];
+    };
+    const std::vector<double> x{2, 5};
+    std::vector<double> gradient(5, 9.0);
+    EXPECT_EQ(central_difference_gradient(cost, x, gradient, 1e-4), 23.0);
+    EXPECT_EQ(seen_first, x);
+    ASSERT_EQ(gradient.size(), 2u);
+    EXPECT_NEAR(gradient[0], 12.0, 1e-7);
+    EXPECT_NEAR(gradient[1], 3.0, 1e-9);
+}
+
+TEST(histogram_host_buffers, release_frees_what_is_there)
+{
+    histogram_host_buffers empty;
+    empty.sizes[0] = 256;
+    empty.sizes[2] = 4;
+    empty.release();
+    EXPECT_EQ(empty.sizes[0], 0u);
+    EXPECT_EQ(empty.sizes[2], 0u);
+
+    histogram_host_buffers buffers;
+    buffers.buffers[0] = std::malloc(1024);
+    buffers.buffers[3] = std::malloc(16);
+    buffers.sizes[1] = 1024;
+    buffers.release();
+    for (void* buffer : buffers.buffers)
+        EXPECT_EQ(buffer, nullptr);
+    EXPECT_EQ(buffers.sizes[1], 0u);
+    buffers.release(); // twice is harmless
+
+    histogram_host_buffers owned; // the destructor frees what is left (LeakSanitizer checks)
+    owned.buffers[2] = std::malloc(64);
+}
+
+} // namespace
+} // namespace vesk::color

@@ -1,0 +1,23 @@
+#pragma once
+
+// Colour routines of the engine shared by the colour correction, the colour effects and the timeline.
+//
+//   primaries.h               primaries: RGB primaries with a white point (0..5)
+//   colorspace.h              colorspace: primaries plus transfer function (0..6), colorspace_primaries
+//   chromaticities.h          chromaticities: xy of red, green, blue and white; the built-in table
+//   transforms.h              Bradford adaptation and linear conversion matrices between colour spaces
+//   color_correction_data.h   color_correction_data: the per-clip record and its neutral test
+//   cube_lut_data.h           cube_lut_data: a ".cube" table, its line reader and flattening
+//   lut_data.h                lut_data: a sampled 3D colour table, entry fetch and fit objective
+//   central_difference_gradient.h  numerical gradient for the table fits
+//   histogram_host_buffers.h  histogram_host_buffers: host work buffers of the histograms
+
+#include "vesk/color/central_difference_gradient.h"
+#include "vesk/color/chromaticities.h"
+#include "vesk/color/color_correction_data.h"
+#include "vesk/color/colorspace.h"
+#include "vesk/color/cube_lut_data.h"
+#include "vesk/color/histogram_host_buffers.h"
+#include "vesk/color/lut_data.h"
+#include "vesk/color/primaries.h"
+#include "vesk/color/transforms.h"

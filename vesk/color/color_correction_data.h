@@ -1,0 +1,46 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace vesk::color {
+
+// The per-clip colour-correction record (XML element <ccd>). Every value starts neutral.
+// Threads: a value; its owners share it and serialise their access.
+struct color_correction_data {
+    std::string name;
+    int32_t target = 0;
+
+    double shadows_hue = 0.0;
+    double shadows_gain = 0.0;
+    double midtones_hue = 0.0;
+    double midtones_gain = 0.0;
+    double highlights_hue = 0.0;
+    double highlights_gain = 0.0;
+    double hue = 0.0;
+    double saturation = 1.0;
+    double lightness = 0.0;
+    double brightness = 0.0;
+    double contrast = 0.0;
+    double gamma_r = 1.0;
+    double gamma_g = 1.0;
+    double gamma_b = 1.0;
+    double gain_r = 1.0;
+    double gain_g = 1.0;
+    double gain_b = 1.0;
+    bool invert_r = false;
+    bool invert_g = false;
+    bool invert_b = false;
+    double output_black_level = 0.0;
+    double output_white_level = 1.0;
+    double input_black_level = 0.0;
+    double input_white_level = 1.0;
+
+    int32_t id = 0;
+
+    // True as soon as one correction value is not exactly its neutral value (NaN counts as
+    // different) or one invert flag is set. Name, target and id take no part.
+    bool differs_from_neutral() const;
+};
+
+} // namespace vesk::color
