@@ -1,16 +1,136 @@
 #include "vesk/core/log_manager.h"
 
 #include "vesk/core/assert.h"
+#include "vesk/core/config_singleton.h"
+#include "vesk/core/string_utils.h"
+#include "vesk/timing/clocks.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <charconv>
+#include <chrono>
 #include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <system_error>
+
+#include <fcntl.h>
+#include <pthread.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace vesk {
 
-log_manager::log_manager() = default;
-log_manager::~log_manager() = default;
+namespace log_manager_detail {
 
-std::string log_manager::level_name(int32_t level)
+// Lines that could not be appended are kept for the next round up to this size; past it the oldest go, so
+// a log folder that stays unwritable cannot eat the memory of a running show.
+constexpr size_t max_unwritten_bytes = 16u * 1024u * 1024u;
+// More days than this mean "never": the threshold would fall before the calendar starts.
+constexpr uint64_t max_expiration_days = 36600;
+
+std::mutex& statics_mutex()
+{
+    static std::mutex mutex;
+    return mutex;
+}
+
+std::string& log_folder()
+{
+    static std::string folder = ".";
+    return folder;
+}
+
+log_file_options& next_options()
+{
+    static log_file_options options;
+    return options;
+}
+
+log_file_options current_options()
+{
+    std::lock_guard<std::mutex> lock(statics_mutex());
+    return next_options();
+}
+
+void append_two_digits(std::string& out, int value)
+{
+    if (value < 0 || value > 99) {
+        out += std::to_string(value);
+        return;
+    }
+    out += static_cast<char>('0' + value / 10);
+    out += static_cast<char>('0' + value % 10);
+}
+
+// The file name without its extension: "log.txt" gives "log".
+std::string file_stem(const std::string& file_name)
+{
+    const auto dot = file_name.rfind('.');
+    return dot == std::string::npos ? file_name : file_name.substr(0, dot);
+}
+
+// "_2022-05-31_14h05m09s"
+std::string date_suffix(const timing::date_time& t)
+{
+    std::string suffix = "_";
+    suffix += std::to_string(t.year);
+    suffix += '-';
+    append_two_digits(suffix, t.month);
+    suffix += '-';
+    append_two_digits(suffix, t.day);
+    suffix += '_';
+    append_two_digits(suffix, t.hour);
+    suffix += 'h';
+    append_two_digits(suffix, t.minute);
+    suffix += 'm';
+    append_two_digits(suffix, t.second);
+    suffix += 's';
+    return suffix;
+}
+
+std::string join_path(const std::string& folder, const std::string& name)
+{
+    std::string path = folder;
+    while (!path.empty() && (path.back() == '/' || path.back() == '\\'))
+        path.pop_back();
+    if (path.empty())
+        return folder.empty() ? name : "/" + name;
+    return path + "/" + name;
+}
+
+bool all_digits(const std::string& text, size_t from, size_t count)
+{
+    if (from + count > text.size())
+        return false;
+    for (size_t i = from; i < from + count; ++i) {
+        if (text[i] < '0' || text[i] > '9')
+            return false;
+    }
+    return true;
+}
+
+// True for the names this system gives its log files: the stem, a date suffix and ".txt"
+// (log_2022-05-31_14h05m09s.txt), and the batch file "__tmp_" + file name that earlier versions left.
+bool is_own_log_file(const std::string& name, const std::string& file_name)
+{
+    if (name == "__tmp_" + file_name)
+        return true;
+    const std::string stem = file_stem(file_name) + "_";
+    if (name.compare(0, stem.size(), stem) != 0)
+        return false;
+    // YYYY (four digits or more), then "-MM-DD_HHhMMmSSs.txt".
+    const auto dash = name.find('-', stem.size());
+    if (dash == std::string::npos || dash < stem.size() + 4 || !all_digits(name, stem.size(), dash - stem.size()))
+        return false;
+    const std::string rest = name.substr(dash);
+    return rest.size() == 20 && rest[0] == '-' && all_digits(rest, 1, 2) && rest[3] == '-' &&
+           all_digits(rest, 4, 2) && rest[6] == '_' && all_digits(rest, 7, 2) && rest[9] == 'h' &&
+           all_digits(rest, 10, 2) && rest[12] == 'm' && all_digits(rest, 13, 2) && rest[15] == 's' &&
+           rest.compare(16, 4, ".txt") == 0;
+}
+
+const char* level_text(int32_t level)
 {
     switch (level) {
     case log_level::info: return "INFO";
@@ -18,68 +138,481 @@ std::string log_manager::level_name(int32_t level)
     case log_level::error: return "ERROR";
     case log_level::debug: return "DEBUG";
     case log_level::android: return "ANDROID";
-    default: return std::string();
+    default: return "";
     }
+}
+
+// Appends the entry's line (without line break) to out.
+void append_line(std::string& out, const log_entry& entry)
+{
+    out += '[';
+    out += entry.module;
+    out += "] - ";
+    out += level_text(entry.level);
+    out += " - ";
+    char year[8];
+    const auto end = std::to_chars(year, year + sizeof year, entry.time.year).ptr;
+    out.append(year, end);
+    out += '/';
+    append_two_digits(out, entry.time.month);
+    out += '/';
+    append_two_digits(out, entry.time.day);
+    out += " - ";
+    append_two_digits(out, entry.time.hour);
+    out += ':';
+    append_two_digits(out, entry.time.minute);
+    out += ':';
+    append_two_digits(out, entry.time.second);
+    out += " : ";
+    out += entry.text;
+}
+
+void print_standard_output(const std::string& text)
+{
+    std::fwrite(text.data(), 1, text.size(), stdout);
+    std::fflush(stdout);
+}
+
+std::string trimmed_thread_name(const std::string& name)
+{
+    // The kernel keeps 15 characters of a thread's name.
+    return name.substr(0, 15);
+}
+
+} // namespace log_manager_detail
+
+log_manager::log_manager()
+    : options_(log_manager_detail::current_options()),
+      max_num_messages_per_log_level_(options_.max_num_messages_per_log_level),
+      thread_name_("log_file: " + options_.file_name)
+{
+    {
+        std::lock_guard<std::recursive_mutex> lock(file_mutex_);
+        open_log_file();
+    }
+    // No assertion here: a report would log, and logging from the constructor creates the manager anew.
+    try {
+        writer_ = std::thread([this] { run(); });
+        // Its id is known once the constructor returns, so start-up can register it with the profiler.
+        std::unique_lock<std::mutex> lock(wake_mutex_);
+        wake_.wait_for(lock, std::chrono::seconds(5), [this] { return writer_thread_id_.load() != 0; });
+    } catch (const std::system_error& error) {
+        log_manager_detail::print_standard_output(std::string("Error: \nthe log writer thread could not be started (") +
+                                                  error.what() + "); lines are written only by flush\n");
+    }
+}
+
+log_manager::~log_manager()
+{
+    stop();
+}
+
+uint64_t log_manager::now_ms() const
+{
+    return options_.milliseconds ? options_.milliseconds() : timing::get_milliseconds64();
+}
+
+void log_manager::set_log_directory(const std::string& folder)
+{
+    std::lock_guard<std::mutex> lock(log_manager_detail::statics_mutex());
+    log_manager_detail::log_folder() = folder;
+}
+
+std::string log_manager::log_directory()
+{
+    std::lock_guard<std::mutex> lock(log_manager_detail::statics_mutex());
+    return log_manager_detail::log_folder();
+}
+
+void log_manager::set_options(const log_file_options& options)
+{
+    std::lock_guard<std::mutex> lock(log_manager_detail::statics_mutex());
+    log_manager_detail::next_options() = options;
+}
+
+log_file_options log_manager::options()
+{
+    return log_manager_detail::current_options();
+}
+
+std::string log_manager::level_name(int32_t level)
+{
+    return log_manager_detail::level_text(level);
 }
 
 std::string log_manager::format_line(const log_entry& entry)
 {
-    char stamp[64];
-    std::snprintf(stamp, sizeof stamp, "%d/%02d/%02d - %02d:%02d:%02d", entry.time.year, entry.time.month,
-                  entry.time.day, entry.time.hour, entry.time.minute, entry.time.second);
-    return "[" + entry.module + "] - " + level_name(entry.level) + " - " + stamp + " : " + entry.text;
+    std::string line;
+    line.reserve(entry.module.size() + entry.text.size() + 48);
+    log_manager_detail::append_line(line, entry);
+    return line;
+}
+
+log_entry log_manager::parse_line(const std::string& line)
+{
+    log_entry entry;
+    entry.id = next_entry_id_.fetch_add(1);
+    const auto size = static_cast<int64_t>(line.size());
+
+    const auto level_start = line.find("] - ");
+    const int64_t p = level_start == std::string::npos ? -1 : static_cast<int64_t>(level_start);
+    if (p + 4 >= size) {
+        entry.level = -1;
+    } else {
+        const auto from = static_cast<size_t>(p + 4);
+        const auto dash = line.find('-', from);
+        std::string word;
+        if (dash == std::string::npos)
+            word = line.substr(from);
+        else if (dash > from)
+            word = line.substr(from, dash - 1 - from);
+        if (word == "INFO")
+            entry.level = log_level::info;
+        else if (word == "WARNING")
+            entry.level = log_level::warning;
+        else if (word == "ERROR")
+            entry.level = log_level::error;
+        else if (word == "DEBUG")
+            entry.level = log_level::debug;
+        else
+            entry.level = log_level::android;
+    }
+
+    const auto colon_pieces = string_utils::split(line, ':');
+    if (colon_pieces.size() >= 3) {
+        const size_t text_start = colon_pieces[0].size() + colon_pieces[1].size() + colon_pieces[2].size() + 4;
+        if (text_start < line.size())
+            entry.text = line.substr(text_start);
+    }
+
+    const auto open = line.find('[');
+    const auto close = line.find(']');
+    const int64_t b = open == std::string::npos ? -1 : static_cast<int64_t>(open);
+    if (close != std::string::npos && static_cast<int64_t>(close) != b + 1 && b + 1 < size) {
+        const auto c = static_cast<int64_t>(close);
+        if (c > b)
+            entry.module = line.substr(static_cast<size_t>(b + 1), static_cast<size_t>(c - b - 1));
+        else
+            entry.module = line.substr(static_cast<size_t>(b + 1));
+    }
+
+    const auto dash_pieces = string_utils::split(line, '-');
+    if (dash_pieces.size() >= 4) {
+        const auto date = string_utils::split(dash_pieces[2], '/');
+        if (date.size() >= 3) {
+            entry.time.year = static_cast<int16_t>(string_utils::to_int(date[0]));
+            entry.time.month = static_cast<int16_t>(string_utils::to_int(date[1]));
+            entry.time.day = static_cast<int16_t>(string_utils::to_int(date[2]));
+        }
+        const auto time = string_utils::split(dash_pieces[3], ':');
+        if (time.size() >= 3) {
+            entry.time.hour = static_cast<int16_t>(string_utils::to_int(time[0]));
+            entry.time.minute = static_cast<int16_t>(string_utils::to_int(time[1]));
+            entry.time.second = static_cast<int16_t>(string_utils::to_int(time[2]));
+        }
+    }
+    return entry;
 }
 
 void log_manager::log(const std::string& text, int32_t& level, const std::string& module,
                       const timing::date_time& time)
 {
-    if (level == log_level::debug || static_cast<uint32_t>(level) > 4u || disabled_.load())
+    // The level and the enable flag come first, so a dropped message costs nothing more.
+    if (is_dropped_level(level) || disabled_.load(std::memory_order_relaxed))
         return;
 
     log_entry entry;
-    entry.id = next_entry_id_.fetch_add(1);
+    entry.id = next_entry_id_.fetch_add(1, std::memory_order_relaxed);
     entry.time = time;
     entry.level = level;
     entry.text = text;
     if (module.empty()) {
         entry.module = root_module_;
-    } else if (module.size() < root_module_.size() || module.compare(0, root_module_.size(), root_module_) != 0) {
-        entry.module = root_module_ + "." + module;
+    } else if (module.compare(0, root_module_.size(), root_module_) != 0) {
+        entry.module.reserve(root_module_.size() + 1 + module.size());
+        entry.module = root_module_;
+        entry.module += '.';
+        entry.module += module;
     } else {
         entry.module = module;
     }
 
+    // The line is formatted here, on the caller's thread, into a buffer the thread keeps.
+    thread_local std::string line;
+    line.clear();
+    log_manager_detail::append_line(line, entry);
+    line += '\n';
     {
         std::lock_guard<std::recursive_mutex> lock(manager_mutex_);
-        writer_queue_.push_back(entry);
-        messages_.push_back(entry);
+        // Checked again under the lock: stop() sets the flag under it, so once stop() has passed this
+        // point nothing more enters the writer queue and its final round writes everything accepted.
+        if (disabled_.load())
+            return;
+        writer_queue_ += line;
+    }
+
+    if (forward_enabled_.load(std::memory_order_relaxed)) {
+        std::string outgoing(line, 0, line.size() - 1);
+        std::lock_guard<std::mutex> lock(network_mutex_);
+        outgoing_lines_.push_back(std::move(outgoing));
     }
 
     std::lock_guard<std::recursive_mutex> lock(manager_mutex_);
-    if (std::find(known_modules_.begin(), known_modules_.end(), entry.module) == known_modules_.end()) {
-        known_modules_.push_back(entry.module);
+    const auto known = std::lower_bound(known_modules_.begin(), known_modules_.end(), entry.module);
+    if (known == known_modules_.end() || *known != entry.module) {
+        known_modules_.insert(known, entry.module);
         std::string name = entry.module;
         for (auto dot = name.rfind('.'); dot != std::string::npos; dot = name.rfind('.')) {
             name.erase(dot);
-            if (std::find(known_modules_.begin(), known_modules_.end(), name) != known_modules_.end())
+            const auto parent = std::lower_bound(known_modules_.begin(), known_modules_.end(), name);
+            if (parent != known_modules_.end() && *parent == name)
                 break;
-            known_modules_.push_back(name);
+            known_modules_.insert(parent, name);
         }
-        std::sort(known_modules_.begin(), known_modules_.end());
     }
-    if (++level_counts_[static_cast<size_t>(entry.level)] > max_num_messages_per_log_level_) {
+    const auto level_index = static_cast<size_t>(entry.level);
+    messages_.push_back(std::move(entry));
+    if (++level_counts_[level_index] > max_num_messages_per_log_level_) {
+        const int32_t trimmed_level = messages_.back().level;
         auto oldest = std::find_if(messages_.begin(), messages_.end(),
-                                   [&](const log_entry& e) { return e.level == entry.level; });
+                                   [&](const log_entry& e) { return e.level == trimmed_level; });
         if (oldest != messages_.end())
             messages_.erase(oldest);
     }
     VESK_ASSERT(messages_.size() <= static_cast<size_t>(log_level_all * max_num_messages_per_log_level_));
 }
 
+void log_manager::stop()
+{
+    std::lock_guard<std::mutex> stop_lock(stop_mutex_);
+    {
+        std::lock_guard<std::recursive_mutex> lock(manager_mutex_);
+        disabled_.store(true);
+    }
+    {
+        std::lock_guard<std::mutex> lock(wake_mutex_);
+        running_.store(false);
+    }
+    wake_.notify_all();
+    if (writer_.joinable() && writer_.get_id() != std::this_thread::get_id())
+        writer_.join();
+    // Nothing is queued after the writer's last round; this round matters only when the writer never ran.
+    write_round();
+}
+
+bool log_manager::flush()
+{
+    return write_round();
+}
+
+void log_manager::run()
+{
+    {
+        std::lock_guard<std::mutex> lock(wake_mutex_);
+        writer_thread_id_.store(current_thread_id());
+    }
+    wake_.notify_all();
+    ::pthread_setname_np(::pthread_self(), log_manager_detail::trimmed_thread_name(thread_name_).c_str());
+    for (;;) {
+        // Read before the round's swap: when stop() has already cleared it, every accepted entry is in the
+        // queue by now and this round is the last one.
+        const bool last_round = !running_.load();
+        write_round();
+        if (last_round)
+            break;
+        std::unique_lock<std::mutex> lock(wake_mutex_);
+        wake_.wait_for(lock, std::chrono::milliseconds(std::max(options_.writer_period_ms, 1)),
+                       [this] { return !running_.load(); });
+    }
+}
+
+bool log_manager::write_round()
+{
+    std::lock_guard<std::recursive_mutex> file_lock(file_mutex_);
+    batch_text_.clear();
+    {
+        std::lock_guard<std::recursive_mutex> lock(manager_mutex_);
+        batch_text_.swap(writer_queue_);
+    }
+    bool written = true;
+    if (!batch_text_.empty() || !unwritten_.empty())
+        written = write_batch();
+    // A burst leaves big buffers behind; let them go once it is over.
+    constexpr size_t keep_capacity = 4u * 1024u * 1024u;
+    if (batch_text_.capacity() > keep_capacity && batch_text_.size() < keep_capacity / 4)
+        std::string().swap(batch_text_);
+    remove_expired_files();
+    return written;
+}
+
+void log_manager::open_log_file()
+{
+    std::lock_guard<std::recursive_mutex> lock(file_mutex_);
+    log_folder_ = log_directory();
+    log_start_ = options_.wall_clock ? options_.wall_clock() : timing::date_time::now();
+    const std::string path =
+        log_manager_detail::join_path(log_folder_, log_manager_detail::file_stem(options_.file_name)) +
+        log_manager_detail::date_suffix(log_start_) + ".txt";
+    if (options_.write_standard_output)
+        log_manager_detail::print_standard_output("Initializing Log File : " + path + "\n");
+
+    // Opened for appending, never truncated: a file of the same name (a restart within the same second)
+    // keeps its lines.
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+    if (fd < 0) {
+        log_manager_detail::print_standard_output("Error: \nunable to open log file : " + path + " (" +
+                                                  std::strerror(errno) + ")\n");
+        return;
+    }
+    ::close(fd);
+    log_file_path_ = path;
+    for (const char* text : {version_text, "Beginning of log file."}) {
+        int32_t level = log_level::info;
+        log(text, level, std::string(), timing::date_time::now());
+    }
+}
+
+std::string log_manager::log_file_path()
+{
+    std::lock_guard<std::recursive_mutex> lock(file_mutex_);
+    return log_file_path_;
+}
+
+bool log_manager::write_batch()
+{
+    if (options_.write_standard_output && !batch_text_.empty()) {
+        std::fwrite(batch_text_.data(), 1, batch_text_.size(), stdout);
+        std::fflush(stdout);
+    }
+    const std::string* text = &batch_text_;
+    if (!unwritten_.empty()) {
+        unwritten_ += batch_text_;
+        text = &unwritten_;
+    }
+    if (!append_to_log_file(*text)) {
+        if (text == &batch_text_)
+            unwritten_ = batch_text_;
+        keep_unwritten();
+        return false;
+    }
+    unwritten_.clear();
+    check_file_size();
+    return true;
+}
+
+bool log_manager::append_to_log_file(const std::string& text)
+{
+    if (text.empty())
+        return true;
+    if (log_file_path_.empty()) {
+        // The file could not be created at start or rotation: try again with a fresh name.
+        open_log_file();
+        if (log_file_path_.empty())
+            return false;
+    }
+    const auto report = [&](const std::string& what) {
+        if (!write_failing_) {
+            log_manager_detail::print_standard_output("Error: \nunable to " + what + " log file : " +
+                                                      log_file_path_ + " (" + std::strerror(errno) +
+                                                      "); its lines are kept and written when it works again\n");
+        }
+        write_failing_ = true;
+        return false;
+    };
+    const int fd = ::open(log_file_path_.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+    if (fd < 0)
+        return report("open");
+    struct stat before {};
+    const bool have_size = ::fstat(fd, &before) == 0;
+    size_t done = 0;
+    while (done < text.size()) {
+        const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            const int error = errno;
+            // Take back a partial batch so the file never ends in half a line; the whole batch is retried.
+            bool taken_back = !have_size || done == 0 || ::ftruncate(fd, before.st_size) == 0;
+            static_cast<void>(taken_back);
+            ::close(fd);
+            errno = error != 0 ? error : EIO;
+            return report("write");
+        }
+        done += static_cast<size_t>(n);
+    }
+    if (::close(fd) != 0)
+        return report("close");
+    if (write_failing_ && options_.write_standard_output)
+        log_manager_detail::print_standard_output("Log file writable again : " + log_file_path_ + "\n");
+    write_failing_ = false;
+    return true;
+}
+
+void log_manager::keep_unwritten()
+{
+    if (unwritten_.size() <= log_manager_detail::max_unwritten_bytes)
+        return;
+    // Drop the oldest whole lines.
+    size_t cut = unwritten_.size() - log_manager_detail::max_unwritten_bytes;
+    const auto newline = unwritten_.find('\n', cut);
+    cut = newline == std::string::npos ? unwritten_.size() : newline + 1;
+    const auto dropped = std::count(unwritten_.begin(), unwritten_.begin() + static_cast<std::ptrdiff_t>(cut), '\n');
+    unwritten_.erase(0, cut);
+    log_manager_detail::print_standard_output("Error: \n" + std::to_string(dropped) +
+                                              " log lines could not be written to the log folder " + log_folder_ +
+                                              " and were dropped\n");
+}
+
+void log_manager::check_file_size()
+{
+    const uint64_t now = now_ms();
+    if (now - last_size_check_ms_ <= options_.size_check_period_ms)
+        return;
+    last_size_check_ms_ = now;
+    struct stat info {};
+    if (::stat(log_file_path_.c_str(), &info) != 0)
+        return;
+    if (static_cast<uint64_t>(info.st_size) > options_.max_file_size)
+        open_log_file();
+}
+
+void log_manager::remove_expired_files()
+{
+    const uint64_t now = now_ms();
+    if (now < last_expiry_pass_ms_ + options_.expiry_period_ms)
+        return;
+    last_expiry_pass_ms_ = now;
+
+    // The configured age is read at each pass (it arrives with the project, after the log has started).
+    const uint64_t days = config_singleton::instance()->get_log_file_expiration();
+    if (days > log_manager_detail::max_expiration_days)
+        return;
+    timing::date_time threshold = log_start_;
+    for (uint64_t i = 0; i < days; ++i)
+        threshold = threshold.previous_day();
+
+    const std::string folder = log_folder_.empty() ? std::string(".") : log_folder_;
+    std::vector<std::string> expired;
+    std::error_code ec;
+    for (std::filesystem::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        if (!log_manager_detail::is_own_log_file(name, options_.file_name))
+            continue;
+        const std::string path = log_manager_detail::join_path(folder, name);
+        struct stat info {};
+        if (path == log_file_path_ || ::lstat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode))
+            continue;
+        if (timing::date_time::from_file_time(static_cast<int64_t>(info.st_mtime)) < threshold)
+            expired.push_back(path);
+    }
+    for (const auto& path : expired)
+        ::unlink(path.c_str());
+}
+
 bool log_manager::is_known_module(const std::string& name)
 {
     std::lock_guard<std::recursive_mutex> lock(manager_mutex_);
-    return std::find(known_modules_.begin(), known_modules_.end(), name) != known_modules_.end();
+    return std::binary_search(known_modules_.begin(), known_modules_.end(), name);
 }
 
 std::vector<std::string> log_manager::known_modules()
@@ -98,6 +631,26 @@ std::array<int32_t, log_level_all> log_manager::level_counts()
 {
     std::lock_guard<std::recursive_mutex> lock(manager_mutex_);
     return level_counts_;
+}
+
+void log_manager::set_local_server(const std::string& name)
+{
+    std::lock_guard<std::recursive_mutex> lock(manager_mutex_);
+    local_server_ = name;
+}
+
+std::string log_manager::local_server()
+{
+    std::lock_guard<std::recursive_mutex> lock(manager_mutex_);
+    return local_server_;
+}
+
+std::vector<std::string> log_manager::take_outgoing_lines()
+{
+    std::vector<std::string> lines;
+    std::lock_guard<std::mutex> lock(network_mutex_);
+    lines.swap(outgoing_lines_);
+    return lines;
 }
 
 } // namespace vesk

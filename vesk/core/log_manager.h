@@ -1,29 +1,99 @@
 #pragma once
 
+// The log manager: the one log call of the program and the log file behind it.
+//
+// Levels (log_level, vesk/core/log_entry.h) and when each is used:
+//   INFO     normal progress worth finding in the log file later (start, stop, files loaded, devices found);
+//   WARNING  something went wrong but the system carried on unchanged (a retry, a missing optional file);
+//   ERROR    an operation failed; the text names what failed and what the user can do about it;
+//   DEBUG    developer traces (thread start and end, undo steps); the log call drops them;
+//   ANDROID  lines relayed from mobile controllers; only through the log call.
+//
+// Line format (file, standard output, log panel, network):
+//   [global.io.audio] - WARNING - 2022/05/31 - 14:05:09 : the text
+//
+// Log files are named log_YYYY-MM-DD_HHhMMmSSs.txt in the log folder (set_log_directory, the project's
+// logs folder; the working folder until set). The writer thread appends each round's lines to the current
+// file in one write; a file past 1 MiB is replaced by a new dated file at the next size check (every 5
+// minutes); twice a day the writer deletes this system's own log files older than the configured number of
+// days (config_singleton::get_log_file_expiration). Nothing else in the folder is ever deleted.
+
 #include "vesk/core/log_entry.h"
 #include "vesk/core/singleton.h"
 
 #include <array>
 #include <atomic>
+#include <condition_variable>
+#include <cstdint>
 #include <deque>
+#include <functional>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace vesk {
 
-// The singleton behind the log call. Keeps every accepted entry twice: in the bounded list the
-// log panel shows, and in the writer queue that the writer thread drains into the log file.
-// Threads: log() from any thread; the writer runs on its own thread; stop() from the main thread.
+// How the next log manager created works. The defaults are the program's; tests shorten the periods or
+// drive the clock so that rotation and expiry can be checked without waiting.
+struct log_file_options {
+    std::string file_name = "log.txt";          // the dated names are made from its stem
+    int32_t max_num_messages_per_log_level = 500; // on-screen entries kept per level
+    int32_t writer_period_ms = 1000;            // the writer's pause between rounds
+    uint64_t max_file_size = 1048576;           // a larger file is replaced at the next size check
+    uint64_t size_check_period_ms = 300000;     // the size is checked when more than this has passed
+    uint64_t expiry_period_ms = 43200000;       // expired files are looked for at most this often
+    bool write_standard_output = true;          // each written line is also printed on standard output
+    std::function<uint64_t()> milliseconds;     // the monotonic clock; empty: timing::get_milliseconds64
+    std::function<timing::date_time()> wall_clock; // names the files; empty: timing::date_time::now
+};
+
+// The singleton behind the log call. Keeps every accepted entry twice: in the bounded list the log panel
+// shows, and in the writer queue that its writer thread drains into the log file once per period.
+//
+// Threads: log(), flush(), the getters and set_local_server() from any thread; stop() and the static
+// setters from the main thread. The log call never waits for the file: it only appends to lists under the
+// manager mutex (and the network log's mutex), one section after the other; file work happens under the
+// file mutex, on the writer thread or in flush().
 class log_manager : public singleton<log_manager> {
     friend class singleton<log_manager>;
 
 public:
-    // The log call: drops DEBUG, out-of-range levels and everything once the manager is disabled.
+    // The product's version text, the first line of every log file.
+    static constexpr const char* version_text = "Sorvel 10.3.9639";
+
+    // True for the levels the log call always drops: DEBUG and anything outside 0 to 4.
+    static constexpr bool is_dropped_level(int32_t level)
+    {
+        return level == log_level::debug || static_cast<uint32_t>(level) > 4u;
+    }
+
+    // The log call: drops DEBUG, out-of-range levels and everything once the manager is stopped.
     void log(const std::string& text, int32_t& level, const std::string& module, const timing::date_time& time);
+
+    // Stops logging: from now on every log call is dropped; everything accepted before is written to the
+    // file, then the writer thread ends. Safe to call more than once.
+    void stop();
+
+    // Writes everything queued so far to the log file now, on the calling thread, and runs the size check
+    // and expiry pass when they are due. For paths that cannot wait for the writer (restart after a fatal
+    // error); returns false when lines could not be written (they are kept for the next round).
+    bool flush();
+
+    // The folder of the log files ("" or "." is the working folder). Read when a log file is started, so
+    // start-up sets it before it first logs.
+    static void set_log_directory(const std::string& folder);
+    static std::string log_directory();
+
+    // Options of the next manager created (the running one keeps its own).
+    static void set_options(const log_file_options& options);
+    static log_file_options options();
 
     static std::string level_name(int32_t level);
     static std::string format_line(const log_entry& entry);
+    // The entry of a line made by format_line (lines received from other servers); a line too short to
+    // hold a level gives level -1, which the log call drops.
+    log_entry parse_line(const std::string& line);
 
     bool is_known_module(const std::string& name);
     std::vector<std::string> known_modules();
@@ -31,21 +101,77 @@ public:
     std::array<int32_t, log_level_all> level_counts();
     int32_t max_num_messages_per_log_level() const { return max_num_messages_per_log_level_; }
 
+    // The id under which the cluster communication knows this server; read by the network log.
+    void set_local_server(const std::string& name);
+    std::string local_server();
+
+    // The network log's side of the log call: once forwarding is on, every accepted entry is also formatted
+    // and queued as an outgoing line, which the network log takes from here and sends.
+    void set_forward_enabled(bool enabled) { forward_enabled_.store(enabled); }
+    bool forward_enabled() const { return forward_enabled_.load(); }
+    std::vector<std::string> take_outgoing_lines();
+
+    // The log file lines are appended to now ("" when none could be created yet).
+    std::string log_file_path();
+    // The writer thread's name ("log_file: " and the file name) and operating-system id (0 until it runs),
+    // for registering it with the profiler.
+    const std::string& writer_thread_name() const { return thread_name_; }
+    uint32_t writer_thread_id() const { return writer_thread_id_.load(); }
+
     bool disabled() const { return disabled_.load(); }
 
 private:
     log_manager();
     ~log_manager();
 
-    const int32_t max_num_messages_per_log_level_ = 500;
+    void run();
+    bool write_round();
+    void open_log_file();
+    bool write_batch();
+    bool append_to_log_file(const std::string& text);
+    void keep_unwritten();
+    void check_file_size();
+    void remove_expired_files();
+    uint64_t now_ms() const;
+
+    const log_file_options options_;
+    const int32_t max_num_messages_per_log_level_;
+    const std::string thread_name_;
+
+    // Guarded by manager_mutex_.
     std::recursive_mutex manager_mutex_;
     std::deque<log_entry> messages_;
-    std::deque<log_entry> writer_queue_;
+    // The writer queue: the accepted entries as formatted lines, oldest first. The writer swaps it with
+    // its own buffer each round, so both keep their memory and queueing allocates nothing.
+    std::string writer_queue_;
     std::array<int32_t, log_level_all> level_counts_{};
     const std::string root_module_ = "global";
     std::vector<std::string> known_modules_{"global"};
+    std::string local_server_;
+
+    // Guarded by file_mutex_ (recursive: rotation logs and starts a file while a round holds it).
+    std::recursive_mutex file_mutex_;
+    std::string log_folder_;      // the folder of the current file
+    std::string log_file_path_;   // "" until a file could be created
+    timing::date_time log_start_; // when the current file was started
+    std::string unwritten_;       // whole lines of earlier rounds that could not be appended yet
+    std::string batch_text_;      // the lines of the round being written (swapped with writer_queue_)
+    bool write_failing_ = false;  // the last append failed (its error is printed once)
+    uint64_t last_size_check_ms_ = 0;
+    uint64_t last_expiry_pass_ms_ = 0;
+
+    std::mutex network_mutex_;
+    std::vector<std::string> outgoing_lines_;
+    std::atomic<bool> forward_enabled_{false};
+
     std::atomic<int64_t> next_entry_id_{0};
     std::atomic<bool> disabled_{false};
+    std::atomic<bool> running_{true};
+    std::atomic<uint32_t> writer_thread_id_{0};
+    std::mutex wake_mutex_;
+    std::condition_variable wake_;
+    std::mutex stop_mutex_;
+    std::thread writer_;
 };
 
 } // namespace vesk

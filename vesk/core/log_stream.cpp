@@ -2,8 +2,10 @@
 
 #include "vesk/core/log_manager.h"
 
+#include <charconv>
+#include <chrono>
 #include <cmath>
-#include <sstream>
+#include <ctime>
 
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -21,105 +23,130 @@ uint32_t current_thread_id()
     return id;
 }
 
-namespace {
+namespace log_stream_detail {
 
-// A fresh default stream per insertion, so no formatting state carries over.
-template <class T>
-std::string format_default(const T& value)
+// Past this many threads with a node in one stream, nodes of threads with nothing pending are let go.
+constexpr size_t max_idle_threads = 256;
+
+// A double as a default-configured output string stream writes it (general notation, 6 significant
+// digits), without building a stream per number.
+void append_double(std::string& out, double value)
 {
-    std::ostringstream out;
-    out << value;
-    return out.str();
+    char buffer[64];
+    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::general, 6);
+    out.append(buffer, result.ptr);
 }
 
-} // namespace
+// The local date and time; the calendar conversion is done once per second and thread.
+timing::date_time now()
+{
+    struct cache {
+        std::time_t second = -1;
+        timing::date_time value;
+    };
+    thread_local cache last;
+    const auto clock = std::chrono::system_clock::now();
+    const std::time_t second = std::chrono::system_clock::to_time_t(clock);
+    const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(clock.time_since_epoch()).count() % 1000;
+    if (second != last.second) {
+        std::tm local{};
+        localtime_r(&second, &local);
+        last.value = timing::date_time(static_cast<int16_t>(local.tm_year + 1900), static_cast<int16_t>(local.tm_mon + 1),
+                                       static_cast<int16_t>(local.tm_mday), static_cast<int16_t>(local.tm_wday),
+                                       static_cast<int16_t>(local.tm_hour), static_cast<int16_t>(local.tm_min),
+                                       static_cast<int16_t>(local.tm_sec), 0);
+        last.second = second;
+    }
+    timing::date_time result = last.value;
+    result.millisecond = static_cast<int16_t>(ms);
+    return result;
+}
 
-log_stream::log_stream(int32_t level) : level_(level) {}
+} // namespace log_stream_detail
+
+log_stream::log_stream(int32_t level) : level_(level), kept_(!log_manager::is_dropped_level(level)) {}
+
+log_stream::pending_message& log_stream::pending_of(uint32_t thread_id)
+{
+    auto it = pending_.find(thread_id);
+    if (it != pending_.end())
+        return it->second;
+    if (pending_.size() >= log_stream_detail::max_idle_threads) {
+        for (auto old = pending_.begin(); old != pending_.end();)
+            old = old->second.active ? std::next(old) : pending_.erase(old);
+    }
+    return pending_[thread_id];
+}
 
 void log_stream::append(std::string_view text)
 {
     std::lock_guard<std::recursive_mutex> lock(mutex_);
-    pending_[current_thread_id()].text.append(text);
+    auto& pending = pending_of(current_thread_id());
+    pending.active = true;
+    pending.text.append(text);
 }
 
-log_stream& log_stream::operator<<(const char* text)
+log_stream& log_stream::insert(const char* text)
 {
     append(text != nullptr ? std::string_view(text) : std::string_view());
     return *this;
 }
-log_stream& log_stream::operator<<(const std::string& text)
+
+log_stream& log_stream::insert(std::string_view text)
 {
     append(text);
-    return *this;
-}
-log_stream& log_stream::operator<<(std::string_view text)
-{
-    append(text);
-    return *this;
-}
-log_stream& log_stream::operator<<(int value)
-{
-    append(std::to_string(value));
-    return *this;
-}
-log_stream& log_stream::operator<<(long value)
-{
-    append(std::to_string(value));
-    return *this;
-}
-log_stream& log_stream::operator<<(long long value)
-{
-    append(std::to_string(value));
-    return *this;
-}
-log_stream& log_stream::operator<<(unsigned value)
-{
-    append(std::to_string(value));
-    return *this;
-}
-log_stream& log_stream::operator<<(unsigned long value)
-{
-    append(std::to_string(value));
-    return *this;
-}
-log_stream& log_stream::operator<<(unsigned long long value)
-{
-    append(std::to_string(value));
-    return *this;
-}
-log_stream& log_stream::operator<<(double value)
-{
-    append(format_default(value));
-    return *this;
-}
-log_stream& log_stream::operator<<(char value)
-{
-    append(std::string_view(&value, 1));
     return *this;
 }
 
-log_stream& log_stream::operator<<(const math::vector<3, double>& value)
+log_stream& log_stream::insert(long long value)
+{
+    char buffer[32];
+    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
+    append(std::string_view(buffer, static_cast<size_t>(result.ptr - buffer)));
+    return *this;
+}
+
+log_stream& log_stream::insert(unsigned long long value)
+{
+    char buffer[32];
+    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
+    append(std::string_view(buffer, static_cast<size_t>(result.ptr - buffer)));
+    return *this;
+}
+
+log_stream& log_stream::insert(double value)
+{
+    char buffer[64];
+    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::general, 6);
+    append(std::string_view(buffer, static_cast<size_t>(result.ptr - buffer)));
+    return *this;
+}
+
+log_stream& log_stream::insert(const math::vector<3, double>& value)
 {
     std::string text;
     for (int i = 0; i < 3; ++i) {
         if (i > 0)
             text += ' ';
-        text += format_default(std::isfinite(value[i]) ? value[i] : 0.0);
+        log_stream_detail::append_double(text, std::isfinite(value[i]) ? value[i] : 0.0);
     }
     append(text);
     return *this;
 }
 
-log_stream& log_stream::operator<<(const log_module& module)
+log_stream& log_stream::insert(const log_module& module)
 {
     std::lock_guard<std::recursive_mutex> lock(mutex_);
     const uint32_t id = current_thread_id();
     flush(id);
-    pending_[id] = pending_message{std::string(), module.module};
+    auto& pending = pending_of(id);
+    pending.active = true;
+    pending.text.clear();
+    pending.module = module.module;
     return *this;
 }
 
-log_stream& log_stream::operator<<(const log_end&)
+log_stream& log_stream::end_message()
 {
     flush(current_thread_id());
     return *this;
@@ -129,12 +156,23 @@ void log_stream::flush(uint32_t thread_id)
 {
     std::lock_guard<std::recursive_mutex> lock(mutex_);
     auto it = pending_.find(thread_id);
-    if (it == pending_.end())
+    if (it == pending_.end() || !it->second.active)
         return;
-    pending_message message = std::move(it->second);
-    pending_.erase(it);
+    // Taken out of the node before the log call: a failed check inside it reports through a stream,
+    // possibly this one, on this thread.
+    pending_message& pending = it->second;
+    std::string text = std::move(pending.text);
+    std::string module = std::move(pending.module);
+    pending.active = false;
+    pending.text.clear();
+    pending.module.clear();
     int32_t level = level_;
-    log_manager::instance()->log(message.text, level, message.module, timing::date_time::now());
+    log_manager::instance()->log(text, level, module, log_stream_detail::now());
+    // Hand the buffer back, so the thread's next message reuses it.
+    if (!pending.active && pending.text.capacity() < text.capacity()) {
+        text.clear();
+        pending.text = std::move(text);
+    }
 }
 
 } // namespace vesk

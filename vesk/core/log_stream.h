@@ -28,22 +28,27 @@ public:
     log_stream(const log_stream&) = delete;
     log_stream& operator=(const log_stream&) = delete;
 
-    log_stream& operator<<(const char* text);
-    log_stream& operator<<(const std::string& text);
-    log_stream& operator<<(std::string_view text);
-    log_stream& operator<<(int value);
-    log_stream& operator<<(long value);
-    log_stream& operator<<(long long value);
-    log_stream& operator<<(unsigned value);
-    log_stream& operator<<(unsigned long value);
-    log_stream& operator<<(unsigned long long value);
-    log_stream& operator<<(double value);
+    // Each insertion tests the level inline first: on the DEBUG stream, which the log call always drops,
+    // a message costs no more than these tests.
+    log_stream& operator<<(const char* text) { return kept_ ? insert(text) : *this; }
+    log_stream& operator<<(const std::string& text) { return kept_ ? insert(std::string_view(text)) : *this; }
+    log_stream& operator<<(std::string_view text) { return kept_ ? insert(text) : *this; }
+    log_stream& operator<<(int value) { return kept_ ? insert(static_cast<long long>(value)) : *this; }
+    log_stream& operator<<(long value) { return kept_ ? insert(static_cast<long long>(value)) : *this; }
+    log_stream& operator<<(long long value) { return kept_ ? insert(value) : *this; }
+    log_stream& operator<<(unsigned value) { return kept_ ? insert(static_cast<unsigned long long>(value)) : *this; }
+    log_stream& operator<<(unsigned long value)
+    {
+        return kept_ ? insert(static_cast<unsigned long long>(value)) : *this;
+    }
+    log_stream& operator<<(unsigned long long value) { return kept_ ? insert(value) : *this; }
+    log_stream& operator<<(double value) { return kept_ ? insert(value) : *this; }
     log_stream& operator<<(float value) { return *this << static_cast<double>(value); }
-    log_stream& operator<<(char value);
+    log_stream& operator<<(char value) { return kept_ ? insert(std::string_view(&value, 1)) : *this; }
     log_stream& operator<<(bool value) { return *this << static_cast<int>(value); }
-    log_stream& operator<<(const math::vector<3, double>& value);
-    log_stream& operator<<(const log_module& module);
-    log_stream& operator<<(const log_end&);
+    log_stream& operator<<(const math::vector<3, double>& value) { return kept_ ? insert(value) : *this; }
+    log_stream& operator<<(const log_module& module) { return kept_ ? insert(module) : *this; }
+    log_stream& operator<<(const log_end&) { return kept_ ? end_message() : *this; }
 
     template <class E, std::enable_if_t<std::is_enum_v<E>, int> = 0>
     log_stream& operator<<(E value)
@@ -57,15 +62,30 @@ public:
     void flush(uint32_t thread_id);
 
 private:
+    // A thread's message in the making. The node and its text buffer stay with the thread between messages
+    // (active tells whether a message is pending), so a message costs no allocation of its own.
     struct pending_message {
+        bool active = false;
         std::string text;
         std::string module;
     };
 
+    log_stream& insert(const char* text);
+    log_stream& insert(std::string_view text);
+    log_stream& insert(long long value);
+    log_stream& insert(unsigned long long value);
+    log_stream& insert(double value);
+    log_stream& insert(const math::vector<3, double>& value);
+    log_stream& insert(const log_module& module);
+    log_stream& end_message();
+
+    pending_message& pending_of(uint32_t thread_id);
     void append(std::string_view text);
 
     std::recursive_mutex mutex_;
     const int32_t level_;
+    // False for a level the log call always drops (DEBUG): insertions then do nothing at all.
+    const bool kept_;
     std::map<uint32_t, pending_message> pending_;
 };
 

@@ -4,7 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+#include <sstream>
 #include <thread>
+#include <vector>
 
 namespace vesk {
 namespace {
@@ -126,6 +129,41 @@ TEST(log_repeated, once_and_every_limit_reports)
     for (int i = 0; i < 5; ++i)
         VESK_LOG_EVERY(1000, log_level::warning, "test", "every");
     EXPECT_EQ(count_text("every"), 1);
+}
+
+} // namespace
+} // namespace vesk
+
+namespace vesk {
+namespace {
+
+TEST(log_stream, doubles_read_as_a_default_string_stream_writes_them)
+{
+    const double values[] = {0.0,     -0.0,       0.1,        1.0 / 3.0, 2.5,         100000.0, 1e6,
+                             1e-5,    123456789., 0.000123456, -42.125,  1e300,       5e-324,   1234567.0,
+                             999999.5, std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity()};
+    for (double value : values) {
+        std::ostringstream expected;
+        expected << value;
+        log_info << value << log_end();
+        EXPECT_EQ(last_entry().text, expected.str()) << expected.str();
+    }
+    log_info << static_cast<float>(0.1f) << ' ' << -7L << ' ' << 42u << ' ' << true << ' ' << 'c' << log_end();
+    EXPECT_EQ(last_entry().text, "0.1 -7 42 1 c");
+}
+
+TEST(log_stream, a_pending_message_survives_many_other_threads)
+{
+    log_info << "kept across ";
+    for (int round = 0; round < 3; ++round) {
+        std::vector<std::thread> others;
+        for (int i = 0; i < 120; ++i)
+            others.emplace_back([i] { log_info << "other " << i << log_end(); });
+        for (auto& t : others)
+            t.join();
+    }
+    log_info << "threads" << log_end();
+    EXPECT_EQ(last_entry().text, "kept across threads");
 }
 
 } // namespace

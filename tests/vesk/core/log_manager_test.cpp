@@ -1,0 +1,373 @@
+#include "vesk/core/config_singleton.h"
+#include "vesk/core/log_manager.h"
+#include "vesk/core/log_stream.h"
+#include "tests/support/test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <sstream>
+#include <thread>
+
+#include <sys/stat.h>
+#include <sys/time.h>
+
+namespace vesk {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::vector<std::string> lines_of(const std::string& path)
+{
+    std::vector<std::string> lines;
+    std::istringstream in(test::read_file(path));
+    for (std::string line; std::getline(in, line);)
+        lines.push_back(line);
+    return lines;
+}
+
+timing::date_time local_time(std::time_t seconds)
+{
+    std::tm t{};
+    localtime_r(&seconds, &t);
+    return timing::date_time(static_cast<int16_t>(t.tm_year + 1900), static_cast<int16_t>(t.tm_mon + 1),
+                             static_cast<int16_t>(t.tm_mday), static_cast<int16_t>(t.tm_wday),
+                             static_cast<int16_t>(t.tm_hour), static_cast<int16_t>(t.tm_min),
+                             static_cast<int16_t>(t.tm_sec), 0);
+}
+
+void set_modification_time(const std::string& path, std::time_t seconds)
+{
+    const timeval times[2] = {{seconds, 0}, {seconds, 0}};
+    ASSERT_EQ(::utimes(path.c_str(), times), 0) << path;
+}
+
+// A log manager of its own in a private folder, on a clock the test drives; the writer thread sleeps for
+// an hour, so the test decides when lines are written (flush). The shared manager comes back afterwards.
+class log_file_test : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        saved_folder_ = log_manager::log_directory();
+        saved_options_ = log_manager::options();
+        log_manager::destroy();
+        log_manager::set_log_directory(dir_.path().string());
+        log_file_options options;
+        options.write_standard_output = false;
+        options.writer_period_ms = 3600 * 1000;
+        options.max_file_size = 4096;
+        options.milliseconds = [this] { return clock_ms_.load(); };
+        options.wall_clock = [this] { return local_time(wall_seconds_.load()); };
+        customise(options);
+        log_manager::set_options(options);
+        // The writer's first round runs at once; wait for it, so that every later round is the test's.
+        const std::string path = manager().log_file_path();
+        for (int i = 0; i < 1000 && test::read_file(path).find("Beginning of log file.\n") == std::string::npos; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+
+    void TearDown() override
+    {
+        log_manager::destroy();
+        log_manager::set_log_directory(saved_folder_);
+        log_manager::set_options(saved_options_);
+    }
+
+    virtual void customise(log_file_options&) {}
+
+    log_manager& manager() { return *log_manager::instance(); }
+
+    void log(const std::string& text, int32_t level = log_level::info, const std::string& module = "")
+    {
+        manager().log(text, level, module, timing::date_time::now());
+    }
+
+    test::temp_dir dir_;
+    std::atomic<uint64_t> clock_ms_{0};
+    std::atomic<std::time_t> wall_seconds_{std::time(nullptr)};
+    std::string saved_folder_;
+    log_file_options saved_options_;
+};
+
+TEST_F(log_file_test, new_file_is_dated_and_starts_with_the_version_lines)
+{
+    const std::string path = manager().log_file_path();
+    ASSERT_EQ(fs::path(path).parent_path(), dir_.path());
+    EXPECT_TRUE(std::regex_match(fs::path(path).filename().string(),
+                                 std::regex(R"(log_\d{4}-\d\d-\d\d_\d\dh\d\dm\d\ds\.txt)")))
+        << path;
+    log("first message", log_level::warning, "io.audio");
+    ASSERT_TRUE(manager().flush());
+
+    const auto lines = lines_of(path);
+    ASSERT_EQ(lines.size(), 3u);
+    const std::regex line_format(R"(\[global\] - INFO - \d{4}/\d\d/\d\d - \d\d:\d\d:\d\d : (.*))");
+    std::smatch match;
+    ASSERT_TRUE(std::regex_match(lines[0], match, line_format)) << lines[0];
+    EXPECT_EQ(match[1], "Sorvel 10.3.9639");
+    ASSERT_TRUE(std::regex_match(lines[1], match, line_format)) << lines[1];
+    EXPECT_EQ(match[1], "Beginning of log file.");
+    EXPECT_TRUE(std::regex_match(lines[2], std::regex(R"(\[global\.io\.audio\] - WARNING - .* : first message)")))
+        << lines[2];
+
+    log_debug << "never written" << log_end();
+    log("second");
+    ASSERT_TRUE(manager().flush());
+    const auto more = lines_of(path);
+    ASSERT_EQ(more.size(), 4u);
+    EXPECT_NE(more[3].find(" : second"), std::string::npos);
+}
+
+TEST_F(log_file_test, writer_thread_writes_without_flush_and_is_named)
+{
+    log("from the writer");
+    // The writer sleeps an hour here; stop wakes it for its last round.
+    manager().stop();
+    const auto text = test::read_file(manager().log_file_path());
+    EXPECT_NE(text.find(" : from the writer\n"), std::string::npos);
+    EXPECT_EQ(manager().writer_thread_name(), "log_file: log.txt");
+    EXPECT_NE(manager().writer_thread_id(), 0u);
+}
+
+class log_file_fast_writer_test : public log_file_test {
+    void customise(log_file_options& options) override { options.writer_period_ms = 10; }
+};
+
+TEST_F(log_file_fast_writer_test, writer_appends_every_period)
+{
+    const std::string path = manager().log_file_path();
+    log("tick");
+    bool seen = false;
+    for (int i = 0; i < 1000 && !seen; ++i) { // up to 10 s
+        seen = test::read_file(path).find(" : tick\n") != std::string::npos;
+        if (!seen)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    EXPECT_TRUE(seen);
+    const std::string comm = "/proc/self/task/" + std::to_string(manager().writer_thread_id()) + "/comm";
+    EXPECT_EQ(test::read_file(comm), "log_file: log.t\n"); // the kernel keeps 15 characters
+}
+
+TEST_F(log_file_test, stop_writes_everything_accepted_and_drops_the_rest)
+{
+    std::atomic<bool> go{false};
+    std::vector<std::thread> writers;
+    for (int t = 0; t < 4; ++t) {
+        writers.emplace_back([&, t] {
+            while (!go.load()) {
+            }
+            for (int i = 0; !manager().disabled(); ++i)
+                log_info << log_module("race") << "thread " << t << " line " << i << log_end();
+        });
+    }
+    go.store(true);
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    manager().stop();
+    for (auto& w : writers)
+        w.join();
+
+    // Every entry the log call accepted was counted, and every one of them reached the file.
+    const auto lines = lines_of(manager().log_file_path());
+    EXPECT_EQ(static_cast<int64_t>(lines.size()), manager().level_counts()[log_level::info]);
+    EXPECT_GT(lines.size(), 2u);
+
+    log("after stop");
+    EXPECT_TRUE(manager().flush());
+    EXPECT_EQ(lines_of(manager().log_file_path()).size(), lines.size());
+    EXPECT_EQ(manager().messages().back().text.find("after stop"), std::string::npos);
+}
+
+TEST_F(log_file_test, a_batch_that_cannot_be_written_is_kept_for_the_next_round)
+{
+    const std::string path = manager().log_file_path();
+    ASSERT_TRUE(manager().flush());
+    const auto before = test::read_file(path);
+    // A folder in place of the file: opening it for writing fails, also for root.
+    fs::rename(path, path + ".moved");
+    fs::create_directory(path);
+    log("kept line");
+    EXPECT_FALSE(manager().flush());
+    log("next line");
+    EXPECT_FALSE(manager().flush());
+    fs::remove(path);
+    fs::rename(path + ".moved", path);
+    EXPECT_TRUE(manager().flush());
+
+    const auto lines = lines_of(path);
+    ASSERT_EQ(lines.size(), 4u);
+    EXPECT_NE(lines[2].find(" : kept line"), std::string::npos);
+    EXPECT_NE(lines[3].find(" : next line"), std::string::npos);
+    EXPECT_EQ(test::read_file(path).substr(0, before.size()), before);
+}
+
+TEST_F(log_file_test, file_is_replaced_past_its_size_at_the_next_size_check)
+{
+    const std::string first = manager().log_file_path();
+    ASSERT_TRUE(manager().flush());
+
+    // Pad the file so that the next line brings it to exactly the limit: it is kept.
+    log_entry probe;
+    probe.module = "global";
+    probe.level = log_level::info;
+    probe.text = "fills the file";
+    probe.time = timing::date_time::now();
+    const auto line_size = log_manager::format_line(probe).size() + 1;
+    const auto current = fs::file_size(first);
+    {
+        std::ofstream pad(first, std::ios::app);
+        pad << std::string(4096 - current - line_size - 1, 'x') << '\n';
+    }
+    clock_ms_ = 300001;
+    log("fills the file");
+    ASSERT_TRUE(manager().flush());
+    EXPECT_EQ(fs::file_size(first), 4096u);
+    EXPECT_EQ(manager().log_file_path(), first);
+
+    // Past the limit but before the next check: still the same file.
+    wall_seconds_ += 7;
+    log("one more");
+    ASSERT_TRUE(manager().flush());
+    EXPECT_EQ(manager().log_file_path(), first);
+
+    // The next batch after the check period starts a new file; the old one stays.
+    clock_ms_ = 600003;
+    log("rotates");
+    ASSERT_TRUE(manager().flush());
+    const std::string second = manager().log_file_path();
+    EXPECT_NE(second, first);
+    EXPECT_TRUE(fs::exists(first));
+    log("in the new file");
+    ASSERT_TRUE(manager().flush());
+    const auto lines = lines_of(second);
+    ASSERT_EQ(lines.size(), 3u);
+    EXPECT_NE(lines[0].find(" : Sorvel 10.3.9639"), std::string::npos);
+    EXPECT_NE(lines[1].find(" : Beginning of log file."), std::string::npos);
+    EXPECT_NE(lines[2].find(" : in the new file"), std::string::npos);
+}
+
+TEST_F(log_file_test, expiry_deletes_only_old_log_files_of_this_system_twice_a_day)
+{
+    const std::time_t start = wall_seconds_.load();
+    const std::time_t day = 24 * 3600;
+    struct fixture_file {
+        std::string name;
+        std::time_t age_days;
+        bool deleted;
+    };
+    const fixture_file files[] = {
+        {"log_2020-01-02_03h04m05s.txt", 11, true},  // an old log file
+        {"log_2020-01-03_03h04m05s.txt", 9, false},  // younger than 10 days
+        {"__tmp_log.txt", 11, true},                 // the batch file of earlier versions
+        {"notes.txt", 11, false},                    // anything else stays, whatever its age
+        {"log_backup.txt", 11, false},
+        {"log_2020-01-02_03h04m05s.txt.bak", 11, false},
+    };
+    for (const auto& f : files) {
+        test::write_file(dir_.file(f.name), "old\n");
+        set_modification_time(dir_.file(f.name), start - f.age_days * day);
+    }
+    fs::create_directory(dir_.file("log_2020-01-04_03h04m05s.txt"));
+    set_modification_time(dir_.file("log_2020-01-04_03h04m05s.txt"), start - 11 * day);
+
+    clock_ms_ = 43200000 - 1; // the first pass comes once the clock reads 12 hours
+    ASSERT_TRUE(manager().flush());
+    for (const auto& f : files)
+        EXPECT_TRUE(fs::exists(dir_.file(f.name))) << f.name;
+
+    clock_ms_ = 43200000;
+    ASSERT_TRUE(manager().flush());
+    for (const auto& f : files)
+        EXPECT_EQ(fs::exists(dir_.file(f.name)), !f.deleted) << f.name;
+    EXPECT_TRUE(fs::is_directory(dir_.file("log_2020-01-04_03h04m05s.txt")));
+    EXPECT_TRUE(fs::exists(manager().log_file_path()));
+
+    // The next pass waits 12 hours and reads the configured age then.
+    std::istringstream three_days("<config_singleton> <version> 1 </version> "
+                                  "<log_file_expiration> 3 </log_file_expiration> </config_singleton>");
+    config_singleton::read_xml(three_days, *config_singleton::instance());
+    const std::string younger = dir_.file("log_2020-01-03_03h04m05s.txt");
+    clock_ms_ = 2 * 43200000 - 1;
+    ASSERT_TRUE(manager().flush());
+    EXPECT_TRUE(fs::exists(younger));
+    clock_ms_ = 2 * 43200000;
+    ASSERT_TRUE(manager().flush());
+    EXPECT_FALSE(fs::exists(younger));
+    std::istringstream ten_days("<config_singleton> <version> 1 </version> "
+                                "<log_file_expiration> 10 </log_file_expiration> </config_singleton>");
+    config_singleton::read_xml(ten_days, *config_singleton::instance());
+}
+
+TEST_F(log_file_test, forwarding_queues_each_accepted_line)
+{
+    log("before forwarding");
+    EXPECT_TRUE(manager().take_outgoing_lines().empty());
+    manager().set_forward_enabled(true);
+    log("forwarded", log_level::error, "net");
+    log("dropped", log_level::debug);
+    const auto lines = manager().take_outgoing_lines();
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_TRUE(std::regex_match(lines[0], std::regex(R"(\[global\.net\] - ERROR - .* : forwarded)"))) << lines[0];
+    EXPECT_TRUE(manager().take_outgoing_lines().empty());
+}
+
+TEST(log_line, format_and_parse_round_trip)
+{
+    log_entry entry;
+    entry.module = "global";
+    entry.level = log_level::info;
+    entry.text = "Beginning of log file.";
+    entry.time = timing::date_time(2022, 5, 31, 2, 14, 5, 9, 450);
+    EXPECT_EQ(log_manager::format_line(entry), "[global] - INFO - 2022/05/31 - 14:05:09 : Beginning of log file.");
+
+    const auto parsed =
+        log_manager::instance()->parse_line("[global.io] - WARNING - 2022/05/31 - 14:05:09 : a : b");
+    EXPECT_EQ(parsed.module, "global.io");
+    EXPECT_EQ(parsed.level, log_level::warning);
+    EXPECT_EQ(parsed.text, "a : b");
+    EXPECT_EQ(parsed.time.year, 2022);
+    EXPECT_EQ(parsed.time.month, 5);
+    EXPECT_EQ(parsed.time.day, 31);
+    EXPECT_EQ(parsed.time.hour, 14);
+    EXPECT_EQ(parsed.time.minute, 5);
+    EXPECT_EQ(parsed.time.second, 9);
+
+    struct level_case {
+        const char* line;
+        int32_t level;
+    };
+    const level_case levels[] = {
+        {"abc", -1},
+        {"", -1},
+        {"[x] - ", -1},
+        {"longer line without the marker", log_level::android},
+        {"[m] - ERROR - 2022/01/01 - 00:00:00 : e", log_level::error},
+        {"[m] - DEBUG - 2022/01/01 - 00:00:00 : d", log_level::debug},
+        {"[m] - ANDROID - 2022/01/01 - 00:00:00 : a", log_level::android},
+    };
+    for (const auto& c : levels)
+        EXPECT_EQ(log_manager::instance()->parse_line(c.line).level, c.level) << c.line;
+
+    struct module_case {
+        const char* line;
+        const char* module;
+    };
+    const module_case modules[] = {
+        {"[] - INFO - x", ""},
+        {"no brackets", ""},
+        {"before] - INFO - x", "before"},
+        {"a]b[cd", "cd"},
+    };
+    for (const auto& c : modules)
+        EXPECT_EQ(log_manager::instance()->parse_line(c.line).module, c.module) << c.line;
+
+    const auto id = log_manager::instance()->parse_line("x").id;
+    EXPECT_EQ(log_manager::instance()->parse_line("x").id, id + 1);
+}
+
+} // namespace
+} // namespace vesk

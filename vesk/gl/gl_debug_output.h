@@ -1,0 +1,38 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace vesk::gl {
+
+// The OpenGL context and debug-output settings: which context version and profile to ask for, and which
+// debug messages the driver reports. The configuration holds one (config_singleton::get_gl_options); the
+// command line and the Advanced Options panel change it, the GL layer reads it when it creates contexts.
+//
+// Mask bits: sources API 1, window system 2, shader compiler 4, third party 8, application 16, other 32;
+// types error 1, deprecated behaviour 2, undefined behaviour 4, portability 8, performance 16, marker 32,
+// push group 64, pop group 128, other 256; severities high 1, medium 2, low 4, notification 8.
+//
+// Threads: a plain value; the copy inside the configuration belongs to the main thread.
+struct gl_debug_output {
+    bool debug_context = false;
+    bool debug_output_enabled = false;
+    int32_t source_mask = 63;   // all six sources
+    int32_t type_mask = 319;    // everything but push and pop group
+    int32_t severity_mask = 3;  // high and medium
+    // OpenGL 4.5 is the most Mesa offers; "-gl_version" asks for another.
+    int32_t context_version_major = 4;
+    int32_t context_version_minor = 5;
+    bool use_core_paths = false;
+    bool verbose = false;
+    bool use_debug_groups = false;
+
+    // "OpenGL (4.5)", or "OpenGL (4.5 debug)" with a debug context.
+    std::string title() const
+    {
+        return "OpenGL (" + std::to_string(context_version_major) + "." + std::to_string(context_version_minor) +
+               (debug_context ? " debug" : "") + ")";
+    }
+};
+
+} // namespace vesk::gl
