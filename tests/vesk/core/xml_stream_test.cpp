@@ -1,0 +1,299 @@
+#include "vesk/core/log_manager.h"
+#include "vesk/core/xml_stream.h"
+
+#include <gtest/gtest.h>
+
+#include <limits>
+#include <sstream>
+
+namespace vesk {
+namespace {
+
+// Counts ERROR entries containing a fragment that were logged after the mark was taken.
+class error_log {
+public:
+    error_log()
+    {
+        const auto all = log_manager::instance()->messages();
+        mark_ = all.empty() ? 0 : all.back().id;
+    }
+    size_t count(const std::string& fragment) const
+    {
+        size_t n = 0;
+        for (const log_entry& entry : log_manager::instance()->messages())
+            if (entry.id > mark_ && entry.level == log_level::error && entry.text.find(fragment) != std::string::npos)
+                ++n;
+        return n;
+    }
+    size_t count() const { return count(""); }
+
+private:
+    int64_t mark_ = 0;
+};
+
+xml_stream::ptr parse(const std::string& text, bool embedded = false)
+{
+    std::istringstream in(text);
+    return xml_stream::create(in, embedded);
+}
+
+std::vector<std::string> tags(const std::vector<xml_stream::ptr>& nodes)
+{
+    std::vector<std::string> result;
+    for (const auto& node : nodes)
+        result.push_back(node->tag());
+    return result;
+}
+
+TEST(xml_stream, values_keep_blanks_and_line_breaks)
+{
+    struct value_case {
+        const char* text;
+        const char* value;
+    };
+    const value_case cases[] = {
+        {"<a>\n5\n</a>\n", "5"},       {"<a> 5 </a>\n", " 5 "}, {"<a>x\ny</a>\n", "x\ny"},
+        {"<a>\n\nx\n</a>\n", "\nx"},   {"<a>\n</a>", ""},      {"  <a>v</a>", "v"},
+        {"<a>\nx</b>y\n</a>", "x</b>y"}, // another element's closing tag is text
+        {"<a>1 < 2\n</a>", "1 < 2"},     // a stray '<' is text
+    };
+    for (const auto& c : cases) {
+        const error_log log;
+        const auto node = parse(c.text);
+        EXPECT_EQ(node->tag(), "a") << c.text;
+        EXPECT_EQ(node->value(), c.value) << c.text;
+        EXPECT_TRUE(node->is_valid()) << c.text;
+        EXPECT_EQ(log.count(), 0u) << c.text;
+    }
+    int five = 0;
+    EXPECT_TRUE(parse("<a> 5 </a>")->get_value("a", five));
+    EXPECT_EQ(five, 5);
+}
+
+TEST(xml_stream, children_attributes_declaration_and_header)
+{
+    const auto node = parse("<a><b>1</b><c/></a>");
+    EXPECT_EQ(tags(node->sub_streams()), (std::vector<std::string>{"b", "c"}));
+    EXPECT_EQ(node->get_value_text("b"), "1");
+    EXPECT_EQ(node->get_sub_stream("c")->value(), "");
+    EXPECT_FALSE(node->sub_streams()[0]->is_root());
+
+    const auto attributes = parse("<a x=\"1\" y=\"\" z=\"a&amp;b\">\n<k>2</k>\n</a>");
+    EXPECT_EQ(tags(attributes->sub_streams()), (std::vector<std::string>{"x", "z", "k"}));
+    EXPECT_EQ(attributes->get_value_text("x"), "1");
+    EXPECT_EQ(attributes->get_value_text("z"), "a&b");
+
+    const auto declared = parse("<?xml version=\"1.0\"?>\n<doc>\n<v>3</v>\n</doc>\nend");
+    EXPECT_EQ(declared->tag(), "doc");
+    EXPECT_EQ(tags(declared->sub_streams()), (std::vector<std::string>{"version", "v"}));
+    EXPECT_EQ(declared->header(), "");
+    EXPECT_EQ(declared->footer(), "end");
+
+    const auto tabbed = parse("\t<a>\n<b>1</b>\n</b>");
+    EXPECT_EQ(tabbed->header(), "\t<a>");
+    EXPECT_EQ(tabbed->tag(), "b");
+
+    EXPECT_EQ(parse("<a>\n1\n</a>\n")->footer(), "");
+}
+
+TEST(xml_stream, lookups)
+{
+    const auto node = parse("<r>\n<x>top</x>\n<n>\n<x>inner</x>\n<y>two words</y>\n</n>\n<n>\n<x>2</x>\n</n>\n</r>");
+    std::string text = "kept";
+    EXPECT_FALSE(node->get_value("missing", text));
+    EXPECT_EQ(text, "kept");
+    EXPECT_TRUE(node->get_value("r", text));
+    EXPECT_EQ(text, "");
+    EXPECT_TRUE(node->get_value("x", text));
+    EXPECT_EQ(text, "top");
+    EXPECT_TRUE(node->get_value("y", text));
+    EXPECT_EQ(text, "two words");
+    EXPECT_TRUE(node->get_value<std::string>("y", text));
+    EXPECT_EQ(text, "two");
+    EXPECT_EQ(node->get_sub_streams("n").size(), 2u);
+    EXPECT_EQ(node->find_sub_streams_recursive("x").size(), 3u);
+    EXPECT_EQ(node->find_sub_streams_recursive("r").size(), 0u);
+    EXPECT_EQ(node->get_sub_stream("missing"), nullptr);
+}
+
+TEST(xml_stream, conversions_report_failure)
+{
+    struct conversion_case {
+        const char* value;
+        bool int_ok;
+        int int_value;
+        bool bool_ok;
+        bool bool_value;
+    };
+    const conversion_case cases[] = {
+        {"42", true, 42, true, true},       {" -3 apples", true, -3, true, true}, {"0", true, 0, true, false},
+        {"true", false, 9, false, false},   {"", false, 9, false, false},         {"   ", false, 9, false, false},
+        {"99999999999", false, 9, true, true},
+    };
+    for (const auto& c : cases) {
+        const auto node = xml_stream::create("v", c.value);
+        int i = 9;
+        bool b = false;
+        EXPECT_EQ(node->get_value("v", i), c.int_ok) << c.value;
+        EXPECT_EQ(i, c.int_value) << c.value;
+        EXPECT_EQ(node->get_value("v", b), c.bool_ok) << c.value;
+        EXPECT_EQ(b, c.bool_value) << c.value;
+    }
+    double d = 7;
+    EXPECT_FALSE(xml_stream::create("v", "nan")->get_value("v", d));
+    EXPECT_FALSE(xml_stream::create("v", "1e999")->get_value("v", d));
+    EXPECT_EQ(d, 7);
+    EXPECT_TRUE(xml_stream::create("v", "2.5e-1x")->get_value("v", d));
+    EXPECT_EQ(d, 0.25);
+    unsigned u = 1;
+    EXPECT_FALSE(xml_stream::create("v", "-1")->get_value("v", u));
+    char ch = 0;
+    EXPECT_TRUE(xml_stream::create("v", "  z")->get_value("v", ch));
+    EXPECT_EQ(ch, 'z');
+    std::string word = "kept";
+    EXPECT_FALSE(xml_stream::create("v")->extract_value(word));
+    EXPECT_EQ(word, "kept");
+}
+
+TEST(xml_stream, writes_and_reads_back_the_tree)
+{
+    auto root = xml_stream::create("a", 1);
+    root->add_sub_stream(xml_stream::create("b", "x\ny"));
+    EXPECT_EQ(root->to_string(), "<a>\n1\n<b>\nx\ny\n</b>\n</a>\n");
+
+    // Texts that used to break the reader: tag-like lines, '<' runs, entity look-alikes, empty lines, blanks.
+    const std::string texts[] = {"</b>", "<b>fake</b>", "line\n</a>\n<a>", "<<<<", "&lt; literal",
+                                 "\n\nx\n\n",  " padded ", "a&b<c>d", "caf\xC3\xA9"};
+    auto doc = xml_stream::create("doc");
+    doc->set_header("preamble line");
+    doc->set_footer("end");
+    for (const std::string& text : texts)
+        doc->add_sub_stream(xml_stream::create("t", text));
+    auto nested = xml_stream::create("n");
+    nested->add_sub_stream(xml_stream::create("pos", 0.1 + 0.2));
+    doc->add_sub_stream(nested);
+
+    const error_log log;
+    const auto back = parse(doc->to_string());
+    ASSERT_TRUE(back->is_valid());
+    EXPECT_EQ(log.count(), 0u);
+    const auto read_texts = back->get_sub_streams("t");
+    ASSERT_EQ(read_texts.size(), std::size(texts));
+    for (size_t i = 0; i < read_texts.size(); ++i)
+        EXPECT_EQ(read_texts[i]->value(), texts[i]);
+    double position = 0;
+    EXPECT_TRUE(back->get_value("pos", position));
+    EXPECT_EQ(position, 0.1 + 0.2);
+    EXPECT_EQ(back->footer(), "end");
+    EXPECT_EQ(back->to_string(), doc->to_string());
+}
+
+TEST(xml_stream, numbers_are_written_exactly)
+{
+    EXPECT_EQ(xml_stream::create("d", 0.3)->value(), "0.3");
+    EXPECT_EQ(xml_stream::create("d", 1e6)->value(), "1e+06");
+    EXPECT_EQ(xml_stream::create("d", std::numeric_limits<double>::infinity())->value(), "0");
+    EXPECT_EQ(xml_stream::create("b", true)->value(), "1");
+    EXPECT_EQ(xml_stream::create("u", uint64_t{18446744073709551615u})->value(), "18446744073709551615");
+    EXPECT_EQ(xml_stream::create("i", -4)->value(), "-4");
+}
+
+TEST(xml_stream, embedded_reading_consumes_whole_lines_only)
+{
+    std::istringstream in("<a>\n1\n</a> ignored\n<next>\n");
+    const auto node = xml_stream::create(in, true);
+    EXPECT_EQ(node->value(), "1");
+    EXPECT_EQ(node->footer(), "");
+    std::string line;
+    std::getline(in, line);
+    EXPECT_EQ(line, "<next>");
+}
+
+// A stream buffer that cannot report positions, like a pipe: the reader then takes its lines one by one.
+class unseekable_buffer : public std::streambuf {
+public:
+    explicit unseekable_buffer(std::string text) : text_(std::move(text))
+    {
+        setg(text_.data(), text_.data(), text_.data() + text_.size());
+    }
+
+private:
+    std::string text_;
+};
+
+TEST(xml_stream, many_embedded_elements_from_one_stream)
+{
+    std::string text;
+    for (int i = 0; i < 3000; ++i)
+        text += "<e>\n" + std::to_string(i) + " " + std::string(static_cast<size_t>(i % 97), 'x') + "\n</e>\nword\n";
+    std::istringstream seekable(text);
+    unseekable_buffer buffer(text);
+    std::istream unseekable(&buffer);
+    for (std::istream* in : {static_cast<std::istream*>(&seekable), &unseekable}) {
+        for (int i = 0; i < 3000; ++i) {
+            const auto node = xml_stream::create(*in, true);
+            int value = -1;
+            ASSERT_TRUE(node->extract_value(value)) << i;
+            ASSERT_EQ(value, i);
+            std::string word;
+            *in >> word;
+            ASSERT_EQ(word, "word");
+        }
+        std::string rest;
+        EXPECT_FALSE(*in >> rest);
+    }
+}
+
+TEST(xml_stream, bad_input_is_reported_and_marked)
+{
+    struct bad_case {
+        std::string text;
+        const char* fragment;
+    };
+    const bad_case cases[] = {
+        {"", "holds no element"},
+        {"just text\nmore", "holds no element"},
+        {"<a>\n<b>\n1\n", "cannot find closing for tag <b>"},
+        {"<a>\n1\n</b>\n", "cannot find closing for tag <a>"},
+        {"</a>\n", "starts with the closing tag"},
+        {"<a>\n\xC3\x28\n</a>\n", "not valid UTF-8"},
+        {[] { std::string s; for (int i = 0; i < 100000; ++i) s += "<a>\n"; return s; }(), "deeper than 256"},
+    };
+    for (const auto& c : cases) {
+        const error_log log;
+        const auto node = parse(c.text);
+        EXPECT_FALSE(node->is_valid()) << c.text.substr(0, 30);
+        EXPECT_GE(log.count(c.fragment), 1u) << c.text.substr(0, 30);
+    }
+    // Partial trees stay: the unclosed element keeps what was read.
+    const auto partial = parse("<a>\n<b>\n1\n");
+    EXPECT_EQ(partial->get_value_text("b"), "1");
+    const error_log log;
+    parse("<a>\n<b>\n<c>\n");
+    EXPECT_EQ(log.count("cannot find closing"), 3u); // once per level left open
+}
+
+TEST(xml_stream, header_on_a_child_is_reported_and_still_written)
+{
+    const auto child = parse("preamble\n<c>\n</c>\n");
+    EXPECT_EQ(child->header(), "preamble");
+    auto parent = xml_stream::create("p");
+    parent->add_sub_stream(child);
+    const error_log log;
+    EXPECT_EQ(parent->to_string(), "<p>\npreamble\n<c>\n</c>\n</p>\n");
+    EXPECT_EQ(log.count("header should not be present for sub stream"), 1u);
+}
+
+TEST(xml_stream, estimated_size)
+{
+    auto root = xml_stream::create("ab", "xyz");
+    const int64_t alone = root->estimated_size();
+    EXPECT_EQ(alone, 529 + 2 + 3);
+    root->add_sub_stream(xml_stream::create("c"));
+    const auto& children = root->sub_streams();
+    EXPECT_EQ(root->estimated_size(),
+              alone + 529 + 1 + 16 * static_cast<int64_t>(children.capacity() - children.size()));
+}
+
+} // namespace
+} // namespace vesk

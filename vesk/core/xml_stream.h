@@ -1,0 +1,173 @@
+#pragma once
+
+// xml_stream: the engine's in-memory tree of tagged text with its own line-oriented reader and writer.
+//
+// A node has a tag, a text value and an ordered list of children (held by shared pointers; lookups hand out
+// further pointers to the same nodes, never copies). A node created on its own is a root and may carry a
+// header line (written before its opening tag) and a footer word (written after its closing tag).
+// Undo actions, clipboard contents and the media library's documents are kept in these trees, and readers of
+// larger formats hand their stream to the reading constructor to take in one embedded element at a time.
+//
+// Text form: one element per tag pair, plain text values between tags, attributes of a tag read as child
+// elements, a declaration line ("<?...?>") tolerated at the top. The writer puts every tag and every value on
+// lines of their own, without indentation, and escapes "&", "<", ">" in values; the reader turns those three
+// entities back (text written without entities reads the same). The reader is tolerant: what it cannot place
+// becomes text. Bad input (an element never closed, nesting deeper than max_depth, invalid UTF-8, no element
+// at all) is logged and makes is_valid() false; what was read so far stays in the tree. Nothing throws.
+//
+// Threads: no locks. One thread at a time builds, reads or writes a tree; a finished tree may be handed to
+// another thread.
+
+#include <cstdint>
+#include <iosfwd>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace vesk {
+
+class xml_stream {
+public:
+    using ptr = std::shared_ptr<xml_stream>;
+    // Elements nested deeper than this end the reading (reported; is_valid() false).
+    static constexpr int max_depth = 256;
+
+    // --- Construction -------------------------------------------------------------------------------------
+    // A root node with the tag (an empty tag is reported and the node made all the same).
+    explicit xml_stream(const std::string& tag);
+    // Reads one element. embedded false: a whole document, and one word after the element is read as the
+    // footer. embedded true: the caller reads the surrounding text itself; whole lines are consumed.
+    xml_stream(std::istream& in, bool embedded);
+    ~xml_stream();
+    xml_stream(const xml_stream&) = delete;
+    xml_stream& operator=(const xml_stream&) = delete;
+
+    static ptr create(std::istream& in, bool embedded);
+    static ptr create(const std::string& tag);
+    // Value taken verbatim (escaped only when written).
+    static ptr create(const std::string& tag, const std::string& text);
+    static ptr create(const std::string& tag, const char* text);
+    // Value in decimal; bool as 1 or 0; double as the shortest text that reads back to the same value (a
+    // non-finite double as 0).
+    static ptr create(const std::string& tag, int value);
+    static ptr create(const std::string& tag, bool value);
+    static ptr create(const std::string& tag, uint32_t value);
+    static ptr create(const std::string& tag, int64_t value);
+    static ptr create(const std::string& tag, uint64_t value);
+    static ptr create(const std::string& tag, double value);
+
+    // --- Building and writing ----------------------------------------------------------------------------
+    // Appends a child (a null pointer is ignored); the child stops being a root.
+    void add_sub_stream(const ptr& child);
+    // The text form of the node and its descendants, every line ended by "\n".
+    std::string to_string() const;
+    // Appends the text form to out (for writers that assemble large documents).
+    void append_to(std::string& out) const;
+
+    // --- Lookups (tags compared exactly) -----------------------------------------------------------------
+    // Pre-order search (the node itself first). Copies the whole value of the first match; false and the
+    // output untouched when nothing matches.
+    bool get_value(const std::string& name, std::string& out) const;
+    // The value of the first match, or an empty string.
+    std::string get_value_text(const std::string& name) const;
+    // The same search, then one formatted conversion of the value (leading white space skipped, text after
+    // the number ignored). False, with the output untouched, when no node matches or when the value does not
+    // convert (empty, not a number, out of range). Members: int, unsigned, int64_t, uint64_t, char (the first
+    // non-blank character), float, double, bool (a number: 0 false, any other true), std::string (the first
+    // word; an empty value gives the empty string).
+    template <class T>
+    bool get_value(const std::string& name, T& out) const;
+    // Converts the node's own value the same way.
+    template <class T>
+    bool extract_value(T& out) const;
+    // Direct children with the tag, in order.
+    std::vector<ptr> get_sub_streams(const std::string& name) const;
+    // All descendants (the node excluded) with the tag, in pre-order.
+    std::vector<ptr> find_sub_streams_recursive(const std::string& name) const;
+    // First direct child with the tag, or null.
+    ptr get_sub_stream(const std::string& name) const;
+
+    // --- Fields ------------------------------------------------------------------------------------------
+    const std::string& tag() const { return tag_; }
+    const std::string& value() const { return value_; }
+    void set_value(const std::string& value) { value_ = value; }
+    const std::string& header() const { return header_; }
+    void set_header(const std::string& header) { header_ = header; }
+    const std::string& footer() const { return footer_; }
+    void set_footer(const std::string& footer) { footer_ = footer; }
+    const std::vector<ptr>& sub_streams() const { return sub_streams_; }
+    bool is_root() const { return is_root_; }
+    // False when reading this tree reported an error (see the class comment); true for built trees.
+    bool is_valid() const { return valid_; }
+
+    // Memory estimate used to bound the undo stack: 529 + lengths of header, footer, tag and value + the
+    // children's estimates + 16 per spare slot of the child list.
+    int64_t estimated_size() const;
+
+    // Makes an empty node; used by the reader (public only so that make_shared can reach it).
+    struct reader_key {};
+    explicit xml_stream(reader_key);
+
+private:
+    struct reader;
+    enum class tag_kind { none, opening, closing, empty_element, declaration };
+
+    void read_document(reader& context, bool embedded);
+    static tag_kind classify_line(reader& context);
+    tag_kind parse_tag(reader& context);
+    void parse_attributes(const char* text, size_t size);
+    void build(reader& context, int depth);
+    void open_child(reader& context, ptr child, int depth);
+    bool consume_closing_tag(reader& context) const;
+    void append_value_text(reader& context);
+    const xml_stream* find(const std::string& name) const;
+    void find_recursive(const std::string& name, std::vector<ptr>& found) const;
+
+    bool is_root_ = true;
+    std::vector<ptr> sub_streams_;
+    std::string header_;
+    std::string footer_;
+    std::string tag_;
+    std::string value_;
+    bool valid_ = true;
+};
+
+template <>
+bool xml_stream::get_value<int>(const std::string& name, int& out) const;
+template <>
+bool xml_stream::get_value<unsigned>(const std::string& name, unsigned& out) const;
+template <>
+bool xml_stream::get_value<int64_t>(const std::string& name, int64_t& out) const;
+template <>
+bool xml_stream::get_value<uint64_t>(const std::string& name, uint64_t& out) const;
+template <>
+bool xml_stream::get_value<char>(const std::string& name, char& out) const;
+template <>
+bool xml_stream::get_value<float>(const std::string& name, float& out) const;
+template <>
+bool xml_stream::get_value<double>(const std::string& name, double& out) const;
+template <>
+bool xml_stream::get_value<bool>(const std::string& name, bool& out) const;
+template <>
+bool xml_stream::get_value<std::string>(const std::string& name, std::string& out) const;
+
+template <>
+bool xml_stream::extract_value<int>(int& out) const;
+template <>
+bool xml_stream::extract_value<unsigned>(unsigned& out) const;
+template <>
+bool xml_stream::extract_value<int64_t>(int64_t& out) const;
+template <>
+bool xml_stream::extract_value<uint64_t>(uint64_t& out) const;
+template <>
+bool xml_stream::extract_value<char>(char& out) const;
+template <>
+bool xml_stream::extract_value<float>(float& out) const;
+template <>
+bool xml_stream::extract_value<double>(double& out) const;
+template <>
+bool xml_stream::extract_value<bool>(bool& out) const;
+template <>
+bool xml_stream::extract_value<std::string>(std::string& out) const;
+
+} // namespace vesk
