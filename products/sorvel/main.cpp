@@ -9,7 +9,10 @@
 #include "vesk/core/log_manager.h"
 #include "vesk/core/log_stream.h"
 #include "vesk/monitoring/monitoring_singleton.h"
+#include "vesk/system/event_log.h"
 #include "vesk/system/instance_guard.h"
+#include "vesk/system/process_restart.h"
+#include "vesk/threading/thread_crash_services.h"
 
 #include <atomic>
 #include <cerrno>
@@ -226,6 +229,14 @@ int run_program(int argc, char** argv)
     auto* log = vesk::log_manager::instance();
     const start_options options = read_command_line(argc, argv);
     read_configuration();
+    // A thread whose body failed reports to the system event log and, when the configuration asks for
+    // it, restarts the program through the restart launcher.
+    vesk::threading::set_thread_crash_services(
+        {nullptr,
+         [](const std::string& source, const std::string& message) {
+             return vesk::win32::write_to_event_log(source, message, -1);
+         },
+         [] { vesk::system::system_tools::restart_process(""); }});
     vesk::monitoring::monitoring_singleton::instance()->set_thread_name(log->writer_thread_id(),
                                                                         log->writer_thread_name());
 
