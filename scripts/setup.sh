@@ -6,7 +6,7 @@ packages=(
   # build
   cmake ninja-build g++ clang libclang-rt-14-dev ccache mold pkg-config
   # engine libraries
-  zlib1g-dev libpng-dev libjpeg-dev libtiff-dev libopenexr-dev libboost-dev libsodium-dev libcurl4-openssl-dev
+  zlib1g-dev libpng-dev libjpeg-dev libtiff-dev libopenexr-dev libboost-dev libsodium-dev libcurl4-openssl-dev libavcodec-dev libavformat-dev libavutil-dev libswscale-dev
   # OpenGL on Mesa, windows through GLFW on X11, fonts
   libglfw3-dev libglew-dev libglu1-mesa-dev libgl1-mesa-dri mesa-utils libfreetype-dev fonts-dejavu-core
   fonts-liberation

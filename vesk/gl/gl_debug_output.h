@@ -27,6 +27,18 @@ struct gl_debug_output {
     bool verbose = false;
     bool use_debug_groups = false;
 
+    // Programs the debug-message filter of the calling thread's current context (defined by the GL layer,
+    // vesk_gl): nothing without a debug context or before the GL entry points are loaded; with debug output
+    // off every message is switched off; otherwise a message passes when its source, type and severity
+    // bits are all set.
+    void apply() const;
+    // Each setter changes the record, then calls apply(). The bit setters set (on) or clear (off) the given
+    // bits of their mask.
+    void set_enabled(bool on);
+    void set_source(int32_t bits, bool on);
+    void set_type(int32_t bits, bool on);
+    void set_severity(int32_t bits, bool on);
+
     // "OpenGL (4.5)", or "OpenGL (4.5 debug)" with a debug context.
     std::string title() const
     {

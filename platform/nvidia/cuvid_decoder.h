@@ -1,0 +1,116 @@
+#pragma once
+
+// Stand-in for the NVIDIA hardware video decoder: FFmpeg's software decoders behind the interface the
+// decoder pool and the clip players use.
+//
+// Implements: a decoder made for six creation parameters (coded and display sizes, codec, alpha flag),
+// compared by the pool for re-use; the bitstream fed in pieces of any size (the parser finds the
+// pictures, as the hardware decoder's parser did); decoded pictures handed out in display order as RGBA
+// frames of the display size; the memory the decoder holds; the reset that prepares it for the next clip.
+// Codecs are given by the hardware decoder's numbers (cuvid_codec): MPEG-1, MPEG-2, MPEG-4, VC-1, H.264,
+// HEVC, VP8, VP9 and AV1 (elementary streams; VC-1 and the VPx/AV1 codecs need a container's framing,
+// which the clips of this system do not use).
+// Not available: decoding on the GPU. A decoder that cannot be made (unknown codec, sizes not above 0,
+// codec missing from FFmpeg) logs why, stays usable as an object and reports is_valid() false.
+// Simulated device: none needed; it decodes real streams.
+//
+// Threads: one user at a time (the clip's decoding thread, or the pool while it holds the decoder);
+// memory_bytes and clear_current_frame also from the pool's thread. Every call takes the decoder's lock.
+
+#include "vesk/core/noncopyable.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+namespace platform::nvidia {
+
+// The hardware decoder's codec numbers (cudaVideoCodec).
+enum cuvid_codec : int32_t {
+    cuvid_codec_mpeg1 = 0,
+    cuvid_codec_mpeg2 = 1,
+    cuvid_codec_mpeg4 = 2,
+    cuvid_codec_vc1 = 3,
+    cuvid_codec_h264 = 4,
+    cuvid_codec_hevc = 8,
+    cuvid_codec_vp8 = 9,
+    cuvid_codec_vp9 = 10,
+    cuvid_codec_av1 = 11,
+};
+
+// What a decoder is made for; two decoders with equal parameters are interchangeable.
+struct cuvid_decoder_parameters {
+    int32_t coded_width = 0;
+    int32_t coded_height = 0;
+    int32_t display_width = 0;
+    int32_t display_height = 0;
+    int32_t codec = cuvid_codec_h264;
+    bool has_alpha = false;
+
+    bool operator==(const cuvid_decoder_parameters&) const = default;
+};
+
+// One decoded picture: RGBA, 8 bits per channel, rows from the top, 4 × width bytes per row.
+struct cuvid_frame {
+    int32_t width = 0;
+    int32_t height = 0;
+    int64_t index = -1; // position in display order since the decoder was made or last reset
+    std::vector<uint8_t> rgba;
+};
+
+class cuvid_decoder : private vesk::noncopyable {
+public:
+    // Pictures kept waiting for take_frame. When that many wait the decoder stops and keeps the bytes it
+    // has not decoded yet; taking pictures lets it go on. Nothing is dropped.
+    static constexpr size_t max_pending_frames = 20;
+    // Working memory counted per coded pixel, as the hardware decoder reserved it.
+    static constexpr uint64_t working_bytes_per_pixel = 60;
+
+    explicit cuvid_decoder(const cuvid_decoder_parameters& parameters);
+    ~cuvid_decoder();
+
+    bool is_valid() const;
+    const cuvid_decoder_parameters& parameters() const { return parameters_; }
+    bool has_parameters(const cuvid_decoder_parameters& parameters) const { return parameters == parameters_; }
+
+    // Feeds bitstream bytes and decodes as far as the waiting room allows; false when the decoder is not
+    // valid or the codec refused data (logged; decoding goes on with the next picture).
+    bool decode_stream(const uint8_t* data, size_t size);
+    // Ends the stream: the pictures the codec still holds come out (as room allows). Feeding again
+    // afterwards starts a new stream.
+    bool end_stream();
+    // Moves the oldest waiting picture into frame, then decodes on; false when none waits.
+    bool take_frame(cuvid_frame& frame);
+    size_t pending_frames() const;
+    // Bitstream bytes received and not decoded yet.
+    size_t pending_bytes() const;
+
+    // Index of the last picture handed out; -1 when none since the last reset.
+    int64_t current_frame() const;
+    // Prepares the decoder for another clip: no picture held or waiting, no byte kept, codec and parser
+    // state cleared.
+    void clear_current_frame();
+
+    // The working memory for the coded size plus the pictures and bytes waiting.
+    uint64_t memory_bytes() const;
+
+private:
+    struct codec_state;
+
+    // Decodes until the waiting room is full or more input is needed; false when the codec refused data.
+    bool pump();
+    bool convert_picture();
+    void restart_stream();
+
+    const cuvid_decoder_parameters parameters_;
+    mutable std::mutex mutex_;
+    std::unique_ptr<codec_state> codec_;
+    std::deque<cuvid_frame> pending_;
+    int64_t next_index_ = 0;
+    int64_t current_frame_ = -1;
+};
+
+} // namespace platform::nvidia
