@@ -12,6 +12,8 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <istream>
+#include <ostream>
 #include <system_error>
 
 #include <fcntl.h>
@@ -171,6 +173,27 @@ void print_standard_output(const std::string& text)
 {
     std::fwrite(text.data(), 1, text.size(), stdout);
     std::fflush(stdout);
+}
+
+// The length of the first bytes of text[0, size) that fit in max_bytes without cutting a UTF-8 sequence.
+size_t utf8_prefix_length(const std::string& text, size_t size, size_t max_bytes)
+{
+    if (size <= max_bytes)
+        return size;
+    size_t length = max_bytes;
+    while (length > 0 && (static_cast<unsigned char>(text[length]) & 0xC0u) == 0x80u)
+        --length;
+    return length;
+}
+
+// A name written on a line of its own must not break that line.
+std::string single_line(std::string text)
+{
+    for (char& c : text) {
+        if (c == '\n' || c == '\r')
+            c = ' ';
+    }
+    return text;
 }
 
 std::string trimmed_thread_name(const std::string& name)
@@ -352,9 +375,12 @@ void log_manager::log(const std::string& text, int32_t& level, const std::string
     }
 
     if (forward_enabled_.load(std::memory_order_relaxed)) {
-        std::string outgoing(line, 0, line.size() - 1);
+        const size_t length = log_manager_detail::utf8_prefix_length(line, line.size() - 1, max_forwarded_line_bytes);
         std::lock_guard<std::mutex> lock(network_mutex_);
-        outgoing_lines_.push_back(std::move(outgoing));
+        if (outgoing_lines_.size() < max_outgoing_lines)
+            outgoing_lines_.emplace_back(line, 0, length);
+        else
+            dropped_outgoing_lines_.fetch_add(1, std::memory_order_relaxed);
     }
 
     std::lock_guard<std::recursive_mutex> lock(manager_mutex_);
@@ -450,6 +476,10 @@ void log_manager::open_log_file()
     std::lock_guard<std::recursive_mutex> lock(file_mutex_);
     log_folder_ = log_directory();
     log_start_ = options_.wall_clock ? options_.wall_clock() : timing::date_time::now();
+    {
+        std::lock_guard<std::recursive_mutex> manager_lock(manager_mutex_);
+        log_start_copy_ = log_start_;
+    }
     const std::string path =
         log_manager_detail::join_path(log_folder_, log_manager_detail::file_stem(options_.file_name)) +
         log_manager_detail::date_suffix(log_start_) + ".txt";
@@ -651,6 +681,194 @@ std::vector<std::string> log_manager::take_outgoing_lines()
     std::lock_guard<std::mutex> lock(network_mutex_);
     lines.swap(outgoing_lines_);
     return lines;
+}
+
+timing::date_time log_manager::log_start()
+{
+    std::lock_guard<std::recursive_mutex> lock(manager_mutex_);
+    return log_start_copy_;
+}
+
+void log_manager::update_active_clients(const active_client_map& clients)
+{
+    std::lock_guard<std::recursive_mutex> lock(manager_mutex_);
+    if (active_clients_.empty()) {
+        active_clients_ = clients;
+        clients_changed_ = true;
+        return;
+    }
+    active_client_map remaining = clients;
+    for (auto it = active_clients_.begin(); it != active_clients_.end();) {
+        const auto found = remaining.find(it->first);
+        if (found == remaining.end()) {
+            it = active_clients_.erase(it);
+            clients_changed_ = true;
+            continue;
+        }
+        active_client& existing = it->second;
+        const active_client& update = found->second;
+        if (update.display_name == existing.display_name && update.address == existing.address) {
+            if (update.inactive != existing.inactive) {
+                existing.inactive = update.inactive;
+                if (existing.inactive)
+                    existing.logs_requested = false;
+                clients_changed_ = true;
+            }
+        } else {
+            if (!update.display_name.empty() && !update.address.empty()) {
+                existing.display_name = update.display_name;
+                existing.address = update.address;
+                existing.port = update.port;
+            }
+            clients_changed_ = true;
+        }
+        remaining.erase(found);
+        ++it;
+    }
+    for (auto& [name, client] : remaining) {
+        active_clients_.emplace(name, client);
+        clients_changed_ = true;
+    }
+}
+
+active_client_map log_manager::active_clients()
+{
+    std::lock_guard<std::recursive_mutex> lock(manager_mutex_);
+    return active_clients_;
+}
+
+bool log_manager::take_clients_changed()
+{
+    std::lock_guard<std::recursive_mutex> lock(manager_mutex_);
+    const bool changed = clients_changed_;
+    clients_changed_ = false;
+    return changed;
+}
+
+void log_manager::set_visibility_request_sender(visibility_request_sender sender)
+{
+    std::lock_guard<std::recursive_mutex> lock(manager_mutex_);
+    visibility_request_sender_ = std::move(sender);
+}
+
+void log_manager::set_server_visibility(const std::string& id_name, bool visible)
+{
+    if (visible)
+        receive_enabled_.store(true);
+    visibility_request_sender sender;
+    std::string requester;
+    {
+        std::lock_guard<std::recursive_mutex> lock(manager_mutex_);
+        sender = visibility_request_sender_;
+        requester = local_server_;
+    }
+    // Called outside the lock: the sender hands a UI event on, which may log.
+    if (sender)
+        sender(requester, id_name, visible);
+}
+
+void log_manager::apply_visibility_request(const std::string& requester, const std::string& target, bool visible)
+{
+    std::lock_guard<std::recursive_mutex> lock(manager_mutex_);
+    if (target != local_server_)
+        return;
+    if (visible)
+        forward_enabled_.store(true);
+    const auto client = active_clients_.find(requester);
+    if (client != active_clients_.end())
+        client->second.logs_requested = visible;
+}
+
+std::ostream& log_manager::write_logs_module(std::ostream& out)
+{
+    std::lock_guard<std::recursive_mutex> lock(manager_mutex_);
+    out << "<logs_module>\n";
+    out << "<active_clients_list_size>\n" << active_clients_.size() << "\n</active_clients_list_size>\n";
+    for (const auto& [name, client] : active_clients_) {
+        out << "<l_iter>\n<active_client>\n<id_name>\n"
+            << log_manager_detail::single_line(name) << "\n</id_name>\n<visible>\n"
+            << (client.visible ? 1 : 0) << "\n</visible>\n</active_client>\n</l_iter>\n";
+    }
+    out << "</logs_module>";
+    return out;
+}
+
+std::istream& log_manager::read_logs_module(std::istream& in)
+{
+    if (!in)
+        return in;
+    const auto start = in.tellg();
+    std::string token;
+    in >> token;
+    if (token != "<logs_module>") {
+        in.clear();
+        in.seekg(start);
+        return in;
+    }
+
+    // A line of a file written on Windows ends in "\r\n".
+    const auto read_line = [&in](std::string& line) {
+        if (!std::getline(in, line))
+            return false;
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        return true;
+    };
+
+    int32_t active_servers_size = 0;
+    int32_t iter = 0;
+    while (in && token != "</logs_module>") {
+        if (!(in >> token))
+            break;
+        if (token == "<active_clients_list_size>") {
+            in >> active_servers_size;
+            in >> token;
+            VESK_ASSERT(token == std::string("</active_clients_list_size>"));
+        } else if (token == "<active_client>") {
+            std::string id_name;
+            int32_t visible = 1;
+            while (in && token != "</active_client>") {
+                if (!(in >> token))
+                    break;
+                if (token == "<id_name>") {
+                    std::string line;
+                    while (read_line(line) && line.empty()) {
+                    }
+                    if (line == "</id_name>") {
+                        id_name = "name_not_found";
+                    } else {
+                        id_name = line;
+                        in >> token;
+                        VESK_ASSERT(token == std::string("</id_name>"));
+                    }
+                } else if (token == "<visible>") {
+                    in >> visible;
+                    in >> token;
+                    VESK_ASSERT(token == std::string("</visible>"));
+                }
+            }
+            VESK_ASSERT(token == std::string("</active_client>"));
+            if (!in)
+                break;
+            std::lock_guard<std::recursive_mutex> lock(manager_mutex_);
+            auto existing = active_clients_.find(id_name);
+            if (existing != active_clients_.end()) {
+                if (existing->second.visible != (visible != 0))
+                    clients_changed_ = true;
+                existing->second.visible = visible != 0;
+            } else {
+                active_client client;
+                client.id_name = id_name;
+                client.display_name = id_name;
+                client.visible = visible != 0;
+                active_clients_.emplace(id_name, std::move(client));
+                clients_changed_ = true;
+            }
+            ++iter;
+        }
+    }
+    VESK_ASSERT(iter == active_servers_size);
+    return in;
 }
 
 } // namespace vesk

@@ -27,12 +27,28 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <iosfwd>
+#include <map>
 #include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
 
 namespace vesk {
+
+// One server of the cluster as the log sees it. The cluster communication gives the list (this server
+// first), a project's <logs_module> section keeps each server's visibility.
+struct active_client {
+    std::string id_name;      // the server's identifier in the cluster; key of the list
+    std::string display_name; // shown in the Connected Servers list
+    std::string address;      // dotted IPv4 address; forwarded lines go there
+    int32_t port = 0;         // the network-log port it announced (sending uses the local network log's port)
+    bool inactive = false;    // configured, but not taking part in the cluster now
+    bool visible = true;      // its lines are shown in the local Logs display
+    bool logs_requested = false; // it asked for this server's lines: they are forwarded to it
+};
+
+using active_client_map = std::map<std::string, active_client>;
 
 // How the next log manager created works. The defaults are the program's; tests shorten the periods or
 // drive the clock so that rotation and expiry can be checked without waiting.
@@ -51,10 +67,11 @@ struct log_file_options {
 // The singleton behind the log call. Keeps every accepted entry twice: in the bounded list the log panel
 // shows, and in the writer queue that its writer thread drains into the log file once per period.
 //
-// Threads: log(), flush(), the getters and set_local_server() from any thread; stop() and the static
-// setters from the main thread. The log call never waits for the file: it only appends to lists under the
-// manager mutex (and the network log's mutex), one section after the other; file work happens under the
-// file mutex, on the writer thread or in flush().
+// Threads: log(), flush(), the getters, set_local_server(), update_active_clients() and the network-log
+// members from any thread; stop(), the static setters and the visibility members from the main thread.
+// The log call never waits for the file: it only appends to lists under the manager mutex (and the
+// network log's mutex), one section after the other; file work happens under the file mutex, on the
+// writer thread or in flush().
 class log_manager : public singleton<log_manager> {
     friend class singleton<log_manager>;
 
@@ -105,11 +122,47 @@ public:
     void set_local_server(const std::string& name);
     std::string local_server();
 
+    // --- Network log (network_log_manager, in vesk/socket, sends and receives the lines) ----------------
+    // Lines waiting to be forwarded are capped in number and length, so a network log that does not
+    // drain them (not started, or stopped) cannot eat memory; lines beyond the cap are counted as dropped.
+    static constexpr size_t max_outgoing_lines = 1000;
+    static constexpr size_t max_forwarded_line_bytes = 8192;
+
     // The network log's side of the log call: once forwarding is on, every accepted entry is also formatted
     // and queued as an outgoing line, which the network log takes from here and sends.
     void set_forward_enabled(bool enabled) { forward_enabled_.store(enabled); }
     bool forward_enabled() const { return forward_enabled_.load(); }
     std::vector<std::string> take_outgoing_lines();
+    // Lines not queued since the last call because the queue was full.
+    uint64_t take_dropped_outgoing_lines() { return dropped_outgoing_lines_.exchange(0); }
+    // The network log takes lines from other servers once this is set (the first visibility request).
+    void set_receive_enabled(bool enabled) { receive_enabled_.store(enabled); }
+    bool receive_enabled() const { return receive_enabled_.load(); }
+    // When the current log file was started; received lines stamped earlier are not logged.
+    timing::date_time log_start();
+
+    // The cluster communication's current view of the servers; merged into the list (kept visibility and
+    // requests, removed servers go, new ones come, changes set clients_changed).
+    void update_active_clients(const active_client_map& clients);
+    active_client_map active_clients();
+    // True when the list changed since the last call (the Connected Servers panel is then rebuilt).
+    bool take_clients_changed();
+
+    // The user shows or hides a server's lines: receiving starts when shown, and the request goes to the
+    // other servers through the sender that the Logs window installs (a UI event forwarded by the
+    // application). Without a sender only the local part happens.
+    using visibility_request_sender =
+        std::function<void(const std::string& requester, const std::string& target, bool visible)>;
+    void set_visibility_request_sender(visibility_request_sender sender);
+    void set_server_visibility(const std::string& id_name, bool visible);
+    // A visibility request that arrived from another server: when it is meant for this server, the
+    // requester gets (or stops getting) this server's lines.
+    void apply_visibility_request(const std::string& requester, const std::string& target, bool visible);
+
+    // The project's <logs_module> section: each server's id and visibility. The reader leaves the list and
+    // the stream as they were when the next token is not "<logs_module>".
+    std::ostream& write_logs_module(std::ostream& out);
+    std::istream& read_logs_module(std::istream& in);
 
     // The log file lines are appended to now ("" when none could be created yet).
     std::string log_file_path();
@@ -148,6 +201,10 @@ private:
     const std::string root_module_ = "global";
     std::vector<std::string> known_modules_{"global"};
     std::string local_server_;
+    active_client_map active_clients_;
+    bool clients_changed_ = false;
+    timing::date_time log_start_copy_; // log_start_, readable without the file mutex
+    visibility_request_sender visibility_request_sender_;
 
     // Guarded by file_mutex_ (recursive: rotation logs and starts a file while a round holds it).
     std::recursive_mutex file_mutex_;
@@ -163,6 +220,8 @@ private:
     std::mutex network_mutex_;
     std::vector<std::string> outgoing_lines_;
     std::atomic<bool> forward_enabled_{false};
+    std::atomic<bool> receive_enabled_{false};
+    std::atomic<uint64_t> dropped_outgoing_lines_{0};
 
     std::atomic<int64_t> next_entry_id_{0};
     std::atomic<bool> disabled_{false};

@@ -10,6 +10,7 @@
 #include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <regex>
 #include <sstream>
 #include <thread>
@@ -313,6 +314,236 @@ TEST_F(log_file_test, forwarding_queues_each_accepted_line)
     ASSERT_EQ(lines.size(), 1u);
     EXPECT_TRUE(std::regex_match(lines[0], std::regex(R"(\[global\.net\] - ERROR - .* : forwarded)"))) << lines[0];
     EXPECT_TRUE(manager().take_outgoing_lines().empty());
+}
+
+// --- Connected servers -----------------------------------------------------------------------------------
+
+active_client server(const std::string& id, const std::string& address, bool inactive = false)
+{
+    active_client c;
+    c.id_name = id;
+    c.display_name = "Server " + id;
+    c.address = address;
+    c.port = 55507;
+    c.inactive = inactive;
+    return c;
+}
+
+active_client_map servers(std::initializer_list<active_client> list)
+{
+    active_client_map map;
+    for (const auto& c : list)
+        map[c.id_name] = c;
+    return map;
+}
+
+int assertion_reports(log_manager& manager)
+{
+    int count = 0;
+    for (const auto& e : manager.messages())
+        count += e.text.rfind("VESK_ASSERT", 0) == 0 ? 1 : 0;
+    return count;
+}
+
+TEST_F(log_file_test, cluster_updates_merge_into_the_connected_servers)
+{
+    manager().set_local_server("A");
+    manager().update_active_clients(servers({server("A", "10.0.0.1"), server("B", "10.0.0.2"), server("C", "10.0.0.3")}));
+    EXPECT_TRUE(manager().take_clients_changed());
+    EXPECT_FALSE(manager().take_clients_changed());
+    // B asks for A's lines; the user hides C.
+    manager().apply_visibility_request("B", "A", true);
+    std::istringstream hide_c("<logs_module> <active_client> <id_name>\nC\n</id_name> <visible> 0 </visible> "
+                              "</active_client> </logs_module>");
+    manager().read_logs_module(hide_c);
+    manager().take_clients_changed();
+
+    struct step {
+        const char* what;
+        active_client_map update;
+        bool changed;
+        std::function<void(const active_client_map&)> check;
+    };
+    active_client b_moved = server("B", "10.0.0.20");
+    b_moved.display_name = "Server B (moved)";
+    b_moved.port = 55508;
+    active_client b_unnamed = server("B", "10.0.0.99");
+    b_unnamed.display_name = "";
+    const std::vector<step> steps = {
+        {"the same view changes nothing",
+         servers({server("A", "10.0.0.1"), server("B", "10.0.0.2"), server("C", "10.0.0.3")}), false,
+         [](const active_client_map& m) {
+             EXPECT_TRUE(m.at("B").logs_requested);
+             EXPECT_FALSE(m.at("C").visible);
+         }},
+        {"C goes, D comes, B leaves the cluster and loses its request",
+         servers({server("A", "10.0.0.1"), server("B", "10.0.0.2", true), server("D", "10.0.0.4")}), true,
+         [](const active_client_map& m) {
+             ASSERT_EQ(m.size(), 3u);
+             EXPECT_EQ(m.count("C"), 0u);
+             EXPECT_EQ(m.at("D").address, "10.0.0.4");
+             EXPECT_TRUE(m.at("B").inactive);
+             EXPECT_FALSE(m.at("B").logs_requested);
+         }},
+        {"B moves: new name, address and port; visibility kept",
+         servers({server("A", "10.0.0.1"), b_moved, server("D", "10.0.0.4")}), true,
+         [](const active_client_map& m) {
+             EXPECT_EQ(m.at("B").address, "10.0.0.20");
+             EXPECT_EQ(m.at("B").display_name, "Server B (moved)");
+             EXPECT_EQ(m.at("B").port, 55508);
+             EXPECT_TRUE(m.at("B").inactive);
+         }},
+        {"an entry without a name changes nothing but is noted",
+         servers({server("A", "10.0.0.1"), b_unnamed, server("D", "10.0.0.4")}), true,
+         [](const active_client_map& m) { EXPECT_EQ(m.at("B").address, "10.0.0.20"); }},
+    };
+    for (const auto& s : steps) {
+        SCOPED_TRACE(s.what);
+        manager().update_active_clients(s.update);
+        EXPECT_EQ(manager().take_clients_changed(), s.changed);
+        s.check(manager().active_clients());
+    }
+}
+
+TEST_F(log_file_test, visibility_requests_start_receiving_here_and_forwarding_there)
+{
+    manager().set_local_server("A");
+    manager().update_active_clients(servers({server("A", "10.0.0.1"), server("B", "10.0.0.2")}));
+    std::vector<std::string> sent;
+    manager().set_visibility_request_sender([&](const std::string& requester, const std::string& target, bool on) {
+        sent.push_back(requester + ">" + target + ":" + (on ? "1" : "0"));
+    });
+
+    EXPECT_FALSE(manager().receive_enabled());
+    manager().set_server_visibility("B", false);
+    EXPECT_FALSE(manager().receive_enabled());
+    manager().set_server_visibility("B", true);
+    EXPECT_TRUE(manager().receive_enabled());
+    manager().set_server_visibility("B", false);
+    EXPECT_TRUE(manager().receive_enabled()); // once on, it stays on
+    EXPECT_EQ(sent, (std::vector<std::string>{"A>B:0", "A>B:1", "A>B:0"}));
+
+    // A request meant for another server changes nothing here.
+    manager().apply_visibility_request("B", "C", true);
+    EXPECT_FALSE(manager().forward_enabled());
+    EXPECT_FALSE(manager().active_clients().at("B").logs_requested);
+    manager().apply_visibility_request("B", "A", true);
+    EXPECT_TRUE(manager().forward_enabled());
+    EXPECT_TRUE(manager().active_clients().at("B").logs_requested);
+    manager().apply_visibility_request("B", "A", false);
+    EXPECT_TRUE(manager().forward_enabled());
+    EXPECT_FALSE(manager().active_clients().at("B").logs_requested);
+}
+
+TEST_F(log_file_test, logs_module_section_round_trips)
+{
+    active_client b = server("B", "10.0.0.2");
+    b.visible = false;
+    active_client spaced = server("C with blanks", "10.0.0.3");
+    manager().update_active_clients(servers({server("A", "10.0.0.1"), b, spaced}));
+
+    std::ostringstream out;
+    manager().write_logs_module(out);
+    out << "\n<next_section>";
+    EXPECT_EQ(out.str(),
+              "<logs_module>\n<active_clients_list_size>\n3\n</active_clients_list_size>\n"
+              "<l_iter>\n<active_client>\n<id_name>\nA\n</id_name>\n<visible>\n1\n</visible>\n</active_client>\n"
+              "</l_iter>\n"
+              "<l_iter>\n<active_client>\n<id_name>\nB\n</id_name>\n<visible>\n0\n</visible>\n</active_client>\n"
+              "</l_iter>\n"
+              "<l_iter>\n<active_client>\n<id_name>\nC with blanks\n</id_name>\n<visible>\n1\n</visible>\n"
+              "</active_client>\n</l_iter>\n"
+              "</logs_module>\n<next_section>");
+
+    // Read into an empty list (the cluster reports no server): entries come back without addresses.
+    manager().update_active_clients({});
+    ASSERT_TRUE(manager().active_clients().empty());
+    const int reports = assertion_reports(manager());
+    std::istringstream in(out.str());
+    manager().read_logs_module(in);
+    std::string next;
+    in >> next;
+    EXPECT_EQ(next, "<next_section>");
+    EXPECT_EQ(assertion_reports(manager()), reports);
+    const auto read = manager().active_clients();
+    ASSERT_EQ(read.size(), 3u);
+    EXPECT_FALSE(read.at("B").visible);
+    EXPECT_TRUE(read.at("A").visible);
+    EXPECT_EQ(read.at("C with blanks").display_name, "C with blanks");
+    EXPECT_EQ(read.at("C with blanks").address, "");
+    EXPECT_EQ(read.at("C with blanks").port, 0);
+    EXPECT_FALSE(read.at("C with blanks").inactive);
+    EXPECT_TRUE(manager().take_clients_changed());
+
+    // The next view of the cluster drops what the project named but the cluster does not know.
+    manager().update_active_clients(servers({server("A", "10.0.0.1"), server("B", "10.0.0.2")}));
+    const auto merged = manager().active_clients();
+    EXPECT_EQ(merged.count("C with blanks"), 0u);
+    EXPECT_FALSE(merged.at("B").visible);
+    EXPECT_EQ(merged.at("B").address, "10.0.0.2");
+}
+
+TEST_F(log_file_test, logs_module_reader_takes_old_text_and_leaves_other_sections)
+{
+    manager().update_active_clients(servers({server("A", "10.0.0.1")}));
+    manager().take_clients_changed();
+
+    // Not this section: the stream is where it was and the list unchanged.
+    std::istringstream other("  <undo_manager> 1 </undo_manager>");
+    manager().read_logs_module(other);
+    std::string token;
+    other >> token;
+    EXPECT_EQ(token, "<undo_manager>");
+    EXPECT_EQ(manager().active_clients().size(), 1u);
+    EXPECT_FALSE(manager().take_clients_changed());
+
+    // Written on Windows (CRLF), an unknown element, an empty name, a known server hidden.
+    const int reports = assertion_reports(manager());
+    std::istringstream old("<logs_module>\r\n<active_clients_list_size>\r\n2\r\n</active_clients_list_size>\r\n"
+                           "<unknown> 5 </unknown>\r\n"
+                           "<l_iter>\r\n<active_client>\r\n<id_name>\r\n\r\n</id_name>\r\n<visible>\r\n1\r\n"
+                           "</visible>\r\n</active_client>\r\n</l_iter>\r\n"
+                           "<l_iter>\r\n<active_client>\r\n<id_name>\r\nA\r\n</id_name>\r\n<visible>\r\n0\r\n"
+                           "</visible>\r\n</active_client>\r\n</l_iter>\r\n</logs_module>");
+    manager().read_logs_module(old);
+    EXPECT_EQ(assertion_reports(manager()), reports);
+    const auto read = manager().active_clients();
+    ASSERT_EQ(read.size(), 2u);
+    EXPECT_FALSE(read.at("A").visible);
+    EXPECT_EQ(read.at("A").address, "10.0.0.1");
+    EXPECT_TRUE(read.at("name_not_found").visible);
+
+    // A count that does not match and a truncated section are reported, and what was read is kept.
+    std::istringstream wrong_count("<logs_module> <active_clients_list_size> 5 </active_clients_list_size> "
+                                   "<active_client> <id_name>\nE\n</id_name> <visible> 1 </visible> "
+                                   "</active_client> </logs_module>");
+    manager().read_logs_module(wrong_count);
+    EXPECT_EQ(assertion_reports(manager()), reports + 1);
+    EXPECT_EQ(manager().active_clients().count("E"), 1u);
+    std::istringstream truncated("<logs_module> <active_client> <id_name>\nF\n</id_name> <visible> 1");
+    manager().read_logs_module(truncated);
+    EXPECT_GT(assertion_reports(manager()), reports + 1);
+    EXPECT_EQ(manager().active_clients().count("F"), 0u);
+}
+
+TEST_F(log_file_test, the_forwarding_queue_is_bounded_in_lines_and_length)
+{
+    manager().set_forward_enabled(true);
+    for (size_t i = 0; i < log_manager::max_outgoing_lines + 10; ++i)
+        log("line");
+    EXPECT_EQ(manager().take_dropped_outgoing_lines(), 10u);
+    EXPECT_EQ(manager().take_dropped_outgoing_lines(), 0u);
+    EXPECT_EQ(manager().take_outgoing_lines().size(), log_manager::max_outgoing_lines);
+    // Cut to the cap, not inside a UTF-8 sequence.
+    std::string text;
+    for (size_t i = 0; i < log_manager::max_forwarded_line_bytes; ++i)
+        text += "\xc3\xa9";
+    log(text);
+    const auto lines = manager().take_outgoing_lines();
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_LE(lines[0].size(), log_manager::max_forwarded_line_bytes);
+    EXPECT_GE(lines[0].size(), log_manager::max_forwarded_line_bytes - 1);
+    EXPECT_EQ(static_cast<unsigned char>(lines[0].back()), 0xa9u);
 }
 
 TEST(log_line, format_and_parse_round_trip)
