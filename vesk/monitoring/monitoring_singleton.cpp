@@ -12,10 +12,14 @@ monitoring_singleton::monitoring_singleton()
         use_repository_v2();
     else
         use_repository_v1();
+    existing_.store(this, std::memory_order_release);
 }
 
 // Members go in reverse order: version 1 is released first, then version 2.
-monitoring_singleton::~monitoring_singleton() = default;
+monitoring_singleton::~monitoring_singleton()
+{
+    existing_.store(nullptr, std::memory_order_release);
+}
 
 uint32_t monitoring_singleton::begin_profile(const std::string& name)
 {

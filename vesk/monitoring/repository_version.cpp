@@ -1,6 +1,9 @@
 #include "vesk/monitoring/repository_version.h"
 
 #include "vesk/core/log_stream.h"
+#include "vesk/monitoring/linux/process_threads.h"
+
+#include <algorithm>
 
 namespace vesk::monitoring {
 
@@ -23,29 +26,43 @@ void repository_version::store_thread_name(uint32_t thread_id, const std::string
     thread_names_[thread_id] = name;
 }
 
-std::vector<std::string> repository_version::open_sections(uint32_t thread_id) const
+void repository_version::report_thread_usage(const char* class_name)
 {
     std::lock_guard<std::recursive_mutex> lock(mutex_);
-    auto it = open_sections_.find(thread_id);
-    return it != open_sections_.end() ? it->second : std::vector<std::string>();
-}
-
-void repository_version::push_section(const std::string& name)
-{
-    const uint32_t thread_id = current_thread_id();
-    std::lock_guard<std::recursive_mutex> lock(mutex_);
-    open_sections_[thread_id].push_back(name);
-}
-
-bool repository_version::pop_section(const std::string& name)
-{
-    const uint32_t thread_id = current_thread_id();
-    std::lock_guard<std::recursive_mutex> lock(mutex_);
-    auto it = open_sections_.find(thread_id);
-    if (it == open_sections_.end() || it->second.empty() || it->second.back() != name)
-        return false;
-    it->second.pop_back();
-    return true;
+    const std::string prefix = std::string(class_name) + "::get_thread_usage() :";
+    std::vector<process_thread_info> threads;
+    switch (list_process_threads(threads)) {
+    case process_threads_result::no_snapshot:
+        log_error << log_module("thread") << prefix << " Cannot take a snapshot of all running threads." << log_end();
+        return;
+    case process_threads_result::no_first_thread:
+        log_error << log_module("thread") << prefix << " Cannot retrieve information about the first thread."
+                  << log_end();
+        return;
+    case process_threads_result::ok:
+        break;
+    }
+    const std::map<uint32_t, std::string> names = thread_names();
+    std::vector<thread_cpu_time> seen;
+    seen.reserve(threads.size());
+    log_info << log_module("thread") << prefix << "\n";
+    for (const process_thread_info& thread : threads) {
+        auto previous = std::find_if(thread_cpu_times_.begin(), thread_cpu_times_.end(),
+                                     [&](const thread_cpu_time& t) { return t.thread_id == thread.thread_id; });
+        const bool known = previous != thread_cpu_times_.end();
+        // A thread's clock can only go forward; a reused id with a smaller time counts as new.
+        const uint64_t diff = known && thread.cpu_time_100ns >= previous->cpu_time_100ns
+                                  ? thread.cpu_time_100ns - previous->cpu_time_100ns
+                                  : thread.cpu_time_100ns;
+        log_info << thread.priority << (known ? " thread id : " : " NEW thread id : ") << thread.thread_id;
+        auto name = names.find(thread.thread_id);
+        if (name != names.end())
+            log_info << " (" << name->second << ")";
+        log_info << " - " << diff * 100 << " ns - " << diff / 10000 << " ms\n";
+        seen.push_back({thread.thread_id, thread.cpu_time_100ns});
+    }
+    log_info << log_end();
+    thread_cpu_times_ = std::move(seen);
 }
 
 } // namespace vesk::monitoring

@@ -118,6 +118,34 @@ TEST_F(monitoring_test, scopes_open_sections_only_while_profiling_is_on)
     front->end_profile("left_open");
 }
 
+TEST_F(monitoring_test, the_graphics_form_times_only_while_gfx_profilers_is_on)
+{
+    const uint32_t me = current_thread_id();
+    const bool saved = config_singleton::get_menu_setting(monitoring_singleton::gfx_profilers_menu_setting);
+    front->repository_v1()->set_enabled(true);
+    for (bool gfx : {false, true}) {
+        config_singleton::set_menu_setting(monitoring_singleton::gfx_profilers_menu_setting, gfx);
+        profile_scope scope("gl_vertex::unmap_buffer", profile_scope::kind::graphics);
+        EXPECT_EQ(scope.active(), gfx);
+        EXPECT_EQ(front->current_repository()->open_sections(me).size(), gfx ? 1u : 0u);
+    }
+    EXPECT_TRUE(front->current_repository()->open_sections(me).empty());
+    config_singleton::set_menu_setting(monitoring_singleton::gfx_profilers_menu_setting, saved);
+    EXPECT_EQ(monitoring_singleton::existing(), front);
+}
+
+TEST_F(monitoring_test, version_2_through_the_front_end_answers_signatures)
+{
+    front->use_repository_v2();
+    EXPECT_EQ(front->begin_profile("a"), 0u); // disabled
+    front->repository_v2()->set_enabled(true);
+    const uint32_t signature = front->begin_profile("a");
+    EXPECT_NE(signature, 0u);
+    front->end_profile("a");
+    EXPECT_TRUE(front->current_repository()->open_sections(current_thread_id()).empty());
+    front->repository_v2()->set_enabled(false);
+}
+
 TEST_F(monitoring_test, sections_of_two_threads_stay_apart)
 {
     front->repository_v1()->set_enabled(true);

@@ -1,0 +1,179 @@
+// The profiler scope beside an empty loop: what a call site pays for a named section when profiling is off
+// (the usual case: one atomic load and one flag read, no name built) and when it is on (version 1 and
+// version 2 repositories). Prints each cost in nanoseconds, its excess over the empty loop and the ratio;
+// the target with profiling off is an excess of a few nanoseconds at most.
+#include "vesk/core/config_singleton.h"
+#include "vesk/core/log_manager.h"
+#include "vesk/monitoring/monitoring_singleton.h"
+#include "vesk/monitoring/profile_scope.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <string>
+
+namespace {
+
+using vesk::monitoring::monitoring_singleton;
+using vesk::monitoring::profile_scope;
+
+std::string& log_folder()
+{
+    static std::string folder;
+    return folder;
+}
+
+void BM_empty_loop(benchmark::State& state)
+{
+    int64_t i = 0;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(i);
+        ++i;
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+
+// Profiling off: version 1 current and disabled.
+void BM_scope_off(benchmark::State& state)
+{
+    monitoring_singleton* front = monitoring_singleton::instance();
+    front->use_repository_v1();
+    front->repository_v1()->set_enabled(false);
+    int64_t i = 0;
+    for (auto _ : state) {
+        profile_scope scope("bench::section");
+        benchmark::DoNotOptimize(i);
+        ++i;
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+
+void BM_scope_off_graphics(benchmark::State& state)
+{
+    monitoring_singleton* front = monitoring_singleton::instance();
+    front->use_repository_v1();
+    front->repository_v1()->set_enabled(false);
+    int64_t i = 0;
+    for (auto _ : state) {
+        profile_scope scope("gl_vertex::draw_arrays()", profile_scope::kind::graphics);
+        benchmark::DoNotOptimize(i);
+        ++i;
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+
+void BM_begin_end_off(benchmark::State& state)
+{
+    monitoring_singleton* front = monitoring_singleton::instance();
+    front->use_repository_v1();
+    front->repository_v1()->set_enabled(false);
+    int64_t i = 0;
+    for (auto _ : state) {
+        front->begin_profile("bench::section");
+        benchmark::DoNotOptimize(i);
+        front->end_profile("bench::section");
+        ++i;
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+
+void BM_scope_on_v1(benchmark::State& state)
+{
+    monitoring_singleton* front = monitoring_singleton::instance();
+    front->use_repository_v1();
+    front->repository_v1()->set_enabled(true);
+    int64_t i = 0;
+    for (auto _ : state) {
+        profile_scope scope("bench::section");
+        benchmark::DoNotOptimize(i);
+        ++i;
+    }
+    front->repository_v1()->set_enabled(false);
+    front->repository_v1()->reset_period();
+    state.SetItemsProcessed(state.iterations());
+}
+
+void BM_scope_on_v2(benchmark::State& state)
+{
+    monitoring_singleton* front = monitoring_singleton::instance();
+    front->use_repository_v2();
+    front->repository_v2()->set_enabled(true);
+    int64_t i = 0;
+    for (auto _ : state) {
+        profile_scope scope("bench::section");
+        benchmark::DoNotOptimize(i);
+        ++i;
+    }
+    front->use_repository_v1();
+    state.SetItemsProcessed(state.iterations());
+}
+
+BENCHMARK(BM_empty_loop);
+BENCHMARK(BM_scope_off);
+BENCHMARK(BM_scope_off_graphics);
+BENCHMARK(BM_begin_end_off);
+BENCHMARK(BM_scope_on_v1);
+BENCHMARK(BM_scope_on_v2);
+
+// Keeps each run's rate, so the costs can be compared at the end.
+class cost_reporter : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& runs) override
+    {
+        ConsoleReporter::ReportRuns(runs);
+        for (const auto& run : runs) {
+            const auto it = run.counters.find("items_per_second");
+            if (it == run.counters.end() || it->second.value <= 0)
+                continue;
+            const std::string name = run.run_name.str();
+            if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median")
+                medians[name] = 1e9 / it->second.value;
+            else if (run.run_type == Run::RT_Iteration && medians.count(name) == 0)
+                nanoseconds[name] = 1e9 / it->second.value;
+        }
+        for (const auto& [name, cost] : medians)
+            nanoseconds[name] = cost;
+    }
+    std::map<std::string, double> nanoseconds;
+    std::map<std::string, double> medians;
+};
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    benchmark::Initialize(&argc, argv);
+    char pattern[] = "/tmp/bench_profiler_XXXXXX";
+    if (::mkdtemp(pattern) == nullptr) {
+        std::perror("mkdtemp");
+        return 1;
+    }
+    log_folder() = pattern;
+    vesk::log_manager::set_log_directory(log_folder());
+    vesk::log_file_options options;
+    options.write_standard_output = false;
+    vesk::log_manager::set_options(options);
+
+    cost_reporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+
+    const auto empty = reporter.nanoseconds.find("BM_empty_loop");
+    if (empty != reporter.nanoseconds.end() && empty->second > 0) {
+        std::printf("\nprofiler cost per section beside the empty loop (%.2f ns); off should be within a few ns:\n",
+                    empty->second);
+        for (const auto& [name, cost] : reporter.nanoseconds) {
+            if (name == "BM_empty_loop")
+                continue;
+            std::printf("  %-24s %9.2f ns   excess %+9.2f ns   ratio %7.2f\n", name.c_str(), cost,
+                        cost - empty->second, cost / empty->second);
+        }
+    }
+    vesk::log_manager::instance()->stop();
+    std::error_code ec;
+    std::filesystem::remove_all(log_folder(), ec);
+    benchmark::Shutdown();
+    return 0;
+}
