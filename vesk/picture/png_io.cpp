@@ -1,7 +1,7 @@
 #include "vesk/picture/png_io.h"
 
 #include "vesk/core/log_stream.h"
-#include "vesk/picture/linux/atomic_file_writer.h"
+#include "vesk/system/atomic_file_writer.h"
 #include "vesk/picture/picture_file.h"
 #include "vesk/picture/picture_limits.h"
 
@@ -252,7 +252,7 @@ struct png_write_session {
             png_destroy_write_struct(&png, info != nullptr ? &info : nullptr);
         }
     }
-    atomic_file_writer writer;
+    system::atomic_file_writer writer;
     png_structp png = nullptr;
     png_infop info = nullptr;
     png_errors errors;

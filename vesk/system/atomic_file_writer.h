@@ -8,7 +8,7 @@
 #include <cstdio>
 #include <string>
 
-namespace vesk::picture {
+namespace vesk::system {
 
 // Threads: one thread per writer.
 class atomic_file_writer {
@@ -18,6 +18,9 @@ public:
     atomic_file_writer(const atomic_file_writer&) = delete;
     atomic_file_writer& operator=(const atomic_file_writer&) = delete;
 
+    // Permissions of the file when it does not exist yet (default: 0666 less the umask); a file being
+    // replaced keeps its own. Call before open().
+    void set_new_file_mode(unsigned mode) { new_file_mode_ = mode; }
     // Creates the temporary file; false (with error()) when the folder cannot take it.
     bool open();
     // The temporary file, open for binary writing; null before open() and after commit()/discard().
@@ -37,7 +40,8 @@ private:
     std::string target_path_;
     std::string temporary_path_;
     std::FILE* file_ = nullptr;
+    unsigned new_file_mode_ = 0;
     std::string error_;
 };
 
-} // namespace vesk::picture
+} // namespace vesk::system

@@ -8,6 +8,7 @@
 //   file_stream.h         their implementation: whole reads at any offset, direct I/O on the cluster grid
 //   shared_memory_file.h  named memory shared with another local process, behind a named lock
 //   compression.h         zlib: compress a stream, CRC-32, unpack packed texts
+//   atomic_file_writer.h  saving without a half-written file (temporary file, fsync, rename)
 //   zip_archive.h         ZIP export of a project folder, written atomically
 //   file_sequence_info.h  the description of an image sequence and its ".seq" tagged text
 //   file_sequence.h       recognising numbered image runs among files
@@ -20,6 +21,7 @@
 //   instance_guard.h      the single-instance guard (a lock file)
 //   process_restart.h     restart after a fatal error through the restart launcher
 
+#include "vesk/system/atomic_file_writer.h"
 #include "vesk/system/compression.h"
 #include "vesk/system/event_log.h"
 #include "vesk/system/file_sequence.h"

@@ -2,7 +2,7 @@
 
 #include "vesk/core/assert.h"
 #include "vesk/core/log_stream.h"
-#include "vesk/picture/linux/atomic_file_writer.h"
+#include "vesk/system/atomic_file_writer.h"
 #include "vesk/picture/picture_limits.h"
 #include "vesk/system/file_stream.h"
 
@@ -200,7 +200,7 @@ bool save(const std::string& file_name, const picture_rgb& picture)
                   << " - the picture is empty (" << picture.width() << "x" << picture.height() << ")" << log_end();
         return false;
     }
-    atomic_file_writer writer(file_name);
+    system::atomic_file_writer writer(file_name);
     if (!writer.open()) {
         log_error << log_module("picture") << "error: \nunable to open save file : " << file_name << " - "
                   << writer.error() << ". Check that the folder exists and can be written." << log_end();

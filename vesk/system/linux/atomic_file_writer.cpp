@@ -1,4 +1,4 @@
-#include "vesk/picture/linux/atomic_file_writer.h"
+#include "vesk/system/atomic_file_writer.h"
 
 #include <atomic>
 #include <cerrno>
@@ -9,7 +9,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-namespace vesk::picture {
+namespace vesk::system {
 
 namespace atomic_file_writer_detail {
 std::atomic<uint64_t> next_temporary_id{0};
@@ -67,6 +67,8 @@ bool atomic_file_writer::open()
     }
     if (keep_mode)
         (void)::fchmod(fd, mode);
+    else if (new_file_mode_ != 0)
+        (void)::fchmod(fd, static_cast<mode_t>(new_file_mode_));
     file_ = ::fdopen(fd, "wb");
     if (file_ == nullptr) {
         fail("cannot open " + temporary_path_, errno);
@@ -134,4 +136,4 @@ void atomic_file_writer::discard()
     }
 }
 
-} // namespace vesk::picture
+} // namespace vesk::system

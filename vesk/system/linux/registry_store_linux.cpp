@@ -1,6 +1,8 @@
 // The registry key store on Linux: one XML file, replaced whole on every write under a lock file.
 #include "vesk/system/registry_store.h"
 
+#include "vesk/system/atomic_file_writer.h"
+
 #include "vesk/core/log_stream.h"
 #include "vesk/system/path_text.h"
 #include "vesk/system/system_tools.h"
@@ -133,23 +135,6 @@ bool load(const std::string& path, std::vector<stored_key>& keys)
     return true;
 }
 
-bool write_all_to(int fd, const std::string& text)
-{
-    const char* data = text.data();
-    size_t left = text.size();
-    while (left > 0) {
-        const ssize_t written = ::write(fd, data, left);
-        if (written < 0) {
-            if (errno == EINTR)
-                continue;
-            return false;
-        }
-        data += written;
-        left -= static_cast<size_t>(written);
-    }
-    return true;
-}
-
 // Replaces the store with the given keys: a temporary file, flushed to disk, renamed over the old one.
 bool save(const std::string& path, const std::vector<stored_key>& keys)
 {
@@ -171,19 +156,15 @@ bool save(const std::string& path, const std::vector<stored_key>& keys)
     std::ostringstream text;
     boost::property_tree::write_xml(text, tree, boost::property_tree::xml_writer_make_settings<std::string>(' ', 2));
 
-    std::string temporary = path + ".XXXXXX";
-    const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
-    bool ok = fd >= 0;
-    if (ok) {
-        ok = write_all_to(fd, text.str()) && ::fchmod(fd, 0600) == 0 && ::fsync(fd) == 0;
-        ok = (::close(fd) == 0) && ok;
-        ok = ok && ::rename(temporary.c_str(), path.c_str()) == 0;
-        if (!ok)
-            ::unlink(temporary.c_str());
-    }
+    // The store may hold paths and names of the user's: only the owner reads it.
+    atomic_file_writer writer(path);
+    writer.set_new_file_mode(0600);
+    const std::string content = text.str();
+    bool ok = writer.open() && std::fwrite(content.data(), 1, content.size(), writer.file()) == content.size();
+    ok = ok && writer.commit();
     if (!ok) {
         log_error << log_module("system") << "registry store " << path << " cannot be written ("
-                  << std::strerror(errno) << "): check that its folder is writable" << log_end();
+                  << writer.error() << "): check that its folder is writable" << log_end();
     }
     return ok;
 }
