@@ -1,6 +1,7 @@
 // Feeds arbitrary bytes to the unpacking of packed texts (base64 pieces of zlib streams) and to the
 // compressor. Unpacking may not crash, hang or produce more than its limit; compressing anything
 // inflates back to the same bytes.
+#include "fuzz/fuzz_support.h"
 #include "vesk/core/log_manager.h"
 #include "vesk/system/compression.h"
 
@@ -14,7 +15,6 @@
 #include <zlib.h>
 
 namespace {
-std::string log_folder;
 constexpr size_t unpack_limit = 1u << 20;
 
 std::string inflate_all(const std::string& bytes, bool raw)
@@ -42,16 +42,7 @@ std::string inflate_all(const std::string& bytes, bool raw)
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-    char folder[] = "/tmp/fuzz_compression_logs_XXXXXX";
-    if (::mkdtemp(folder) != nullptr) {
-        log_folder = folder;
-        vesk::log_manager::set_log_directory(log_folder);
-        std::atexit([] { std::filesystem::remove_all(log_folder); });
-    }
-    vesk::log_file_options options = vesk::log_manager::options();
-    options.write_standard_output = false;
-    vesk::log_manager::set_options(options);
-    vesk::log_manager::instance()->stop();
+    vesk::fuzz::quiet_log("fuzz_compression");
     return 0;
 }
 

@@ -1,6 +1,7 @@
 // Feeds arbitrary bytes to the reader of image-sequence descriptors (<sequence_info> records of ".seq"
 // files and import tasks) and, line by line, to the grouping of file names into sequences. Neither may
 // crash, hang or allocate beyond the input; a record read whole writes back and reads back the same.
+#include "fuzz/fuzz_support.h"
 #include "vesk/core/log_manager.h"
 #include "vesk/system/file_sequence.h"
 
@@ -14,7 +15,6 @@
 #include <vector>
 
 namespace {
-std::string log_folder;
 
 bool same_record(const vesk::system::sequence_info& a, const vesk::system::sequence_info& b)
 {
@@ -27,16 +27,7 @@ bool same_record(const vesk::system::sequence_info& a, const vesk::system::seque
 // Refused inputs are logged, many times a second: the log is stopped, so each line is built and dropped.
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-    char folder[] = "/tmp/fuzz_file_sequence_logs_XXXXXX";
-    if (::mkdtemp(folder) != nullptr) {
-        log_folder = folder;
-        vesk::log_manager::set_log_directory(log_folder);
-        std::atexit([] { std::filesystem::remove_all(log_folder); });
-    }
-    vesk::log_file_options options = vesk::log_manager::options();
-    options.write_standard_output = false;
-    vesk::log_manager::set_options(options);
-    vesk::log_manager::instance()->stop();
+    vesk::fuzz::quiet_log("fuzz_file_sequence");
     return 0;
 }
 

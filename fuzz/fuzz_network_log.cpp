@@ -4,6 +4,7 @@
 // sender that is not an active server is always refused.
 //
 // Input: the first byte picks the sender among a few addresses, the rest is the datagram.
+#include "fuzz/fuzz_support.h"
 #include "vesk/core/log_manager.h"
 #include "vesk/socket/network_log_manager.h"
 
@@ -15,7 +16,6 @@
 
 namespace {
 
-std::string log_folder;
 vesk::network_log_manager* network = nullptr;
 
 // 127.0.0.2 is an active server, 127.0.0.3 an inactive one, 127.0.0.1 this server, the rest unknown.
@@ -25,15 +25,7 @@ const char* const senders[] = {"127.0.0.2", "127.0.0.3", "127.0.0.1", "10.1.2.3"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-    char folder[] = "/tmp/fuzz_network_log_XXXXXX";
-    if (::mkdtemp(folder) != nullptr) {
-        log_folder = folder;
-        vesk::log_manager::set_log_directory(log_folder);
-        std::atexit([] { std::filesystem::remove_all(log_folder); });
-    }
-    vesk::log_file_options options = vesk::log_manager::options();
-    options.write_standard_output = false;
-    vesk::log_manager::set_options(options);
+    vesk::fuzz::quiet_log("fuzz_network_log", true);
     vesk::log_manager* log = vesk::log_manager::instance();
 
     vesk::active_client_map clients;

@@ -1,6 +1,7 @@
 // Feeds arbitrary bytes to the readers of the profiler's JSON texts: the profile messages and requests that
 // arrive over UDP from any host, and recording headers. None may crash, hang, recurse without bound or
 // allocate beyond what the input holds; a text that parses must write back into one that parses the same way.
+#include "fuzz/fuzz_support.h"
 #include "vesk/core/log_manager.h"
 #include "vesk/monitoring/profile_json.h"
 
@@ -12,7 +13,6 @@
 #include <string_view>
 
 namespace {
-std::string log_folder;
 
 size_t count_nodes(const vesk::monitoring::profiler_data_header& node)
 {
@@ -25,16 +25,7 @@ size_t count_nodes(const vesk::monitoring::profiler_data_header& node)
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-    char folder[] = "/tmp/fuzz_profile_json_logs_XXXXXX";
-    if (::mkdtemp(folder) != nullptr) {
-        log_folder = folder;
-        vesk::log_manager::set_log_directory(log_folder);
-        std::atexit([] { std::filesystem::remove_all(log_folder); });
-    }
-    vesk::log_file_options options = vesk::log_manager::options();
-    options.write_standard_output = false;
-    vesk::log_manager::set_options(options);
-    vesk::log_manager::instance()->stop();
+    vesk::fuzz::quiet_log("fuzz_profile_json");
     return 0;
 }
 

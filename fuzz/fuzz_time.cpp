@@ -1,6 +1,7 @@
 // Feeds arbitrary bytes to every reader of time values: the timecode text a user types and the <time>
 // element of persistent text. Neither may crash, hang or allocate beyond the input; a refused text must
 // leave the time as it was.
+#include "fuzz/fuzz_support.h"
 #include "vesk/core/log_manager.h"
 #include "vesk/timing/time.h"
 
@@ -12,24 +13,10 @@
 #include <sstream>
 #include <string>
 
-// Refused inputs are logged, hundreds of thousands of times a minute: the log is stopped, so each log
-// line is still built and then dropped instead of filling the disk.
-namespace {
-std::string log_folder;
-}
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-    char folder[] = "/tmp/fuzz_time_logs_XXXXXX";
-    if (::mkdtemp(folder) != nullptr) {
-        log_folder = folder;
-        vesk::log_manager::set_log_directory(log_folder);
-        std::atexit([] { std::filesystem::remove_all(log_folder); });
-    }
-    vesk::log_file_options options = vesk::log_manager::options();
-    options.write_standard_output = false;
-    vesk::log_manager::set_options(options);
-    vesk::log_manager::instance()->stop();
+    vesk::fuzz::quiet_log("fuzz_time");
     return 0;
 }
 

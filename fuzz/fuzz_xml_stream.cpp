@@ -1,6 +1,7 @@
 // Feeds arbitrary bytes to the readers of tagged text: the xml_stream tree reader (whole document and
 // embedded), the tag helpers' xml_reader with nested handlers, the value readers and the multi-line text
 // reader. Also checks that any text stored as a value survives a write and a read unchanged.
+#include "fuzz/fuzz_support.h"
 #include "vesk/core/log_manager.h"
 #include "vesk/core/string_utils.h"
 #include "vesk/core/xml_stream.h"
@@ -105,10 +106,7 @@ void check_round_trip(const std::string& text)
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-    // Reports are not wanted here: a stopped log manager drops them, so the fuzzer runs at full speed.
-    vesk::log_file_options options = vesk::log_manager::options();
-    options.write_standard_output = false;
-    vesk::log_manager::set_options(options);
+    vesk::fuzz::quiet_log("fuzz_xml_stream", true);
     char folder[] = "/tmp/vesk_fuzz_xml_XXXXXX";
     if (mkdtemp(folder) != nullptr)
         vesk::log_manager::set_log_directory(folder);
