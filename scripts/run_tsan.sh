@@ -7,7 +7,7 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/scripts/setup.sh"
 
 build="$root/build/tsan"
-labels=(threading core monitoring)
+labels=(threading core monitoring timing show)
 targets=()
 for label in "${labels[@]}"; do targets+=("test_$label"); done
 
