@@ -1,0 +1,192 @@
+#include "vesk/socket/linux/socket_platform.h"
+
+#include "vesk/socket/socket_layer.h"
+
+#include <arpa/inet.h>
+#include <cerrno>
+#include <mutex>
+#include <netdb.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+
+namespace vesk::socket::platform {
+
+int error_from_errno(int errno_value)
+{
+    switch (errno_value) {
+    case 0: return socket_error::none;
+    case EINTR: return socket_error::interrupted;
+    case EBADF: return socket_error::not_socket;
+    case EACCES:
+    case EPERM: return socket_error::access;
+    case EFAULT: return socket_error::fault;
+    case EINVAL: return socket_error::invalid;
+    case EMFILE:
+    case ENFILE: return socket_error::too_many_open;
+    case EPIPE: return socket_error::pipe;
+#if EAGAIN != EWOULDBLOCK
+    case EWOULDBLOCK:
+#endif
+    case EAGAIN: return socket_error::would_block;
+    case EINPROGRESS: return socket_error::in_progress;
+    case EALREADY: return socket_error::already;
+    case ENOTSOCK: return socket_error::not_socket;
+    case EDESTADDRREQ: return socket_error::destination_required;
+    case EMSGSIZE: return socket_error::message_size;
+    case EPROTOTYPE: return socket_error::protocol_type;
+    case ENOPROTOOPT: return socket_error::no_protocol_option;
+    case EPROTONOSUPPORT: return socket_error::protocol_not_supported;
+    case ESOCKTNOSUPPORT: return socket_error::socket_not_supported;
+    case EOPNOTSUPP: return socket_error::operation_not_supported;
+    case EPFNOSUPPORT: return socket_error::family_not_supported;
+    case EAFNOSUPPORT: return socket_error::address_family_not_supported;
+    case EADDRINUSE: return socket_error::address_in_use;
+    case EADDRNOTAVAIL: return socket_error::address_not_available;
+    case ENETDOWN: return socket_error::network_down;
+    case ENETUNREACH: return socket_error::network_unreachable;
+    case ENETRESET: return socket_error::network_reset;
+    case ECONNABORTED: return socket_error::connection_aborted;
+    case ECONNRESET: return socket_error::connection_reset;
+    case ENOBUFS:
+    case ENOMEM: return socket_error::no_buffers;
+    case EISCONN: return socket_error::is_connected;
+    case ENOTCONN: return socket_error::not_connected;
+    case ESHUTDOWN: return socket_error::shut_down;
+    case ETIMEDOUT: return socket_error::timed_out;
+    case ECONNREFUSED: return socket_error::connection_refused;
+    case ENAMETOOLONG: return socket_error::name_too_long;
+    case EHOSTDOWN: return socket_error::host_down;
+    case EHOSTUNREACH: return socket_error::host_unreachable;
+    default: return 20000 + errno_value; // named "WSA_UNKNOWN_ERROR : <code>" by error_name
+    }
+}
+
+int record_errno()
+{
+    const int code = error_from_errno(errno);
+    set_last_error(code);
+    return code;
+}
+
+std::optional<uint32_t> parse_ipv4(const std::string& text)
+{
+    in_addr address{};
+    if (text.empty() || ::inet_pton(AF_INET, text.c_str(), &address) != 1)
+        return std::nullopt;
+    return address.s_addr;
+}
+
+namespace {
+
+std::mutex& resolver_mutex()
+{
+    static std::mutex mutex;
+    return mutex;
+}
+
+name_resolver& resolver_override()
+{
+    static name_resolver resolver;
+    return resolver;
+}
+
+std::optional<uint32_t> system_resolve(const std::string& name)
+{
+    addrinfo hints{};
+    hints.ai_family = AF_INET;
+    hints.ai_socktype = SOCK_STREAM;
+    addrinfo* found = nullptr;
+    const int rc = ::getaddrinfo(name.c_str(), nullptr, &hints, &found);
+    if (rc != 0 || found == nullptr) {
+        set_last_error(rc == EAI_AGAIN ? socket_error::try_again : socket_error::host_not_found);
+        return std::nullopt;
+    }
+    std::optional<uint32_t> result;
+    for (addrinfo* entry = found; entry != nullptr; entry = entry->ai_next) {
+        if (entry->ai_family == AF_INET && entry->ai_addr != nullptr) {
+            result = reinterpret_cast<const sockaddr_in*>(entry->ai_addr)->sin_addr.s_addr;
+            break;
+        }
+    }
+    ::freeaddrinfo(found);
+    if (!result)
+        set_last_error(socket_error::host_not_found);
+    return result;
+}
+
+} // namespace
+
+std::optional<uint32_t> resolve_ipv4(const std::string& name)
+{
+    if (name.empty()) {
+        set_last_error(socket_error::host_not_found);
+        return std::nullopt;
+    }
+    name_resolver resolver;
+    {
+        std::lock_guard<std::mutex> lock(resolver_mutex());
+        resolver = resolver_override();
+    }
+    if (resolver) {
+        auto result = resolver(name);
+        if (!result)
+            set_last_error(socket_error::host_not_found);
+        return result;
+    }
+    return system_resolve(name);
+}
+
+std::optional<uint32_t> address_of(const std::string& host)
+{
+    if (auto parsed = parse_ipv4(host))
+        return parsed;
+    return resolve_ipv4(host);
+}
+
+std::string ipv4_text(uint32_t network_order_address)
+{
+    in_addr address{};
+    address.s_addr = network_order_address;
+    char text[INET_ADDRSTRLEN] = {};
+    if (::inet_ntop(AF_INET, &address, text, sizeof(text)) == nullptr)
+        return {};
+    return text;
+}
+
+void set_name_resolver(name_resolver resolver)
+{
+    std::lock_guard<std::mutex> lock(resolver_mutex());
+    resolver_override() = std::move(resolver);
+}
+
+namespace {
+
+bool wait_for(socket_handle handle, short events, int timeout_ms)
+{
+    if (handle == invalid_handle)
+        return false;
+    pollfd entry{};
+    entry.fd = handle;
+    entry.events = events;
+    for (;;) {
+        const int rc = ::poll(&entry, 1, timeout_ms < 0 ? 0 : timeout_ms);
+        if (rc < 0 && errno == EINTR)
+            continue;
+        return rc > 0 && (entry.revents & (events | POLLERR | POLLHUP)) != 0;
+    }
+}
+
+} // namespace
+
+bool wait_writable(socket_handle handle, int timeout_ms)
+{
+    return wait_for(handle, POLLOUT, timeout_ms);
+}
+
+bool wait_readable(socket_handle handle, int timeout_ms)
+{
+    return wait_for(handle, POLLIN, timeout_ms);
+}
+
+} // namespace vesk::socket::platform

@@ -1,0 +1,35 @@
+#pragma once
+
+// The socket layer: IPv4 TCP and UDP over BSD sockets, every failure logged in one style.
+//
+// socket_layer.h                  start/end, error names, IPv4 text helpers, validity token, piece size
+// log_object                      logs a socket's failures under its own module
+// host_info                       a host's address, subnet broadcast text and last field
+// socket (socket_base.h)          one handle: send, receive, validity probe, options, close and reopen
+// socket_client                   the TCP socket that connects out
+// socket_server                   the listening TCP socket
+// socket_udp                      datagrams: unicast, broadcast, multicast
+// message_splitter                cuts a byte stream into delimited messages, bounded
+// peer_socket                     one accepted connection with bounded send and receive queues
+// tcp_server                      accepts clients, probes them, gathers their messages
+// tcp_client                      one outgoing connection kept alive on its own thread
+// tcp_client_garbage_collector    deletes abandoned clients after their last messages left
+// network_adapter                 one IPv4 address of one interface, with its network id
+// network_adapter_manager         the machine's adapters, found by network id
+// report_limiter                  one report per period for repeated failures
+
+#include "vesk/socket/host_info.h"
+#include "vesk/socket/log_object.h"
+#include "vesk/socket/message_splitter.h"
+#include "vesk/socket/network_adapter.h"
+#include "vesk/socket/network_adapter_manager.h"
+#include "vesk/socket/peer_socket.h"
+#include "vesk/socket/report_limiter.h"
+#include "vesk/socket/socket_base.h"
+#include "vesk/socket/socket_client.h"
+#include "vesk/socket/socket_layer.h"
+#include "vesk/socket/socket_server.h"
+#include "vesk/socket/socket_udp.h"
+#include "vesk/socket/tcp_client.h"
+#include "vesk/socket/tcp_client_garbage_collector.h"
+#include "vesk/socket/tcp_server.h"

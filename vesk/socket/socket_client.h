@@ -1,0 +1,41 @@
+#pragma once
+
+#include "vesk/socket/socket_base.h"
+
+#include <netinet/in.h>
+
+#include <string>
+
+namespace vesk::socket {
+
+// The TCP socket that connects out (module "network.socket.client").
+// Threads: as socket.
+class socket_client : public socket {
+public:
+    static constexpr int default_connect_timeout_ms = 5000;
+
+    socket_client() : socket(type_tcp) {}
+
+    std::string get_log_module() const override { return "network.socket.client"; }
+
+    // Connects on a fresh handle. The host is parsed as a dotted address first and looked up by name only
+    // when it is not one. A refused or unreachable target, and a name that does not resolve, are reported
+    // once until a connection succeeds (a reported failure pauses 1000 ms); an attempt gives up after the
+    // connect time-out.
+    bool connect(const std::string& host, int port, bool verbose);
+
+    void set_connect_timeout_ms(int timeout_ms);
+    int get_connect_timeout_ms() const;
+    // The pause after a reported refusal (1000 ms; tests shorten it).
+    void set_refusal_pause_ms(int pause_ms);
+
+private:
+    // Connects the fresh handle within the connect time-out; the error is recorded on failure.
+    bool connect_handle(const sockaddr_in& target);
+
+    int connect_timeout_ms_ = default_connect_timeout_ms;
+    int refusal_pause_ms_ = 1000;
+    bool lookup_failure_reported_ = false;
+};
+
+} // namespace vesk::socket

@@ -1,0 +1,502 @@
+#include "vesk/socket/tcp_client.h"
+
+#include "vesk/core/assert.h"
+#include "vesk/core/log_entry.h"
+#include "vesk/core/log_manager.h"
+#include "vesk/threading/scoped_timer.h"
+#include "vesk/timing/clocks.h"
+
+#include <algorithm>
+#include <chrono>
+#include <thread>
+
+namespace vesk::socket {
+
+namespace tcp_client_detail {
+
+void write_log(int32_t level, const std::string& module, const std::string& text)
+{
+    log_manager::instance()->log(text, level, module, timing::date_time::now());
+}
+
+// A failed connection is reported once for the whole process, whichever client fails first.
+std::atomic<bool> failure_reported{false};
+
+} // namespace tcp_client_detail
+
+tcp_client::tcp_client(std::string host, int port, std::string delimiter)
+    : thread("tcp_client"), host_(std::move(host)), delimiter_(delimiter),
+      splitter_(message_splitter::rules::client, std::move(delimiter)), port_(port)
+{
+    splitter_.reserve(pending_reserve);
+    // Running before the thread starts, so that a stop right after construction is never missed.
+    running_ = true;
+    finished_ = false;
+    start();
+}
+
+tcp_client::~tcp_client()
+{
+    std::string host;
+    {
+        std::lock_guard<std::recursive_mutex> lock(state_mutex_);
+        host = host_;
+    }
+    scoped_timer timing_scope("tcp_client::destructor() - " + host);
+    stop(true);
+    {
+        std::lock_guard<std::recursive_mutex> lock(connect_mutex_);
+        connecting_ = false;
+    }
+    std::lock_guard<std::recursive_mutex> lock(state_mutex_);
+    connected_ = false;
+    if (!outgoing_.empty()) {
+        const uint64_t lost = outgoing_.size();
+        dropped_outgoing_.fetch_add(lost);
+        if (outgoing_drop_report_.due(timing::get_milliseconds64(), lost))
+            tcp_client_detail::write_log(log_level::warning, "network.socket.client",
+                                         "tcp_client : " + std::to_string(outgoing_drop_report_.take_count()) +
+                                             " queued messages to [" + host_ + ":" + std::to_string(port_) +
+                                             "] were never sent: the client was deleted before it could connect." +
+                                             repeated_report_note);
+        outgoing_.clear();
+    }
+}
+
+void tcp_client::send_line(const std::string& text)
+{
+    std::lock_guard<std::recursive_mutex> lock(state_mutex_);
+    outgoing_.push_back(text + delimiter_);
+    trim_outgoing("the connection is not keeping up");
+}
+
+void tcp_client::trim_outgoing(const char* reason)
+{
+    uint64_t dropped = 0;
+    while (outgoing_.size() > max_outgoing_) {
+        outgoing_.pop_front();
+        ++dropped;
+    }
+    if (dropped == 0)
+        return;
+    dropped_outgoing_.fetch_add(dropped);
+    if (outgoing_drop_report_.due(timing::get_milliseconds64(), dropped))
+        tcp_client_detail::write_log(log_level::warning, "network.socket.client",
+                                     "tcp_client : " + std::to_string(outgoing_drop_report_.take_count()) +
+                                         " queued messages to [" + host_ + ":" + std::to_string(port_) +
+                                         "] were dropped (oldest first): " + reason + "." + repeated_report_note);
+}
+
+void tcp_client::requeue(std::deque<std::string>& batch, size_t from)
+{
+    std::lock_guard<std::recursive_mutex> lock(state_mutex_);
+    if (from >= batch.size())
+        return;
+    outgoing_.insert(outgoing_.begin(), std::make_move_iterator(batch.begin() + static_cast<std::ptrdiff_t>(from)),
+                     std::make_move_iterator(batch.end()));
+    trim_outgoing("the connection is not keeping up");
+}
+
+std::vector<std::string> tcp_client::get_received(bool clear)
+{
+    std::lock_guard<std::recursive_mutex> lock(state_mutex_);
+    std::vector<std::string> copy(received_.begin(), received_.end());
+    if (clear)
+        received_.clear();
+    return copy;
+}
+
+void tcp_client::take_received(std::vector<std::string>& out)
+{
+    std::lock_guard<std::recursive_mutex> lock(state_mutex_);
+    out.assign(std::make_move_iterator(received_.begin()), std::make_move_iterator(received_.end()));
+    received_.clear();
+}
+
+int tcp_client::get_pending_count()
+{
+    std::lock_guard<std::recursive_mutex> lock(state_mutex_);
+    return static_cast<int>(outgoing_.size());
+}
+
+bool tcp_client::is_connecting()
+{
+    std::lock_guard<std::recursive_mutex> lock(connect_mutex_);
+    return connecting_;
+}
+
+bool tcp_client::is_connected()
+{
+    std::lock_guard<std::recursive_mutex> lock(state_mutex_);
+    return connected_;
+}
+
+bool tcp_client::is_alive()
+{
+    if (is_connecting())
+        return false;
+    std::lock_guard<std::recursive_mutex> lock(state_mutex_);
+    return connected_ ? socket_.is_valid() : false;
+}
+
+std::string tcp_client::get_address()
+{
+    if (is_connecting())
+        return "";
+    std::lock_guard<std::recursive_mutex> lock(state_mutex_);
+    return socket_.get_address();
+}
+
+std::string tcp_client::get_host()
+{
+    std::lock_guard<std::recursive_mutex> lock(state_mutex_);
+    return host_;
+}
+
+int tcp_client::get_port()
+{
+    std::lock_guard<std::recursive_mutex> lock(state_mutex_);
+    return port_;
+}
+
+void tcp_client::set_address(std::string host, bool force)
+{
+    if (!force && is_connecting())
+        return;
+    std::lock_guard<std::recursive_mutex> lock(state_mutex_);
+    if (host == host_)
+        return;
+    host_ = std::move(host);
+    socket_.reopen();
+    connected_ = false;
+}
+
+void tcp_client::set_port(int port, bool force)
+{
+    if (!force && is_connecting())
+        return;
+    std::lock_guard<std::recursive_mutex> lock(state_mutex_);
+    if (port == port_)
+        return;
+    port_ = port;
+    socket_.reopen();
+    connected_ = false;
+}
+
+void tcp_client::set_line_mode(bool on)
+{
+    std::lock_guard<std::recursive_mutex> lock(state_mutex_);
+    line_mode_ = on;
+}
+
+void tcp_client::set_non_blocking(bool on)
+{
+    std::lock_guard<std::recursive_mutex> lock(state_mutex_);
+    non_blocking_ = on;
+}
+
+void tcp_client::set_report_failures(bool on)
+{
+    std::lock_guard<std::recursive_mutex> lock(state_mutex_);
+    report_failures_ = on;
+}
+
+void tcp_client::set_max_attempts(int attempts)
+{
+    std::lock_guard<std::recursive_mutex> lock(state_mutex_);
+    max_attempts_ = attempts;
+}
+
+void tcp_client::set_max_outgoing(size_t messages)
+{
+    std::lock_guard<std::recursive_mutex> lock(state_mutex_);
+    max_outgoing_ = messages;
+    trim_outgoing("the backlog limit was lowered");
+}
+
+void tcp_client::set_max_received(size_t messages)
+{
+    std::lock_guard<std::recursive_mutex> lock(state_mutex_);
+    max_received_ = messages;
+}
+
+void tcp_client::set_max_message_bytes(size_t bytes)
+{
+    std::lock_guard<std::recursive_mutex> lock(state_mutex_);
+    splitter_.set_max_message_bytes(bytes);
+}
+
+void tcp_client::set_connect_timeout_ms(int timeout_ms)
+{
+    socket_.set_connect_timeout_ms(timeout_ms);
+}
+
+void tcp_client::set_refusal_pause_ms(int pause_ms)
+{
+    socket_.set_refusal_pause_ms(pause_ms);
+}
+
+bool tcp_client::keep_running()
+{
+    std::lock_guard<std::recursive_mutex> lock(state_mutex_);
+    return running_;
+}
+
+bool tcp_client::has_finished()
+{
+    std::lock_guard<std::recursive_mutex> lock(state_mutex_);
+    return finished_;
+}
+
+void tcp_client::pause_ms(int duration_ms)
+{
+    const uint64_t end_ms = timing::get_milliseconds64() + static_cast<uint64_t>(duration_ms);
+    while (keep_running()) {
+        const uint64_t now_ms = timing::get_milliseconds64();
+        if (now_ms >= end_ms)
+            return;
+        std::this_thread::sleep_for(std::chrono::milliseconds(std::min<uint64_t>(10, end_ms - now_ms)));
+    }
+}
+
+void tcp_client::stop(bool wait)
+{
+    {
+        std::lock_guard<std::recursive_mutex> lock(state_mutex_);
+        if (running_) {
+            stop_requested_ = true;
+            running_ = false;
+        }
+    }
+    if (!wait)
+        return;
+    for (;;) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        std::lock_guard<std::recursive_mutex> lock(state_mutex_);
+        if (finished_)
+            break;
+    }
+    bool requested = false;
+    {
+        std::lock_guard<std::recursive_mutex> lock(state_mutex_);
+        requested = stop_requested_;
+    }
+    if (requested)
+        thread::wait();
+    std::lock_guard<std::recursive_mutex> lock(state_mutex_);
+    stop_requested_ = false;
+}
+
+void tcp_client::restart()
+{
+    stop(true);
+    {
+        std::lock_guard<std::recursive_mutex> lock(connect_mutex_);
+        connecting_ = false;
+    }
+    {
+        std::lock_guard<std::recursive_mutex> lock(state_mutex_);
+        failed_attempts_ = 0;
+        socket_.reopen();
+        outgoing_.clear();
+        received_.clear();
+        host_.clear();
+        splitter_.clear();
+        connected_ = false;
+        running_ = true;
+        finished_ = false;
+        stop_requested_ = false;
+    }
+    start();
+}
+
+void tcp_client::before_run()
+{
+    // The running flag was set before the thread started (see the constructor and restart).
+}
+
+void tcp_client::run(void* /*parameter*/)
+{
+    // The finished flag is set however the loop ends, so that stop(true) never waits for ever.
+    struct finish_guard {
+        tcp_client& client;
+        ~finish_guard()
+        {
+            std::lock_guard<std::recursive_mutex> lock(client.state_mutex_);
+            client.finished_ = true;
+        }
+    } guard{*this};
+
+    for (;;) {
+        if (!keep_running())
+            return;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        turn();
+    }
+}
+
+void tcp_client::recover_socket()
+{
+    std::lock_guard<std::recursive_mutex> lock(state_mutex_);
+    // A peer that closed its end is a broken connection for a client: it connects again.
+    if (socket_.has_peer_closed())
+        socket_.note_error(socket_error::shut_down);
+    if (socket_.is_broken()) {
+        connected_ = false;
+        socket_.reopen();
+        socket_.clear_broken();
+    }
+}
+
+void tcp_client::cut_received(const std::string& text)
+{
+    std::lock_guard<std::recursive_mutex> lock(state_mutex_);
+    std::vector<std::string> messages;
+    splitter_.feed(text, messages);
+    for (std::string& message : messages)
+        received_.push_back(std::move(message));
+    uint64_t dropped = 0;
+    while (received_.size() > max_received_) {
+        received_.pop_front();
+        ++dropped;
+    }
+    if (dropped == 0)
+        return;
+    dropped_received_.fetch_add(dropped);
+    if (received_drop_report_.due(timing::get_milliseconds64(), dropped))
+        tcp_client_detail::write_log(log_level::warning, "network.socket.client",
+                                     "tcp_client : " + std::to_string(received_drop_report_.take_count()) +
+                                         " messages received from [" + host_ + ":" + std::to_string(port_) +
+                                         "] were dropped (oldest first): nobody took them in time." +
+                                         repeated_report_note);
+}
+
+void tcp_client::turn()
+{
+    std::string host;
+    int port = 0;
+    bool now_connected = false;
+    bool line_mode = true;
+    {
+        std::lock_guard<std::recursive_mutex> lock(state_mutex_);
+        host = host_;
+        port = port_;
+        if (connected_)
+            now_connected = socket_.is_connected() && !socket_.has_peer_closed();
+    }
+
+    if (!now_connected && !host.empty()) {
+        {
+            std::lock_guard<std::recursive_mutex> lock(connect_mutex_);
+            connecting_ = true;
+        }
+        int failed_attempts = 0;
+        int max_attempts = -1;
+        bool report_failures = true;
+        {
+            std::lock_guard<std::recursive_mutex> lock(state_mutex_);
+            failed_attempts = ++failed_attempts_;
+            max_attempts = max_attempts_;
+            report_failures = report_failures_;
+        }
+        // The attempt runs without the state lock, so queueing and taking messages never wait for it.
+        const bool connected = socket_.connect(host, port, true);
+        if (connected) {
+            std::lock_guard<std::recursive_mutex> lock(state_mutex_);
+            failed_attempts_ = 0;
+            failed_attempts = 0;
+            socket_.set_socket_mode(non_blocking_ ? 1 : 0);
+            socket_.enable_tcp_no_delay(false);
+            // What was left of a message on the previous connection can never be completed.
+            splitter_.clear();
+        } else if (report_failures && !tcp_client_detail::failure_reported.exchange(true)) {
+            tcp_client_detail::write_log(log_level::error, "global",
+                                         "tcp_client : connection to [" + host + ":" + std::to_string(port) +
+                                             "] failed with error : " + last_error_name() + repeated_report_note);
+        }
+        {
+            std::lock_guard<std::recursive_mutex> lock(connect_mutex_);
+            connecting_ = false;
+        }
+        if (max_attempts > 0 && failed_attempts > max_attempts) {
+            tcp_client_detail::write_log(log_level::error, "global",
+                                         "Connection to [" + host + ":" + std::to_string(port) +
+                                             "] has been failing for too long. Stopping client thread");
+            std::lock_guard<std::recursive_mutex> lock(state_mutex_);
+            if (running_) {
+                stop_requested_ = true;
+                running_ = false;
+            }
+            return;
+        }
+        pause_ms(100);
+        now_connected = connected;
+    }
+
+    std::deque<std::string> batch;
+    {
+        std::lock_guard<std::recursive_mutex> lock(state_mutex_);
+        connected_ = now_connected;
+        line_mode = line_mode_;
+        if (now_connected) {
+            batch.swap(outgoing_);
+        } else if (host.empty() && !outgoing_.empty()) {
+            // Nowhere to send them: dropped, and said so.
+            const uint64_t dropped = outgoing_.size();
+            outgoing_.clear();
+            dropped_outgoing_.fetch_add(dropped);
+            if (outgoing_drop_report_.due(timing::get_milliseconds64(), dropped))
+                tcp_client_detail::write_log(log_level::warning, "network.socket.client",
+                                             "tcp_client : " + std::to_string(outgoing_drop_report_.take_count()) +
+                                                 " queued messages were dropped: no host is set for this client." +
+                                                 repeated_report_note);
+        }
+        // Otherwise they wait, bounded, for the connection to come back.
+    }
+
+    if (now_connected && !batch.empty() && socket_.check_peer_closed()) {
+        // The other end is gone: these go out on the next connection instead of into a dead one.
+        requeue(batch, 0);
+        batch.clear();
+        recover_socket();
+        return;
+    }
+    if (now_connected) {
+        for (size_t i = 0; i < batch.size(); ++i) {
+            if (!keep_running()) {
+                requeue(batch, i);
+                break;
+            }
+            const std::string& message = batch[i];
+            const int expected = static_cast<int>(message.size()) + (line_mode ? 1 : 0);
+            const int sent = line_mode ? socket_.send_line(message) : socket_.send_bytes(message);
+            if (sent >= expected)
+                continue;
+            // A single send call that failed sent nothing: the message waits for the next turn. A short send
+            // (or a failure after some pieces went) leaves a fragment on the stream, so the connection is
+            // started again and the whole message goes out on the new one.
+            const bool single_call = line_mode || message.size() <= static_cast<size_t>(piece_size);
+            if (sent >= 0 || !single_call)
+                socket_.note_error(socket_error::connection_aborted);
+            requeue(batch, i);
+            recover_socket();
+            break;
+        }
+        recover_socket();
+        for (int round = 0; round < 20 && keep_running(); ++round) {
+            std::string text;
+            const int result = socket_.receive_bytes(text);
+            if (result == 0)
+                recover_socket();
+            if (!text.empty())
+                cut_received(text);
+            if (result < 1)
+                break;
+        }
+    } else {
+        recover_socket();
+    }
+    recover_socket();
+}
+
+} // namespace vesk::socket

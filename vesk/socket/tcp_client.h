@@ -1,0 +1,120 @@
+#pragma once
+
+#include "vesk/socket/message_splitter.h"
+#include "vesk/socket/report_limiter.h"
+#include "vesk/socket/socket_client.h"
+#include "vesk/threading/thread.h"
+
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace vesk::socket {
+
+// Keeps one outgoing TCP connection alive on thread "tcp_client": connects, connects again whenever the
+// connection breaks, sends what other threads queue and cuts the received stream into messages at the
+// delimiter. While disconnected, queued messages wait in a bounded backlog (oldest dropped beyond it, with a
+// warning at most every 5 s); the received list is bounded the same way. Messages queued while no host is
+// set are dropped (with the same kind of warning). Owners that give a client up hand it to
+// tcp_client_garbage_collector instead of deleting it.
+//
+// Threads: the client's thread makes the turns; any thread queues, takes, sets the target, asks for the
+// liveness and stops. Lock order: the connect lock is never held with the state lock; the state lock before
+// the socket mutex.
+class tcp_client : public threading::thread {
+public:
+    static constexpr size_t default_max_outgoing = 1000;
+    static constexpr size_t default_max_received = 10000;
+    static constexpr size_t pending_reserve = 2097151;
+
+    // Starts connecting at once (an empty host: idle until one is set).
+    tcp_client(std::string host, int port, std::string delimiter);
+    ~tcp_client() override;
+
+    // Queues the text followed by the delimiter.
+    void send_line(const std::string& text);
+    std::vector<std::string> get_received(bool clear);
+    void take_received(std::vector<std::string>& out);
+    int get_pending_count();
+
+    bool is_connecting();
+    bool is_connected();
+    // Probes the connection on the calling thread; false while connecting or not connected.
+    bool is_alive();
+    std::string get_address();
+    std::string get_host();
+    int get_port();
+
+    // Unless force, nothing happens while a connection attempt runs; a new value reopens the socket.
+    void set_address(std::string host, bool force);
+    void set_port(int port, bool force);
+    void set_line_mode(bool on);
+    void set_non_blocking(bool on);
+    void set_report_failures(bool on);
+    // -1: no limit; above 0: the thread ends after more than this many consecutive failures.
+    void set_max_attempts(int attempts);
+    void set_max_outgoing(size_t messages);
+    void set_max_received(size_t messages);
+    void set_max_message_bytes(size_t bytes);
+    // Bounds of one connection attempt and of the pause after a refusal (tests shorten them).
+    void set_connect_timeout_ms(int timeout_ms);
+    void set_refusal_pause_ms(int pause_ms);
+
+    // Ends the thread; with wait, returns once it has left its loop.
+    void stop(bool wait);
+    // Stops, forgets everything (host included) and starts again, idle.
+    void restart();
+    // True once the thread has left its loop.
+    bool has_finished();
+
+    uint64_t get_dropped_outgoing_count() const { return dropped_outgoing_.load(); }
+    uint64_t get_dropped_received_count() const { return dropped_received_.load(); }
+
+    void before_run() override;
+    void run(void* parameter) override;
+
+private:
+    void turn();
+    void recover_socket();
+    void cut_received(const std::string& text);
+    // Drops the oldest outgoing messages beyond the bound (state lock held).
+    void trim_outgoing(const char* reason);
+    // Puts messages that could not go out back in front of the backlog (state lock taken here).
+    void requeue(std::deque<std::string>& batch, size_t from);
+    bool keep_running();
+    // Sleeps in short steps while the client keeps running.
+    void pause_ms(int duration_ms);
+
+    std::recursive_mutex connect_mutex_;
+    std::recursive_mutex state_mutex_;
+    socket_client socket_;
+    std::string host_;
+    std::string delimiter_;
+    message_splitter splitter_;
+    std::deque<std::string> outgoing_;
+    std::deque<std::string> received_;
+    int port_ = 0;
+    int failed_attempts_ = 0;
+    int max_attempts_ = -1;
+    size_t max_outgoing_ = default_max_outgoing;
+    size_t max_received_ = default_max_received;
+    bool connecting_ = false;
+    bool connected_ = false;
+    bool report_failures_ = true;
+    bool line_mode_ = true;
+    bool non_blocking_ = false;
+    bool running_ = false;
+    bool finished_ = false;
+    bool stop_requested_ = false;
+
+    report_limiter outgoing_drop_report_{5000};
+    report_limiter received_drop_report_{5000};
+    std::atomic<uint64_t> dropped_outgoing_{0};
+    std::atomic<uint64_t> dropped_received_{0};
+};
+
+} // namespace vesk::socket
