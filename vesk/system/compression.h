@@ -1,7 +1,8 @@
 #pragma once
 
 // zlib wrappers: compressing a whole stream into a byte string, the CRC-32 of a stream, and the
-// unpacking of packed texts (shader texts stored packed by the project's packing tool).
+// unpacking of packed texts (shader texts stored packed by the project's packing tool; the GL layer's
+// decode_shader_text is this unpacking).
 //
 // A packed text is one or more pieces separated by '*'. Each piece is a zlib stream whose bytes
 // were combined by exclusive or with packed_text_key and then written in base64, with the alphabet's
@@ -19,9 +20,9 @@
 
 namespace vesk::system::zlib_utils {
 
-inline constexpr unsigned char packed_text_key = 0xA7;
+inline constexpr unsigned char packed_text_key = 0x5A;
 inline constexpr char packed_text_replaced = '/';
-inline constexpr char packed_text_replacement = '_';
+inline constexpr char packed_text_replacement = '-';
 
 // The largest text unpack_text produces unless told otherwise: packed shader texts are far smaller,
 // and a piece that claims more is refused instead of exhausting memory.

@@ -171,7 +171,7 @@ TEST(compression, base64_decoding)
     };
     const decode_case cases[] = {
         {"", ""},          {"TWFu", "Man"},   {"TWE", "Ma"},   {"TWE=", "Ma"}, {"TQ==", "M"},
-        {"TQ", "M"},       {"T!==", ""},      {"TW=E", ""},    {"TWFu\n", ""}, {"____", "\xff\xff\xff"},
+        {"TQ", "M"},       {"T!==", ""},      {"TW=E", ""},    {"TWFu\n", ""}, {"----", "\xff\xff\xff"},
         {"////", "\xff\xff\xff"},
     };
     for (const auto& item : cases) {
