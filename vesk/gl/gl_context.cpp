@@ -1,5 +1,7 @@
 #include "vesk/gl/gl_context.h"
 
+#include "vesk/gl/tex_manager.h"
+
 #include <GL/glew.h>
 
 #include "vesk/core/assert.h"
@@ -320,8 +322,12 @@ void gl_context::destroy()
             for (auto entry = contexts.begin(); entry != contexts.end();)
                 entry = entry->second == this && !(current_here && entry == it) ? contexts.erase(entry) : std::next(entry);
         }
-        if (current_here)
+        if (current_here) {
+            // Framebuffer objects live in this context only: release them while it is still current.
+            if (tex_manager::exists())
+                tex_manager::instance()->release_context();
             release_current();
+        }
         // A surface whose context is gone never swaps again: nobody of its group may wait for it.
         software_swap_group::forget(hglrc_->surface);
         native::delete_context(hglrc_);

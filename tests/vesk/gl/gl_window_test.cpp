@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <GLFW/glfw3.h>
+
 #include <cstdlib>
 #include <unistd.h>
 #include <memory>
@@ -110,9 +112,11 @@ TEST_F(gl_window_test, position_is_the_requested_one_and_update_fits_the_first_d
     EXPECT_TRUE(window_->set_position(10, 20, 128, 96, 0));
     window_->get_position(x, y, width, height);
     EXPECT_EQ(std::vector<int>({x, y, width, height}), std::vector<int>({10, 20, 128, 96}));
-    window_->update(); // Xvfb's screen is one 1920x1080 display
+    window_->update(); // the window fills the first display, whatever size the X server gives it
     window_->get_position(x, y, width, height);
-    EXPECT_EQ(std::vector<int>({x, y, width, height}), std::vector<int>({0, 0, 1920, 1080}));
+    const GLFWvidmode* mode = glfwGetVideoMode(glfwGetPrimaryMonitor());
+    ASSERT_NE(mode, nullptr);
+    EXPECT_EQ(std::vector<int>({x, y, width, height}), std::vector<int>({0, 0, mode->width, mode->height}));
 }
 
 TEST_F(gl_window_test, keys_and_characters_reach_the_ui_unless_input_is_locked)
