@@ -1,0 +1,313 @@
+// Cluster messages between two communication objects on the loopback (127.0.0.1 and 127.0.0.2, two hosts
+// of one cluster in one process), beside a plain TCP echo written directly on sockets:
+// - round trip: a 64-byte typed message out and echoed back (the receiver takes its messages in a busy
+//   loop, as a frame loop would, and sends each back);
+// - throughput: batches of 64 messages of 1 KiB, each batch waited for until the receiver has them all.
+// Prints both rates and the ratios (cluster round trip / plain round trip, cluster throughput / plain).
+#include "vesk/core/log_manager.h"
+#include "vesk/socket/network_adapter_manager.h"
+#include "vesk/socket/network_communication.h"
+#include "vesk/socket/socket_layer.h"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <benchmark/benchmark.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <string>
+#include <thread>
+
+namespace {
+
+constexpr size_t round_trip_bytes = 64;
+constexpr size_t batch_messages = 64;
+constexpr size_t throughput_bytes = 1024;
+
+int free_port()
+{
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in local{};
+    local.sin_family = AF_INET;
+    local.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ::bind(fd, reinterpret_cast<sockaddr*>(&local), sizeof(local));
+    socklen_t length = sizeof(local);
+    ::getsockname(fd, reinterpret_cast<sockaddr*>(&local), &length);
+    ::close(fd);
+    return ntohs(local.sin_port);
+}
+
+// --- the cluster pair ---
+
+struct cluster_pair {
+    std::unique_ptr<vesk::socket::network_communication> a;
+    std::unique_ptr<vesk::socket::network_communication> b;
+    std::atomic<bool> stop{false};
+    std::atomic<uint64_t> counted{0};
+    std::atomic<bool> echo{true};
+    std::thread receiver;
+    bool ready = false;
+
+    cluster_pair()
+    {
+        using namespace vesk::socket;
+        network_adapter_manager::set_adapter_reader([](std::vector<network_adapter>& out) {
+            out = {network_adapter::from_texts("127.0.0.1", "255.255.255.255", "localhost", ""),
+                   network_adapter::from_texts("127.0.0.2", "255.255.255.255", "second loopback", "")};
+            return true;
+        });
+        network_adapter_manager::instance()->refresh();
+        network_communication_settings settings;
+        settings.use_config_file = false;
+        settings.cluster_udp_port = free_port();
+        settings.tcp_port = free_port();
+        settings.first_tcp_port = 0;
+        settings.show_control_port = 0;
+        settings.hovrane_port = free_port();
+        settings.cycle_period_ms = 20;
+        settings.host_name = "bench-a";
+        a = std::make_unique<network_communication>(settings);
+        settings.host_name = "bench-b";
+        settings.network_id = ip_to_uint("127.0.0.2");
+        settings.hovrane_port = free_port();
+        b = std::make_unique<network_communication>(settings);
+        for (auto* node : {a.get(), b.get()}) {
+            node->add_host("bench-a");
+            node->add_host("bench-b");
+            node->register_host("bench-a", "127.0.0.1", "bench-a");
+            node->register_host("bench-b", "127.0.0.2", "bench-b");
+            node->start(true);
+        }
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (std::chrono::steady_clock::now() < end && !ready) {
+            ready = a->get_active_hosts().size() == 1 && b->get_active_hosts().size() == 1 &&
+                    b->get_incoming_hosts().size() == 1;
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        // B's frame loop: takes its messages, echoes them or counts them.
+        receiver = std::thread([this] {
+            while (!stop.load()) {
+                const auto messages = b->get_tcp_messages();
+                if (messages.empty()) {
+                    std::this_thread::yield();
+                    continue;
+                }
+                if (echo.load())
+                    for (const auto& message : messages)
+                        b->send(message);
+                else
+                    counted.fetch_add(messages.size());
+            }
+        });
+    }
+    ~cluster_pair()
+    {
+        stop = true;
+        receiver.join();
+        b.reset();
+        a.reset();
+    }
+};
+
+cluster_pair& pair()
+{
+    static cluster_pair instance;
+    return instance;
+}
+
+void BM_cluster_round_trip(benchmark::State& state)
+{
+    cluster_pair& cluster = pair();
+    if (!cluster.ready) {
+        state.SkipWithError("the two cluster objects did not link");
+        return;
+    }
+    cluster.echo = true;
+    const std::string payload(round_trip_bytes, 'r');
+    for (auto _ : state) {
+        cluster.a->send_message(1, payload);
+        for (;;) {
+            if (!cluster.a->get_tcp_messages().empty())
+                break;
+            std::this_thread::yield();
+        }
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+
+void BM_cluster_throughput(benchmark::State& state)
+{
+    cluster_pair& cluster = pair();
+    if (!cluster.ready) {
+        state.SkipWithError("the two cluster objects did not link");
+        return;
+    }
+    cluster.echo = false;
+    const std::string payload(throughput_bytes, 't');
+    for (auto _ : state) {
+        const uint64_t target = cluster.counted.load() + batch_messages;
+        for (size_t i = 0; i < batch_messages; ++i)
+            cluster.a->send_message(2, payload);
+        while (cluster.counted.load() < target)
+            std::this_thread::yield();
+    }
+    cluster.echo = true;
+    state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * batch_messages));
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * batch_messages * throughput_bytes));
+}
+
+// --- the plain TCP peer ---
+
+struct plain_pair {
+    int client = -1;
+    int server = -1;
+    std::thread peer;
+    std::atomic<bool> echo{true};
+    std::atomic<uint64_t> counted_bytes{0};
+
+    plain_pair()
+    {
+        const int listener = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in local{};
+        local.sin_family = AF_INET;
+        local.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        ::bind(listener, reinterpret_cast<sockaddr*>(&local), sizeof(local));
+        ::listen(listener, 1);
+        socklen_t length = sizeof(local);
+        ::getsockname(listener, reinterpret_cast<sockaddr*>(&local), &length);
+        client = ::socket(AF_INET, SOCK_STREAM, 0);
+        ::connect(client, reinterpret_cast<sockaddr*>(&local), sizeof(local));
+        server = ::accept(listener, nullptr, nullptr);
+        ::close(listener);
+        const int on = 1;
+        ::setsockopt(client, IPPROTO_TCP, TCP_NODELAY, &on, sizeof(on));
+        ::setsockopt(server, IPPROTO_TCP, TCP_NODELAY, &on, sizeof(on));
+        peer = std::thread([this] {
+            char buffer[65536];
+            for (;;) {
+                const ssize_t n = ::recv(server, buffer, sizeof(buffer), 0);
+                if (n <= 0)
+                    return;
+                if (echo.load())
+                    ::send(server, buffer, static_cast<size_t>(n), MSG_NOSIGNAL);
+                else
+                    counted_bytes.fetch_add(static_cast<uint64_t>(n));
+            }
+        });
+    }
+    ~plain_pair()
+    {
+        ::shutdown(client, SHUT_RDWR);
+        peer.join();
+        ::close(client);
+        ::close(server);
+    }
+};
+
+plain_pair& plain()
+{
+    static plain_pair instance;
+    return instance;
+}
+
+void BM_plain_tcp_round_trip(benchmark::State& state)
+{
+    plain_pair& tcp = plain();
+    tcp.echo = true;
+    const std::string payload(round_trip_bytes, 'r');
+    char buffer[round_trip_bytes];
+    for (auto _ : state) {
+        ::send(tcp.client, payload.data(), payload.size(), MSG_NOSIGNAL);
+        size_t got = 0;
+        while (got < round_trip_bytes) {
+            const ssize_t n = ::recv(tcp.client, buffer + got, round_trip_bytes - got, 0);
+            if (n <= 0)
+                break;
+            got += static_cast<size_t>(n);
+        }
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+
+void BM_plain_tcp_throughput(benchmark::State& state)
+{
+    plain_pair& tcp = plain();
+    tcp.echo = false;
+    const std::string payload(throughput_bytes, 't');
+    for (auto _ : state) {
+        const uint64_t target = tcp.counted_bytes.load() + batch_messages * throughput_bytes;
+        for (size_t i = 0; i < batch_messages; ++i)
+            ::send(tcp.client, payload.data(), payload.size(), MSG_NOSIGNAL);
+        while (tcp.counted_bytes.load() < target)
+            std::this_thread::yield();
+    }
+    tcp.echo = true;
+    state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * batch_messages));
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * batch_messages * throughput_bytes));
+}
+
+BENCHMARK(BM_plain_tcp_round_trip)->UseRealTime();
+BENCHMARK(BM_cluster_round_trip)->UseRealTime();
+BENCHMARK(BM_plain_tcp_throughput)->UseRealTime();
+BENCHMARK(BM_cluster_throughput)->UseRealTime();
+
+// Keeps each run's message rate, so the ratios can be printed at the end.
+class ratio_reporter : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& runs) override
+    {
+        ConsoleReporter::ReportRuns(runs);
+        for (const Run& run : runs) {
+            const auto items = run.counters.find("items_per_second");
+            if (run.run_type == Run::RT_Iteration && items != run.counters.end())
+                rates[run.benchmark_name()] = items->second.value;
+        }
+    }
+    std::map<std::string, double> rates;
+};
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    const std::string folder = (std::filesystem::temp_directory_path() / "bench_cluster_logs").string();
+    std::filesystem::create_directories(folder);
+    vesk::log_manager::set_log_directory(folder);
+    vesk::log_file_options options = vesk::log_manager::options();
+    options.write_standard_output = false;
+    vesk::log_manager::set_options(options);
+
+    benchmark::Initialize(&argc, argv);
+    ratio_reporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+
+    auto rate = [&](const char* name) {
+        const auto found = reporter.rates.find(std::string(name) + "/real_time");
+        return found == reporter.rates.end() ? 0.0 : found->second;
+    };
+    const double plain_rt = rate("BM_plain_tcp_round_trip");
+    const double cluster_rt = rate("BM_cluster_round_trip");
+    const double plain_tp = rate("BM_plain_tcp_throughput");
+    const double cluster_tp = rate("BM_cluster_throughput");
+    if (plain_rt > 0 && cluster_rt > 0)
+        std::printf("round trip:  cluster %.1f us, plain TCP %.1f us, ratio %.2f (target at most 1.5)\n",
+                    1e6 / cluster_rt, 1e6 / plain_rt, plain_rt / cluster_rt);
+    if (plain_tp > 0 && cluster_tp > 0)
+        std::printf("throughput:  cluster %.0f msg/s, plain TCP %.0f msg/s, ratio %.2f (target at least 0.7)\n",
+                    cluster_tp, plain_tp, cluster_tp / plain_tp);
+    if (vesk::log_manager::exists())
+        vesk::log_manager::instance()->stop();
+    std::error_code ignored;
+    std::filesystem::remove_all(folder, ignored);
+    return 0;
+}

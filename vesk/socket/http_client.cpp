@@ -1,0 +1,238 @@
+#include "vesk/socket/http_client.h"
+
+#include "vesk/core/assert.h"
+#include "vesk/core/log_stream.h"
+#include "vesk/core/string_utils.h"
+#include "vesk/socket/report_limiter.h"
+#include "vesk/timing/clocks.h"
+
+#include <curl/curl.h>
+
+#include <algorithm>
+#include <cstring>
+#include <mutex>
+
+namespace vesk::socket {
+
+namespace http_client_detail {
+
+constexpr const char* user_agent = "Sorvel/5.0";
+constexpr const char* accept_language = "Accept-Language: en-us,en;q=0.5";
+
+std::mutex& settings_mutex()
+{
+    static std::mutex mutex;
+    return mutex;
+}
+
+http_client_settings& shared_settings()
+{
+    static http_client_settings settings;
+    return settings;
+}
+
+// libcurl's process-wide set-up is not thread safe: made once, before the first handle.
+void global_init()
+{
+    static std::once_flag once;
+    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+}
+
+struct body_cursor {
+    const char* data = nullptr;
+    size_t left = 0;
+};
+
+// Frees the handle and the header list however the request ends.
+struct request_handles {
+    CURL* curl = nullptr;
+    curl_slist* headers = nullptr;
+    ~request_handles()
+    {
+        if (headers)
+            curl_slist_free_all(headers);
+        if (curl)
+            curl_easy_cleanup(curl);
+    }
+};
+
+void set_common_options(CURL* curl, const http_client_settings& settings, const std::string& credential)
+{
+    curl_easy_setopt(curl, CURLOPT_USERAGENT, user_agent);
+    if (!settings.user.empty() || !settings.password.empty()) {
+        curl_easy_setopt(curl, CURLOPT_HTTPAUTH, static_cast<long>(CURLAUTH_BASIC));
+        curl_easy_setopt(curl, CURLOPT_USERPWD, credential.c_str());
+    }
+    curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
+    curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
+    curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(std::max<int64_t>(settings.connect_timeout_ms, 1)));
+    curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, static_cast<long>(std::max<int64_t>(settings.timeout_ms, 1)));
+    // Time-outs without signals: requests run on many threads.
+    curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+    // A URL from a show file reaches HTTP servers only (no file:, no other protocols).
+    curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+}
+
+report_limiter& plain_http_report()
+{
+    static report_limiter limiter(5000);
+    return limiter;
+}
+
+} // namespace http_client_detail
+
+http_client::http_client() : settings_(default_settings()) {}
+
+http_client::http_client(http_client_settings settings) : settings_(std::move(settings)) {}
+
+void http_client::set_default_settings(const http_client_settings& settings)
+{
+    std::lock_guard<std::mutex> lock(http_client_detail::settings_mutex());
+    http_client_detail::shared_settings() = settings;
+}
+
+http_client_settings http_client::default_settings()
+{
+    std::lock_guard<std::mutex> lock(http_client_detail::settings_mutex());
+    return http_client_detail::shared_settings();
+}
+
+size_t http_client::append_body(char* data, size_t size, size_t count, void* response)
+{
+    const size_t bytes = size * count;
+    static_cast<http_response*>(response)->body.append(data, bytes);
+    return bytes;
+}
+
+size_t http_client::read_body(char* buffer, size_t size, size_t count, void* cursor)
+{
+    auto* body = static_cast<http_client_detail::body_cursor*>(cursor);
+    const size_t bytes = std::min(body->left, size * count);
+    if (bytes > 0)
+        std::memcpy(buffer, body->data, bytes);
+    body->data += bytes;
+    body->left -= bytes;
+    return bytes;
+}
+
+void http_client::log_status(const std::string& method, const std::string& url, int status)
+{
+    log_stream& stream = status >= 400 ? log_warning : log_info;
+    stream << log_module("curl") << "Http " << method << " Request : " << loggable_url(url)
+           << " returned with Status Code : " << status << log_end();
+}
+
+std::string http_client::loggable_url(const std::string& url)
+{
+    const size_t scheme_end = url.find("://");
+    const size_t authority = scheme_end == std::string::npos ? 0 : scheme_end + 3;
+    const size_t authority_end = url.find_first_of("/?#", authority);
+    const size_t at = url.rfind('@', authority_end == std::string::npos ? std::string::npos : authority_end);
+    if (at == std::string::npos || at < authority)
+        return url;
+    return url.substr(0, authority) + url.substr(at + 1);
+}
+
+void http_client::warn_if_plain_http(const std::string& url) const
+{
+    if (settings_.user.empty() && settings_.password.empty())
+        return;
+    if (string_utils::to_lower(url.substr(0, 7)) != "http://")
+        return;
+    auto& report = http_client_detail::plain_http_report();
+    if (!report.due(timing::get_milliseconds64()))
+        return;
+    report.take_count();
+    log_warning << log_module("curl") << "http_client : the basic-authentication credentials are sent unencrypted to "
+                << loggable_url(url) << " (plain http). Use an https address to protect them."
+                << repeated_report_note << log_end();
+}
+
+http_response http_client::request_get(const std::string& url) const
+{
+    http_response response;
+    http_client_detail::global_init();
+    http_client_detail::request_handles handles;
+    handles.curl = curl_easy_init();
+    if (!handles.curl) {
+        log_warning << log_module("curl") << "http_client::request_get : failed call to curl_easy_init" << log_end();
+        return response;
+    }
+    warn_if_plain_http(url);
+    const std::string credential = settings_.user + ":" + settings_.password;
+    CURL* curl = handles.curl;
+    http_client_detail::set_common_options(curl, settings_, credential);
+    handles.headers = curl_slist_append(nullptr, http_client_detail::accept_language);
+    curl_easy_setopt(curl, CURLOPT_HTTPHEADER, handles.headers);
+    curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
+    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &http_client::append_body);
+    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &response);
+
+    const CURLcode result = curl_easy_perform(curl);
+    if (result != CURLE_OK) {
+        // A server that closes without answering is common for devices; the body still says it failed.
+        if (result != CURLE_GOT_NOTHING)
+            log_warning << log_module("curl") << "http_client::request_get : " << loggable_url(url)
+                        << " failed with error : " << curl_easy_strerror(result) << log_end();
+        response.body = "Request GET Failed";
+    }
+    long status = 0;
+    if (curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status) != CURLE_OK)
+        status = 0;
+    response.status = static_cast<int>(status);
+    log_status("GET", url, response.status);
+    return response;
+}
+
+http_response http_client::request_put(const std::string& url, const std::string& text,
+                                       int content_type_index) const
+{
+    http_response response;
+    if (!VESK_ASSERT(content_type_index >= 0 && content_type_index < static_cast<int>(http_content_types.size()),
+                     "http_client::request_put : unknown content type index")) {
+        response.body = "Request PUT Failed";
+        return response;
+    }
+    const std::string content_type =
+        std::string("Content-Type: ") + http_content_types[static_cast<size_t>(content_type_index)] +
+        "; charset=UTF-8";
+
+    http_client_detail::global_init();
+    http_client_detail::request_handles handles;
+    handles.curl = curl_easy_init();
+    if (!handles.curl) {
+        log_warning << log_module("curl") << "http_client::request_put : failed call to curl_easy_init" << log_end();
+        return response;
+    }
+    warn_if_plain_http(url);
+    const std::string credential = settings_.user + ":" + settings_.password;
+    CURL* curl = handles.curl;
+    http_client_detail::set_common_options(curl, settings_, credential);
+    handles.headers = curl_slist_append(nullptr, http_client_detail::accept_language);
+    handles.headers = curl_slist_append(handles.headers, content_type.c_str());
+    curl_easy_setopt(curl, CURLOPT_HTTPHEADER, handles.headers);
+    curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
+    curl_easy_setopt(curl, CURLOPT_UPLOAD, 1L);
+    http_client_detail::body_cursor cursor{text.data(), text.size()};
+    curl_easy_setopt(curl, CURLOPT_READFUNCTION, &http_client::read_body);
+    curl_easy_setopt(curl, CURLOPT_READDATA, &cursor);
+    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &http_client::append_body);
+    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &response);
+    curl_easy_setopt(curl, CURLOPT_INFILESIZE_LARGE, static_cast<curl_off_t>(text.size()));
+
+    const CURLcode result = curl_easy_perform(curl);
+    if (result != CURLE_OK) {
+        log_warning << log_module("curl") << "http_client::request_put : " << loggable_url(url)
+                    << " failed with error : " << curl_easy_strerror(result) << log_end();
+        response.body = "Request PUT Failed";
+    }
+    long status = 0;
+    if (curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status) != CURLE_OK)
+        status = 0;
+    response.status = static_cast<int>(status);
+    log_status("PUT", url, response.status);
+    return response;
+}
+
+} // namespace vesk::socket
