@@ -4,10 +4,11 @@
 #include "vesk/core/directory_manager.h"
 #include "vesk/core/log_stream.h"
 #include "vesk/core/string_utils.h"
-#include "vesk/socket/linux/network_config_file.h"
+#include "vesk/system/atomic_file_writer.h"
 #include "vesk/system/system_tools.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <istream>
 #include <sstream>
 
@@ -112,9 +113,11 @@ bool network_config::write(const std::string& path, const std::string& text)
         if (!system::system_tools::directory_exists(folder))
             system::system_tools::create_directory(folder, true);
     }
-    std::string error;
-    if (platform::network_config_write_atomically(path, text, error))
+    system::atomic_file_writer writer(path);
+    writer.set_new_file_mode(0644);
+    if (writer.open() && std::fwrite(text.data(), 1, text.size(), writer.file()) == text.size() && writer.commit())
         return true;
+    const std::string error = writer.error().empty() ? std::string("the write failed") : writer.error();
     log_error << log_module("network.config") << "network_config : could not write the cluster settings file \""
               << path << "\": " << error
               << ". Check that the folder exists and can be written to; the previous file is unchanged."

@@ -17,12 +17,28 @@
 // network_adapter                 one IPv4 address of one interface, with its network id
 // network_adapter_manager         the machine's adapters, found by network id
 // report_limiter                  one report per period for repeated failures
+// network_communication           the cluster: directory of hosts, full TCP mesh, typed messages, datagram,
+//                                 show-control and tool channels (network_communication_settings: ports,
+//                                 adapter, bounds)
+// cluster_server                  the cluster's listening side: known hosts only, nothing gathered
+// cluster_datagram                the cluster datagrams' text forms
+// cluster_log_host                a server as the log forwarding list sees it
+// network_config                  the cluster settings file "config/network_config.dat"
+// http_client                     HTTP and HTTPS GET and PUT on libcurl, credentials from settings
+// network_log_manager             log lines forwarded between servers by UDP
 
+#include "vesk/socket/cluster_datagram.h"
+#include "vesk/socket/cluster_log_host.h"
+#include "vesk/socket/cluster_server.h"
 #include "vesk/socket/host_info.h"
+#include "vesk/socket/http_client.h"
 #include "vesk/socket/log_object.h"
 #include "vesk/socket/message_splitter.h"
 #include "vesk/socket/network_adapter.h"
 #include "vesk/socket/network_adapter_manager.h"
+#include "vesk/socket/network_communication.h"
+#include "vesk/socket/network_config.h"
+#include "vesk/socket/network_log_manager.h"
 #include "vesk/socket/peer_socket.h"
 #include "vesk/socket/report_limiter.h"
 #include "vesk/socket/socket_base.h"
