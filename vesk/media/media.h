@@ -47,3 +47,21 @@
 #include "vesk/media/video_decoding_params.h"
 #include "vesk/media/video_encoding_params.h"
 #include "vesk/media/watch_folder_parameters.h"
+
+// The library and the media system
+//   media_version.h ............. get_version_number, strip_version_suffix, replace_version_number
+//   media_playlist.h ............ media_playlist: a named set of lower-case media names
+//   thumbnail.h ................. thumbnail: the RGB picture shown for a media
+//   thumbnail_cache.h ........... thumbnail_cache: the "thumb.cache" file form
+//   media_library.h ............. media_library: medias, playlists, versions, thumbnails, locks, watch timer
+//   media_system_callbacks.h .... media_system_callbacks: the product's role and splitting-object queries
+//   media_system_module.h ....... media_system_module: base of the media system's five modules
+//   media_system.h .............. media_system: owns the preferences, the library and the modules
+#include "vesk/media/media_library.h"
+#include "vesk/media/media_playlist.h"
+#include "vesk/media/media_system.h"
+#include "vesk/media/media_system_callbacks.h"
+#include "vesk/media/media_system_module.h"
+#include "vesk/media/media_version.h"
+#include "vesk/media/thumbnail.h"
+#include "vesk/media/thumbnail_cache.h"
