@@ -41,5 +41,5 @@ function(vesk_test name)
   include(GoogleTest)
   gtest_discover_tests(${target} DISCOVERY_MODE PRE_TEST
     PROPERTIES LABELS "${name};${ARG_LABELS}"
-    ENVIRONMENT "VESK_TEST_DATA=${PROJECT_SOURCE_DIR}/tests/data;VESK_SOURCE_DIR=${PROJECT_SOURCE_DIR}")
+    ENVIRONMENT "VESK_SOURCE_DIR=${PROJECT_SOURCE_DIR}")
 endfunction()
