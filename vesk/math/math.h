@@ -13,11 +13,13 @@
 //   cascade_sum.h        accurate long sums of vectors and matrices
 //   rigid_transform.h    nearest rotation, rigid transform fitted to point pairs
 //   kalman_filter_3dof.h the two steps of the 9-state position Kalman filter
+//   position_filter.h    timed positions of a tracked object, filtered; their velocity
 
 #include "vesk/math/cascade_sum.h"
 #include "vesk/math/kalman_filter_3dof.h"
 #include "vesk/math/matrix.h"
 #include "vesk/math/matrix_functions.h"
+#include "vesk/math/position_filter.h"
 #include "vesk/math/projection.h"
 #include "vesk/math/quad.h"
 #include "vesk/math/quaternion.h"

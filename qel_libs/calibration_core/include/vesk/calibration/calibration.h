@@ -15,11 +15,13 @@
 //   matrixn_svd.h               matrixn_svd: the same decomposition of dense dynamic-size matrices
 //   pose_solver.h               pose_solver: camera pose from point-ray pairs (EPnP)
 //   direction_pose_estimator.h  direction_pose_estimator: device placement from point-direction pairs
+//   fixture_calibration.h       moving-light fixture pose and beam offsets from pan/tilt aims; beam aiming
 //   line_geometry.h             closest approach of two lines
 //   solver_random.h             the solvers' seeded per-thread random source
 
 #include "vesk/calibration/direction_pose_estimator.h"
 #include "vesk/calibration/dlt_resection.h"
+#include "vesk/calibration/fixture_calibration.h"
 #include "vesk/calibration/homography_estimator.h"
 #include "vesk/calibration/lbfgs.h"
 #include "vesk/calibration/line_geometry.h"
