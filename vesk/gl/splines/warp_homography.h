@@ -1,10 +1,8 @@
 #pragma once
 
-// The homography estimation the warp grid needs for its 2 x 2 keystone form. The calibration solvers'
-// estimator is not part of the tree yet; this is the same direct linear transform, kept private to the
-// splines: two rows per point pair, the unit singular vector of the smallest singular value (the
-// eigenvector of A^T A, by Jacobi rotations) as h0 .. h8 row by row, negated when at least half of the
-// source points map to a negative third coordinate.
+// The homography the warp grid needs for its 2 x 2 keystone form, through the calibration solvers'
+// estimator (one direct linear fit on the shared keys, sign chosen so that most source points map to a
+// positive third coordinate).
 //
 // Threads: a pure function.
 
@@ -17,7 +15,7 @@
 namespace vesk::gl::splines {
 
 // Maps the source points onto the destination points of the same key; false (h untouched) with fewer
-// than four shared keys or non-finite input.
+// than four shared keys or non-finite input. h is h0 .. h8 row by row.
 bool estimate_homography(const std::map<int64_t, math::vector<2, double>>& source,
                          const std::map<int64_t, math::vector<2, double>>& destination, std::array<double, 9>& h);
 
