@@ -4,13 +4,21 @@
 #include "vesk/core/log_stream.h"
 #include "vesk/core/string_utils.h"
 
+#include <algorithm>
+#include <atomic>
+#include <bit>
 #include <cctype>
 #include <charconv>
-#include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <deque>
 #include <istream>
+#include <unordered_map>
 #include <string_view>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace vesk {
 
@@ -101,53 +109,295 @@ bool convert(std::string_view text, std::string& out)
     return true;
 }
 
-// Nodes made by the reader live in one arena per document: one allocation per block of nodes instead of one
-// per node, and nothing to free node by node. Every node keeps the arena alive through its control block, so
-// a subtree kept after its document is released stays valid (the arena goes with the last node).
+// Where the line breaks and the bytes that matter to the line kinds stand in 64 bytes of text (bit i for
+// byte i).
+struct line_marks {
+    uint64_t breaks = 0;
+    uint64_t lts = 0;
+    uint64_t gts = 0;
+    uint64_t blanks = 0;
+    uint64_t amps = 0;
+    uint64_t highs = 0; // bytes above 0x7F
+};
+
+// The 64 bytes at text must be readable.
+inline line_marks mark_64(const char* text)
+{
+    line_marks marks;
+#if defined(__SSE2__)
+    const __m128i newline = _mm_set1_epi8('\n');
+    const __m128i lt = _mm_set1_epi8('<');
+    const __m128i gt = _mm_set1_epi8('>');
+    const __m128i blank = _mm_set1_epi8(' ');
+    const __m128i amp = _mm_set1_epi8('&');
+    const auto bits = [](__m128i matches, int shift) {
+        return uint64_t{static_cast<uint16_t>(_mm_movemask_epi8(matches))} << shift;
+    };
+    for (int k = 0; k < 4; ++k) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + 16 * k));
+        const int shift = 16 * k;
+        marks.breaks |= bits(_mm_cmpeq_epi8(bytes, newline), shift);
+        marks.lts |= bits(_mm_cmpeq_epi8(bytes, lt), shift);
+        marks.gts |= bits(_mm_cmpeq_epi8(bytes, gt), shift);
+        marks.blanks |= bits(_mm_cmpeq_epi8(bytes, blank), shift);
+        marks.amps |= bits(_mm_cmpeq_epi8(bytes, amp), shift);
+        marks.highs |= bits(bytes, shift);
+    }
+#else
+    for (int i = 0; i < 64; ++i) {
+        const uint64_t bit = uint64_t{1} << i;
+        marks.breaks |= text[i] == '\n' ? bit : 0;
+        marks.lts |= text[i] == '<' ? bit : 0;
+        marks.gts |= text[i] == '>' ? bit : 0;
+        marks.blanks |= text[i] == ' ' ? bit : 0;
+        marks.amps |= text[i] == '&' ? bit : 0;
+        marks.highs |= (static_cast<unsigned char>(text[i]) & 0x80) != 0 ? bit : 0;
+    }
+#endif
+    return marks;
+}
+
+// Whether the n bytes at text equal the first n bytes of known. The 16 bytes at text must be readable (text
+// lies in the padded buffer); a string always holds at least 16 readable bytes (its own buffer, or a larger
+// allocation).
+inline bool equal_bytes(const char* text, const std::string& known, size_t n)
+{
+#if defined(__SSE2__)
+    if (n <= 16) {
+        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text));
+        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(known.data()));
+        const unsigned same = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(a, b)));
+        const unsigned wanted = (1u << n) - 1;
+        return (same & wanted) == wanted;
+    }
+#endif
+    return std::memcmp(text, known.data(), n) == 0;
+}
+
+// Nodes made by the reader live in one arena per reading: one allocation per block of nodes instead of one per
+// node, and small nodes packed together. The arena also keeps one copy of each tag read, which the nodes
+// share. It counts the nodes still alive (each node's control block hands its memory back through the
+// allocator) and frees itself with the last one, so a subtree kept after its document is released stays
+// valid. While a reading is under way the reader holds a large provisional count, so that nodes can be made
+// without touching the shared counter and nodes dropped during the reading cannot free the arena early.
+//
+// The allocator carries no state (a control block would otherwise keep a copy of it in every node): it
+// allocates from the arena of the reading under way on the thread, and finds the arena of a node from the
+// start of the page the node lies in, where every page of a block names its arena.
 class node_arena {
 public:
-    void* allocate(size_t size, size_t alignment)
+    static constexpr int64_t reader_hold = int64_t{1} << 62;
+    static constexpr size_t page_size = 4096;
+
+    node_arena() = default;
+    node_arena(const node_arena&) = delete;
+    node_arena& operator=(const node_arena&) = delete;
+    ~node_arena()
     {
-        size_t offset = (used_ + alignment - 1) & ~(alignment - 1);
-        if (blocks_.empty() || offset + size > block_size_) {
-            const size_t bytes = std::max(block_size_, size);
-            blocks_.push_back(std::make_unique_for_overwrite<unsigned char[]>(bytes));
-            block_size_ = bytes;
-            offset = 0;
+        for (void* block : blocks_)
+            ::operator delete(block, std::align_val_t{page_size});
+    }
+
+    // Memory for a node's control block, counted as a node alive.
+    void* allocate_node(size_t size, size_t alignment)
+    {
+        void* memory = place(size, alignment);
+        ++made_;
+        return memory;
+    }
+
+    // Memory that lives as long as the arena (nothing is counted); a multiple of 8 bytes, at most a page less
+    // its header.
+    void* place(size_t size, [[maybe_unused]] size_t alignment)
+    {
+        if (used_ + size <= page_end_) {
+            void* memory = static_cast<unsigned char*>(blocks_.back()) + used_;
+            used_ += size;
+            return memory;
         }
-        used_ = offset + size;
-        return blocks_.back().get() + offset;
+        return place_on_next_page(size);
+    }
+
+    [[gnu::noinline]] void* place_on_next_page(size_t size)
+    {
+        // Nothing straddles a page: its first bytes name the arena.
+        size_t page = page_end_;
+        if (blocks_.empty() || page >= block_size_) {
+            // Blocks grow with the document: a small embedded element takes a page, a show few allocations.
+            const size_t bytes = blocks_.empty() ? page_size : std::min(block_size_ * 2, max_block_size);
+            void* block = ::operator new(bytes, std::align_val_t{page_size});
+            blocks_.push_back(block);
+            for (size_t start = 0; start < bytes; start += page_size) {
+                node_arena* self = this;
+                std::memcpy(static_cast<unsigned char*>(block) + start, &self, sizeof(self));
+            }
+            block_size_ = bytes;
+            page = 0;
+        }
+        used_ = page + header_size + size;
+        page_end_ = page + page_size;
+        return static_cast<unsigned char*>(blocks_.back()) + page + header_size;
+    }
+
+    static node_arena* of(const void* memory)
+    {
+        node_arena* arena;
+        const auto page = reinterpret_cast<uintptr_t>(memory) & ~uintptr_t{page_size - 1};
+        std::memcpy(&arena, reinterpret_cast<const void*>(page), sizeof(arena));
+        return arena;
+    }
+
+    // One node gone; the last one frees the arena.
+    static void release(node_arena* arena, int64_t count = 1)
+    {
+        if (arena->live_.fetch_sub(count, std::memory_order_acq_rel) == count)
+            delete arena;
+    }
+
+    // The reading is over: the provisional count becomes the number of nodes made.
+    static void end_reading(node_arena* arena) { release(arena, reader_hold - arena->made_); }
+
+    // A lasting copy of a tag read, for the nodes of this arena to share.
+    const std::string* keep_tag(std::string_view tag)
+    {
+        strings_.emplace_back(tag);
+        return &strings_.back();
     }
 
 private:
-    std::vector<std::unique_ptr<unsigned char[]>> blocks_;
-    size_t block_size_ = 64 * 1024;
-    size_t used_ = 0;
+    static constexpr size_t header_size = sizeof(node_arena*);
+    static constexpr size_t max_block_size = 256 * 1024;
+
+    std::vector<void*> blocks_;
+    size_t block_size_ = 0;
+    size_t used_ = 0;     // in the last block
+    size_t page_end_ = 0; // end of the page being filled in the last block
+    int64_t made_ = 0; // changed by the reading thread only
+    std::atomic<int64_t> live_{reader_hold};
+    std::deque<std::string> strings_; // tags kept; element addresses stay put
 };
+
+// The tags of one reading: each distinct tag is kept once in the arena.
+class tag_table {
+public:
+    explicit tag_table(node_arena& arena) : arena_(arena) {}
+
+    // The arena's copy of the tag. padded: 16 bytes may be read from the tag's start (it lies in the
+    // reader's padded buffer).
+    const std::string* intern(std::string_view tag, bool padded)
+    {
+#if defined(__SSE2__)
+        // Tags of up to 16 bytes read from the buffer: a direct-mapped cache that holds the tag's bytes
+        // itself, so that a hit costs one hash and one comparison of 16 bytes.
+        if (padded && tag.size() <= 16) {
+            const __m128i index = _mm_setr_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
+            const __m128i inside = _mm_cmpgt_epi8(_mm_set1_epi8(static_cast<char>(tag.size())), index);
+            const __m128i bytes =
+                _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(tag.data())), inside);
+            const auto low = static_cast<uint64_t>(_mm_cvtsi128_si64(bytes));
+            const auto high = static_cast<uint64_t>(_mm_cvtsi128_si64(_mm_unpackhi_epi64(bytes, bytes)));
+            const uint64_t hash = (low * 0x9E3779B97F4A7C15ull) ^ (high * 0xC2B2AE3D27D4EB4Full) ^ tag.size();
+            short_tag& slot = short_tags_[(hash ^ (hash >> 29)) & (short_cache_size - 1)];
+            const __m128i known = _mm_load_si128(reinterpret_cast<const __m128i*>(slot.bytes));
+            if (slot.tag != nullptr && slot.size == tag.size() &&
+                _mm_movemask_epi8(_mm_cmpeq_epi8(bytes, known)) == 0xFFFF)
+                return slot.tag;
+            const std::string* result = find_or_keep(tag);
+            _mm_store_si128(reinterpret_cast<__m128i*>(slot.bytes), bytes);
+            slot.size = tag.size();
+            slot.tag = result;
+            return result;
+        }
+#endif
+        return find_or_keep(tag);
+    }
+
+private:
+    static constexpr size_t short_cache_size = 256;
+
+    struct short_tag {
+        alignas(16) char bytes[16] = {}; // the tag, zero after its end
+        size_t size = 0;
+        const std::string* tag = nullptr;
+    };
+
+    const std::string* find_or_keep(std::string_view tag)
+    {
+        const auto found = tags_.find(tag);
+        if (found != tags_.end())
+            return found->second;
+        const std::string* kept = arena_.keep_tag(tag);
+        tags_.emplace(std::string_view(*kept), kept);
+        return kept;
+    }
+
+    node_arena& arena_;
+    std::unordered_map<std::string_view, const std::string*> tags_;
+    short_tag short_tags_[short_cache_size];
+};
+
+// The arena of the reading under way on this thread.
+thread_local node_arena* reading_arena = nullptr;
+
+// Releasing a tree releases its nodes one by one. While a node is being destroyed on this thread, the nodes
+// released inside it are counted here and handed back to their arena in one step when the outermost
+// destruction ends (an arena may so live a little longer, never shorter).
+struct release_batch {
+    int depth = 0;             // nodes being destroyed on this thread, one inside the other
+    node_arena* arena = nullptr;
+    int64_t count = 0;
+
+    void flush()
+    {
+        if (count > 0) {
+            node_arena* const target = arena;
+            const int64_t released = count;
+            count = 0;
+            arena = nullptr;
+            node_arena::release(target, released);
+        }
+    }
+
+    void release(node_arena* node_home)
+    {
+        if (arena != node_home && count > 0)
+            flush();
+        arena = node_home;
+        ++count;
+        if (depth == 0)
+            flush();
+    }
+};
+
+thread_local release_batch releases;
 
 template <class T>
 struct arena_allocator {
     using value_type = T;
 
-    explicit arena_allocator(std::shared_ptr<node_arena> a) : arena(std::move(a)) {}
+    arena_allocator() = default;
     template <class U>
-    arena_allocator(const arena_allocator<U>& other) : arena(other.arena)
+    arena_allocator(const arena_allocator<U>&)
     {
     }
-    T* allocate(size_t n) { return static_cast<T*>(arena->allocate(n * sizeof(T), alignof(T))); }
-    void deallocate(T*, size_t) {}
-    template <class U>
-    bool operator==(const arena_allocator<U>& other) const
+    T* allocate(size_t n)
     {
-        return arena == other.arena;
+        static_assert(alignof(T) <= 8 && sizeof(T) % 8 == 0 && sizeof(T) <= 1024, "arena takes small nodes");
+        if (n != 1) // control blocks come one at a time
+            throw std::bad_array_new_length();
+        return static_cast<T*>(reading_arena->allocate_node(sizeof(T), alignof(T)));
+    }
+    void deallocate(T* memory, size_t) { releases.release(node_arena::of(memory)); }
+    template <class U>
+    bool operator==(const arena_allocator<U>&) const
+    {
+        return true;
     }
     template <class U>
-    bool operator!=(const arena_allocator<U>& other) const
+    bool operator!=(const arena_allocator<U>&) const
     {
-        return arena != other.arena;
+        return false;
     }
-
-    std::shared_ptr<node_arena> arena;
 };
 
 } // namespace xml_stream_detail
@@ -163,16 +413,30 @@ struct xml_stream::reader {
     // and double up to a limit for whole documents.
     static constexpr size_t first_chunk_size = 4 * 1024;
     static constexpr size_t max_chunk_size = 1024 * 1024;
+    // Zero bytes kept after the text, so that the line scanner may always look at 64 bytes at once.
+    static constexpr size_t padding = 64;
     size_t chunk_size = first_chunk_size;
 
-    explicit reader(std::istream& stream) : in(stream), allocator(std::make_shared<xml_stream_detail::node_arena>())
+    explicit reader(std::istream& stream)
+        : in(stream), arena(new xml_stream_detail::node_arena), outer_arena(xml_stream_detail::reading_arena),
+          tags(*arena)
     {
+        xml_stream_detail::reading_arena = arena;
         start = in.good() ? in.tellg() : std::streampos(-1);
         buffered = start != std::streampos(-1) && in.rdbuf() != nullptr;
     }
+    ~reader()
+    {
+        xml_stream_detail::reading_arena = outer_arena;
+        xml_stream_detail::node_arena::end_reading(arena);
+    }
+    reader(const reader&) = delete;
+    reader& operator=(const reader&) = delete;
 
     std::istream& in;
-    xml_stream_detail::arena_allocator<xml_stream> allocator;
+    xml_stream_detail::node_arena* arena;
+    xml_stream_detail::node_arena* outer_arena;
+    xml_stream_detail::tag_table tags;
     std::vector<ptr> children; // children of the open elements, moved to their parent when it closes
 
     std::string_view line;
@@ -187,42 +451,131 @@ struct xml_stream::reader {
     size_t first_cache = 0; // first character other than blank and '<' at or after first_from
     size_t first_from = xml_stream_detail::npos;
 
-    // Buffered reading.
+    // Buffered reading: text in data[0, size), followed by padding zero bytes.
     bool buffered = false;
     std::streampos start;
-    std::string buffer;
-    size_t next = 0;          // start of the next line in buffer
-    int64_t dropped = 0;      // bytes consumed and removed from the front of buffer
+    std::unique_ptr<char[]> data;
+    size_t size = 0;
+    size_t capacity = 0;      // room for text in data, padding not counted
+    size_t next = 0;          // start of the next line in data
+    int64_t dropped = 0;      // bytes consumed and removed from the front of data
     bool source_done = false; // the stream's buffer has nothing more
-    std::string storage;      // line storage when reading line by line
+    // Marks of the 64 bytes from window (window is npos when none are known).
+    size_t window = xml_stream_detail::npos;
+    xml_stream_detail::line_marks marks;
+    std::string storage;        // line storage when reading line by line
     bool line_has_lt = false;   // the current line holds a '<'
     bool line_has_high = false; // the current line holds a byte above 0x7F
+    bool line_has_amp = true;   // the current line may hold a '&'
+    // line_bits: the current line was taken whole from the window of marks (nearly all lines; they are shorter
+    // than 64 bytes and lie in the padded buffer), starting line_shift bytes into it.
+    bool line_bits = false;
+    unsigned line_shift = 0;
 
-    ptr make_node() { return std::allocate_shared<xml_stream>(allocator, reader_key{}); }
+    // Where the current line holds the byte that marks picks (bit i for byte i); line_bits must be true.
+    uint64_t line_marks_of(uint64_t xml_stream_detail::line_marks::*kind) const
+    {
+        return (marks.*kind >> line_shift) & ((uint64_t{1} << line.size()) - 1);
+    }
+
+    ptr make_node(std::string_view tag = {}, bool padded = false)
+    {
+        return std::allocate_shared<xml_stream>(xml_stream_detail::arena_allocator<xml_stream>(), reader_key(),
+                                                tags.intern(tag, padded));
+    }
+
+    // Gives a node read from text the children gathered from children[first] on (they keep their order,
+    // after any children the node has already).
+    void hand_children(xml_stream& node, size_t first)
+    {
+        if (children.size() <= first)
+            return;
+        if (node.parts_ == nullptr) {
+            static_assert(alignof(parts) <= 8 && sizeof(parts) % 8 == 0);
+            node.parts_ = new (arena->place(sizeof(parts), alignof(parts))) parts;
+            node.home_ = parts_home::arena;
+        }
+        std::vector<ptr>& list = node.parts_->children;
+        if (list.empty()) {
+            list.assign(std::make_move_iterator(children.begin() + static_cast<ptrdiff_t>(first)),
+                        std::make_move_iterator(children.end()));
+        } else {
+            list.reserve(list.size() + children.size() - first);
+            for (size_t i = first; i < children.size(); ++i)
+                list.push_back(std::move(children[i]));
+        }
+        children.resize(first);
+    }
 
     bool refill()
     {
         if (source_done)
             return false;
+        window = xml_stream_detail::npos;
+        marks = {};
         if (next > 0) {
-            buffer.erase(0, next);
+            std::memmove(data.get(), data.get() + next, size - next);
+            size -= next;
             dropped += static_cast<int64_t>(next);
             next = 0;
         }
-        const size_t old_size = buffer.size();
-        buffer.resize(old_size + chunk_size);
-        const std::streamsize got = in.rdbuf()->sgetn(buffer.data() + old_size, static_cast<std::streamsize>(chunk_size));
-        buffer.resize(old_size + static_cast<size_t>(std::max<std::streamsize>(got, 0)));
+        if (capacity - size < chunk_size) {
+            const size_t wanted = size + chunk_size;
+            auto bigger = std::make_unique_for_overwrite<char[]>(wanted + padding);
+            if (size > 0)
+                std::memcpy(bigger.get(), data.get(), size);
+            data = std::move(bigger);
+            capacity = wanted;
+        }
+        const std::streamsize got = in.rdbuf()->sgetn(data.get() + size, static_cast<std::streamsize>(chunk_size));
+        size += static_cast<size_t>(std::max<std::streamsize>(got, 0));
+        std::memset(data.get() + size, 0, padding);
         if (got < static_cast<std::streamsize>(chunk_size))
             source_done = true;
         chunk_size = std::min(chunk_size * 2, max_chunk_size);
         return got > 0;
     }
 
-    bool next_line()
+    // The next line, from 64 bytes of marks when the line ends within them (nearly all lines), else from the
+    // slow path.
+    [[gnu::always_inline]] bool next_line(std::string_view& taken)
+    {
+        if (buffered && next < size) {
+            size_t shift = next - window; // huge when no window is known
+            if (shift >= 64 || (marks.breaks >> shift) == 0) {
+                // The padding after the text makes 64 bytes readable from any position in it.
+                window = next;
+                marks = xml_stream_detail::mark_64(data.get() + next);
+                shift = 0;
+            }
+            const uint64_t breaks = marks.breaks >> shift;
+            if (breaks != 0) {
+                const unsigned length = static_cast<unsigned>(std::countr_zero(breaks));
+                const uint64_t before = (uint64_t{1} << length) - 1;
+                line_has_lt = ((marks.lts >> shift) & before) != 0;
+                line_has_amp = ((marks.amps >> shift) & before) != 0;
+                line_has_high = ((marks.highs >> shift) & before) != 0;
+                line_bits = true;
+                line_shift = static_cast<unsigned>(shift);
+                taken = std::string_view(data.get() + next, length);
+                line = taken;
+                next += length + 1;
+                good = true;
+                fail = false;
+                return true;
+            }
+        }
+        const bool ok = next_line_slow();
+        taken = line;
+        return ok;
+    }
+
+    [[gnu::noinline]] bool next_line_slow()
     {
         line_has_lt = false;
         line_has_high = false;
+        line_has_amp = true;
+        line_bits = false;
         if (!buffered) {
             if (std::getline(in, storage)) {
                 line = storage;
@@ -237,41 +590,48 @@ struct xml_stream::reader {
             fail = true;
             return false;
         }
+        // Lines are short (ten bytes on average in a show): the marks of 64 bytes serve several lines, and
+        // they tell on the way whether the line holds a '<' or a byte above 0x7F.
         size_t scanned = next;
+        uint64_t seen_lt = 0;
+        uint64_t seen_high = 0;
         for (;;) {
-            // Lines are short: a plain loop beats a library search here, and it notes whether the line holds
-            // a '<' or a byte above 0x7F on the way, which spares two more passes over it.
-            const char* base = buffer.data();
-            const size_t size = buffer.size();
-            size_t end = scanned;
-            unsigned char seen_high = 0;
-            bool seen_lt = false;
-            while (end < size) {
-                const char c = base[end];
-                if (c == '\n')
-                    break;
-                seen_high |= static_cast<unsigned char>(c);
-                seen_lt |= c == '<';
-                ++end;
+            while (scanned < size) {
+                if (window == xml_stream_detail::npos || scanned < window || scanned >= window + 64) {
+                    window = scanned;
+                    marks = xml_stream_detail::mark_64(data.get() + scanned);
+                }
+                const unsigned shift = static_cast<unsigned>(scanned - window);
+                const uint64_t breaks = marks.breaks >> shift;
+                if (breaks != 0) {
+                    const unsigned length = static_cast<unsigned>(std::countr_zero(breaks));
+                    const uint64_t before = (uint64_t{1} << length) - 1;
+                    seen_lt |= (marks.lts >> shift) & before;
+                    seen_high |= (marks.highs >> shift) & before;
+                    const size_t end = scanned + length;
+                    line = std::string_view(data.get() + next, end - next);
+                    next = end + 1;
+                    line_has_lt = seen_lt != 0;
+                    line_has_high = seen_high != 0;
+                    good = true;
+                    fail = false;
+                    return true;
+                }
+                // The padding after the text holds no marks, so whole windows may be taken.
+                seen_lt |= marks.lts >> shift;
+                seen_high |= marks.highs >> shift;
+                scanned = window + 64;
             }
-            line_has_lt = line_has_lt || seen_lt;
-            line_has_high = line_has_high || (seen_high & 0x80) != 0;
-            if (end < size) {
-                line = std::string_view(base + next, end - next);
-                next = end + 1;
-                good = true;
-                fail = false;
-                return true;
-            }
-            const size_t pending = buffer.size() - next;
+            const size_t pending = size - next;
             if (refill()) {
-                scanned = next + pending;
+                scanned = pending;
                 continue;
             }
-            // (seen_lt and seen_high above already cover this last, unterminated line.)
-            if (next < buffer.size()) { // the last line, without a line break
-                line = std::string_view(buffer.data() + next, buffer.size() - next);
-                next = buffer.size();
+            if (next < size) { // the last line, without a line break
+                line = std::string_view(data.get() + next, size - next);
+                next = size;
+                line_has_lt = seen_lt != 0;
+                line_has_high = seen_high != 0;
                 good = false;
                 fail = false;
                 return true;
@@ -283,20 +643,31 @@ struct xml_stream::reader {
         }
     }
 
-    bool read_line()
+    // Reads the next line into line, and also into taken: the caller's copy of it stays in registers (reading
+    // back the two halves just stored as one would stall the processor).
+    bool read_line() { std::string_view taken; return read_line(taken); }
+    [[gnu::always_inline]] bool read_line(std::string_view& taken)
     {
-        const bool ok = next_line();
+        const bool ok = next_line(taken);
         pos = 0;
-        gt_from = first_from = xml_stream_detail::npos;
-        if (!utf8_reported && line_has_high && !string_utils::is_valid_utf8(line)) {
-            utf8_reported = true;
-            failed = true;
-            log_error << log_module("core.xml")
-                      << "The tagged text holds bytes that are not valid UTF-8; its texts may show wrong characters. "
-                         "Re-save the file as UTF-8."
-                      << log_end();
-        }
+        // (The caches serve the tag scans, which stop at once on a line without '<'.)
+        if (line_has_lt)
+            gt_from = first_from = xml_stream_detail::npos;
+        if (line_has_high && !utf8_reported)
+            check_utf8();
         return ok;
+    }
+
+    [[gnu::noinline]] void check_utf8()
+    {
+        if (string_utils::is_valid_utf8(line))
+            return;
+        utf8_reported = true;
+        failed = true;
+        log_error << log_module("core.xml")
+                  << "The tagged text holds bytes that are not valid UTF-8; its texts may show wrong characters. "
+                     "Re-save the file as UTF-8."
+                  << log_end();
     }
 
     // Puts the stream just after the last line consumed, in the state line-by-line reading leaves.
@@ -341,20 +712,100 @@ struct xml_stream::reader {
     }
 };
 
-xml_stream::xml_stream(const std::string& tag) : tag_(tag)
+// A node built by the program: the node and its parts in one allocation.
+struct xml_stream::built_node {
+    own_parts parts;
+    xml_stream node;
+
+    explicit built_node(const std::string& tag) : node(&parts, tag) {}
+};
+
+xml_stream::xml_stream(const std::string& tag)
 {
+    auto* own = new own_parts;
+    own->tag = tag;
+    parts_ = own;
+    tag_ = &own->tag;
     VESK_ASSERT(!tag.empty(), "xml_stream::xml_stream : invalid tag");
 }
 
-xml_stream::xml_stream(reader_key) {}
+xml_stream::xml_stream(own_parts* beside, const std::string& tag) : parts_(beside), tag_(&beside->tag), home_(parts_home::beside)
+{
+    beside->tag = tag;
+    VESK_ASSERT(!tag.empty(), "xml_stream::xml_stream : invalid tag");
+}
+
+xml_stream::xml_stream(reader_key, const std::string* tag) : tag_(tag) {}
 
 xml_stream::xml_stream(std::istream& in, bool embedded)
 {
+    auto* own = new own_parts;
+    parts_ = own;
+    tag_ = &own->tag;
     reader context(in);
     read_document(context, embedded);
 }
 
-xml_stream::~xml_stream() = default;
+xml_stream::~xml_stream()
+{
+    if (parts_ == nullptr)
+        return;
+    xml_stream_detail::release_batch& batch = xml_stream_detail::releases;
+    ++batch.depth;
+    if (home_ == parts_home::heap)
+        delete static_cast<own_parts*>(parts_);
+    else if (home_ == parts_home::arena)
+        parts_->~parts(); // the memory goes with the arena
+    if (--batch.depth == 0)
+        batch.flush();
+}
+
+const std::string& xml_stream::empty_text()
+{
+    static const std::string empty;
+    return empty;
+}
+
+const std::vector<xml_stream::ptr>& xml_stream::empty_children()
+{
+    static const std::vector<ptr> empty;
+    return empty;
+}
+
+xml_stream::own_parts& xml_stream::owned()
+{
+    if (parts_ != nullptr && home_ != parts_home::arena)
+        return *static_cast<own_parts*>(parts_);
+    auto* own = new own_parts;
+    if (parts_ != nullptr) {
+        own->children = std::move(parts_->children);
+        parts_->~parts();
+    }
+    parts_ = own;
+    home_ = parts_home::heap;
+    return *own;
+}
+
+xml_stream::parts& xml_stream::children_parts()
+{
+    if (parts_ == nullptr) {
+        parts_ = new own_parts;
+        home_ = parts_home::heap;
+    }
+    return *parts_;
+}
+
+void xml_stream::set_header(const std::string& header)
+{
+    if (has_own_parts() || !header.empty())
+        owned().header = header;
+}
+
+void xml_stream::set_footer(const std::string& footer)
+{
+    if (has_own_parts() || !footer.empty())
+        owned().footer = footer;
+}
 
 xml_stream::ptr xml_stream::create(std::istream& in, bool embedded)
 {
@@ -366,12 +817,14 @@ xml_stream::ptr xml_stream::create(std::istream& in, bool embedded)
 
 xml_stream::ptr xml_stream::create(const std::string& tag)
 {
-    return std::make_shared<xml_stream>(tag);
+    auto holder = std::make_shared<built_node>(tag);
+    xml_stream* node = &holder->node;
+    return ptr(std::move(holder), node);
 }
 
 xml_stream::ptr xml_stream::create(const std::string& tag, const std::string& text)
 {
-    auto node = std::make_shared<xml_stream>(tag);
+    auto node = create(tag);
     node->value_ = text;
     return node;
 }
@@ -417,8 +870,8 @@ void xml_stream::read_document(reader& context, bool embedded)
     for (;;) {
         context.read_line();
         const tag_kind kind = classify_line(context);
-        if (kind == tag_kind::none)
-            header_ += context.line;
+        if (kind == tag_kind::none && !context.line.empty())
+            owned().header += context.line;
         if (kind == tag_kind::none && context.good)
             continue;
         element = parse_tag(context);
@@ -429,8 +882,11 @@ void xml_stream::read_document(reader& context, bool embedded)
         break;
     }
     context.finish();
-    if (!embedded && !context.aborted)
-        context.in >> footer_;
+    if (!embedded && !context.aborted) {
+        std::string footer;
+        if (context.in >> footer)
+            owned().footer = std::move(footer);
+    }
 
     if (element == tag_kind::none || element == tag_kind::declaration) {
         context.failed = true;
@@ -440,7 +896,7 @@ void xml_stream::read_document(reader& context, bool embedded)
                   << log_end();
     } else if (element == tag_kind::closing) {
         context.failed = true;
-        log_error << log_module("core.xml") << "The tagged text starts with the closing tag <" << tag_
+        log_error << log_module("core.xml") << "The tagged text starts with the closing tag <" << *tag_
                   << "> instead of an element. Check or re-save the file." << log_end();
     }
     valid_ = !context.failed;
@@ -508,13 +964,17 @@ xml_stream::tag_kind xml_stream::parse_tag(reader& context)
         blank = npos;
     const size_t name_end = blank == npos ? region_end : blank;
     if (blank != npos)
-        parse_attributes(line.data() + blank, gt - blank);
-    tag_.assign(line, region_begin, name_end - region_begin);
+        parse_attributes(context, line.data() + blank, gt - blank);
+    const std::string_view name = line.substr(region_begin, name_end - region_begin);
+    if (parts_ != nullptr && home_ != parts_home::arena && tag_ == &own_parts_of()->tag)
+        static_cast<own_parts*>(parts_)->tag.assign(name); // a node that owns its tag
+    else
+        tag_ = context.tags.intern(name, false);
     context.pos = gt + 1;
     return kind;
 }
 
-void xml_stream::parse_attributes(const char* text, size_t size)
+void xml_stream::parse_attributes(reader& context, const char* text, size_t size)
 {
     using xml_stream_detail::npos;
     std::string_view rest(text, size);
@@ -531,11 +991,14 @@ void xml_stream::parse_attributes(const char* text, size_t size)
         const std::string_view name = rest.substr(a, eq - a);
         const std::string_view value = rest.substr(eq + 2, q - eq - 2);
         if (!name.empty() && !value.empty()) {
-            auto child = std::make_shared<xml_stream>(reader_key{});
-            child->tag_.assign(name);
+            auto child = context.make_node(name);
             child->value_ = string_utils::xml_unescape(value);
             child->is_root_ = false;
-            sub_streams_.push_back(std::move(child));
+            if (parts_ == nullptr) {
+                parts_ = new (context.arena->place(sizeof(parts), alignof(parts))) parts;
+                home_ = parts_home::arena;
+            }
+            parts_->children.push_back(std::move(child));
         }
         rest.remove_prefix(q + 1);
     }
@@ -553,9 +1016,10 @@ bool xml_stream::consume_closing_tag(reader& context) const
         return false;
     // The text from '<' to the first '>' must be "</" + tag + ">". A tag read from text never holds '>', so
     // matching the tag and then a '>' finds exactly that first '>'.
-    const size_t gt = lt + 2 + tag_.size();
-    if (gt >= line.size() || line[gt] != '>' || line.compare(lt + 2, tag_.size(), tag_) != 0 ||
-        tag_.find('>') != std::string::npos)
+    const std::string& tag = *tag_;
+    const size_t gt = lt + 2 + tag.size();
+    if (gt >= line.size() || line[gt] != '>' || line.compare(lt + 2, tag.size(), tag) != 0 ||
+        tag.find('>') != std::string::npos)
         return false;
     context.pos = gt + 1;
     return true;
@@ -598,11 +1062,11 @@ bool is_plain_opening_line(std::string_view line)
 
 } // namespace xml_stream_detail
 
-void xml_stream::open_child(reader& context, ptr child, int depth)
+inline void xml_stream::open_child(reader& context, ptr&& child, int depth)
 {
     if (depth >= max_depth) {
         log_error << log_module("core.xml") << "The tagged text nests elements deeper than " << max_depth
-                  << " levels (at <" << child->tag_
+                  << " levels (at <" << *child->tag_
                   << ">); reading stopped there. The file is damaged or not a file of this program." << log_end();
         context.aborted = true;
         context.failed = true;
@@ -613,75 +1077,142 @@ void xml_stream::open_child(reader& context, ptr child, int depth)
     context.children.push_back(std::move(child));
 }
 
-void xml_stream::build(reader& context, int depth)
+void xml_stream::build(reader& context, int depth, bool first_pass, bool line_pending, bool may_hold_entities)
 {
     const size_t first_child = context.children.size();
-    bool first_pass = true;
     bool building_done = false;
     for (;; first_pass = false) {
-        if (consume_closing_tag(context)) {
-            building_done = true;
-            break;
+        std::string_view line;
+        if (line_pending) {
+            line_pending = false;
+            line = context.line;
+            goto take_line;
         }
-        if (context.aborted || (context.fail && context.rest_empty()))
-            break;
-        if (context.rest_empty()) {
-            if (!context.read_line())
-                continue;
-            const std::string_view line = context.line;
-            // The two shapes of most lines, taken at once: a line of text without '<' (appended whole), and a
-            // line that is exactly an opening tag "<name>" (a child built right away). Every other line goes
-            // through the general steps below.
-            if (!context.line_has_lt) {
-                if (!first_pass)
-                    value_ += '\n';
-                value_.append(line);
-                context.pos = line.size();
-                continue;
+        if (!context.rest_empty()) {
+            if (consume_closing_tag(context)) {
+                building_done = true;
+                break;
             }
-            if (xml_stream_detail::is_plain_opening_line(line)) {
+            if (context.aborted)
+                break;
+            const tag_kind kind = classify_line(context);
+            if (kind == tag_kind::opening || kind == tag_kind::empty_element || kind == tag_kind::declaration) {
                 auto child = context.make_node();
-                child->tag_.assign(line.data() + 1, line.size() - 2);
-                context.pos = line.size();
-                open_child(context, std::move(child), depth);
+                const tag_kind parsed = child->parse_tag(context);
+                if (parsed == tag_kind::none) {
+                    may_hold_entities = true;
+                    append_value_text(context); // cannot happen for a classified tag line; keeps the loop moving
+                    continue;
+                }
+                if (parsed == tag_kind::opening) {
+                    open_child(context, std::move(child), depth);
+                    continue;
+                }
+                child->is_root_ = false;
+                context.children.push_back(std::move(child));
                 continue;
             }
+            may_hold_entities = true;
+            append_value_text(context);
+            continue;
+        }
+        // (An empty rest never holds the closing tag.)
+        if (context.aborted || context.fail)
+            break;
+        if (!context.read_line(line))
+            continue;
+    take_line:
+        // The three shapes of most lines, taken at once: a line of text without '<' (appended whole), the
+        // closing tag alone, and an opening tag alone "<name>" (a child built right away). Every other line goes
+        // through the general steps above.
+        if (!context.line_has_lt) {
+            if (!first_pass)
+                value_ += '\n';
+            value_.append(line);
+            may_hold_entities = may_hold_entities || context.line_has_amp;
+            context.pos = line.size();
+            continue;
+        }
+        const size_t size = line.size();
+        if (size < 3 || line[0] != '<' || line[size - 1] != '>') {
             if (!first_pass && classify_line(context) == tag_kind::none)
                 value_ += '\n';
             continue;
         }
-        const tag_kind kind = classify_line(context);
-        if (kind == tag_kind::opening || kind == tag_kind::empty_element || kind == tag_kind::declaration) {
-            auto child = context.make_node();
-            const tag_kind parsed = child->parse_tag(context);
-            if (parsed == tag_kind::none) {
-                append_value_text(context); // cannot happen for a classified tag line; keeps the loop moving
+        // "</tag>" alone closes the element: what the closing check would find on the next pass.
+        const std::string& tag = *tag_;
+        if (line[1] == '/') {
+            if (size == tag.size() + 3 && size >= 4 &&
+                (context.line_bits ? xml_stream_detail::equal_bytes(line.data() + 2, tag, tag.size())
+                                   : std::memcmp(line.data() + 2, tag.data(), tag.size()) == 0)) {
+                context.pos = size;
+                building_done = true;
+                break;
+            }
+        } else if (context.line_bits
+                       ? context.line_marks_of(&xml_stream_detail::line_marks::lts) == 1 &&
+                             context.line_marks_of(&xml_stream_detail::line_marks::gts) == uint64_t{1} << (size - 1) &&
+                             context.line_marks_of(&xml_stream_detail::line_marks::blanks) == 0 && line[1] != '?' &&
+                             line[size - 2] != '/'
+                       : xml_stream_detail::is_plain_opening_line(line)) {
+            context.pos = size;
+            ptr child = context.make_node(line.substr(1, size - 2), context.line_bits);
+            if (depth >= max_depth) {
+                open_child(context, std::move(child), depth); // reported there
                 continue;
             }
-            if (parsed == tag_kind::opening) {
-                open_child(context, std::move(child), depth);
-                continue;
+            // The first two passes of the child's own loop, taken here for the most common element, a text
+            // line and the closing tag; any other line hands the child its loop where these passes left it.
+            bool child_first_pass = true;
+            bool child_line_pending = false;
+            bool child_entities = false;
+            std::string_view text;
+            if (context.read_line(text)) {
+                child_line_pending = true;
+                if (!context.line_has_lt) {
+                    child->value_.append(text);
+                    child_entities = context.line_has_amp;
+                    context.pos = text.size();
+                    child_first_pass = false;
+                    child_line_pending = false;
+                    std::string_view closing;
+                    if (context.read_line(closing)) {
+                        const std::string& child_tag = *child->tag_;
+                        const size_t closing_size = closing.size();
+                        if (closing_size == child_tag.size() + 3 && closing_size >= 4 && closing[0] == '<' &&
+                            closing[1] == '/' && closing[closing_size - 1] == '>' &&
+                            (context.line_bits
+                                 ? xml_stream_detail::equal_bytes(closing.data() + 2, child_tag, child_tag.size())
+                                 : std::memcmp(closing.data() + 2, child_tag.data(), child_tag.size()) == 0)) {
+                            context.pos = closing_size;
+                            if (child_entities)
+                                string_utils::xml_unescape_in_place(child->value_);
+                            child->is_root_ = false;
+                            context.children.push_back(std::move(child));
+                            continue;
+                        }
+                        child_line_pending = true;
+                    }
+                }
             }
+            child->build(context, depth + 1, child_first_pass, child_line_pending, child_entities);
             child->is_root_ = false;
             context.children.push_back(std::move(child));
             continue;
         }
-        append_value_text(context);
+        if (!first_pass && classify_line(context) == tag_kind::none)
+            value_ += '\n';
     }
-    if (context.children.size() > first_child) {
-        sub_streams_.reserve(sub_streams_.size() + context.children.size() - first_child);
-        for (size_t i = first_child; i < context.children.size(); ++i)
-            sub_streams_.push_back(std::move(context.children[i]));
-        context.children.resize(first_child);
-    }
+    context.hand_children(*this, first_child);
     if (!building_done && !context.aborted) {
         context.failed = true;
         const std::string message =
-            "xml_stream::build : an error occured during building process, cannot find closing for tag <" + tag_ +
+            "xml_stream::build : an error occured during building process, cannot find closing for tag <" + *tag_ +
             ">.";
         VESK_ASSERT(building_done, message.c_str());
     }
-    string_utils::xml_unescape_in_place(value_);
+    if (may_hold_entities)
+        string_utils::xml_unescape_in_place(value_);
 }
 
 void xml_stream::add_sub_stream(const ptr& child)
@@ -689,7 +1220,7 @@ void xml_stream::add_sub_stream(const ptr& child)
     if (!child)
         return;
     child->is_root_ = false;
-    sub_streams_.push_back(child);
+    children_parts().children.push_back(child);
 }
 
 std::string xml_stream::to_string() const
@@ -701,35 +1232,35 @@ std::string xml_stream::to_string() const
 
 void xml_stream::append_to(std::string& out) const
 {
-    if (!header_.empty()) {
+    if (!header().empty()) {
         VESK_ASSERT(is_root_, "xml_stream::to_string : header should not be present for sub stream");
-        out += header_;
+        out += header();
         out += '\n';
     }
     out += '<';
-    out += tag_;
+    out += *tag_;
     out += ">\n";
     if (!value_.empty()) {
         string_utils::append_xml_escaped(out, value_);
         out += '\n';
     }
-    for (const ptr& child : sub_streams_)
+    for (const ptr& child : sub_streams())
         child->append_to(out);
     out += "</";
-    out += tag_;
+    out += *tag_;
     out += ">\n";
-    if (!footer_.empty()) {
+    if (!footer().empty()) {
         VESK_ASSERT(is_root_, "xml_stream::to_string : footer should not be present for sub stream");
-        out += footer_;
+        out += footer();
         out += '\n';
     }
 }
 
 const xml_stream* xml_stream::find(const std::string& name) const
 {
-    if (tag_ == name)
+    if (*tag_ == name)
         return this;
-    for (const ptr& child : sub_streams_)
+    for (const ptr& child : sub_streams())
         if (const xml_stream* found = child->find(name))
             return found;
     return nullptr;
@@ -777,16 +1308,16 @@ VESK_XML_STREAM_CONVERSIONS(std::string)
 std::vector<xml_stream::ptr> xml_stream::get_sub_streams(const std::string& name) const
 {
     std::vector<ptr> found;
-    for (const ptr& child : sub_streams_)
-        if (child->tag_ == name)
+    for (const ptr& child : sub_streams())
+        if (*child->tag_ == name)
             found.push_back(child);
     return found;
 }
 
 void xml_stream::find_recursive(const std::string& name, std::vector<ptr>& found) const
 {
-    for (const ptr& child : sub_streams_) {
-        if (child->tag_ == name)
+    for (const ptr& child : sub_streams()) {
+        if (*child->tag_ == name)
             found.push_back(child);
         child->find_recursive(name, found);
     }
@@ -801,18 +1332,19 @@ std::vector<xml_stream::ptr> xml_stream::find_sub_streams_recursive(const std::s
 
 xml_stream::ptr xml_stream::get_sub_stream(const std::string& name) const
 {
-    for (const ptr& child : sub_streams_)
-        if (child->tag_ == name)
+    for (const ptr& child : sub_streams())
+        if (*child->tag_ == name)
             return child;
     return nullptr;
 }
 
 int64_t xml_stream::estimated_size() const
 {
-    int64_t size = 529 + static_cast<int64_t>(header_.size() + footer_.size() + tag_.size() + value_.size());
-    for (const ptr& child : sub_streams_)
+    int64_t size = 529 + static_cast<int64_t>(header().size() + footer().size() + tag_->size() + value_.size());
+    for (const ptr& child : sub_streams())
         size += child->estimated_size();
-    size += 16 * static_cast<int64_t>(sub_streams_.capacity() - sub_streams_.size());
+    const std::vector<ptr>& children = sub_streams();
+    size += 16 * static_cast<int64_t>(children.capacity() - children.size());
     return size;
 }
 

@@ -22,6 +22,7 @@
 #include <iosfwd>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace vesk {
@@ -88,14 +89,14 @@ public:
     ptr get_sub_stream(const std::string& name) const;
 
     // --- Fields ------------------------------------------------------------------------------------------
-    const std::string& tag() const { return tag_; }
+    const std::string& tag() const { return *tag_; }
     const std::string& value() const { return value_; }
     void set_value(const std::string& value) { value_ = value; }
-    const std::string& header() const { return header_; }
-    void set_header(const std::string& header) { header_ = header; }
-    const std::string& footer() const { return footer_; }
-    void set_footer(const std::string& footer) { footer_ = footer; }
-    const std::vector<ptr>& sub_streams() const { return sub_streams_; }
+    const std::string& header() const { return has_own_parts() ? own_parts_of()->header : empty_text(); }
+    void set_header(const std::string& header);
+    const std::string& footer() const { return has_own_parts() ? own_parts_of()->footer : empty_text(); }
+    void set_footer(const std::string& footer);
+    const std::vector<ptr>& sub_streams() const { return parts_ ? parts_->children : empty_children(); }
     bool is_root() const { return is_root_; }
     // False when reading this tree reported an error (see the class comment); true for built trees.
     bool is_valid() const { return valid_; }
@@ -104,31 +105,61 @@ public:
     // children's estimates + 16 per spare slot of the child list.
     int64_t estimated_size() const;
 
-    // Makes an empty node; used by the reader (public only so that make_shared can reach it).
-    struct reader_key {};
-    explicit xml_stream(reader_key);
+    // Only the reader can make this key: nodes read from text are made through it (public only so that
+    // allocate_shared can reach the constructor). The tag belongs to the reading's node arena.
+    class reader_key {
+        friend class xml_stream;
+        reader_key() = default;
+    };
+    xml_stream(reader_key, const std::string* tag);
 
 private:
     struct reader;
+    struct built_node;
+    // A document of a show holds hundreds of thousands of nodes, most of them leaves without header or
+    // footer, so a node keeps only its tag (shared by the nodes of one reading that have the same tag), its
+    // value and a pointer to the parts that few nodes need.
+    struct parts {
+        std::vector<ptr> children;
+    };
+    struct own_parts : parts {
+        std::string tag; // the tag of a node not read from text
+        std::string header;
+        std::string footer;
+    };
+    // Where parts_ lives: in the reading's arena (children only; destroyed in place), on the heap (deleted),
+    // or in the same allocation as the node (destroyed with it).
+    enum class parts_home : unsigned char { arena, heap, beside };
     enum class tag_kind { none, opening, closing, empty_element, declaration };
 
+    xml_stream(own_parts* beside, const std::string& tag);
     void read_document(reader& context, bool embedded);
     static tag_kind classify_line(reader& context);
     tag_kind parse_tag(reader& context);
-    void parse_attributes(const char* text, size_t size);
-    void build(reader& context, int depth);
-    void open_child(reader& context, ptr child, int depth);
+    void parse_attributes(reader& context, const char* text, size_t size);
+    // Reads the element's content. The defaults start it afresh; the reader's leaf shortcut may hand over an
+    // element whose first passes it has taken (line_pending: the line just read is still to be taken).
+    void build(reader& context, int depth, bool first_pass = true, bool line_pending = false,
+               bool may_hold_entities = false);
+    void open_child(reader& context, ptr&& child, int depth);
     bool consume_closing_tag(reader& context) const;
     void append_value_text(reader& context);
     const xml_stream* find(const std::string& name) const;
     void find_recursive(const std::string& name, std::vector<ptr>& found) const;
+    static const std::string& empty_text();
+    static const std::vector<ptr>& empty_children();
+    bool has_own_parts() const { return parts_ != nullptr && home_ != parts_home::arena; }
+    const own_parts* own_parts_of() const { return static_cast<const own_parts*>(parts_); }
+    // The parts, made on the heap (or moved there from the arena) when the node needs a header or footer.
+    own_parts& owned();
+    // The parts, made on the heap when the node has none.
+    parts& children_parts();
 
-    bool is_root_ = true;
-    std::vector<ptr> sub_streams_;
-    std::string header_;
-    std::string footer_;
-    std::string tag_;
+    parts* parts_ = nullptr;       // null while the node has no child, header, footer or own tag
+    const std::string* tag_;       // never null
     std::string value_;
+    parts_home home_ = parts_home::heap;
+    bool is_root_ = true;
     bool valid_ = true;
 };
 

@@ -244,6 +244,110 @@ TEST(xml_stream, many_embedded_elements_from_one_stream)
     }
 }
 
+// Everything a reading gives, in one text: tags, values, order and nesting, header, footer, root flags, validity.
+std::string describe(const xml_stream& node)
+{
+    std::string out = "[" + node.tag() + "|" + node.value() + "|" + node.header() + "|" + node.footer() + "|" +
+                      (node.is_root() ? "r" : "c") + (node.is_valid() ? "v" : "i");
+    for (const auto& child : node.sub_streams())
+        out += describe(*child);
+    return out + "]";
+}
+
+// The same text read through a stream with positions (taken in chunks, most lines decided from marks of
+// 64 bytes at a time, common elements without recursion) and through one without (line by line, every line
+// by the general steps) gives the same tree and leaves the stream at the same place.
+TEST(xml_stream, chunked_and_line_by_line_readings_agree)
+{
+    const std::string pieces[] = {
+        "<a>", "</a>", "<b>", "</b>", "<item>", "</item>", "text", "", " padded ", "x &amp; y", "&lt;tag&gt;",
+        "1 < 2", "<b>inline</b>", "<a/>", "< />", "<c x=\"1\" y=\"&amp;\">", "</c>", "<?xml v=\"1\"?>", "</>",
+        "\t<a>", "  <b>", "</b> tail", "<b><a>v</a></b>", "caf\xC3\xA9", "<a_tag_longer_than_sixteen>",
+        "</a_tag_longer_than_sixteen>", std::string(70, 'w'), "<" + std::string(80, 'n') + ">",
+        "</" + std::string(80, 'n') + ">", "<b>" + std::string(100, 'v') + "</b>", "<<<", "<a>>", "word", "<?pi>",
+        "<e/>", "<>", "</ a>", "<a >",
+    };
+    uint32_t seed = 12345;
+    const auto next = [&seed] {
+        seed = seed * 1103515245u + 12345u;
+        return (seed >> 8) & 0xFFFF;
+    };
+    for (int round = 0; round < 400; ++round) {
+        std::string text;
+        const int lines = 1 + static_cast<int>(next() % 60);
+        for (int i = 0; i < lines; ++i)
+            text += pieces[next() % std::size(pieces)] + (next() % 9 == 0 ? "" : "\n");
+        // Half the rounds read a well-formed document with many leaves, so that chunk borders fall inside
+        // lines and elements.
+        if (round % 2 == 0) {
+            text = "<doc>\n";
+            for (int i = 0; i < 2000; ++i)
+                text += "<leaf" + std::to_string(next() % 7) + ">\n" + std::string(next() % 40, 'q') + "\n</leaf" +
+                        std::to_string(next() % 7) + ">\n";
+            text += "</doc>\nend\n";
+        }
+        for (const bool embedded : {false, true}) {
+            std::istringstream seekable(text);
+            unseekable_buffer buffer(text);
+            std::istream unseekable(&buffer);
+            const auto chunked = xml_stream::create(seekable, embedded);
+            const auto by_line = xml_stream::create(unseekable, embedded);
+            ASSERT_EQ(describe(*chunked), describe(*by_line)) << "round " << round << " text:\n" << text;
+            std::string rest_chunked;
+            std::string rest_by_line;
+            std::getline(seekable, rest_chunked, '\0');
+            std::getline(unseekable, rest_by_line, '\0');
+            ASSERT_EQ(rest_chunked, rest_by_line) << "round " << round;
+        }
+    }
+}
+
+TEST(xml_stream, read_nodes_outlive_their_document_and_accept_changes)
+{
+    xml_stream::ptr kept;
+    xml_stream::ptr attribute;
+    {
+        const auto doc = parse("<doc>\n<a k=\"v\">\n<b>1</b>\n</a>\n<c>\n2\n</c>\n</doc>\n");
+        kept = doc->get_sub_stream("a");
+        attribute = kept->get_sub_stream("k");
+    }
+    // The document is gone; the kept subtree and its shared tags are intact.
+    EXPECT_EQ(describe(*kept), "[a||||cv[k|v|||cv][b|1|||cv]]");
+    EXPECT_EQ(attribute->value(), "v");
+
+    // A read node takes new children, a header and a footer like a built one.
+    const auto doc = parse("<doc>\n<leaf>x</leaf>\n<p>\n<q>1</q>\n</p>\n</doc>\n");
+    const auto leaf = doc->get_sub_stream("leaf");
+    leaf->add_sub_stream(xml_stream::create("new", "n"));
+    const auto parent = doc->get_sub_stream("p");
+    parent->add_sub_stream(xml_stream::create("r", 2));
+    doc->set_header("head"); // the read root's children move to where a header can be kept
+    doc->set_footer("foot");
+    EXPECT_EQ(describe(*doc), "[doc||head|foot|rv[leaf|x|||cv[new|n|||cv]][p||||cv[q|1|||cv][r|2|||cv]]]");
+    EXPECT_EQ(doc->to_string(), "head\n<doc>\n<leaf>\nx\n<new>\nn\n</new>\n</leaf>\n<p>\n<q>\n1\n</q>\n<r>\n2\n"
+                                "</r>\n</p>\n</doc>\nfoot\n");
+
+    // A tree built from nodes of several readings, released in any order.
+    auto mixed = xml_stream::create("mixed");
+    for (int i = 0; i < 3; ++i)
+        mixed->add_sub_stream(parse("<r" + std::to_string(i) + ">\n<s>" + std::to_string(i) + "</s>\n</r" +
+                                    std::to_string(i) + ">\n"));
+    const auto middle = mixed->sub_streams()[1];
+    mixed.reset();
+    EXPECT_EQ(middle->get_value_text("s"), "1");
+
+    // The reading constructor keeps its own tag, whatever happens to the nodes read with it.
+    xml_stream::ptr child;
+    {
+        std::istringstream in("<root>\n<c>v</c>\n</root>\n");
+        const xml_stream root(in, false);
+        EXPECT_EQ(root.tag(), "root");
+        child = root.get_sub_stream("c");
+    }
+    EXPECT_EQ(child->tag(), "c");
+    EXPECT_EQ(child->value(), "v");
+}
+
 TEST(xml_stream, bad_input_is_reported_and_marked)
 {
     struct bad_case {
