@@ -6,14 +6,14 @@ packages=(
   # build
   cmake ninja-build g++ clang libclang-rt-14-dev ccache mold pkg-config
   # engine libraries
-  zlib1g-dev libpng-dev libjpeg-dev libtiff-dev libopenexr-dev libboost-dev libsodium-dev libcurl4-openssl-dev libavcodec-dev libavformat-dev libavutil-dev libswscale-dev libeigen3-dev
+  zlib1g-dev libpng-dev libjpeg-dev libtiff-dev libopenexr-dev libboost-dev libsodium-dev libcurl4-openssl-dev libavcodec-dev libavformat-dev libavutil-dev libswscale-dev libeigen3-dev libmuparser-dev
   # OpenGL on Mesa, windows through GLFW on X11, fonts
   libglfw3-dev libglew-dev libglu1-mesa-dev libgl1-mesa-dri mesa-utils libfreetype-dev fonts-dejavu-core
   fonts-liberation
   # tests and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev libspdlog-dev libpugixml-dev
   # fixtures and real peers used by the tests
-  imagemagick ffmpeg python3 xvfb iproute2 python3-opencv python3-scipy python3-numpy
+  imagemagick ffmpeg python3 xvfb iproute2 python3-opencv python3-scipy python3-numpy librsvg2-bin
 )
 
 missing=()
