@@ -1,8 +1,10 @@
 // The socket layer's TCP path beside a plain TCP echo written directly on BSD sockets, in one program, on
 // loopback: a round trip (client message, server echo, client receives it) and the throughput of 1 KiB
-// messages framed by the validity token. Ours goes through tcp_client, tcp_server and its peer sockets,
-// which poll once per millisecond by design; the plain path blocks in recv and answers at once. Prints
-// messages per second and the ratio for each pair. (The cluster-level benchmark lives with the cluster.)
+// messages framed by the validity token. Ours goes through tcp_client, tcp_server and its peer sockets:
+// four thread hops (client, peer, server, peer again), each woken by its socket or a wake event, plus this
+// program's owner thread and waits, which look every 20 us; the plain path blocks in recv and answers at
+// once. Prints messages per second and the ratio for each pair. (The cluster-level benchmark lives with
+// the cluster.)
 #include "vesk/core/log_manager.h"
 #include "vesk/socket/socket_layer.h"
 #include "vesk/socket/tcp_client.h"
@@ -290,7 +292,7 @@ int main(int argc, char** argv)
     ratio_reporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
 
-    std::printf("\nmessages per second, ours (tcp_client/tcp_server, 1 ms polling) / plain blocking TCP echo:\n");
+    std::printf("\nmessages per second, ours (tcp_client/tcp_server) / plain blocking TCP echo:\n");
     auto rate_of = [&reporter](const std::string& prefix) {
         for (const auto& [name, rate] : reporter.rates)
             if (name.rfind(prefix, 0) == 0)

@@ -6,8 +6,6 @@
 #include "vesk/timing/clocks.h"
 
 #include <algorithm>
-#include <chrono>
-#include <thread>
 
 namespace vesk::socket {
 
@@ -27,19 +25,28 @@ report_limiter& send_overflow_report()
 
 } // namespace peer_socket_detail
 
-peer_socket::peer_socket(platform::socket_handle accepted)
-    : socket(type_tcp, accepted), splitter_(message_splitter::rules::peer, validity_token), timer_(1)
+peer_socket::peer_socket(platform::socket_handle accepted) : peer_socket(accepted, options{})
+{
+}
+
+peer_socket::peer_socket(platform::socket_handle accepted, options settings)
+    : socket(type_tcp, accepted), max_messages_(settings.max_messages),
+      splitter_(message_splitter::rules::peer, std::move(settings.delimiter)),
+      idle_wait_ms_(std::max(settings.idle_wait_ms, 1)), owner_wake_(std::move(settings.owner_wake)), timer_(0)
 {
     set_in_address();
     peer_address_ = get_address();
-    timer_.set_callback([this] { on_timer(); });
+    // The timer has no period of its own: each tick ends with a wait of at most the idle wait (1 ms) that
+    // returns as soon as there is something to send or to read.
+    timer_.set_callback([this] { serve(); });
     timer_.start_timer();
 }
 
 peer_socket::~peer_socket()
 {
-    // A tick stuck in a send retry sees this and ends at once.
+    // A tick stuck in a send retry or waiting for work sees this and ends at once.
     stopping_.store(true);
+    wake_.signal();
     timer_.stop_timer();
 }
 
@@ -49,6 +56,7 @@ void peer_socket::send(shared_text text)
         return;
     std::lock_guard<std::recursive_mutex> lock(send_mutex_);
     send_queue_.push_back(std::move(text));
+    wake_.signal();
     const size_t limit = static_cast<size_t>(std::max(max_messages_.load(), 0));
     while (send_queue_.size() > limit) {
         send_queue_.pop_front();
@@ -93,6 +101,12 @@ void peer_socket::set_send_retry_ms(int retry_ms)
     send_retry_ms_.store(std::max(retry_ms, 0));
 }
 
+void peer_socket::set_idle_wait_ms(int wait_ms)
+{
+    idle_wait_ms_.store(std::max(wait_ms, 1));
+    wake_.signal();
+}
+
 std::vector<peer_socket::shared_text> peer_socket::take_received()
 {
     std::lock_guard<std::recursive_mutex> lock(receive_mutex_);
@@ -124,10 +138,42 @@ bool peer_socket::probe()
 
 void peer_socket::on_timer()
 {
+    tick();
+}
+
+size_t peer_socket::tick()
+{
     if (is_broken() || stopping_.load())
-        return;
+        return 0;
     process_packets_to_send_async();
-    receive();
+    return receive();
+}
+
+void peer_socket::serve()
+{
+    const bool was_gone = is_broken() || has_peer_closed();
+    const size_t queued = tick();
+    // The owner collects and removes on its own thread: tell it at once instead of at its next turn.
+    if (owner_wake_ && (queued > 0 || (!was_gone && (is_broken() || has_peer_closed()))))
+        owner_wake_->signal();
+    if (!stopping_.load())
+        wait_for_work();
+}
+
+void peer_socket::wait_for_work()
+{
+    platform::socket_handle watched = platform::invalid_handle;
+    {
+        std::lock_guard<std::recursive_mutex> lock(mutex_);
+        // Once the connection is gone (or closed by the peer) its socket stays readable without end; only
+        // queued texts and the stop wake the thread then.
+        if (!socket_muted_ && connected_ && !broken_ && !peer_closed_)
+            watched = handle_;
+    }
+    const platform::wait_result result =
+        platform::wait_for_work(watched, platform::readiness::data, wake_, idle_wait_ms_.load());
+    if (result.dead)
+        socket_muted_ = true;
 }
 
 void peer_socket::process_packets_to_send_async()
@@ -195,7 +241,8 @@ bool peer_socket::send_one(const std::string& text)
     while (sent < text.size()) {
         if (stopping_.load() || timing::get_milliseconds64() - start_ms >= retry_ms)
             break;
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        // At most 1 ms, less when the peer makes room sooner.
+        platform::wait_writable(get_handle(), 1);
         const size_t before = sent;
         last = try_send(sent);
         error = last_error();
@@ -226,14 +273,16 @@ bool peer_socket::send_one(const std::string& text)
     return false;
 }
 
-void peer_socket::receive()
+size_t peer_socket::receive()
 {
     std::string text;
     const int result = receive_bytes(text);
     if (result < 0)
         note_error(last_error());
     if (text.empty())
-        return;
+        return 0;
+    // Read in small pieces as it arrives: acknowledged at once, so a sender with Nagle on never waits.
+    platform::acknowledge_now(get_handle());
 
     std::vector<std::string> messages;
     {
@@ -241,7 +290,8 @@ void peer_socket::receive()
         splitter_.feed(text, messages);
     }
     if (messages.empty())
-        return;
+        return 0;
+    const size_t queued = messages.size();
 
     const size_t limit = static_cast<size_t>(std::max(max_messages_.load(), 0));
     std::lock_guard<std::recursive_mutex> lock(receive_mutex_);
@@ -260,6 +310,7 @@ void peer_socket::receive()
                                              std::to_string(receive_drop_report_.take_count()) +
                                              " messages dropped)" + repeated_report_note);
     }
+    return queued;
 }
 
 } // namespace vesk::socket

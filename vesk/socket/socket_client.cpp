@@ -31,6 +31,29 @@ void socket_client::set_refusal_pause_ms(int pause_ms)
     refusal_pause_ms_ = pause_ms < 0 ? 0 : pause_ms;
 }
 
+void socket_client::set_pause_interrupt(platform::wake_event* wake, std::function<bool()> interrupted)
+{
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    pause_wake_ = wake;
+    pause_interrupted_ = std::move(interrupted);
+}
+
+void socket_client::pause_after_refusal()
+{
+    if (pause_wake_ == nullptr || !pause_interrupted_) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(refusal_pause_ms_));
+        return;
+    }
+    const uint64_t end_ms = timing::get_milliseconds64() + static_cast<uint64_t>(refusal_pause_ms_);
+    while (!pause_interrupted_()) {
+        const uint64_t now_ms = timing::get_milliseconds64();
+        if (now_ms >= end_ms)
+            return;
+        platform::wait_for_work(platform::invalid_handle, platform::readiness::data, *pause_wake_,
+                                static_cast<int>(end_ms - now_ms));
+    }
+}
+
 bool socket_client::connect_handle(const sockaddr_in& target)
 {
     if (handle_ == platform::invalid_handle) {
@@ -117,7 +140,7 @@ bool socket_client::connect(const std::string& host, int port, bool verbose)
     if (refused)
         refusal_reported_ = true;
     log("connecting to " + host + ":[" + std::to_string(port) + "] " + error_name(error), log_level::error);
-    std::this_thread::sleep_for(std::chrono::milliseconds(refusal_pause_ms_));
+    pause_after_refusal();
     set_last_error(error);
     return false;
 }

@@ -4,6 +4,7 @@
 
 #include <netinet/in.h>
 
+#include <functional>
 #include <string>
 
 namespace vesk::socket {
@@ -28,13 +29,21 @@ public:
     int get_connect_timeout_ms() const;
     // The pause after a reported refusal (1000 ms; tests shorten it).
     void set_refusal_pause_ms(int pause_ms);
+    // Lets an owner's stop cut that pause short: the pause then waits on the event and ends as soon as
+    // the check says so (called under the socket mutex: it must take no lock). The event must outlive
+    // the socket's use of it; nullptr and an empty check restore the plain pause.
+    void set_pause_interrupt(platform::wake_event* wake, std::function<bool()> interrupted);
 
 private:
+    // The refusal pause, ended early by the interrupt.
+    void pause_after_refusal();
     // Connects the fresh handle within the connect time-out; the error is recorded on failure.
     bool connect_handle(const sockaddr_in& target);
 
     int connect_timeout_ms_ = default_connect_timeout_ms;
     int refusal_pause_ms_ = 1000;
+    platform::wake_event* pause_wake_ = nullptr;
+    std::function<bool()> pause_interrupted_;
     bool lookup_failure_reported_ = false;
 };
 

@@ -8,7 +8,6 @@
 
 #include <algorithm>
 #include <chrono>
-#include <thread>
 
 namespace vesk::socket {
 
@@ -29,6 +28,7 @@ tcp_client::tcp_client(std::string host, int port, std::string delimiter)
       splitter_(message_splitter::rules::client, std::move(delimiter)), port_(port)
 {
     splitter_.reserve(pending_reserve);
+    socket_.set_pause_interrupt(&wake_, [this] { return stop_signal_.load(); });
     // Running before the thread starts, so that a stop right after construction is never missed.
     running_ = true;
     finished_ = false;
@@ -68,6 +68,7 @@ void tcp_client::send_line(const std::string& text)
     std::lock_guard<std::recursive_mutex> lock(state_mutex_);
     outgoing_.push_back(text + delimiter_);
     trim_outgoing("the connection is not keeping up");
+    wake_.signal();
 }
 
 void tcp_client::trim_outgoing(const char* reason)
@@ -90,6 +91,7 @@ void tcp_client::trim_outgoing(const char* reason)
 void tcp_client::requeue(std::deque<std::string>& batch, size_t from)
 {
     std::lock_guard<std::recursive_mutex> lock(state_mutex_);
+    in_flight_ = 0;
     if (from >= batch.size())
         return;
     outgoing_.insert(outgoing_.begin(), std::make_move_iterator(batch.begin() + static_cast<std::ptrdiff_t>(from)),
@@ -116,7 +118,9 @@ void tcp_client::take_received(std::vector<std::string>& out)
 int tcp_client::get_pending_count()
 {
     std::lock_guard<std::recursive_mutex> lock(state_mutex_);
-    return static_cast<int>(outgoing_.size());
+    // Messages taken by a turn count until they are sent: the collector waits for this to reach 0 before
+    // it deletes the client, which would otherwise cut a batch short.
+    return static_cast<int>(outgoing_.size() + in_flight_);
 }
 
 bool tcp_client::is_connecting()
@@ -169,6 +173,7 @@ void tcp_client::set_address(std::string host, bool force)
     host_ = std::move(host);
     socket_.reopen();
     connected_ = false;
+    wake_.signal();
 }
 
 void tcp_client::set_port(int port, bool force)
@@ -181,6 +186,7 @@ void tcp_client::set_port(int port, bool force)
     port_ = port;
     socket_.reopen();
     connected_ = false;
+    wake_.signal();
 }
 
 void tcp_client::set_line_mode(bool on)
@@ -236,6 +242,12 @@ void tcp_client::set_refusal_pause_ms(int pause_ms)
     socket_.set_refusal_pause_ms(pause_ms);
 }
 
+void tcp_client::set_idle_wait_ms(int wait_ms)
+{
+    idle_wait_ms_.store(std::max(wait_ms, 1));
+    wake_.signal();
+}
+
 bool tcp_client::keep_running()
 {
     std::lock_guard<std::recursive_mutex> lock(state_mutex_);
@@ -250,13 +262,31 @@ bool tcp_client::has_finished()
 
 void tcp_client::pause_ms(int duration_ms)
 {
+    // Messages queued meanwhile wake this wait but not end it; the turn takes them after the pause.
     const uint64_t end_ms = timing::get_milliseconds64() + static_cast<uint64_t>(duration_ms);
     while (keep_running()) {
         const uint64_t now_ms = timing::get_milliseconds64();
         if (now_ms >= end_ms)
             return;
-        std::this_thread::sleep_for(std::chrono::milliseconds(std::min<uint64_t>(10, end_ms - now_ms)));
+        platform::wait_for_work(platform::invalid_handle, platform::readiness::data, wake_,
+                                static_cast<int>(end_ms - now_ms));
     }
+}
+
+void tcp_client::wait_for_work()
+{
+    platform::socket_handle watched = platform::invalid_handle;
+    {
+        std::lock_guard<std::recursive_mutex> lock(state_mutex_);
+        // A connection whose peer closed stays readable without end (a blocking socket reads only what is
+        // waiting), so it is not watched; the turns then come once per idle wait as before.
+        if (connected_ && !socket_muted_ && socket_.is_connected() && !socket_.has_peer_closed())
+            watched = socket_.get_handle();
+    }
+    const platform::wait_result result =
+        platform::wait_for_work(watched, platform::readiness::data, wake_, idle_wait_ms_.load());
+    if (result.dead)
+        socket_muted_ = true;
 }
 
 void tcp_client::stop(bool wait)
@@ -268,13 +298,15 @@ void tcp_client::stop(bool wait)
             running_ = false;
         }
     }
+    stop_signal_.store(true);
+    wake_.signal();
     if (!wait)
         return;
-    for (;;) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-        std::lock_guard<std::recursive_mutex> lock(state_mutex_);
-        if (finished_)
-            break;
+    {
+        // The thread notifies when it leaves its loop; the bounded wait is only a safety net.
+        std::unique_lock<std::recursive_mutex> lock(state_mutex_);
+        while (!finished_)
+            finished_changed_.wait_for(lock, std::chrono::milliseconds(2));
     }
     bool requested = false;
     {
@@ -307,6 +339,7 @@ void tcp_client::restart()
         finished_ = false;
         stop_requested_ = false;
     }
+    stop_signal_.store(false);
     start();
 }
 
@@ -324,13 +357,14 @@ void tcp_client::run(void* /*parameter*/)
         {
             std::lock_guard<std::recursive_mutex> lock(client.state_mutex_);
             client.finished_ = true;
+            client.finished_changed_.notify_all();
         }
     } guard{*this};
 
     for (;;) {
         if (!keep_running())
             return;
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        wait_for_work();
         turn();
     }
 }
@@ -405,6 +439,7 @@ void tcp_client::turn()
             std::lock_guard<std::recursive_mutex> lock(state_mutex_);
             failed_attempts_ = 0;
             failed_attempts = 0;
+            socket_muted_ = false; // a new connection is watched again
             socket_.set_socket_mode(non_blocking_ ? 1 : 0);
             socket_.enable_tcp_no_delay(false);
             // What was left of a message on the previous connection can never be completed.
@@ -440,6 +475,7 @@ void tcp_client::turn()
         line_mode = line_mode_;
         if (now_connected) {
             batch.swap(outgoing_);
+            in_flight_ = batch.size();
         } else if (host.empty() && !outgoing_.empty()) {
             // Nowhere to send them: dropped, and said so.
             const uint64_t dropped = outgoing_.size();
@@ -463,7 +499,8 @@ void tcp_client::turn()
     }
     if (now_connected) {
         for (size_t i = 0; i < batch.size(); ++i) {
-            if (!keep_running()) {
+            // The stop flag, not the state lock: the threads queueing messages hold that lock all the time.
+            if (stop_signal_.load()) {
                 requeue(batch, i);
                 break;
             }
@@ -482,14 +519,19 @@ void tcp_client::turn()
             recover_socket();
             break;
         }
+        requeue(batch, batch.size()); // all sent (or put back above): none in flight
         recover_socket();
-        for (int round = 0; round < 20 && keep_running(); ++round) {
+        for (int round = 0; round < 20 && !stop_signal_.load(); ++round) {
             std::string text;
             const int result = socket_.receive_bytes(text);
             if (result == 0)
                 recover_socket();
-            if (!text.empty())
+            if (!text.empty()) {
+                // Read in small pieces as it arrives: acknowledged at once, so a sender with Nagle on never
+                // waits for the delayed ACK.
+                platform::acknowledge_now(socket_.get_handle());
                 cut_received(text);
+            }
             if (result < 1)
                 break;
         }

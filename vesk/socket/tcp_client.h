@@ -6,6 +6,7 @@
 #include "vesk/threading/thread.h"
 
 #include <atomic>
+#include <condition_variable>
 #include <cstddef>
 #include <cstdint>
 #include <deque>
@@ -17,7 +18,8 @@ namespace vesk::socket {
 
 // Keeps one outgoing TCP connection alive on thread "tcp_client": connects, connects again whenever the
 // connection breaks, sends what other threads queue and cuts the received stream into messages at the
-// delimiter. While disconnected, queued messages wait in a bounded backlog (oldest dropped beyond it, with a
+// delimiter. Its turns come at least once per millisecond, and at once when bytes arrive, a message is
+// queued, the target changes or a stop is asked for. While disconnected, queued messages wait in a bounded backlog (oldest dropped beyond it, with a
 // warning at most every 5 s); the received list is bounded the same way. Messages queued while no host is
 // set are dropped (with the same kind of warning). Owners that give a client up hand it to
 // tcp_client_garbage_collector instead of deleting it.
@@ -30,6 +32,8 @@ public:
     static constexpr size_t default_max_outgoing = 1000;
     static constexpr size_t default_max_received = 10000;
     static constexpr size_t pending_reserve = 2097151;
+    // The longest wait between two turns when nothing happens.
+    static constexpr int default_idle_wait_ms = 1;
 
     // Starts connecting at once (an empty host: idle until one is set).
     tcp_client(std::string host, int port, std::string delimiter);
@@ -63,6 +67,9 @@ public:
     // Bounds of one connection attempt and of the pause after a refusal (tests shorten them).
     void set_connect_timeout_ms(int timeout_ms);
     void set_refusal_pause_ms(int pause_ms);
+    // The longest wait between two turns when nothing happens (1 ms; tests lengthen it to show that
+    // queued messages, arriving bytes, a new target and a stop never wait for it).
+    void set_idle_wait_ms(int wait_ms);
 
     // Ends the thread; with wait, returns once it has left its loop.
     void stop(bool wait);
@@ -78,15 +85,18 @@ public:
     void run(void* parameter) override;
 
 private:
+    // Waits at most the idle wait for bytes on the connection or a wake-up (queued messages, target, stop).
+    void wait_for_work();
     void turn();
     void recover_socket();
     void cut_received(const std::string& text);
     // Drops the oldest outgoing messages beyond the bound (state lock held).
     void trim_outgoing(const char* reason);
-    // Puts messages that could not go out back in front of the backlog (state lock taken here).
+    // Puts messages that could not go out back in front of the backlog and ends the batch in flight
+    // (state lock taken here).
     void requeue(std::deque<std::string>& batch, size_t from);
     bool keep_running();
-    // Sleeps in short steps while the client keeps running.
+    // Waits for the duration, or less when the client is stopped.
     void pause_ms(int duration_ms);
 
     std::recursive_mutex connect_mutex_;
@@ -97,6 +107,7 @@ private:
     message_splitter splitter_;
     std::deque<std::string> outgoing_;
     std::deque<std::string> received_;
+    size_t in_flight_ = 0; // messages a turn took from outgoing_ and has not sent yet
     int port_ = 0;
     int failed_attempts_ = 0;
     int max_attempts_ = -1;
@@ -110,6 +121,16 @@ private:
     bool running_ = false;
     bool finished_ = false;
     bool stop_requested_ = false;
+
+    // Signalled by send_line, the target setters and stop; the thread waits on it and on its socket.
+    platform::wake_event wake_;
+    // Set by stop (no lock: the socket's refusal pause reads it under the socket mutex).
+    std::atomic<bool> stop_signal_{false};
+    std::atomic<int> idle_wait_ms_{default_idle_wait_ms};
+    // Signalled (with the state lock) when the thread leaves its loop.
+    std::condition_variable_any finished_changed_;
+    // The client thread only: the current connection reported a state a read does not clear.
+    bool socket_muted_ = false;
 
     report_limiter outgoing_drop_report_{5000};
     report_limiter received_drop_report_{5000};

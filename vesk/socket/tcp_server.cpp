@@ -8,8 +8,8 @@
 
 #include <sys/socket.h>
 
+#include <algorithm>
 #include <chrono>
-#include <thread>
 
 namespace vesk::socket {
 
@@ -48,11 +48,12 @@ void tcp_server::stop_tcp_server()
         was_running = running_;
         stop_requested_ = true;
     }
-    for (;;) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        std::lock_guard<std::recursive_mutex> lock(client_mutex_);
-        if (!running_)
-            break;
+    wake_->signal();
+    {
+        // The thread notifies when it clears the flag; the bounded wait is only a safety net.
+        std::unique_lock<std::recursive_mutex> lock(client_mutex_);
+        while (running_)
+            stopped_.wait_for(lock, std::chrono::milliseconds(10));
     }
     if (was_running)
         wait();
@@ -108,6 +109,17 @@ void tcp_server::set_max_messages(int n)
     max_client_messages_ = n;
     for (peer_socket* client : clients_)
         client->set_max_messages(n);
+}
+
+void tcp_server::set_idle_wait_ms(int wait_ms)
+{
+    {
+        std::lock_guard<std::recursive_mutex> lock(client_mutex_);
+        idle_wait_ms_ = std::max(wait_ms, 1);
+        for (peer_socket* client : clients_)
+            client->set_idle_wait_ms(idle_wait_ms_);
+    }
+    wake_->signal();
 }
 
 void tcp_server::set_probe_period(int64_t period_ms)
@@ -166,6 +178,7 @@ void tcp_server::send_to(const std::string& payload, const std::string& address)
 
 void tcp_server::run(void* /*parameter*/)
 {
+    listening_muted_ = false;
     for (;;) {
         int64_t probe_period_ms = 0;
         {
@@ -174,7 +187,7 @@ void tcp_server::run(void* /*parameter*/)
                 break;
             probe_period_ms = probe_period_ms_;
         }
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        wait_for_work();
         const uint64_t now_ms = timing::get_milliseconds64();
 
         accept_client();
@@ -216,6 +229,23 @@ void tcp_server::run(void* /*parameter*/)
     }
     std::lock_guard<std::recursive_mutex> lock(client_mutex_);
     running_ = false;
+    stopped_.notify_all();
+}
+
+void tcp_server::wait_for_work()
+{
+    platform::socket_handle listening = platform::invalid_handle;
+    int idle_wait_ms = default_idle_wait_ms;
+    {
+        std::lock_guard<std::recursive_mutex> lock(client_mutex_);
+        if (!listening_muted_ && listening_socket_)
+            listening = listening_socket_->get_handle();
+        idle_wait_ms = idle_wait_ms_;
+    }
+    const platform::wait_result result =
+        platform::wait_for_work(listening, platform::readiness::connection, *wake_, idle_wait_ms);
+    if (result.dead)
+        listening_muted_ = true; // e.g. not listening: the turns accept nothing, once per idle wait as before
 }
 
 void tcp_server::accept_client()
@@ -229,11 +259,16 @@ void tcp_server::accept_client()
     const platform::socket_handle accepted = listening->accept_handle();
     if (accepted == platform::invalid_handle)
         return;
-    peer_socket* client = new peer_socket(accepted);
+    // The client gets its limit and delimiter before its timer starts, so that what it already received
+    // is cut where its sender means it to be.
+    peer_socket::options settings;
+    settings.delimiter = delimiter_;
+    settings.max_messages = max_client_messages_;
+    settings.idle_wait_ms = idle_wait_ms_;
+    settings.owner_wake = wake_;
+    peer_socket* client = new peer_socket(accepted, std::move(settings));
     client->set_receive_buffer_size(65535);
     client->set_send_buffer_size(65535);
-    client->set_max_messages(max_client_messages_);
-    client->set_delimiter(delimiter_);
     const int send_buffer_size = client->get_send_buffer_size();
     const int receive_buffer_size = client->get_receive_buffer_size();
     log_info << "TCP-server  (" << port_ << ") - accepts new client " << client->get_address()

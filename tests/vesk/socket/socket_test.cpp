@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <thread>
+
 namespace vesk::socket {
 namespace {
 
@@ -202,6 +205,73 @@ TEST(socket_server, listens_on_a_free_port_and_reports_a_port_in_use)
     ASSERT_GE(fd, 0);
     platform::socket_handle accepted = platform::invalid_handle;
     EXPECT_TRUE(wait_until([&] { return (accepted = first.accept_handle()) != platform::invalid_handle; }));
+    ::close(accepted);
+    ::close(fd);
+}
+
+// The waits below are long so that a wake-up that does not come fails the test instead of being covered
+// by a time-out; nothing measures time.
+constexpr int never_ms = 10000;
+
+TEST(wake_event, a_signal_wakes_one_wait_and_is_then_cleared)
+{
+    platform::wake_event wake;
+    ASSERT_NE(wake.handle(), platform::invalid_handle);
+
+    // Signalled before the wait (twice: one wake-up), and from another thread during it.
+    wake.signal();
+    wake.signal();
+    EXPECT_TRUE(platform::wait_for_work(platform::invalid_handle, platform::readiness::data, wake, never_ms).woken);
+    EXPECT_FALSE(platform::wait_for_work(platform::invalid_handle, platform::readiness::data, wake, 1).woken);
+    std::thread signaller([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        wake.signal();
+    });
+    EXPECT_TRUE(platform::wait_for_work(platform::invalid_handle, platform::readiness::data, wake, never_ms).woken);
+    signaller.join();
+    // A signal after the clear is not absorbed by it.
+    wake.signal();
+    EXPECT_TRUE(platform::wait_for_work(platform::invalid_handle, platform::readiness::data, wake, never_ms).woken);
+}
+
+TEST(wake_event, the_wait_tells_data_and_a_closed_peer_apart)
+{
+    connected_pair pair;
+    ASSERT_GE(pair.peer, 0);
+    platform::wake_event wake;
+    const platform::socket_handle handle = pair.client.get_handle();
+
+    platform::wait_result idle = platform::wait_for_work(handle, platform::readiness::data, wake, 1);
+    EXPECT_FALSE(idle.ready || idle.dead || idle.woken);
+
+    ASSERT_TRUE(raw_send_all(pair.peer, "x"));
+    const platform::wait_result data = platform::wait_for_work(handle, platform::readiness::data, wake, never_ms);
+    EXPECT_TRUE(data.ready);
+    EXPECT_FALSE(data.dead);
+    std::string out;
+    pair.client.receive_bytes(out);
+    EXPECT_EQ(out, "x");
+
+    // A closed peer reads as ready with nothing waiting, which no read of a blocking socket clears.
+    ::close(pair.peer);
+    pair.peer = -1;
+    const platform::wait_result closed = platform::wait_for_work(handle, platform::readiness::data, wake, never_ms);
+    EXPECT_TRUE(closed.dead);
+    EXPECT_FALSE(closed.ready);
+}
+
+TEST(wake_event, the_wait_sees_a_connection_to_accept)
+{
+    socket_server server(0, SOMAXCONN, 1, "127.0.0.1");
+    platform::wake_event wake;
+    const int fd = raw_connect(server.get_local_port());
+    ASSERT_GE(fd, 0);
+    const platform::wait_result result =
+        platform::wait_for_work(server.get_handle(), platform::readiness::connection, wake, never_ms);
+    EXPECT_TRUE(result.ready);
+    EXPECT_FALSE(result.dead);
+    const platform::socket_handle accepted = server.accept_handle();
+    EXPECT_NE(accepted, platform::invalid_handle);
     ::close(accepted);
     ::close(fd);
 }

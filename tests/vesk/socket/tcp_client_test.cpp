@@ -6,6 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <functional>
+#include <future>
 #include <memory>
 
 namespace vesk::socket {
@@ -89,10 +92,11 @@ TEST(tcp_client, line_mode_adds_a_line_feed_after_the_delimiter)
 TEST(tcp_client, messages_queued_while_disconnected_wait_in_a_bounded_backlog)
 {
     const int port = free_port();
+    // Taken first: the client tries (and is refused) as soon as it has a target.
+    const int64_t since = next_log_id();
     auto client = quick_client("127.0.0.1", port, token);
     client->set_line_mode(false);
     client->set_max_outgoing(5);
-    const int64_t since = next_log_id();
     for (int i = 0; i < 8; ++i)
         client->send_line("cue " + std::to_string(i));
     EXPECT_EQ(client->get_pending_count(), 5);
@@ -214,6 +218,63 @@ TEST(tcp_client, the_collector_lets_queued_messages_leave_before_deleting)
     testing::internal::CaptureStdout();
     tcp_client_garbage_collector::destroy();
     testing::internal::GetCapturedStdout();
+}
+
+// The turns' idle wait is set to a minute: connecting, accepting, sending, receiving, gathering and
+// stopping must all come from the wake-ups, within bounds far below that minute.
+constexpr int idle_minute_ms = 60000;
+constexpr int bound_ms = 10000;
+
+// Runs the call on another thread; true when it returned within bound_ms.
+bool returns_promptly(const std::function<void()>& call)
+{
+    auto done = std::async(std::launch::async, call);
+    return done.wait_for(std::chrono::milliseconds(bound_ms)) == std::future_status::ready;
+}
+
+TEST(tcp_client, messages_and_stops_never_wait_for_the_idle_turn)
+{
+    auto server = std::make_unique<tcp_server>(0, "127.0.0.1");
+    server->set_idle_wait_ms(idle_minute_ms);
+    server->set_probe_period(0);
+    auto client = std::make_unique<tcp_client>("", server->get_listening_port(), token);
+    client->set_idle_wait_ms(idle_minute_ms);
+    client->set_line_mode(false);
+    client->set_address("127.0.0.1", true);
+    ASSERT_TRUE(wait_until([&] { return client->is_connected() && server->get_client_count() == 1; }, bound_ms));
+
+    for (int round = 0; round < 3; ++round) {
+        const std::string text = "cue " + std::to_string(round);
+        client->send_line(text);
+        ASSERT_EQ(take_at_least(*server, 1, bound_ms), std::vector<std::string>{text});
+        server->send_to_all("go " + std::to_string(round));
+        std::vector<std::string> received;
+        ASSERT_TRUE(wait_until(
+            [&] {
+                client->take_received(received);
+                return !received.empty();
+            },
+            bound_ms));
+        EXPECT_EQ(received, std::vector<std::string>{"go " + std::to_string(round)});
+    }
+
+    testing::internal::CaptureStdout(); // the client's destructor writes its duration
+    EXPECT_TRUE(returns_promptly([&] { client.reset(); }));
+    EXPECT_TRUE(returns_promptly([&] { server.reset(); }));
+    testing::internal::GetCapturedStdout();
+}
+
+TEST(tcp_client, a_stop_cuts_the_pause_after_a_refusal_short)
+{
+    const int port = free_port();
+    auto client = std::make_unique<tcp_client>("", port, "\n");
+    client->set_refusal_pause_ms(idle_minute_ms);
+    const int64_t since = next_log_id();
+    client->set_address("127.0.0.1", true);
+    // The refusal is logged right before the pause.
+    ASSERT_TRUE(wait_until([&] { return count_log("VESK_SOCKET_ERROR_CONNREFUSED", since) > 0; }, bound_ms));
+    EXPECT_TRUE(returns_promptly([&] { client->stop(true); }));
+    EXPECT_TRUE(client->has_finished());
 }
 
 } // namespace

@@ -64,6 +64,21 @@ std::string receive_messages(int fd, size_t bytes, int timeout_ms = 5000)
     return text;
 }
 
+TEST(tcp_server, what_a_new_client_sent_before_it_was_accepted_is_cut_at_the_servers_delimiter)
+{
+    auto server = loopback_server();
+    server->set_delimiter("\n");
+    // With the thread stopped the connection and its first lines wait in the listening socket, so the
+    // peer finds them already there when it is made.
+    server->stop_tcp_server();
+    const int fd = raw_connect(server->get_listening_port());
+    ASSERT_GE(fd, 0);
+    ASSERT_TRUE(raw_send_all(fd, "GO 1\nGO 2\n"));
+    server->start_tcp_server();
+    EXPECT_EQ(take_at_least(*server, 2), (std::vector<std::string>{"GO 1", "GO 2"}));
+    ::close(fd);
+}
+
 TEST(tcp_server, sends_to_all_and_to_one_address)
 {
     auto server = loopback_server();
@@ -232,31 +247,78 @@ TEST(peer_socket, queues_are_bounded_and_the_overflow_warning_is_rate_limited)
     ::close(fd);
 }
 
-TEST(peer_socket, nothing_is_sent_or_received_once_broken)
+TEST(peer_socket, bytes_waiting_at_construction_are_cut_with_the_given_options)
 {
     raw_listener listener;
     const int fd = raw_connect(listener.port());
+    ASSERT_TRUE(raw_send_all(fd, "A\nB\n"));
     const int accepted = listener.accept_one();
     ASSERT_GE(accepted, 0);
-    peer_socket peer(accepted);
-    peer.set_delimiter("\n");
+    auto owner_wake = std::make_shared<platform::wake_event>();
+    peer_socket::options settings;
+    settings.delimiter = "\n";
+    settings.owner_wake = owner_wake;
+    peer_socket peer(accepted, settings);
+    EXPECT_EQ(peer.get_delimiter(), "\n");
+    // The owner is woken for the messages, not left to find them at its next turn.
+    EXPECT_TRUE(platform::wait_for_work(platform::invalid_handle, platform::readiness::data, *owner_wake, 10000).woken);
+    std::vector<std::string> got;
+    ASSERT_TRUE(wait_until([&] {
+        for (const auto& m : peer.take_received())
+            got.push_back(*m);
+        return got.size() >= 2;
+    }));
+    EXPECT_EQ(got, (std::vector<std::string>{"A", "B"}));
+    ::close(fd);
+}
+
+// A peer whose first tick is over before the test goes on: a line waits for it at construction, and the
+// wake-up it gives its owner once that line is cut ends the tick. Its idle wait is long, so no tick comes
+// unasked afterwards: what the test does next never races with a tick already under way.
+struct settled_peer {
+    raw_listener listener;
+    int fd = -1;
+    std::unique_ptr<peer_socket> peer;
+
+    settled_peer()
+    {
+        fd = raw_connect(listener.port());
+        raw_send_all(fd, "ready\n");
+        const int accepted = listener.accept_one();
+        auto owner_wake = std::make_shared<platform::wake_event>();
+        peer_socket::options settings;
+        settings.delimiter = "\n";
+        settings.idle_wait_ms = 60000;
+        settings.owner_wake = owner_wake;
+        peer = std::make_unique<peer_socket>(accepted, settings);
+        EXPECT_TRUE(
+            platform::wait_for_work(platform::invalid_handle, platform::readiness::data, *owner_wake, 10000).woken);
+        EXPECT_EQ(peer->take_received().size(), 1u);
+    }
+    ~settled_peer()
+    {
+        peer.reset();
+        ::close(fd);
+    }
+};
+
+TEST(peer_socket, nothing_is_sent_or_received_once_broken)
+{
+    settled_peer settled;
+    peer_socket& peer = *settled.peer;
     peer.note_error(socket_error::connection_reset);
     ASSERT_TRUE(peer.is_broken());
     peer.send(std::make_shared<const std::string>("never\n"));
-    ASSERT_TRUE(raw_send_all(fd, "ignored\n"));
-    EXPECT_EQ(raw_receive(fd, 1, 200), "");
+    ASSERT_TRUE(raw_send_all(settled.fd, "ignored\n"));
+    EXPECT_EQ(raw_receive(settled.fd, 1, 200), "");
     EXPECT_EQ(peer.get_send_queue_size(), 1u);
     EXPECT_EQ(peer.get_receive_queue_size(), 0u);
-    ::close(fd);
 }
 
 TEST(peer_socket, the_send_overflow_warning_is_rate_limited_process_wide)
 {
-    raw_listener listener;
-    const int fd = raw_connect(listener.port());
-    const int accepted = listener.accept_one();
-    ASSERT_GE(accepted, 0);
-    peer_socket peer(accepted);
+    settled_peer settled;
+    peer_socket& peer = *settled.peer;
     peer.note_error(socket_error::connection_reset); // holds the queue still
     peer.set_max_messages(100);
     const int64_t since = next_log_id();
@@ -265,7 +327,6 @@ TEST(peer_socket, the_send_overflow_warning_is_rate_limited_process_wide)
     EXPECT_EQ(peer.get_send_queue_size(), 100u);
     EXPECT_LE(count_log("send - internal buffer stack overflow. Data will be lost.", since, "global.network.peer_socket"),
               1);
-    ::close(fd);
 }
 
 } // namespace

@@ -7,8 +7,12 @@
 #include <mutex>
 #include <netdb.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
+#include <sys/eventfd.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
+#include <unistd.h>
 
 namespace vesk::socket::platform {
 
@@ -187,6 +191,78 @@ bool wait_writable(socket_handle handle, int timeout_ms)
 bool wait_readable(socket_handle handle, int timeout_ms)
 {
     return wait_for(handle, POLLIN, timeout_ms);
+}
+
+wake_event::wake_event() : handle_(::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC))
+{
+}
+
+wake_event::~wake_event()
+{
+    if (handle_ != invalid_handle)
+        ::close(handle_);
+}
+
+void wake_event::signal()
+{
+    // Only the first signal after a clear writes: a burst of queued messages makes one system call.
+    if (handle_ == invalid_handle || pending_.exchange(true))
+        return;
+    const uint64_t one = 1;
+    while (::write(handle_, &one, sizeof(one)) < 0 && errno == EINTR) {
+    }
+}
+
+bool wake_event::clear()
+{
+    if (handle_ == invalid_handle)
+        return false;
+    // Drained first, flag second: while the flag is still set nobody writes, so nothing can be drained
+    // unseen; a signal after the flag is cleared writes again and wakes the next wait. Work queued before
+    // a skipped signal is seen by the caller, which looks at its queues after this.
+    uint64_t count = 0;
+    while (::read(handle_, &count, sizeof(count)) < 0 && errno == EINTR) {
+    }
+    return pending_.exchange(false);
+}
+
+void acknowledge_now(socket_handle handle)
+{
+    const int on = 1;
+    if (handle != invalid_handle)
+        ::setsockopt(handle, IPPROTO_TCP, TCP_QUICKACK, &on, sizeof(on));
+}
+
+wait_result wait_for_work(socket_handle handle, readiness what, wake_event& wake, int timeout_ms)
+{
+    pollfd entries[2] = {};
+    entries[0].fd = handle; // a negative descriptor is skipped by poll
+    entries[0].events = POLLIN;
+    entries[1].fd = wake.handle();
+    entries[1].events = POLLIN;
+    int rc = 0;
+    do {
+        rc = ::poll(entries, 2, timeout_ms < 0 ? 0 : timeout_ms);
+    } while (rc < 0 && errno == EINTR);
+
+    wait_result result;
+    if (rc <= 0)
+        return result;
+    if (entries[1].revents != 0)
+        result.woken = wake.clear();
+    const short seen = entries[0].revents;
+    if (handle == invalid_handle || seen == 0)
+        return result;
+    if ((seen & (POLLERR | POLLHUP | POLLNVAL)) != 0) {
+        result.dead = true;
+    } else if ((seen & POLLIN) != 0) {
+        int waiting = 0;
+        if (what == readiness::data && (::ioctl(handle, FIONREAD, &waiting) != 0 || waiting <= 0))
+            result.dead = true;
+        else
+            result.ready = true;
+    }
+    return result;
 }
 
 } // namespace vesk::socket::platform
