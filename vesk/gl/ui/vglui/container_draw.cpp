@@ -16,6 +16,10 @@ namespace vesk::vglui {
 
 namespace container_draw_detail {
 
+// The UI fragment program's colour mode for untextured fills (mode 0 samples the texture).
+constexpr int32_t vertex_colour_mode = 4;
+
+
 int32_t half(int32_t value)
 {
     return value / 2;
@@ -148,7 +152,7 @@ void container::container_draw(point origin, float alpha)
                                        corners[i][0], corners[i][1]};
                 }
                 background_->unmap_buffer();
-                h.set_color({1, 1, 1, 1}, 0, background_alpha, 1.0f);
+                h.set_color({1, 1, 1, 1}, container_draw_detail::vertex_colour_mode, background_alpha, 1.0f);
                 background_->draw_arrays(GL_TRIANGLE_STRIP, 0, 4);
             }
         }
@@ -244,7 +248,7 @@ void container::draw_title_area(point origin, float t, float a)
     (void)a;
     if (front && !parent_) {
         const rgba factors = h.color_factors(1);
-        h.set_color(factors, 0, alpha_ * 0.5f, 1.0f);
+        h.set_color(factors, container_draw_detail::vertex_colour_mode, alpha_ * 0.5f, 1.0f);
         engine->draw_filled_rectangle(float(origin.x), float(origin.y), 1.0f, float(h_extent));
         engine->draw_filled_rectangle(float(origin.x + 1), float(origin.y + h_extent - 1), float(w - 2), 1.0f);
         engine->draw_filled_rectangle(float(origin.x + w - 1), float(origin.y), 1.0f, float(h_extent));
@@ -255,7 +259,7 @@ void container::draw_title_area(point origin, float t, float a)
     const point bar = bar_size();
     if (front && !parent_) {
         const rgba first = h.color_factors(0);
-        h.set_color({first[0] * 0.4, first[1] * 0.4, first[2] * 0.4, 1}, 0, t, 1.0f);
+        h.set_color({first[0] * 0.4, first[1] * 0.4, first[2] * 0.4, 1}, container_draw_detail::vertex_colour_mode, t, 1.0f);
         engine->draw_filled_rectangle(float(origin.x), float(origin.y), float(bar.x), float(bar.y));
         const rgba second = h.color_factors(1);
         const rgba gradient = h.gradient_color();
@@ -270,7 +274,7 @@ void container::draw_title_area(point origin, float t, float a)
         glVertex2f(float(origin.x + w), float(origin.y + bar.y));
         glEnd();
     } else if (flat_bar_) {
-        h.set_color({0.26, 0.26, 0.26, 1}, 0, t, 1.0f);
+        h.set_color({0.26, 0.26, 0.26, 1}, container_draw_detail::vertex_colour_mode, t, 1.0f);
         engine->draw_filled_rectangle(float(origin.x), float(origin.y), float(bar.x), float(bar.y));
     } else {
         h.set_color({1, 1, 1, 1}, 0, t, parent_ ? 0.55f : 0.9f);
@@ -380,7 +384,7 @@ void container::draw_rounded_rectangle(point origin, const rgba& colour)
     glStencilFunc(GL_EQUAL, 1, 255);
     GLfloat previous[4] = {1, 1, 1, 1};
     glGetFloatv(GL_CURRENT_COLOR, previous);
-    host().set_color(colour, 0, float(colour[3]), 1.0f);
+    host().set_color(colour, container_draw_detail::vertex_colour_mode, float(colour[3]), 1.0f);
     engine->draw_filled_rectangle(x, y, width, height);
     glDisable(GL_STENCIL_TEST);
     glStencilMask(255);

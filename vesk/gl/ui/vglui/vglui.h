@@ -47,3 +47,67 @@
 #include "vesk/gl/ui/vglui/static_data.h"
 #include "vesk/gl/ui/vglui/status_bar.h"
 #include "vesk/gl/ui/vglui/ui_records.h"
+
+// The interface singleton and its persistence:
+// vglui_interface      the singleton: draw pass, mouse and key dispatch, focus, pop-ups, message boxes,
+//                      event delivery and undo, full screen, shortcuts, drags, workspaces, saved state
+// screenshot           screenshot file names kept inside the screenshots folder
+#include "vesk/gl/ui/vglui/screenshot.h"
+#include "vesk/gl/ui/vglui/vglui_interface.h"
+
+// Lists and combos:
+// list_item            one row of a list (type 14): selection value, thumbnail, action icon, tree data
+// list                 rows and trees of rows (type 13): three selection modes, folding, renaming, "<list>";
+//                      dragging rows to reorder or nest them, foreign drops (list_drag_drop.cpp)
+// combo                one-line selector with a drop-down list (type 12), confirmation hook, "<combo>"
+#include "vesk/gl/ui/vglui/combo.h"
+#include "vesk/gl/ui/vglui/list.h"
+#include "vesk/gl/ui/vglui/list_item.h"
+
+// Buttons, labels, lines, icons, toggles (each class has a register_tags() for its root tags):
+// button               push button (type 2), confirmation, hold repeat, "<button>"; sub_list_button
+// label                text item (type 21): caption, status box, search field, editable field with text
+//                      modes; editing in label_editing.cpp, drawing in label_draw.cpp, "<label>"
+// label_arithmetic     the expression mode's characters and evaluation
+// line, icon           separator / splitter (type 22, "<line>"); picture item (type 29, "<icon>")
+// toggle, check_box    two-state button (type 3, "<toggle>", drawing in toggle_draw.cpp); check box (type 40)
+#include "vesk/gl/ui/vglui/button.h"
+#include "vesk/gl/ui/vglui/check_box.h"
+#include "vesk/gl/ui/vglui/icon.h"
+#include "vesk/gl/ui/vglui/label.h"
+#include "vesk/gl/ui/vglui/label_arithmetic.h"
+#include "vesk/gl/ui/vglui/line.h"
+#include "vesk/gl/ui/vglui/toggle.h"
+
+// Sliders (each class has a register_tags() for its root tag):
+// slider               one value in a range (type 4): drag with the hidden pointer, wheel, reset, typed entry;
+//                      looks 4 (standard), 15 (flat) and 6 (a container's scroll bar), "<slider>"
+// slider_2d            a point on a pad (type 15), "<slider_2d>"
+// slider_ltc           a frame count shown as timecode (type 5), "<slider_ltc>"
+// pan_zoom_slider      a window inside a range: pan, zoom, follow a marker (type 7), "<pan_zoom_slider>"
+#include "vesk/gl/ui/vglui/pan_zoom_slider.h"
+#include "vesk/gl/ui/vglui/slider.h"
+#include "vesk/gl/ui/vglui/slider_2d.h"
+#include "vesk/gl/ui/vglui/slider_ltc.h"
+
+// Menus, pop-ups, colour picker, time bar, tabs:
+// menu                 the menu bar (type 24): titles that open drop-down contextual menus
+// menu_button          a command entry (type 28); menu_toggle a checkable entry (type 30)
+// sub_menu_toggle      a title of the menu bar (type 25); sub_contextual_menu_toggle a sub-menu entry (27)
+// menu_open_state      the menu-open flag and open menu bar shared with the interface
+// pop_up_widget        a window shown as the one open pop-up (type 39)
+// contextual_menu      the pop-up menu (type 26): entries, separators, sub-menus, caller identity
+// color_picker         the colour chooser (type 18): wheel, bars, palette; rgb_to_hsv, hsv_to_rgb
+// time_bar_widget      the time ruler (type 34): divisions, cursor, reference marker, dragging
+// tab_widget           pages of widgets behind a tab bar (type 10): floating pages, collapsible mode
+#include "vesk/gl/ui/vglui/color_picker.h"
+#include "vesk/gl/ui/vglui/contextual_menu.h"
+#include "vesk/gl/ui/vglui/menu.h"
+#include "vesk/gl/ui/vglui/menu_button.h"
+#include "vesk/gl/ui/vglui/menu_open_state.h"
+#include "vesk/gl/ui/vglui/menu_toggle.h"
+#include "vesk/gl/ui/vglui/pop_up_widget.h"
+#include "vesk/gl/ui/vglui/sub_contextual_menu_toggle.h"
+#include "vesk/gl/ui/vglui/sub_menu_toggle.h"
+#include "vesk/gl/ui/vglui/tab_widget.h"
+#include "vesk/gl/ui/vglui/time_bar_widget.h"
