@@ -10,6 +10,7 @@
 //   projection.h         focal length of a field of view
 //   quad.h               math::quad, the four-cornered 2D shape, and its text form
 //   svd.h                3x3 singular value decomposition
+//   golub_reinsch.h      the one SVD algorithm (any size), shared with the calibration solvers
 //   cascade_sum.h        accurate long sums of vectors and matrices
 //   rigid_transform.h    nearest rotation, rigid transform fitted to point pairs
 //   kalman_filter_3dof.h the two steps of the 9-state position Kalman filter

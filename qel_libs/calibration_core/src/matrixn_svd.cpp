@@ -1,6 +1,6 @@
 #include "vesk/calibration/matrixn_svd.h"
 
-#include "vesk/calibration/golub_reinsch.h"
+#include "vesk/math/golub_reinsch.h"
 #include "vesk/core/assert.h"
 
 #include <vector>
@@ -21,7 +21,7 @@ void matrixn_svd::decompose()
     if (v.rows() != n || v.cols() != n)
         v = matrixn::Identity(n, n);
     std::vector<double> rv1(static_cast<size_t>(n));
-    golub_reinsch::decompose(u, w, v, m, n, rv1.data());
+    math::golub_reinsch::decompose(u, w, v, m, n, rv1.data());
     decomposed = true;
 }
 
@@ -32,7 +32,7 @@ void matrixn_svd::sort_descending()
     if (!VESK_ASSERT(w.size() == n && v.rows() == n && v.cols() == n, "matrixn_svd::sort_descending : not decomposed"))
         return;
     std::vector<double> scratch(static_cast<size_t>(m + n));
-    golub_reinsch::reorder(u, w, v, m, n, false, scratch.data());
+    math::golub_reinsch::reorder(u, w, v, m, n, false, scratch.data());
 }
 
 vectorn matrixn_svd::solve(const vectorn& b, double threshold) const
@@ -43,7 +43,7 @@ vectorn matrixn_svd::solve(const vectorn& b, double threshold) const
         return {};
     vectorn x = vectorn::Zero(n);
     std::vector<double> scratch(static_cast<size_t>(n));
-    golub_reinsch::solve(u, w, v, m, n, b, x, threshold, scratch.data());
+    math::golub_reinsch::solve(u, w, v, m, n, b, x, threshold, scratch.data());
     return x;
 }
 

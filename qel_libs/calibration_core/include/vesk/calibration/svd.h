@@ -1,6 +1,6 @@
 #pragma once
 
-#include "vesk/calibration/golub_reinsch.h"
+#include "vesk/math/golub_reinsch.h"
 #include "vesk/math/matrix.h"
 #include "vesk/math/svd.h"
 #include "vesk/math/vector.h"
@@ -28,7 +28,7 @@ struct svd {
     void decompose()
     {
         double rv1[N];
-        golub_reinsch::decompose(u, w, v, M, N, rv1);
+        math::golub_reinsch::decompose(u, w, v, M, N, rv1);
         decomposed = true;
     }
 
@@ -37,14 +37,14 @@ struct svd {
     void reorder()
     {
         double scratch[M + N];
-        golub_reinsch::reorder(u, w, v, M, N, true, scratch);
+        math::golub_reinsch::reorder(u, w, v, M, N, true, scratch);
     }
 
     // x = V * diag(1 / w) * U^T * b over the singular values strictly above `threshold`.
     void solve(const math::vector<M, double>& b, math::vector<N, double>& x, double threshold) const
     {
         double scratch[N];
-        golub_reinsch::solve(u, w, v, M, N, b, x, threshold, scratch);
+        math::golub_reinsch::solve(u, w, v, M, N, b, x, threshold, scratch);
     }
 };
 
@@ -56,7 +56,7 @@ struct svd<3, 3> : math::svd {
     void solve(const math::vector<3, double>& b, math::vector<3, double>& x, double threshold) const
     {
         double scratch[3];
-        golub_reinsch::solve(u, w, v, 3, 3, b, x, threshold, scratch);
+        math::golub_reinsch::solve(u, w, v, 3, 3, b, x, threshold, scratch);
     }
 };
 

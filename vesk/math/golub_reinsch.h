@@ -3,15 +3,14 @@
 #include <algorithm>
 #include <cmath>
 
-// The one singular value decomposition algorithm of the calibration code, shared by the fixed-size
-// records (svd<M, N>) and the dense one (matrixn_svd). Its arithmetic is step for step that of the
-// engine's 3x3 decomposition (vesk/math/svd.h), so all three give the same numbers on the same
-// matrix: Householder reduction to bidiagonal form with column and row scaling, accumulation of
+// The one singular value decomposition algorithm of the project, shared by the engine's 3x3 record
+// (vesk/math/svd.h) and the calibration code's fixed-size and dense ones, so all three give the same
+// numbers on the same matrix: Householder reduction to bidiagonal form with column and row scaling, accumulation of
 // the right- and left-hand transformations, then implicit-shift QR sweeps, at most 30 per value.
 //
 // `a` (m x n, A on entry and U on return), `w` (n values) and `v` (n x n) are indexed a(i, j),
 // w[i], v(i, j); `rv1` is scratch space for n values.
-namespace vesk::calibration::golub_reinsch {
+namespace vesk::math::golub_reinsch {
 
 inline double pythag(double a, double b)
 {
@@ -332,4 +331,4 @@ void solve(const MatrixU& u, const VectorW& w, const MatrixV& v, int m, int n, c
     }
 }
 
-} // namespace vesk::calibration::golub_reinsch
+} // namespace vesk::math::golub_reinsch
