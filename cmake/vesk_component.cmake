@@ -25,7 +25,7 @@ function(vesk_component target)
   target_link_libraries(${target} ${scope} ${ARG_DEPS} ${ARG_SYSTEM} Threads::Threads)
 endfunction()
 
-# vesk_test(<name> DEPS <target>... [LABELS <label>...])
+# vesk_test(<name> DEPS <target>... [LABELS gl])
 # One GoogleTest program per test folder, from every *_test.cpp in it; each test is a CTest test.
 function(vesk_test name)
   cmake_parse_arguments(ARG "" "" "DEPS;LABELS;SYSTEM" ${ARGN})
@@ -39,7 +39,13 @@ function(vesk_test name)
   target_link_libraries(${target} PRIVATE ${ARG_DEPS} ${ARG_SYSTEM} vesk_test_support GTest::gtest GTest::gmock)
   vesk_warnings(${target})
   include(GoogleTest)
+  # The discovery script takes one label per test program: the program's name, prefixed with "gl_" for
+  # programs that need an X display and OpenGL (so "-L gl" selects all of those).
+  set(label ${name})
+  if("gl" IN_LIST ARG_LABELS AND NOT name STREQUAL "gl")
+    set(label gl_${name})
+  endif()
   gtest_discover_tests(${target} DISCOVERY_MODE PRE_TEST
-    PROPERTIES LABELS "${name};${ARG_LABELS}"
+    PROPERTIES LABELS ${label}
     ENVIRONMENT "VESK_SOURCE_DIR=${PROJECT_SOURCE_DIR}")
 endfunction()

@@ -13,7 +13,7 @@ packages=(
   # tests and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev libspdlog-dev libpugixml-dev
   # fixtures and real peers used by the tests
-  imagemagick ffmpeg python3 xvfb iproute2 python3-opencv python3-scipy python3-numpy librsvg2-bin
+  imagemagick ffmpeg python3 xvfb iproute2 python3-opencv python3-scipy python3-numpy librsvg2-bin xdotool
 )
 
 missing=()

@@ -3,8 +3,8 @@
 #include "vesk/gl/ui/vglui/container.h"
 
 #include "vesk/core/assert.h"
-#include "vesk/gl/ui/vglui/container_scroll_bar.h"
 #include "vesk/gl/ui/vglui/find_item.h"
+#include "vesk/gl/ui/vglui/slider.h"
 
 #include <GL/glew.h>
 

@@ -37,7 +37,7 @@
 
 namespace vesk::vglui {
 
-class container_scroll_bar;
+class slider;
 
 class container : public item {
 public:
@@ -191,8 +191,10 @@ public:
     // --- Scrolling ---
     bool horizontal_bar_shown() const { return horizontal_bar_shown_; }
     bool vertical_bar_shown() const { return vertical_bar_shown_; }
-    container_scroll_bar* horizontal_bar() const { return horizontal_bar_; }
-    container_scroll_bar* vertical_bar() const { return vertical_bar_; }
+    slider* horizontal_bar() const { return horizontal_bar_; }
+    slider* vertical_bar() const { return vertical_bar_; }
+    // The bars are sliders of range 0 to 1 in the scroll-bar look; they do not move the children themselves:
+    // the container forwards the mouse to them and then calls update_scroll_offsets.
     // The bar's value in [0, 1]; 0 when that bar is not shown.
     double horizontal_scroll() const;
     double vertical_scroll() const;
@@ -235,7 +237,12 @@ protected:
     // container answers false and the row is dropped.
     virtual bool insert_loaded_list_item(item* row);
     void detach(item* child, bool destroy);
-    container_scroll_bar* make_scroll_bar(bool vertical);
+    // The shown bar a mouse record belongs to: the one holding a press for drags and releases, else the one
+    // under the pointer; null when none.
+    slider* scroll_bar_for(const vglui::mouse_event& mouse) const;
+    slider* make_scroll_bar(bool vertical);
+    // The range, look, orientation and input roles every bar keeps (also after reading one back).
+    void configure_scroll_bar(slider& bar, bool vertical);
     // Title-bar buttons: the index (1 = right-most) of the enabled button under a point, 0 when none.
     int32_t title_button_at(point local) const;
     std::vector<int32_t> enabled_title_buttons() const;
@@ -272,9 +279,9 @@ protected:
     point icon_size_{16, 16};
     int32_t horizontal_bar_mode_ = scroll_bar_automatic;
     int32_t vertical_bar_mode_ = scroll_bar_automatic;
-    container_scroll_bar* horizontal_bar_ = nullptr;
+    slider* horizontal_bar_ = nullptr;
     bool horizontal_bar_shown_ = false;
-    container_scroll_bar* vertical_bar_ = nullptr;
+    slider* vertical_bar_ = nullptr;
     bool vertical_bar_shown_ = false;
     bool minimize_pressed_ = false;
     bool maximize_pressed_ = false;

@@ -5,7 +5,7 @@
 
 #include "vesk/gl/engine.h"
 #include "vesk/gl/scissor_state.h"
-#include "vesk/gl/ui/vglui/container_scroll_bar.h"
+#include "vesk/gl/ui/vglui/slider.h"
 
 #include <GL/glew.h>
 
@@ -329,6 +329,8 @@ void container::draw_children(point origin, float alpha)
 {
     if (items_.empty())
         return;
+    // A bar can change without the container seeing the record (the wheel stops at the bar that takes it).
+    update_scroll_offsets();
     item_host& h = host();
     const point extent = size();
     int32_t box_left = 0;

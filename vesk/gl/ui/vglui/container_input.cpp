@@ -5,8 +5,8 @@
 #include "vesk/gl/ui/vglui/container.h"
 
 #include "vesk/core/assert.h"
-#include "vesk/gl/ui/vglui/container_scroll_bar.h"
 #include "vesk/gl/ui/vglui/mouse_data.h"
+#include "vesk/gl/ui/vglui/slider.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -84,6 +84,8 @@ item* container::get_item_at(point local, const item_filter& filter)
     const point extent = minimized_ ? bar_size() : size_;
     if (!hit_everywhere_ && (local.x < 0 || local.x > extent.x || local.y < 0 || local.y > extent.y))
         return nullptr;
+    // Children are hit where they are drawn, even after a bar changed without the container seeing it.
+    update_scroll_offsets();
     const bool may_take = !filter.focusable_only || accept_focus_;
     if (bar_visible_ && may_take && local.y <= bar_size().y)
         return this;
@@ -95,7 +97,7 @@ item* container::get_item_at(point local, const item_filter& filter)
         if (item* found = menu_bar_->get_item_at(local - menu_bar_->position(), filter))
             return found;
     if (!filter.containers_only && may_take) {
-        for (container_scroll_bar* bar : {horizontal_bar_, vertical_bar_}) {
+        for (slider* bar : {horizontal_bar_, vertical_bar_}) {
             const bool shown = bar == horizontal_bar_ ? horizontal_bar_shown_ : vertical_bar_shown_;
             if (bar && shown && container_input_detail::inside(local - bar->position(), bar->size()))
                 return bar;
@@ -152,11 +154,50 @@ void container::toggle_fold()
     send_container_event(event_fold);
 }
 
+slider* container::scroll_bar_for(const vglui::mouse_event& mouse) const
+{
+    const std::pair<slider*, bool> bars[] = {{horizontal_bar_, horizontal_bar_shown_},
+                                             {vertical_bar_, vertical_bar_shown_}};
+    // A gesture started on a bar stays with it wherever the pointer goes.
+    if (mouse.state == mouse_drag || mouse.state == mouse_release) {
+        for (const auto& [bar, shown] : bars)
+            if (bar && bar->pressed())
+                return bar;
+        return nullptr;
+    }
+    if (minimized_)
+        return nullptr;
+    for (const auto& [bar, shown] : bars)
+        if (bar && shown && container_input_detail::inside(mouse.local_position - bar->position(), bar->size()))
+            return bar;
+    return nullptr;
+}
+
 bool container::mouse_event(const vglui::mouse_event& mouse)
 {
     using namespace container_input_detail;
     if (!visible())
         return false;
+    // Presses, drags and releases go first to the focused item: when that is one of the bars, the interface
+    // has already given it this record and passes it on here for the children to follow.
+    const bool button_record = mouse.state == mouse_press || mouse.state == mouse_double_click ||
+                               mouse.state == mouse_drag || mouse.state == mouse_release;
+    if (button_record && (horizontal_bar_ || vertical_bar_)) {
+        const item* focus = host().focused_item();
+        if (focus && (focus == horizontal_bar_ || focus == vertical_bar_)) {
+            update_scroll_offsets();
+            return true;
+        }
+    }
+    if (slider* bar = scroll_bar_for(mouse)) {
+        vglui::mouse_event forwarded = mouse;
+        forwarded.local_position = mouse.local_position - bar->position();
+        forwarded.press_local_position = mouse.press_local_position - bar->position();
+        const bool taken = bar->mouse_event(forwarded);
+        // The bar only changes its value: the children follow here.
+        update_scroll_offsets();
+        return taken;
+    }
     bool handled = false;
     const point local = mouse.local_position;
     const bool on_bar = bar_visible_ && inside(local, bar_size());

@@ -6,7 +6,7 @@
 #include "vesk/core/log_stream.h"
 #include "vesk/gl/engine.h"
 #include "vesk/gl/scissor_state.h"
-#include "vesk/gl/ui/vglui/container_scroll_bar.h"
+#include "vesk/gl/ui/vglui/slider.h"
 #include "vesk/picture/png_io.h"
 
 #include <GL/glew.h>
@@ -48,11 +48,30 @@ void container::update_bar_width()
         bar_size_.x += font_height() + 5;
 }
 
-container_scroll_bar* container::make_scroll_bar(bool vertical)
+slider* container::make_scroll_bar(bool vertical)
 {
-    auto* bar = new container_scroll_bar(vertical);
+    auto* bar = new slider("", invalid_id, 0.0, 0.0, 1.0);
+    configure_scroll_bar(*bar, vertical);
     bar->parent_ = this;
     return bar;
+}
+
+void container::configure_scroll_bar(slider& bar, bool vertical)
+{
+    const double value = bar.value();
+    bar.set_minimum(0.0);
+    bar.set_maximum(1.0);
+    bar.set_value(std::isfinite(value) ? std::clamp(value, 0.0, 1.0) : 0.0);
+    bar.set_accept_scroll_event(true);
+    bar.apply_style(style_widget_scroll);
+    bar.set_show_value(false);
+    bar.set_editable(false);
+    bar.set_vertical(vertical);
+    // Stored as (length, thickness) in both orientations.
+    bar.set_size(bar.length(), 10);
+    bar.set_accept_focus(true);
+    // The interface hands the bar's mouse records on to the container, which moves the children.
+    bar.set_forward_mouse_event_to_parent_flag(true);
 }
 
 void container::compute_layout()
@@ -325,7 +344,7 @@ void container::set_horizontal_scroll(double value)
 {
     if (!horizontal_bar_shown_)
         return;
-    horizontal_bar_->set_value(value);
+    horizontal_bar_->set_value(std::isfinite(value) ? value : 0.0);
     update_scroll_offsets();
 }
 
@@ -333,7 +352,7 @@ void container::set_vertical_scroll(double value)
 {
     if (!vertical_bar_shown_)
         return;
-    vertical_bar_->set_value(value);
+    vertical_bar_->set_value(std::isfinite(value) ? value : 0.0);
     update_scroll_offsets();
 }
 

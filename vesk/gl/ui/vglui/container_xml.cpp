@@ -3,9 +3,9 @@
 #include "vesk/gl/ui/vglui/container.h"
 
 #include "vesk/core/log_stream.h"
-#include "vesk/gl/ui/vglui/container_scroll_bar.h"
 #include "vesk/gl/ui/vglui/item_factory.h"
 #include "vesk/gl/ui/vglui/item_xml_helpers.h"
+#include "vesk/gl/ui/vglui/slider.h"
 #include "vesk/gl/ui/vglui/widget.h"
 
 #include <istream>
@@ -260,10 +260,12 @@ bool container::read_container_body(std::istream& in)
             close("fdb");
         } else if (token == "<hsb>" || token == "<vsb>") {
             const bool vertical = token == "<vsb>";
-            container_scroll_bar*& bar = vertical ? vertical_bar_ : horizontal_bar_;
+            slider*& bar = vertical ? vertical_bar_ : horizontal_bar_;
             if (!bar)
                 bar = make_scroll_bar(vertical);
             bar->load(in);
+            // Whatever the file holds, a container's bar keeps its range, look, orientation and input roles.
+            configure_scroll_bar(*bar, vertical);
             close(vertical ? "vsb" : "hsb");
         } else if (token == "<ii>") {
             well_formed = read_child(in) && well_formed;

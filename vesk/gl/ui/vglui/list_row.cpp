@@ -2,7 +2,6 @@
 
 #include "vesk/core/assert.h"
 #include "vesk/gl/ui/vglui/container.h"
-#include "vesk/gl/ui/vglui/container_scroll_bar.h"
 
 #include <algorithm>
 

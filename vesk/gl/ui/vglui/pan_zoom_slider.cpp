@@ -5,6 +5,7 @@
 #include "vesk/gl/engine.h"
 #include "vesk/gl/ui/vglui/item_factory.h"
 #include "vesk/gl/ui/vglui/item_xml_helpers.h"
+#include "vesk/gl/ui/vglui/slider_common.h"
 #include "vesk/system/os_cursor_manager.h"
 
 #include <algorithm>
@@ -104,28 +105,26 @@ void pan_zoom_slider::auto_follow()
     send_auto_value_event(true);
 }
 
-void pan_zoom_slider::send_value_event(bool need_remote_update)
+void pan_zoom_slider::send_window_event(int32_t kind, bool need_remote_update)
 {
     event value;
     value.type = type();
     value.id = id_;
-    value.event_type = event_value_changed;
+    value.event_type = kind;
     value.a_data = low_value_;
     value.b_data = high_value_;
     value.need_remote_update = need_remote_update;
     send_event(std::move(value));
 }
 
+void pan_zoom_slider::send_value_event(bool need_remote_update)
+{
+    send_window_event(event_value_changed, need_remote_update);
+}
+
 void pan_zoom_slider::send_auto_value_event(bool need_remote_update)
 {
-    event value;
-    value.type = type();
-    value.id = id_;
-    value.event_type = event_auto_value;
-    value.a_data = low_value_;
-    value.b_data = high_value_;
-    value.need_remote_update = need_remote_update;
-    send_event(std::move(value));
+    send_window_event(event_auto_value, need_remote_update);
 }
 
 void pan_zoom_slider::process_event(const event& value)
@@ -189,10 +188,7 @@ void pan_zoom_slider::mouse_leave()
 bool pan_zoom_slider::mouse_event(const vglui::mouse_event& mouse)
 {
     system::cursor_manager* cursors = system::cursor_manager::instance();
-    auto put_pointer_at = [&](point ui) {
-        const point window = host().to_window(ui, zoomable_);
-        cursors->set_cursor_position_in_window(window.x, window.y, nullptr);
-    };
+    auto put_pointer_at = [this](point ui) { slider_common::put_pointer_at(*this, ui); };
     const double range = max_value_ - min_value_;
     const int32_t pixels = track();
     // Without a range or a track there is no mapping between pixels and values.
@@ -317,9 +313,8 @@ void pan_zoom_slider::draw(point origin, float alpha)
     gl::engine* engine = gl::engine::instance();
     engine->push_debug_group("pan_zoom_slider::draw()");
     item_host& h = host();
-    auto quad = [engine](int32_t x0, int32_t y0, int32_t x1, int32_t y1) {
-        if (x1 > x0 && y1 > y0)
-            engine->draw_filled_rectangle(float(x0), float(y0), float(x1 - x0), float(y1 - y0));
+    auto quad = [](int32_t x0, int32_t y0, int32_t x1, int32_t y1) {
+        slider_common::fill(float(x0), float(y0), float(x1 - x0), float(y1 - y0));
     };
     const int32_t x = origin.x;
     const int32_t y = origin.y;
@@ -371,13 +366,9 @@ std::ostream& pan_zoom_slider::save(std::ostream& out) const
 
 std::istream& pan_zoom_slider::load(std::istream& in)
 {
-    const std::streampos start = in.tellg();
-    std::string token;
-    if (!(in >> token) || token != "<pan_zoom_slider>") {
-        in.clear();
-        in.seekg(start);
+    if (!slider_common::open_element(in, "<pan_zoom_slider>"))
         return in;
-    }
+    std::string token;
     auto close = [&in](const char* tag) { xml_text::expect_close(in, tag, __FILE__, __LINE__); };
     while (in && token != "</pan_zoom_slider>") {
         if (!(in >> token))

@@ -80,6 +80,8 @@ private:
     // Puts a window that is not proper back into the range (the whole range when nothing else fits).
     void repair_window();
     bool accept_window(double low, double high, const char* operation);
+    // Sends an event of the given kind with the window in a_data and b_data.
+    void send_window_event(int32_t kind, bool need_remote_update);
 
     double low_value_ = 0.0;
     double high_value_ = 1.0;

@@ -86,12 +86,7 @@ bool render_container(container& target, const std::string& path)
         glPopMatrix();
         scissor->set_rectangle(saved_rectangle.x, saved_rectangle.y, saved_rectangle.width, saved_rectangle.height);
         scissor->set_enabled(saved_enabled);
-        // Read rows run bottom up; the file gets them top down.
-        const size_t row = size_t(extent.x) * 3;
-        std::vector<uint8_t> rows(image.data(), image.data() + row * size_t(extent.y));
-        for (int32_t y = 0; y < extent.y; ++y)
-            std::copy(rows.begin() + std::ptrdiff_t(row * size_t(extent.y - 1 - y)),
-                      rows.begin() + std::ptrdiff_t(row * size_t(extent.y - y)), image.data() + row * size_t(y));
+        // Pictures hold their rows bottom up, as GL reads them; the PNG writer puts the last row on top.
         written = picture::save_png(path, image);
         if (!written)
             log_error << log_module("gl.ui") << "vglui_interface::save_screenshots : cannot write " << path

@@ -8,6 +8,7 @@
 #include "vesk/gl/ui/vglui/item_xml_helpers.h"
 #include "vesk/gl/ui/vglui/label.h"
 #include "vesk/gl/ui/vglui/pop_up_widget.h"
+#include "vesk/gl/ui/vglui/slider_common.h"
 #include "vesk/system/os_cursor_manager.h"
 
 #include <GL/glew.h>
@@ -22,8 +23,6 @@
 namespace vesk::vglui {
 
 namespace slider_detail {
-
-constexpr int32_t key_f2 = 113;
 
 const bool registered = [] {
     slider::register_tags();
@@ -154,30 +153,16 @@ std::string slider::tooltip() const
 
 void slider::send_value_event(bool need_remote_update, bool b_value)
 {
-    event value;
-    value.id = id_;
-    value.string_id = string_id_;
-    value.type = type();
-    value.event_type = event_value_changed;
+    event value = slider_common::value_changed_event(*this);
     value.d_value = value_;
-    value.b_value = b_value;
-    value.need_remote_update = need_remote_update;
-    send_event(std::move(value));
+    slider_common::send_value(*this, std::move(value), need_remote_update, b_value);
 }
 
 void slider::send_undoable_value_event(bool need_remote_update, bool b_value, const event& undo, const event& redo)
 {
-    event value;
-    value.id = id_;
-    value.string_id = string_id_;
-    value.type = type();
-    value.event_type = event_value_changed;
+    event value = slider_common::value_changed_event(*this);
     value.d_value = value_;
-    value.b_value = b_value;
-    value.need_remote_update = need_remote_update;
-    value.undo_event = std::make_unique<event>(undo);
-    value.redo_event = std::make_unique<event>(redo);
-    send_event(std::move(value));
+    slider_common::send_value(*this, std::move(value), need_remote_update, b_value, &undo, &redo);
 }
 
 void slider::process_event(const event& value)
@@ -197,33 +182,8 @@ bool slider::open_value_editor()
     edit_enable_ = true;
     std::ostringstream start;
     start << std::fixed << std::setprecision(slider_edit_precision_ < 0 ? 6 : slider_edit_precision_) << value_;
-
-    auto* editor = new vglui::label("", invalid_id);
-    editor->set_editable(true);
-    editor->set_cursor(cursor_text);
-    font::font_description editor_font("default_font", font_.size);
-    editor_font.colour = {1, 1, 1, 1};
-    editor->set_font(editor_font);
-    editor->set_text(start.str());
-    editor->set_auto_size(false);
-    editor->set_text_mode(text_expression);
-    editor->set_text(start.str());
-    editor->set_position_policy(policy_centre);
-    auto on_editor = [this](const event& value) { on_value_editor_event(value); };
-    editor->set_callback(on_editor);
-
-    value_editor_w_ = std::make_unique<pop_up_widget>(this);
-    value_editor_w_->set_callback(on_editor);
-    value_editor_w_->set_margin(0);
-    value_editor_w_->set_min_size(width(), value_editor_w_->min_size().y);
-    const point at = global_position();
-    value_editor_w_->set_position(at.x, at.y + height() / 2 - editor->height() / 2);
-    value_editor_w_->insert_item(editor);
-
-    item_host& h = host();
-    h.set_pop_up(value_editor_w_.get(), this);
-    h.set_focus(editor);
-    editor->set_editing(true);
+    slider_common::open_line_editor(*this, value_editor_w_, start.str(), text_expression,
+                                    [this](const event& value) { on_value_editor_event(value); });
     old_value_ = value_;
     return true;
 }
@@ -232,19 +192,12 @@ void slider::on_value_editor_event(const event& value)
 {
     if (value.event_type != event_rename && value.event_type != event_hide)
         return;
-    if (value_editor_w_) {
-        item_host& h = host();
-        if (h.pop_up() == value_editor_w_.get())
-            h.set_pop_up(nullptr, nullptr);
-        value_editor_w_.reset();
-    }
-    if (!host().focused_item())
-        host().set_focus(this);
+    slider_common::close_editor(value_editor_w_);
+    slider_common::refocus(*this);
     if (value.event_type == event_rename) {
         // A text that does not read as a number is refused: committing 0 would make a live parameter jump.
-        std::istringstream text(value.s_value);
         double typed = 0.0;
-        if (!(text >> typed) || !std::isfinite(typed)) {
+        if (!slider_common::read_number(value.s_value, typed)) {
             log_warning << log_module("vglui") << "slider \"" << label_ << "\": \"" << value.s_value
                         << "\" is not a number; the value stays " << value_text_
                         << ". Type a number (an expression is evaluated when it starts with one)." << log_end();
@@ -258,11 +211,7 @@ void slider::on_value_editor_event(const event& value)
             }
             const bool changed = value_ != old_value_;
             if (undoable_ && changed) {
-                event undo;
-                undo.id = id_;
-                undo.string_id = string_id_;
-                undo.type = type();
-                undo.event_type = event_value_changed;
+                event undo = slider_common::value_changed_event(*this);
                 undo.d_value = old_value_;
                 event redo(undo);
                 redo.d_value = value_;
@@ -280,11 +229,8 @@ bool slider::key_event(int32_t key, int32_t key_state)
 {
     if (item::key_event(key, key_state))
         return true;
-    if (key_state == key_pressed && key == slider_detail::key_f2 && editable_) {
-        const system::key_modifiers_state modifiers = host().key_modifiers();
-        if (!modifiers.ctrl && !modifiers.alt && !modifiers.shift)
-            open_value_editor();
-    }
+    if (slider_common::opens_value_editor(key, key_state, editable_))
+        open_value_editor();
     return false;
 }
 
@@ -292,8 +238,7 @@ bool slider::key_event(int32_t key, int32_t key_state)
 
 void slider::put_pointer_at(point ui) const
 {
-    const point window = host().to_window(ui, zoomable_);
-    system::cursor_manager::instance()->set_cursor_position_in_window(window.x, window.y, nullptr);
+    slider_common::put_pointer_at(*this, ui);
 }
 
 bool slider::mouse_event(const vglui::mouse_event& mouse)
@@ -311,7 +256,7 @@ bool slider::mouse_event(const vglui::mouse_event& mouse)
                 update_text();
                 send_value_event(false, true);
             }
-            press_origin_ = vertical_ ? point(mouse.position.x, mouse.position.y - mouse.local_position.y)
+            gesture_.press_origin = vertical_ ? point(mouse.position.x, mouse.position.y - mouse.local_position.y)
                                       : point(mouse.position.x - mouse.local_position.x, mouse.position.y);
             old_value_ = value_;
             if (scroll_look) {
@@ -325,52 +270,42 @@ bool slider::mouse_event(const vglui::mouse_event& mouse)
                 }
                 clamp_value();
             }
-            moved_ = false;
-            pressed_ = true;
+            gesture_.start();
             result = true;
             break;
         case mouse_double_click:
             if (editable_) {
                 open_value_editor();
-                moved_ = false;
-                pressed_ = false;
+                gesture_.finish();
                 result = true;
             }
             break;
         case mouse_release:
             // Only the slider that saw the press finishes a gesture.
-            if (!pressed_)
+            if (!gesture_.pressed)
                 break;
-            if (moved_) {
-                int32_t offset = 0;
-                if (span > 0.0 && std::isfinite(value_))
-                    offset = static_cast<int32_t>(
-                        std::clamp((value_ - min_value_) / span * double(length), 0.0, double(std::max(0, length))));
-                put_pointer_at(vertical_ ? point(press_origin_.x, press_origin_.y + offset)
-                                         : point(press_origin_.x + offset, press_origin_.y));
+            if (gesture_.moved) {
+                const int32_t offset = slider_common::pointer_offset(value_, min_value_, span, length);
+                put_pointer_at(vertical_ ? point(gesture_.press_origin.x, gesture_.press_origin.y + offset)
+                                         : point(gesture_.press_origin.x + offset, gesture_.press_origin.y));
             }
             system::cursor_manager::instance()->show_cursor();
             if (undoable_ && value_ != old_value_) {
-                event undo;
-                undo.id = id_;
-                undo.string_id = string_id_;
-                undo.type = type();
-                undo.event_type = event_value_changed;
+                event undo = slider_common::value_changed_event(*this);
                 undo.d_value = old_value_;
                 event redo(undo);
                 redo.d_value = value_;
-                send_undoable_value_event(true, !moved_, undo, redo);
+                send_undoable_value_event(true, !gesture_.moved, undo, redo);
             } else {
-                send_value_event(true, !moved_);
+                send_value_event(true, !gesture_.moved);
             }
             old_value_ = value_;
-            moved_ = false;
-            pressed_ = false;
+            gesture_.finish();
             pressed_part_ = part_none;
             result = true;
             break;
         case mouse_drag: {
-            if (!pressed_)
+            if (!gesture_.pressed)
                 break;
             double d = vertical_ ? double(mouse.position.y - mouse.press_position.y)
                                  : double(mouse.position.x - mouse.press_position.x);
@@ -384,9 +319,9 @@ bool slider::mouse_event(const vglui::mouse_event& mouse)
                 value_ += span * d / (double(length) * scale);
             if (!mouse.ctrl)
                 clamp_value();
-            send_value_event(false, !moved_);
+            send_value_event(false, !gesture_.moved);
             put_pointer_at(mouse.press_position);
-            moved_ = true;
+            gesture_.moved = true;
             result = true;
             break;
         }
@@ -425,32 +360,33 @@ void slider::mouse_leave()
 
 // --- Scroll-bar look ---------------------------------------------------------------------------------------
 
-double slider::visible_fraction() const
+bool slider::hidden_share(double& share) const
 {
-    if (!parent_)
-        return 0.2;
     const point content = parent_->content_size();
     const point extent = parent_->item::size();
     const bool shown = vertical_ ? parent_->vertical_bar_shown() : parent_->horizontal_bar_shown();
     const int32_t c = vertical_ ? content.y : content.x;
     const int32_t v = vertical_ ? extent.y : extent.x;
     if (!shown || c <= 0)
-        return 1.0;
-    return 1.0 - double(c - v) / double(c);
+        return false;
+    share = double(c - v) / double(c);
+    return true;
+}
+
+double slider::visible_fraction() const
+{
+    if (!parent_)
+        return 0.2;
+    double hidden = 0.0;
+    return hidden_share(hidden) ? 1.0 - hidden : 1.0;
 }
 
 double slider::scroll_drag_scale() const
 {
     if (!parent_)
         return 1.0;
-    const point content = parent_->content_size();
-    const point extent = parent_->item::size();
-    const bool shown = vertical_ ? parent_->vertical_bar_shown() : parent_->horizontal_bar_shown();
-    const int32_t c = vertical_ ? content.y : content.x;
-    const int32_t v = vertical_ ? extent.y : extent.x;
-    if (!shown || c <= 0)
-        return 0.0;
-    return double(c - v) / double(c);
+    double hidden = 0.0;
+    return hidden_share(hidden) ? hidden : 0.0;
 }
 
 void slider::handle_extent(int32_t& start, int32_t& extent) const
@@ -498,12 +434,7 @@ void slider::invalidate_cache(point origin, float alpha)
     const int32_t length = size_.x;
     const int32_t thick = size_.y;
     if (style_ == style_standard || style_ == style_button_clip) {
-        const int32_t m = length - 2;
-        int32_t fill = m;
-        const double span = max_value_ - min_value_;
-        if (value_ < max_value_ && span > 0.0 && std::isfinite(value_))
-            fill = static_cast<int32_t>(std::clamp((value_ - min_value_) / span * double(m), -1.0, double(m)));
-        fill = std::clamp(fill, 0, std::max(0, m));
+        const int32_t fill = slider_common::fill_pixels(value_, min_value_, max_value_, length - 2);
         parts_.push_back({0, x, y, float(length), float(thick)});
         parts_.push_back({1, x + 1, y + 1, float(length - 2), float(thick - 2)});
         parts_.push_back({2, x + 1, y + 1, float(fill), float(thick - 2)});
@@ -525,10 +456,9 @@ void slider::invalidate_cache(point origin, float alpha)
 
 void slider::draw_part(int32_t part) const
 {
-    gl::engine* engine = gl::engine::instance();
     for (const part_rect& r : parts_)
-        if (r.part == part && r.width > 0 && r.height > 0)
-            engine->draw_filled_rectangle(r.x, r.y, r.width, r.height);
+        if (r.part == part)
+            slider_common::fill(r.x, r.y, r.width, r.height);
 }
 
 void slider::draw_text_line(point origin, float alpha, bool left_aligned)
@@ -562,7 +492,7 @@ void slider::on_draw(point origin, float alpha)
     }
     item_host& h = host();
     if (style_ == style_standard) {
-        const float g = (mouse_over_ ? 1.1f : 1.0f) + (pressed_ ? 0.1f : 0.0f);
+        const float g = (mouse_over_ ? 1.1f : 1.0f) + (gesture_.pressed ? 0.1f : 0.0f);
         h.set_color({0, 0, 0, 1}, 4, alpha, 1.0f);
         draw_part(0);
         h.set_color({0.1176, 0.1176, 0.1176, 1}, 4, alpha, g);
@@ -571,7 +501,7 @@ void slider::on_draw(point origin, float alpha)
         draw_part(2);
         draw_text_line(origin, alpha, false);
     } else if (style_ == style_button_clip) {
-        const float g = (mouse_over_ ? 0.45f : 0.35f) + (pressed_ ? 0.1f : 0.0f);
+        const float g = (mouse_over_ ? 0.45f : 0.35f) + (gesture_.pressed ? 0.1f : 0.0f);
         h.set_color({0, 0, 0, 1}, 4, alpha, 1.0f);
         draw_part(0);
         h.set_color({1, 1, 1, 1}, 4, alpha, g);
@@ -591,7 +521,7 @@ void slider::on_draw(point origin, float alpha)
         const float a = 4.0f * alpha;
         // Parts of the geometry and the hit-test part whose press and hover they show.
         auto look = [&](int32_t hit_part, const rgba& normal) -> const rgba& {
-            if (pressed_part_ == hit_part && (hit_part != part_handle || pressed_))
+            if (pressed_part_ == hit_part && (hit_part != part_handle || gesture_.pressed))
                 return pressed_colour;
             if (hover_part_ == hit_part)
                 return hover;
@@ -630,18 +560,10 @@ std::ostream& slider::save(std::ostream& out) const
 std::istream& slider::load(std::istream& in)
 {
     using slider_detail::close;
-    const std::streampos start = in.tellg();
-    std::string token;
-    if (!(in >> token) || token != "<slider>") {
-        in.clear();
-        in.seekg(start);
+    if (!slider_common::open_element(in, "<slider>"))
         return in;
-    }
-    auto read_flag = [&in](bool& flag) {
-        int value = flag ? 1 : 0;
-        if (in >> value)
-            flag = value != 0;
-    };
+    auto read_flag = [&in](bool& flag) { slider_common::read_flag(in, flag); };
+    std::string token;
     while (in && token != "</slider>") {
         if (!(in >> token))
             break;

@@ -24,6 +24,7 @@
 // Threads: the thread that runs the UI.
 
 #include "vesk/gl/ui/vglui/item.h"
+#include "vesk/gl/ui/vglui/slider_common.h"
 
 #include <cstdint>
 #include <memory>
@@ -114,8 +115,8 @@ public:
     double visible_fraction() const;
     int32_t pressed_part() const { return pressed_part_; }
     int32_t hover_part() const { return hover_part_; }
-    bool moved() const { return moved_; }
-    bool pressed() const { return pressed_; }
+    bool moved() const { return gesture_.moved; }
+    bool pressed() const { return gesture_.pressed; }
 
 private:
     struct part_rect {
@@ -131,6 +132,9 @@ private:
     void handle_extent(int32_t& start, int32_t& extent) const;
     // The drag scale of the scroll-bar look: the hidden share of the parent's content along the axis.
     double scroll_drag_scale() const;
+    // The hidden share of the parent's content along the axis; false when the parent shows no bar there or
+    // has no content. Needs a parent.
+    bool hidden_share(double& share) const;
     void clamp_value();
     void draw_part(int32_t part) const;
     void draw_text_line(point origin, float alpha, bool left_aligned);
@@ -153,10 +157,8 @@ private:
     std::unique_ptr<pop_up_widget> value_editor_w_;
     bool undoable_ = false;
     bool alert_ = false;
-    bool pressed_ = false;
     // Gesture state of this slider's own press.
-    point press_origin_;
-    bool moved_ = false;
+    slider_common::gesture gesture_;
     std::vector<part_rect> parts_;
 };
 

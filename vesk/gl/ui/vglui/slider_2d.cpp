@@ -7,6 +7,7 @@
 #include "vesk/gl/ui/vglui/item_xml_helpers.h"
 #include "vesk/gl/ui/vglui/label.h"
 #include "vesk/gl/ui/vglui/pop_up_widget.h"
+#include "vesk/gl/ui/vglui/slider_common.h"
 #include "vesk/system/os_cursor_manager.h"
 
 #include <algorithm>
@@ -19,8 +20,6 @@
 namespace vesk::vglui {
 
 namespace slider_2d_detail {
-
-constexpr int32_t key_f2 = 113;
 
 const bool registered = [] {
     slider_2d::register_tags();
@@ -41,13 +40,6 @@ std::string pair_text(double x, double y, int32_t decimals)
         text << std::setprecision(decimals);
     text << finite_or_zero(x) << ' ' << finite_or_zero(y);
     return text.str();
-}
-
-// One coordinate of a typed text; false when it does not start with a number.
-bool read_coordinate(const std::string& text, double& value)
-{
-    std::istringstream in(text);
-    return static_cast<bool>(in >> value) && std::isfinite(value);
 }
 
 // The share of a coordinate along its range; the middle when the range is empty.
@@ -134,11 +126,7 @@ std::string slider_2d::tooltip() const
 
 event slider_2d::value_event_base(const point_value& value) const
 {
-    event result;
-    result.id = id_;
-    result.string_id = string_id_;
-    result.type = type();
-    result.event_type = event_value_changed;
+    event result = slider_common::value_changed_event(*this);
     result.d_value = 0.0;
     result.a_data = value.x;
     result.b_data = value.y;
@@ -147,21 +135,13 @@ event slider_2d::value_event_base(const point_value& value) const
 
 void slider_2d::send_value_event(bool need_remote_update, bool b_value)
 {
-    event value = value_event_base(value_);
-    value.b_value = b_value;
-    value.need_remote_update = need_remote_update;
-    send_event(std::move(value));
+    slider_common::send_value(*this, value_event_base(value_), need_remote_update, b_value);
 }
 
 void slider_2d::send_undoable_value_event(bool need_remote_update, bool b_value, const event& undo,
                                           const event& redo)
 {
-    event value = value_event_base(value_);
-    value.b_value = b_value;
-    value.need_remote_update = need_remote_update;
-    value.undo_event = std::make_unique<event>(undo);
-    value.redo_event = std::make_unique<event>(redo);
-    send_event(std::move(value));
+    slider_common::send_value(*this, value_event_base(value_), need_remote_update, b_value, &undo, &redo);
 }
 
 void slider_2d::process_event(const event& value)
@@ -191,21 +171,13 @@ bool slider_2d::open_value_editor()
     auto on_editor = [this](const event& value) { on_value_editor_event(value); };
     editor->set_callback(on_editor);
 
-    value_editor_w_ = std::make_unique<pop_up_widget>(this);
-    value_editor_w_->set_callback(on_editor);
-    value_editor_w_->set_margin(0);
+    pop_up_widget& pop_up = slider_common::create_editor_pop_up(*this, value_editor_w_, on_editor);
     const point at = global_position();
     const int32_t w = size_.x;
     const int32_t hh = size_.y;
     const int32_t centred = w / 2 - editor->width() / 2;
-    value_editor_w_->set_position(centred > 0 ? at.x + centred : at.x,
-                                  at.y + hh / 5 + hh / 2 - editor->height() / 2);
-    value_editor_w_->insert_item(editor);
-
-    item_host& h = host();
-    h.set_pop_up(value_editor_w_.get(), this);
-    h.set_focus(editor);
-    editor->set_editing(true);
+    pop_up.set_position(centred > 0 ? at.x + centred : at.x, at.y + hh / 5 + hh / 2 - editor->height() / 2);
+    slider_common::show_editor(*this, pop_up, editor);
     old_value_ = value_;
     return true;
 }
@@ -214,12 +186,7 @@ void slider_2d::on_value_editor_event(const event& value)
 {
     if (value.event_type != event_rename && value.event_type != event_hide)
         return;
-    if (value_editor_w_) {
-        item_host& h = host();
-        if (h.pop_up() == value_editor_w_.get())
-            h.set_pop_up(nullptr, nullptr);
-        value_editor_w_.reset();
-    }
+    slider_common::close_editor(value_editor_w_);
     if (value.event_type == event_rename) {
         const std::string& text = value.s_value;
         const size_t blank = text.find(' ');
@@ -227,8 +194,7 @@ void slider_2d::on_value_editor_event(const event& value)
         const std::string y_text = blank == std::string::npos ? text : text.substr(blank + 1);
         point_value typed;
         // A text that does not read as numbers is refused: committing 0 would make a live parameter jump.
-        if (!slider_2d_detail::read_coordinate(x_text, typed.x) ||
-            !slider_2d_detail::read_coordinate(y_text, typed.y)) {
+        if (!slider_common::read_number(x_text, typed.x) || !slider_common::read_number(y_text, typed.y)) {
             log_warning << log_module("vglui") << "2D slider \"" << label_ << "\": \"" << text
                         << "\" is not a pair of numbers; the point stays " << value_text_
                         << ". Type x and y separated by a blank, or one number for both." << log_end();
@@ -242,8 +208,7 @@ void slider_2d::on_value_editor_event(const event& value)
             clamp(value_);
         update_text();
     }
-    if (!host().focused_item())
-        host().set_focus(this);
+    slider_common::refocus(*this);
     if (value.event_type == event_rename) {
         const bool changed = value_.x != old_value_.x || value_.y != old_value_.y;
         if (undoable && changed)
@@ -259,11 +224,8 @@ bool slider_2d::key_event(int32_t key, int32_t key_state)
 {
     if (item::key_event(key, key_state))
         return true;
-    if (key_state == key_pressed && key == slider_2d_detail::key_f2 && editable) {
-        const system::key_modifiers_state modifiers = host().key_modifiers();
-        if (!modifiers.ctrl && !modifiers.alt && !modifiers.shift)
-            open_value_editor();
-    }
+    if (slider_common::opens_value_editor(key, key_state, editable))
+        open_value_editor();
     return false;
 }
 
@@ -283,19 +245,17 @@ bool slider_2d::mouse_event(const vglui::mouse_event& mouse)
             send_value_event(false, true);
         }
         old_value_ = value_;
-        moved_ = false;
-        pressed_ = true;
+        gesture_.start();
         break;
     case mouse_double_click:
         if (!editable)
             return false;
         open_value_editor();
-        moved_ = false;
-        pressed_ = false;
+        gesture_.finish();
         break;
     case mouse_release:
         // Only the pad that saw the press finishes a gesture.
-        if (!pressed_)
+        if (!gesture_.pressed)
             return false;
         cursors->show_cursor();
         if (undoable && (value_.x != old_value_.x || value_.y != old_value_.y))
@@ -303,11 +263,10 @@ bool slider_2d::mouse_event(const vglui::mouse_event& mouse)
         else
             send_value_event(true, false);
         old_value_ = value_;
-        moved_ = false;
-        pressed_ = false;
+        gesture_.finish();
         break;
     case mouse_drag: {
-        if (!pressed_)
+        if (!gesture_.pressed)
             return false;
         double dx = double(mouse.position.x - mouse.press_position.x);
         double dy = double(mouse.press_position.y - mouse.position.y);
@@ -340,10 +299,9 @@ bool slider_2d::mouse_event(const vglui::mouse_event& mouse)
         value_.x += delta_x;
         value_.y += delta_y;
         clamp(value_);
-        send_value_event(false, !moved_);
-        const point window = host().to_window(mouse.press_position, zoomable_);
-        cursors->set_cursor_position_in_window(window.x, window.y, nullptr);
-        moved_ = true;
+        send_value_event(false, !gesture_.moved);
+        slider_common::put_pointer_at(*this, mouse.press_position);
+        gesture_.moved = true;
         break;
     }
     default: return false;
@@ -399,13 +357,10 @@ void slider_2d::on_draw(point origin, float alpha)
     gl::engine* engine = gl::engine::instance();
     engine->push_debug_group("slider_2d::on_draw()");
     item_host& h = host();
-    auto fill = [engine](const rect& r) {
-        if (r.width > 0 && r.height > 0)
-            engine->draw_filled_rectangle(r.x, r.y, r.width, r.height);
-    };
+    using slider_common::fill;
     h.set_color({0, 0, 0, 1}, 4, alpha, 1.0f);
     fill(shapes_[0]);
-    const float c = (mouse_over_ ? 0.3f : 0.2f) + (pressed_ ? 0.1f : 0.0f);
+    const float c = (mouse_over_ ? 0.3f : 0.2f) + (gesture_.pressed ? 0.1f : 0.0f);
     h.set_color({1, 1, 1, 1}, 4, alpha, c);
     fill(shapes_[1]);
     // Arms only where the point (not clamped) leaves them room: a point outside its ranges shows the arms on
@@ -466,19 +421,11 @@ std::ostream& slider_2d::save(std::ostream& out) const
 
 std::istream& slider_2d::load(std::istream& in)
 {
-    const std::streampos start = in.tellg();
-    std::string token;
-    if (!(in >> token) || token != "<slider_2d>") {
-        in.clear();
-        in.seekg(start);
+    if (!slider_common::open_element(in, "<slider_2d>"))
         return in;
-    }
     auto close = [&in](const char* tag) { xml_text::expect_close(in, tag, __FILE__, __LINE__); };
-    auto read_flag = [&in](bool& flag) {
-        int value = flag ? 1 : 0;
-        if (in >> value)
-            flag = value != 0;
-    };
+    auto read_flag = [&in](bool& flag) { slider_common::read_flag(in, flag); };
+    std::string token;
     while (in && token != "</slider_2d>") {
         if (!(in >> token))
             break;

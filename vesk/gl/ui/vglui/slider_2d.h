@@ -15,6 +15,7 @@
 // Threads: the thread that runs the UI.
 
 #include "vesk/gl/ui/vglui/item.h"
+#include "vesk/gl/ui/vglui/slider_common.h"
 
 #include <cstdint>
 #include <memory>
@@ -77,8 +78,8 @@ public:
     void on_value_editor_event(const event& value);
     bool editing() const { return edit_enable_; }
     pop_up_widget* value_editor() const { return value_editor_w_.get(); }
-    bool moved() const { return moved_; }
-    bool pressed() const { return pressed_; }
+    bool moved() const { return gesture_.moved; }
+    bool pressed() const { return gesture_.pressed; }
     // The crosshair centre for the current point inside a pad drawn at origin (clamped: within the pad).
     void crosshair_centre(point origin, bool clamped, double& cx, double& cy) const;
 
@@ -88,12 +89,7 @@ public:
     bool undoable = false;
 
 private:
-    struct rect {
-        float x = 0;
-        float y = 0;
-        float width = 0;
-        float height = 0;
-    };
+    using rect = slider_common::rect;
     event value_event_base(const point_value& value) const;
     void clamp(point_value& value) const;
 
@@ -112,8 +108,7 @@ private:
     bool y_inverted_ = false;
     bool edit_enable_ = false;
     std::unique_ptr<pop_up_widget> value_editor_w_;
-    bool pressed_ = false;
-    bool moved_ = false;
+    slider_common::gesture gesture_;
     font::text_image value_text_cache_;
     // Frame, inside, upper, lower, left and right arms.
     rect shapes_[6];

@@ -7,6 +7,7 @@
 #include "vesk/gl/ui/vglui/item_xml_helpers.h"
 #include "vesk/gl/ui/vglui/label.h"
 #include "vesk/gl/ui/vglui/pop_up_widget.h"
+#include "vesk/gl/ui/vglui/slider_common.h"
 #include "vesk/system/os_cursor_manager.h"
 
 #include <algorithm>
@@ -17,8 +18,6 @@
 namespace vesk::vglui {
 
 namespace slider_ltc_detail {
-
-constexpr int32_t key_f2 = 113;
 
 const bool registered = [] {
     slider_ltc::register_tags();
@@ -91,32 +90,20 @@ void slider_ltc::update_text()
 
 event slider_ltc::value_event_base(double frames) const
 {
-    event result;
-    result.id = id_;
-    result.string_id = string_id_;
-    result.type = type();
-    result.event_type = event_value_changed;
+    event result = slider_common::value_changed_event(*this);
     result.d_value = frames;
     return result;
 }
 
 void slider_ltc::send_value_event(bool need_remote_update, bool b_value)
 {
-    event value = value_event_base(value_);
-    value.b_value = b_value;
-    value.need_remote_update = need_remote_update;
-    send_event(std::move(value));
+    slider_common::send_value(*this, value_event_base(value_), need_remote_update, b_value);
 }
 
 void slider_ltc::send_undoable_value_event(bool need_remote_update, bool b_value, const event& undo,
                                            const event& redo)
 {
-    event value = value_event_base(value_);
-    value.b_value = b_value;
-    value.need_remote_update = need_remote_update;
-    value.undo_event = std::make_unique<event>(undo);
-    value.redo_event = std::make_unique<event>(redo);
-    send_event(std::move(value));
+    slider_common::send_value(*this, value_event_base(value_), need_remote_update, b_value, &undo, &redo);
 }
 
 void slider_ltc::process_event(const event& value)
@@ -134,32 +121,8 @@ bool slider_ltc::open_value_editor()
     if (!VESK_ASSERT(edit_enable_ == false && !value_editor_w_, "edit_enable_ == false && value_editor_w_ == 0"))
         return false;
     edit_enable_ = true;
-    auto* editor = new vglui::label("", invalid_id);
-    editor->set_editable(true);
-    editor->set_cursor(cursor_text);
-    font::font_description editor_font("default_font", font_.size);
-    editor_font.colour = {1, 1, 1, 1};
-    editor->set_font(editor_font);
-    editor->set_text(time_value_.to_string());
-    editor->set_auto_size(false);
-    editor->set_text_mode(text_timecode);
-    editor->set_text(time_value_.to_string());
-    editor->set_position_policy(policy_centre);
-    auto on_editor = [this](const event& value) { on_value_editor_event(value); };
-    editor->set_callback(on_editor);
-
-    value_editor_w_ = std::make_unique<pop_up_widget>(this);
-    value_editor_w_->set_callback(on_editor);
-    value_editor_w_->set_margin(0);
-    value_editor_w_->set_min_size(width(), value_editor_w_->min_size().y);
-    const point at = global_position();
-    value_editor_w_->set_position(at.x, at.y + height() / 2 - editor->height() / 2);
-    value_editor_w_->insert_item(editor);
-
-    item_host& h = host();
-    h.set_pop_up(value_editor_w_.get(), this);
-    h.set_focus(editor);
-    editor->set_editing(true);
+    slider_common::open_line_editor(*this, value_editor_w_, time_value_.to_string(), text_timecode,
+                                    [this](const event& value) { on_value_editor_event(value); });
     old_value_ = value_;
     return true;
 }
@@ -168,14 +131,8 @@ void slider_ltc::on_value_editor_event(const event& value)
 {
     if (value.event_type != event_rename && value.event_type != event_hide)
         return;
-    if (value_editor_w_) {
-        item_host& h = host();
-        if (h.pop_up() == value_editor_w_.get())
-            h.set_pop_up(nullptr, nullptr);
-        value_editor_w_.reset();
-    }
-    if (!host().focused_item())
-        host().set_focus(this);
+    slider_common::close_editor(value_editor_w_);
+    slider_common::refocus(*this);
     if (value.event_type == event_rename) {
         timing::time typed = time_value_;
         // A text that does not read as timecode is refused (time::from_string reports it): the value stays.
@@ -205,11 +162,8 @@ bool slider_ltc::key_event(int32_t key, int32_t key_state)
 {
     if (item::key_event(key, key_state))
         return true;
-    if (key_state == key_pressed && key == slider_ltc_detail::key_f2 && editable) {
-        const system::key_modifiers_state modifiers = host().key_modifiers();
-        if (!modifiers.ctrl && !modifiers.alt && !modifiers.shift)
-            open_value_editor();
-    }
+    if (slider_common::opens_value_editor(key, key_state, editable))
+        open_value_editor();
     return false;
 }
 
@@ -220,36 +174,29 @@ bool slider_ltc::mouse_event(const vglui::mouse_event& mouse)
     if (mouse.button != button_left)
         return false;
     system::cursor_manager* cursors = system::cursor_manager::instance();
-    auto put_pointer_at = [&](point ui) {
-        const point window = host().to_window(ui, zoomable_);
-        cursors->set_cursor_position_in_window(window.x, window.y, nullptr);
-    };
+    auto put_pointer_at = [this](point ui) { slider_common::put_pointer_at(*this, ui); };
     const int32_t width = size_.x;
     const double span = max_value_ - min_value_;
     switch (mouse.state) {
     case mouse_press:
         cursors->hide_cursor();
-        press_origin_ = {mouse.position.x - mouse.local_position.x, mouse.position.y};
+        gesture_.press_origin = {mouse.position.x - mouse.local_position.x, mouse.position.y};
         old_value_ = value_;
-        moved_ = false;
-        pressed_ = true;
+        gesture_.start();
         break;
     case mouse_double_click:
         if (!editable)
             return false;
         open_value_editor();
-        moved_ = false;
-        pressed_ = false;
+        gesture_.finish();
         break;
     case mouse_release:
         // Only the slider that saw the press finishes a gesture.
-        if (!pressed_)
+        if (!gesture_.pressed)
             return false;
-        if (moved_) {
-            int32_t offset = 0;
-            if (span > 0.0 && width > 0 && std::isfinite(value_))
-                offset = static_cast<int32_t>(std::clamp((value_ - min_value_) / span * double(width), 0.0, double(width)));
-            put_pointer_at({press_origin_.x + offset, press_origin_.y});
+        if (gesture_.moved) {
+            const int32_t offset = slider_common::pointer_offset(value_, min_value_, span, width);
+            put_pointer_at({gesture_.press_origin.x + offset, gesture_.press_origin.y});
         }
         cursors->show_cursor();
         if (undoable && value_ != old_value_)
@@ -257,11 +204,10 @@ bool slider_ltc::mouse_event(const vglui::mouse_event& mouse)
         else
             send_value_event(true, false);
         old_value_ = value_;
-        moved_ = false;
-        pressed_ = false;
+        gesture_.finish();
         break;
     case mouse_drag: {
-        if (!pressed_)
+        if (!gesture_.pressed)
             return false;
         const double d = double(mouse.position.x - mouse.press_position.x);
         if (d == 0.0)
@@ -271,9 +217,9 @@ bool slider_ltc::mouse_event(const vglui::mouse_event& mouse)
         if (width > 0)
             value_ += span * d / scale;
         clamp_value();
-        send_value_event(false, !moved_);
+        send_value_event(false, !gesture_.moved);
         put_pointer_at(mouse.press_position);
-        moved_ = true;
+        gesture_.moved = true;
         break;
     }
     default: return false;
@@ -291,12 +237,7 @@ void slider_ltc::invalidate_cache(point origin, float alpha)
     const float y = float(origin.y);
     const int32_t w = size_.x;
     const int32_t h = size_.y;
-    const int32_t m = w - 2;
-    int32_t fill = m;
-    const double span = max_value_ - min_value_;
-    if (value_ < max_value_ && span > 0.0 && std::isfinite(value_))
-        fill = static_cast<int32_t>(std::clamp((value_ - min_value_) / span * double(m), -1.0, double(std::max(0, m))));
-    fill = std::clamp(fill, 0, std::max(0, m));
+    const int32_t fill = slider_common::fill_pixels(value_, min_value_, max_value_, w - 2);
     shapes_[0] = {x, y, float(w), float(h)};
     shapes_[1] = {x + 1, y + 1, float(w - 2), float(h - 2)};
     shapes_[2] = {x + 1, y + 1, float(fill), float(h - 2)};
@@ -307,11 +248,8 @@ void slider_ltc::on_draw(point origin, float alpha)
     gl::engine* engine = gl::engine::instance();
     engine->push_debug_group("slider_ltc::on_draw()");
     item_host& h = host();
-    auto fill = [engine](const rect& r) {
-        if (r.width > 0 && r.height > 0)
-            engine->draw_filled_rectangle(r.x, r.y, r.width, r.height);
-    };
-    const float c = (mouse_over_ ? 0.45f : 0.35f) + (pressed_ ? 0.1f : 0.0f);
+    using slider_common::fill;
+    const float c = (mouse_over_ ? 0.45f : 0.35f) + (gesture_.pressed ? 0.1f : 0.0f);
     h.set_color({0, 0, 0, 1}, 4, alpha, 1.0f);
     fill(shapes_[0]);
     h.set_color({1, 1, 1, 1}, 4, alpha, c);
@@ -341,19 +279,11 @@ std::ostream& slider_ltc::save(std::ostream& out) const
 
 std::istream& slider_ltc::load(std::istream& in)
 {
-    const std::streampos start = in.tellg();
-    std::string token;
-    if (!(in >> token) || token != "<slider_ltc>") {
-        in.clear();
-        in.seekg(start);
+    if (!slider_common::open_element(in, "<slider_ltc>"))
         return in;
-    }
     auto close = [&in](const char* tag) { xml_text::expect_close(in, tag, __FILE__, __LINE__); };
-    auto read_flag = [&in](bool& flag) {
-        int value = flag ? 1 : 0;
-        if (in >> value)
-            flag = value != 0;
-    };
+    auto read_flag = [&in](bool& flag) { slider_common::read_flag(in, flag); };
+    std::string token;
     while (in && token != "</slider_ltc>") {
         if (!(in >> token))
             break;

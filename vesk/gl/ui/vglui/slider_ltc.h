@@ -15,6 +15,7 @@
 // Threads: the thread that runs the UI.
 
 #include "vesk/gl/ui/vglui/item.h"
+#include "vesk/gl/ui/vglui/slider_common.h"
 #include "vesk/timing/time.h"
 
 #include <cstdint>
@@ -70,20 +71,15 @@ public:
     void on_value_editor_event(const event& value);
     bool editing() const { return edit_enable_; }
     pop_up_widget* value_editor() const { return value_editor_w_.get(); }
-    bool moved() const { return moved_; }
-    bool pressed() const { return pressed_; }
+    bool moved() const { return gesture_.moved; }
+    bool pressed() const { return gesture_.pressed; }
 
     bool editable = true;
     bool unclamped_entry = true;
     bool undoable = false;
 
 private:
-    struct rect {
-        float x = 0;
-        float y = 0;
-        float width = 0;
-        float height = 0;
-    };
+    using rect = slider_common::rect;
     event value_event_base(double frames) const;
     void clamp_value();
 
@@ -97,9 +93,7 @@ private:
     bool show_value_ = true;
     bool edit_enable_ = false;
     std::unique_ptr<pop_up_widget> value_editor_w_;
-    bool pressed_ = false;
-    bool moved_ = false;
-    point press_origin_;
+    slider_common::gesture gesture_;
     // Frame, inside and fill.
     rect shapes_[3];
 };

@@ -11,15 +11,14 @@
 // item                 the base of every element: ids, label, size and place, state, colours, font, drag and
 //                      drop, shortcuts, events, the "<item>" text block
 // item_factory         root tag -> item class, for reading children back
-// container            children, id index, lookups, layout, scrolling, drawing, input routing, "<container>"
-// container_scroll_bar a container's scroll bar (a slider in the scroll-bar look)
+// container            children, id index, lookups, layout, scrolling (its bars are sliders in look 6), drawing,
+//                      input routing, "<container>"
 // widget               the window-like container (type 9), "<widget>"
 // custom_item          a leaf drawn and driven by caller callbacks (type 42)
 // mouse_data           the mouse record published to listeners and recorded in input sessions
 // find_item            lookups by id across the interface (item_finder) and the type check
 // list_row             list rows: row data, tree of rows, lookup, drop position
 #include "vesk/gl/ui/vglui/container.h"
-#include "vesk/gl/ui/vglui/container_scroll_bar.h"
 #include "vesk/gl/ui/vglui/custom_item.h"
 #include "vesk/gl/ui/vglui/find_item.h"
 #include "vesk/gl/ui/vglui/item.h"
@@ -52,7 +51,9 @@
 // vglui_interface      the singleton: draw pass, mouse and key dispatch, focus, pop-ups, message boxes,
 //                      event delivery and undo, full screen, shortcuts, drags, workspaces, saved state
 // screenshot           screenshot file names kept inside the screenshots folder
+// standard_widgets     register_standard_widgets: every standard widget's root tags (the interface calls it)
 #include "vesk/gl/ui/vglui/screenshot.h"
+#include "vesk/gl/ui/vglui/standard_widgets.h"
 #include "vesk/gl/ui/vglui/vglui_interface.h"
 
 // Lists and combos:

@@ -4,6 +4,7 @@
 #include "vesk/core/config_singleton.h"
 #include "vesk/core/log_stream.h"
 #include "vesk/gl/ui/vglui/container.h"
+#include "vesk/gl/ui/vglui/standard_widgets.h"
 #include "vesk/gl/ui/vglui/status_bar.h"
 #include "vesk/gl/ui/vglui/static_data.h"
 #include "vesk/gl/ui/vglui/widget.h"
@@ -18,6 +19,7 @@ namespace vesk::vglui {
 vglui_interface::vglui_interface()
 {
     item_host::install(this);
+    register_standard_widgets();
     tooltip_time_ = double(now_ms());
 }
 

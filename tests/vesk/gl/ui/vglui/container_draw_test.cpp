@@ -109,18 +109,18 @@ TEST_F(container_draw_test, scroll_bar_hover_and_press_change_its_look)
     widget box("", 1, true, false, true, {0, 0});
     box.set_size(100, 100);
     box.insert_item(make_painted_item("a", 10, 50, 300, {0, 0, 0, 1}));
-    container_scroll_bar* bar = box.vertical_bar();
+    slider* bar = box.vertical_bar();
     ASSERT_NE(bar, nullptr);
     ASSERT_TRUE(box.vertical_bar_shown());
     // The handle starts after the arrow box (thickness + 5) at value 0.
     const point handle_local{5, 10 + 5 + 3};
-    ASSERT_EQ(bar->scroll_part_at(handle_local), container_scroll_bar::part_handle);
+    ASSERT_EQ(bar->scroll_part_at(handle_local), slider::part_handle);
     const point handle_ui = box.position() + bar->position() + handle_local;
 
     draw(box);
     const uint8_t idle = at(handle_ui.x, handle_ui.y).r;
     bar->mouse_enter(handle_local);
-    EXPECT_EQ(bar->hover_part(), container_scroll_bar::part_handle);
+    EXPECT_EQ(bar->hover_part(), slider::part_handle);
     draw(box);
     const uint8_t hovered = at(handle_ui.x, handle_ui.y).r;
     EXPECT_GT(hovered, idle + 20);
@@ -132,13 +132,15 @@ TEST_F(container_draw_test, scroll_bar_hover_and_press_change_its_look)
     const ::vesk::test::rgba8 pressed = at(handle_ui.x, handle_ui.y);
     EXPECT_GT(pressed.r, pressed.g + 40);
 
-    // Dragging the handle down by 40 pixels scrolls the content.
-    vglui::mouse_event drag = mouse(mouse_drag, handle_ui + point(0, 40), handle_local + point(0, 40));
-    bar->mouse_event(drag);
+    // Dragging the handle down by 40 pixels scrolls the content (the container forwards the drag to the bar
+    // holding the press and moves its children).
+    vglui::mouse_event drag = mouse(mouse_drag, handle_ui + point(0, 40), handle_ui + point(0, 40) - box.position());
+    drag.press_position = handle_ui;
+    box.mouse_event(drag);
     EXPECT_GT(box.vertical_scroll(), 0.0);
     EXPECT_LT(box.item_at(0)->scroll_offset().y, 0);
     bar->mouse_event(mouse(mouse_release, handle_ui, handle_local));
-    EXPECT_EQ(bar->pressed_part(), container_scroll_bar::part_none);
+    EXPECT_EQ(bar->pressed_part(), slider::part_none);
 }
 
 TEST_F(container_draw_test, a_shown_container_fades_in)
