@@ -91,29 +91,38 @@ std::istream& vglui_interface::read_state(std::istream& in)
         in.clear();
         in.seekg(start);
     };
+    // The zoom, pan, scale and snap items read the same in both forms of the state.
+    auto read_view_item = [&](const std::string& item_tag) {
+        if (item_tag == "<zui_zoom>") {
+            float value = 1.0f;
+            in >> value;
+            if (in && value >= min_zoom && value <= max_zoom)
+                zoom_ = value;
+            expect(in, "</zui_zoom>");
+        } else if (item_tag == "<zui_pan>") {
+            in >> pan_.x >> pan_.y;
+            expect(in, "</zui_pan>");
+        } else if (item_tag == "<system_zoom>") {
+            float value = 1.0f;
+            if (in >> value)
+                set_scale(value);
+            expect(in, "</system_zoom>");
+        } else if (item_tag == "<snap_dist>") {
+            in >> snap_distance_;
+            expect(in, "</snap_dist>");
+        } else {
+            return false;
+        }
+        return true;
+    };
 
     if (token == "<vglui>") {
         while (in.good() && token != "</vglui>") {
             if (!(in >> token))
                 break;
-            if (token == "<zui_zoom>") {
-                float value = 1.0f;
-                in >> value;
-                if (in && value >= min_zoom && value <= max_zoom)
-                    zoom_ = value;
-                expect(in, "</zui_zoom>");
-            } else if (token == "<zui_pan>") {
-                in >> pan_.x >> pan_.y;
-                expect(in, "</zui_pan>");
-            } else if (token == "<system_zoom>") {
-                float value = 1.0f;
-                if (in >> value)
-                    set_scale(value);
-                expect(in, "</system_zoom>");
-            } else if (token == "<snap_dist>") {
-                in >> snap_distance_;
-                expect(in, "</snap_dist>");
-            } else if (token == "<text_color>") {
+            if (read_view_item(token))
+                continue;
+            if (token == "<text_color>") {
                 in >> text_color_[0] >> text_color_[1] >> text_color_[2];
                 expect(in, "</text_color>");
             } else if (token == "<widget_opacity>") {
@@ -148,24 +157,9 @@ std::istream& vglui_interface::read_state(std::istream& in)
         while (in.good() && token != "</vglui_save_v2>") {
             if (!(in >> token))
                 break;
-            if (token == "<zui_zoom>") {
-                float value = 1.0f;
-                in >> value;
-                if (in && value >= min_zoom && value <= max_zoom)
-                    zoom_ = value;
-                expect(in, "</zui_zoom>");
-            } else if (token == "<zui_pan>") {
-                in >> pan_.x >> pan_.y;
-                expect(in, "</zui_pan>");
-            } else if (token == "<system_zoom>") {
-                float value = 1.0f;
-                if (in >> value)
-                    set_scale(value);
-                expect(in, "</system_zoom>");
-            } else if (token == "<snap_dist>") {
-                in >> snap_distance_;
-                expect(in, "</snap_dist>");
-            } else if (token == "<widget_opacity_v2>") {
+            if (read_view_item(token))
+                continue;
+            if (token == "<widget_opacity_v2>") {
                 in >> opacity_;
                 expect(in, "</widget_opacity_v2>");
             } else if (token == "<global_brightness_v2>") {
