@@ -2,6 +2,7 @@
 
 #include "vesk/core/log_stream.h"
 #include "vesk/picture/picture_file.h"
+#include "vesk/system/file_stream.h"
 #include "vesk/picture/picture_limits.h"
 
 #include <csetjmp>
@@ -221,7 +222,7 @@ bool convert_rows(jpeg_session& s, const std::string& file_name, picture_rgb& re
 bool load_jpeg(const std::string& file_name, picture_rgb& picture)
 {
     jpeg_io_detail::jpeg_session s;
-    s.file = open_picture_file(file_name, "rb");
+    s.file = system::system_tools::open_file(file_name, "rb");
     if (s.file == nullptr)
         return false;
     if (!jpeg_io_detail::decode_jpeg(s, file_name)) {

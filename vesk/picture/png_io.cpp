@@ -3,6 +3,7 @@
 #include "vesk/core/log_stream.h"
 #include "vesk/system/atomic_file_writer.h"
 #include "vesk/picture/picture_file.h"
+#include "vesk/system/file_stream.h"
 #include "vesk/picture/picture_limits.h"
 
 #include <png.h>
@@ -189,7 +190,7 @@ bool decode_png(png_read_session& s, const std::string& file_name, picture<uint8
 // Opens the file, checks the signature and creates the libpng state; false (logged) when any fails.
 bool open_png(png_read_session& s, const std::string& file_name)
 {
-    s.file = open_picture_file(file_name, "rb");
+    s.file = system::system_tools::open_file(file_name, "rb");
     if (s.file == nullptr)
         return false;
     png_byte signature[8] = {};
