@@ -145,8 +145,10 @@ window_input_handler gl_window_manager::input_handler()
 
 bool gl_window_manager::pump_messages()
 {
-    for (const window_message& message : native::poll_messages())
+    for (const window_message& message : native::poll_messages()) {
+        apply_key_change(message);
         window_event_callback(message.hwnd, message.message, message.wparam, message.lparam);
+    }
     return !quit_posted_.load();
 }
 
@@ -159,7 +161,7 @@ void gl_window_manager::post_quit_message(int exit_code)
 
 void gl_window_manager::post_message(window_handle hwnd, uint32_t message, wparam_t wparam, lparam_t lparam)
 {
-    native::post_message({hwnd, message, wparam, lparam});
+    native::post_message({hwnd, message, wparam, lparam, {}});
 }
 
 void gl_window_manager::end_window_system()

@@ -15,6 +15,15 @@ window_handle fake_window()
     return reinterpret_cast<window_handle>(&storage);
 }
 
+// Translates a key event and dispatches its messages at once, as a pump with one event per batch does.
+std::vector<window_message> translated(window_handle hwnd, int glfw_key, int scancode, int action, int mods)
+{
+    auto messages = translate_key(hwnd, glfw_key, scancode, action, mods);
+    for (const auto& message : messages)
+        apply_key_change(message);
+    return messages;
+}
+
 class input_translation_test : public ::testing::Test {
 protected:
     void SetUp() override
@@ -43,7 +52,7 @@ TEST_F(input_translation_test, keys_become_the_design_virtual_key_codes)
 
 TEST_F(input_translation_test, key_messages_carry_repeat_release_and_side_of_modifiers)
 {
-    auto down = translate_key(fake_window(), GLFW_KEY_RIGHT_SHIFT, 62, GLFW_PRESS, GLFW_MOD_SHIFT);
+    auto down = translated(fake_window(), GLFW_KEY_RIGHT_SHIFT, 62, GLFW_PRESS, GLFW_MOD_SHIFT);
     ASSERT_EQ(down.size(), 1u);
     EXPECT_EQ(down[0].message, wm_keydown);
     EXPECT_EQ(down[0].wparam, wparam_t(vk_shift));
@@ -51,27 +60,48 @@ TEST_F(input_translation_test, key_messages_carry_repeat_release_and_side_of_mod
     EXPECT_TRUE(is_key_down(vk_rshift));
     EXPECT_FALSE(is_key_down(vk_lshift));
 
-    auto repeat = translate_key(fake_window(), GLFW_KEY_X, 53, GLFW_REPEAT, GLFW_MOD_SHIFT);
+    auto repeat = translated(fake_window(), GLFW_KEY_X, 53, GLFW_REPEAT, GLFW_MOD_SHIFT);
     ASSERT_EQ(repeat.size(), 1u);
     EXPECT_EQ(repeat[0].lparam & 0xFFFF, 1);
     EXPECT_NE(repeat[0].lparam & key_previous_bit, 0);
     EXPECT_EQ(repeat[0].lparam & key_transition_bit, 0);
 
-    auto up = translate_key(fake_window(), GLFW_KEY_RIGHT_SHIFT, 62, GLFW_RELEASE, 0);
+    auto up = translated(fake_window(), GLFW_KEY_RIGHT_SHIFT, 62, GLFW_RELEASE, 0);
     ASSERT_EQ(up.size(), 1u);
     EXPECT_EQ(up[0].message, wm_keyup);
     EXPECT_NE(up[0].lparam & key_transition_bit, 0);
     EXPECT_FALSE(is_key_down(vk_shift));
 }
 
+TEST_F(input_translation_test, held_keys_follow_dispatch_not_arrival)
+{
+    // Ctrl pressed, K typed and Ctrl released within one batch of events: while K's message is handled,
+    // Ctrl must still read as held.
+    std::vector<window_message> batch;
+    for (auto [key, action] : {std::pair{GLFW_KEY_LEFT_CONTROL, GLFW_PRESS}, std::pair{GLFW_KEY_K, GLFW_PRESS},
+                               std::pair{GLFW_KEY_K, GLFW_RELEASE}, std::pair{GLFW_KEY_LEFT_CONTROL, GLFW_RELEASE}})
+        for (const auto& message : translate_key(fake_window(), key, 0, action, 0))
+            batch.push_back(message);
+    EXPECT_FALSE(is_key_down(vk_control)) << "nothing dispatched yet";
+    bool ctrl_held_at_k = false;
+    for (const auto& message : batch) {
+        apply_key_change(message);
+        if (message.message == wm_keydown && message.wparam == wparam_t('K'))
+            ctrl_held_at_k = is_key_down(vk_control) && is_key_down('K');
+    }
+    EXPECT_TRUE(ctrl_held_at_k);
+    EXPECT_FALSE(is_key_down(vk_control));
+    EXPECT_FALSE(is_key_down('K'));
+}
+
 TEST_F(input_translation_test, alt_makes_system_key_messages)
 {
-    translate_key(fake_window(), GLFW_KEY_LEFT_ALT, 64, GLFW_PRESS, GLFW_MOD_ALT);
-    auto f4 = translate_key(fake_window(), GLFW_KEY_F4, 70, GLFW_PRESS, GLFW_MOD_ALT);
+    translated(fake_window(), GLFW_KEY_LEFT_ALT, 64, GLFW_PRESS, GLFW_MOD_ALT);
+    auto f4 = translated(fake_window(), GLFW_KEY_F4, 70, GLFW_PRESS, GLFW_MOD_ALT);
     ASSERT_EQ(f4.size(), 1u);
     EXPECT_EQ(f4[0].message, wm_syskeydown);
     EXPECT_NE(f4[0].lparam & key_context_bit, 0);
-    auto f4_up = translate_key(fake_window(), GLFW_KEY_F4, 70, GLFW_RELEASE, GLFW_MOD_ALT);
+    auto f4_up = translated(fake_window(), GLFW_KEY_F4, 70, GLFW_RELEASE, GLFW_MOD_ALT);
     EXPECT_EQ(f4_up[0].message, wm_syskeyup);
 }
 
@@ -86,8 +116,8 @@ TEST_F(input_translation_test, editing_keys_and_ctrl_letters_type_control_charac
         {GLFW_KEY_C, GLFW_MOD_CONTROL, 3}, {GLFW_KEY_C, 0, 0}, {GLFW_KEY_LEFT, 0, 0},
     };
     for (const auto& c : cases) {
-        auto messages = translate_key(fake_window(), c.glfw_key, 0, GLFW_PRESS, c.mods);
-        translate_key(fake_window(), c.glfw_key, 0, GLFW_RELEASE, c.mods);
+        auto messages = translated(fake_window(), c.glfw_key, 0, GLFW_PRESS, c.mods);
+        translated(fake_window(), c.glfw_key, 0, GLFW_RELEASE, c.mods);
         if (c.character == 0) {
             EXPECT_EQ(messages.size(), 1u) << "GLFW key " << c.glfw_key;
             continue;

@@ -10,10 +10,42 @@ namespace vesk::gl {
 
 namespace input_translation_detail {
 
+// The keys as the dispatched messages left them (what readers see).
 std::array<std::atomic<bool>, 256>& key_table()
 {
     static std::array<std::atomic<bool>, 256> table{};
     return table;
+}
+
+// The keys as the arriving events left them (what the translation of the next event sees).
+std::array<std::atomic<bool>, 256>& arrival_table()
+{
+    static std::array<std::atomic<bool>, 256> table{};
+    return table;
+}
+
+bool arrived_down(int virtual_key)
+{
+    return virtual_key >= 0 && virtual_key <= 255 && arrival_table()[size_t(virtual_key)].load();
+}
+
+void set_in(std::array<std::atomic<bool>, 256>& table, int virtual_key, bool down)
+{
+    if (virtual_key >= 0 && virtual_key <= 255)
+        table[size_t(virtual_key)].store(down);
+}
+
+// Sets a key in a table; a sided modifier also sets its common key from both sides.
+void change_held(std::array<std::atomic<bool>, 256>& table, const held_key_change& change)
+{
+    if (change.sided != 0) {
+        set_in(table, change.sided, change.down);
+        const int left = change.sided == vk_rshift ? vk_lshift : change.sided == vk_rcontrol ? vk_lcontrol
+                         : change.sided == vk_rmenu ? vk_lmenu : change.sided;
+        set_in(table, change.key, table[size_t(left)].load() || table[size_t(left + 1)].load());
+    } else {
+        set_in(table, change.key, change.down);
+    }
 }
 
 bool is_extended(int glfw_key)
@@ -83,9 +115,14 @@ bool is_key_down(int virtual_key)
 
 void set_key_down(int virtual_key, bool down)
 {
-    if (virtual_key < 0 || virtual_key > 255)
-        return;
-    input_translation_detail::key_table()[size_t(virtual_key)].store(down);
+    input_translation_detail::set_in(input_translation_detail::key_table(), virtual_key, down);
+    input_translation_detail::set_in(input_translation_detail::arrival_table(), virtual_key, down);
+}
+
+void apply_key_change(const window_message& message)
+{
+    if (message.key_change.key != 0)
+        input_translation_detail::change_held(input_translation_detail::key_table(), message.key_change);
 }
 
 int virtual_key_of_glfw_key(int key)
@@ -159,21 +196,18 @@ std::vector<window_message> translate_key(window_handle hwnd, int glfw_key, int 
     const bool press = action != GLFW_RELEASE;
     const bool repeat = action == GLFW_REPEAT;
 
-    // The held-key table follows the event first, so that a window procedure reading it sees the key.
-    if (const int sided = input_translation_detail::sided_modifier(glfw_key)) {
-        set_key_down(sided, press);
-        const int left = sided == vk_rshift ? vk_lshift : sided == vk_rcontrol ? vk_lcontrol
-                         : sided == vk_rmenu ? vk_lmenu : sided;
-        const int right = left + 1;
-        set_key_down(virtual_key, is_key_down(left) || is_key_down(right));
-    } else {
-        set_key_down(virtual_key, press);
-    }
+    // The arrival table follows the event first, so that the translation sees the key; readers see it
+    // when the message is dispatched.
+    held_key_change change;
+    change.key = int16_t(virtual_key);
+    change.sided = int16_t(input_translation_detail::sided_modifier(glfw_key));
+    change.down = press;
+    input_translation_detail::change_held(input_translation_detail::arrival_table(), change);
 
-    const bool alt_held = is_key_down(vk_menu);
+    const bool alt_held = input_translation_detail::arrived_down(vk_menu);
     // With Alt held (or Alt itself, or F10) Windows sends the system forms of the key messages.
     const bool system_form = (alt_held || virtual_key == vk_menu || virtual_key == vk_f1 + 9) &&
-                             !is_key_down(vk_control);
+                             !input_translation_detail::arrived_down(vk_control);
     window_message message;
     message.hwnd = hwnd;
     message.message = press ? (system_form ? wm_syskeydown : wm_keydown) : (system_form ? wm_syskeyup : wm_keyup);
@@ -188,6 +222,7 @@ std::vector<window_message> translate_key(window_handle hwnd, int glfw_key, int 
     if (!press)
         lparam |= key_transition_bit;
     message.lparam = lparam;
+    message.key_change = change;
     messages.push_back(message);
 
     if (press) {
@@ -216,9 +251,9 @@ window_message translate_character(window_handle hwnd, unsigned code_point)
 uint32_t mouse_key_flags(const window_input_state& state)
 {
     uint32_t flags = state.buttons;
-    if (is_key_down(vk_shift))
+    if (input_translation_detail::arrived_down(vk_shift))
         flags |= mk_shift;
-    if (is_key_down(vk_control))
+    if (input_translation_detail::arrived_down(vk_control))
         flags |= mk_control;
     return flags;
 }

@@ -15,16 +15,29 @@
 
 namespace vesk::gl {
 
+// The change a key message makes to the held-key table when it is dispatched (key 0: none).
+struct held_key_change {
+    int16_t key = 0;    // the virtual key (vk_control for either Ctrl, ...)
+    int16_t sided = 0;  // the left or right form of a modifier, 0 for other keys
+    bool down = false;
+};
+
 struct window_message {
     window_handle hwnd = nullptr;
     uint32_t message = 0;
     wparam_t wparam = 0;
     lparam_t lparam = 0;
+    held_key_change key_change;
 };
 
-// The held keys of the process (virtual-key codes 0 to 255), as the window procedures read them.
+// The held keys of the process (virtual-key codes 0 to 255), as the window procedures read them. The
+// table follows the messages as they are dispatched, not as they arrive: a Ctrl pressed and released
+// within one batch of events is still held while the key typed between them is handled.
 bool is_key_down(int virtual_key);
+// Sets a key both as arrived and as dispatched (synthetic input and tests).
 void set_key_down(int virtual_key, bool down);
+// Applies a dispatched message's change to the held-key table.
+void apply_key_change(const window_message& message);
 
 // What one window remembers between input events.
 struct window_input_state {
@@ -42,8 +55,8 @@ struct window_input_state {
 int virtual_key_of_glfw_key(int glfw_key);
 
 // A key event (GLFW action 0 release, 1 press, 2 repeat; mods GLFW's modifier bits) as messages: the key
-// message, and for presses of keys that type a control character a wm_char after it. Updates the held-key
-// table, left and right modifiers included.
+// message, and for presses of keys that type a control character a wm_char after it. The key message
+// carries its change to the held-key table (left and right modifiers included), applied at dispatch.
 std::vector<window_message> translate_key(window_handle hwnd, int glfw_key, int scancode, int action, int mods);
 
 // A typed character (Unicode code point) as wm_char: Latin-1 as it is, anything else as '?'.

@@ -104,7 +104,7 @@ void on_scroll(GLFWwindow* glfw, double, double y_offset)
 
 void on_size(GLFWwindow* glfw, int width, int height)
 {
-    enqueue({owner_of(glfw), wm_size, size_restored, make_lparam(width, height)});
+    enqueue({owner_of(glfw), wm_size, size_restored, make_lparam(width, height), {}});
 }
 
 void on_iconify(GLFWwindow* glfw, int iconified)
@@ -113,7 +113,7 @@ void on_iconify(GLFWwindow* glfw, int iconified)
     int height = 0;
     glfwGetWindowSize(glfw, &width, &height);
     enqueue({owner_of(glfw), wm_size, iconified ? size_minimized : size_restored,
-             iconified ? 0 : make_lparam(width, height)});
+             iconified ? 0 : make_lparam(width, height), {}});
 }
 
 void on_focus(GLFWwindow* glfw, int focused)
@@ -123,14 +123,14 @@ void on_focus(GLFWwindow* glfw, int focused)
         state().focused = window;
     else if (state().focused == window)
         state().focused = nullptr;
-    enqueue({window, focused ? wm_setfocus : wm_killfocus, 0, 0});
+    enqueue({window, focused ? wm_setfocus : wm_killfocus, 0, 0, {}});
 }
 
 void on_close(GLFWwindow* glfw)
 {
     // The window procedure decides what a close request does.
     glfwSetWindowShouldClose(glfw, GLFW_FALSE);
-    enqueue({owner_of(glfw), wm_close, 0, 0});
+    enqueue({owner_of(glfw), wm_close, 0, 0, {}});
 }
 
 void set_context_hints(const context_config& config)
