@@ -50,7 +50,11 @@ const std::vector<std::string>& menu_setting_names()
 } // namespace config_singleton_detail
 
 config_singleton::config_singleton() = default;
-config_singleton::~config_singleton() = default;
+config_singleton::~config_singleton()
+{
+    if (panel_remover_)
+        panel_remover_();
+}
 
 std::array<menu_setting, config_singleton::menu_setting_count>& config_singleton::menu_settings()
 {

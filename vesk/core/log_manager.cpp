@@ -6,6 +6,7 @@
 #include "vesk/timing/clocks.h"
 
 #include <algorithm>
+#include <limits>
 #include <cerrno>
 #include <charconv>
 #include <chrono>
@@ -869,6 +870,36 @@ std::istream& log_manager::read_logs_module(std::istream& in)
     }
     VESK_ASSERT(iter == active_servers_size);
     return in;
+}
+
+// --- Display-list queries of the Logs window and the media views ---------------------------------------------
+
+std::vector<log_entry> log_manager::entries(const std::string& module_prefix, const bit_field<uint32_t>& level_mask)
+{
+    return entries_since(module_prefix, level_mask, std::numeric_limits<int64_t>::min());
+}
+
+std::vector<log_entry> log_manager::entries_since(const std::string& module_prefix,
+                                                  const bit_field<uint32_t>& level_mask, int64_t first_id)
+{
+    const bool every_level = level_mask.get_bit_value(all_levels_bit);
+    std::deque<log_entry> passing;
+    std::lock_guard<std::recursive_mutex> lock(manager_mutex_);
+    for (auto it = messages_.rbegin(); it != messages_.rend(); ++it) {
+        if (it->id < first_id)
+            break;
+        if (it->module.compare(0, module_prefix.size(), module_prefix) != 0)
+            continue;
+        if (!every_level && (it->level < 0 || it->level >= 32 || !level_mask.get_bit_value(uint8_t(it->level))))
+            continue;
+        passing.push_front(*it);
+    }
+    return {passing.begin(), passing.end()};
+}
+
+std::vector<std::string> log_manager::module_names()
+{
+    return known_modules();
 }
 
 } // namespace vesk

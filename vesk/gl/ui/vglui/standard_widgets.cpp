@@ -8,6 +8,7 @@
 #include "vesk/gl/ui/vglui/line.h"
 #include "vesk/gl/ui/vglui/list.h"
 #include "vesk/gl/ui/vglui/list_item.h"
+#include "vesk/gl/ui/vglui/message_box.h"
 #include "vesk/gl/ui/vglui/pan_zoom_slider.h"
 #include "vesk/gl/ui/vglui/slider.h"
 #include "vesk/gl/ui/vglui/slider_2d.h"
@@ -41,6 +42,8 @@ void register_standard_widgets()
         color_picker::register_tags();
         time_bar_widget::register_tags();
         tab_widget::register_tags();
+        // Confirming buttons and combos ask through message boxes.
+        install_confirmation_presenters();
     });
 }
 
