@@ -19,6 +19,7 @@ namespace vesk::vglui {
 vglui_interface::vglui_interface()
 {
     item_host::install(this);
+    loader_ = std::make_unique<vglui_loader>();
     register_standard_widgets();
     tooltip_time_ = double(now_ms());
 }
@@ -67,9 +68,9 @@ bool vglui_interface::dev_mode_debug()
     return config_singleton::get_menu_setting(56);
 }
 
-item* vglui_interface::load_unknown_item(const std::string&)
+item* vglui_interface::load_unknown_item(const std::string& root_tag)
 {
-    return nullptr;
+    return loader_ ? loader_->load(root_tag) : nullptr;
 }
 
 const gl::texture_rectangle* vglui_interface::skin_texture(int32_t element, int32_t state)

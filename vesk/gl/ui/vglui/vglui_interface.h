@@ -37,6 +37,7 @@
 #include "vesk/gl/ui/vglui/mouse_data.h"
 #include "vesk/gl/ui/vglui/shortcut.h"
 #include "vesk/gl/ui/vglui/skin.h"
+#include "vesk/gl/ui/vglui/vglui_loader.h"
 #include "vesk/gl/ui/vglui/vglui_types.h"
 
 #include <array>
@@ -127,6 +128,11 @@ public:
     void set_foreground_container(container* target) override;
     int32_t snap_distance() override { return snap_distance_; }
     item* load_unknown_item(const std::string& root_tag) override;
+    // Hands the interface the application's loader of unknown tags (null: back to the base loader).
+    void set_loader(std::unique_ptr<vglui_loader> loader)
+    {
+        loader_ = loader ? std::move(loader) : std::make_unique<vglui_loader>();
+    }
     bool dev_mode_debug() override;
 
     // --- Drawing (vglui_interface_draw.cpp) ---
@@ -351,6 +357,7 @@ private:
     item* hovered_item_ = nullptr;
     item* drop_target_ = nullptr;
     vglui::skin skin_;
+    std::unique_ptr<vglui_loader> loader_;
     std::vector<container*> containers_;
     std::vector<container*> message_boxes_;
     std::map<const item*, bool> message_box_modal_;
