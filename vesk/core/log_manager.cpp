@@ -346,7 +346,6 @@ void log_manager::log(const std::string& text, int32_t& level, const std::string
         return;
 
     log_entry entry;
-    entry.id = next_entry_id_.fetch_add(1, std::memory_order_relaxed);
     entry.time = time;
     entry.level = level;
     entry.text = text;
@@ -397,6 +396,9 @@ void log_manager::log(const std::string& text, int32_t& level, const std::string
             known_modules_.insert(parent, name);
         }
     }
+    // The id is taken under the lock that orders the display list, so ids grow along the list and a
+    // refresh that shows everything after the last id it saw misses nothing.
+    entry.id = next_entry_id_.fetch_add(1, std::memory_order_relaxed);
     const auto level_index = static_cast<size_t>(entry.level);
     messages_.push_back(std::move(entry));
     if (++level_counts_[level_index] > max_num_messages_per_log_level_) {

@@ -177,6 +177,12 @@ TEST_F(log_file_test, stop_writes_everything_accepted_and_drops_the_rest)
     EXPECT_EQ(static_cast<int64_t>(lines.size()), manager().level_counts()[log_level::info]);
     EXPECT_GT(lines.size(), 2u);
 
+    // Ids grow along the display list even under concurrent logging, so the Logs window's incremental
+    // refresh (everything after the last id it showed) misses no entry.
+    const auto kept = manager().messages();
+    for (size_t i = 1; i < kept.size(); ++i)
+        ASSERT_LT(kept[i - 1].id, kept[i].id) << "entry " << i;
+
     log("after stop");
     EXPECT_TRUE(manager().flush());
     EXPECT_EQ(lines_of(manager().log_file_path()).size(), lines.size());
