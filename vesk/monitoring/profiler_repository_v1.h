@@ -8,6 +8,10 @@
 #include <memory>
 #include <vector>
 
+namespace vesk::vglui {
+class container;
+} // namespace vesk::vglui
+
 namespace vesk::monitoring {
 
 // Profile repository version 1, current while the menu setting "Use Profiler V2 (WIP)" is off (the default).
@@ -36,6 +40,12 @@ public:
 
     // Every thread's root with its whole tree, threads in id order.
     std::vector<section_snapshot> take_snapshot() const;
+
+    // --- The "Code Profiler" window (defined with the view, library vesk_monitoring_view) -----------------
+    // UI thread, while enabled: the container's id becomes the panel id, its items are replaced by a header
+    // row and one row per thread and section (code_profiler_table), from a snapshot taken under the lock.
+    // Nothing happens while disabled.
+    void build_panel(vglui::container& panel);
 
 private:
     thread_profile_v1* find_profile(uint32_t thread_id);
