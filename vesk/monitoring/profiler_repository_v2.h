@@ -9,6 +9,15 @@
 #include <mutex>
 #include <vector>
 
+namespace vesk::vglui {
+class container;
+struct event;
+} // namespace vesk::vglui
+
+namespace vesk::monitoring::view {
+class profiler_view;
+}
+
 namespace vesk::monitoring {
 
 class profiler_recorder;
@@ -53,6 +62,19 @@ public:
     void set_publication_clock(publication_clock_control* clock);
     const std::shared_ptr<profiler_recorder>& recorder() const { return recorder_; }
 
+    // --- The monitoring view's panel (defined with the view, library vesk_monitoring_view) ---------------
+    // UI thread. The view is made by whoever makes the publication (it needs its client and server) and
+    // attached here; detach it (null) before the publication goes: the view holds the server, which holds
+    // this repository.
+    void set_monitoring_view(std::shared_ptr<view::profiler_view> view);
+    const std::shared_ptr<view::profiler_view>& monitoring_view() const { return view_; }
+    // Makes the container's id the view's base id and builds the view into it; reported without a view.
+    void build_panel(vglui::container& panel);
+    // The events of the ids from the panel's id to that id + 119; true when the view took it.
+    bool on_ui_event(const vglui::event& value);
+    // The view's per-frame work, while its container is visible.
+    void update_panel();
+
 private:
     thread_profile_v2* find_profile(uint32_t thread_id);
     thread_profile_v2* find_or_create_profile(uint32_t thread_id);
@@ -66,6 +88,7 @@ private:
     // Guards the clock pointer only; never held while the repository's lock is taken.
     mutable std::mutex clock_mutex_;
     publication_clock_control* clock_ = nullptr;
+    std::shared_ptr<view::profiler_view> view_;
 };
 
 } // namespace vesk::monitoring
