@@ -41,7 +41,16 @@ curve_editor_interface::curve_editor_interface(const std::string& name) : name_(
 
 curve_editor_interface::~curve_editor_interface()
 {
+    if (panel_link_)
+        panel_link_->owner = nullptr;
     curves_.clear();
+}
+
+const std::shared_ptr<curve_editor_panel_link>& curve_editor_interface::panel_link()
+{
+    if (!panel_link_)
+        panel_link_ = std::make_shared<curve_editor_panel_link>(curve_editor_panel_link{this});
+    return panel_link_;
 }
 
 bool curve_editor_interface::has_curve(int32_t id) const

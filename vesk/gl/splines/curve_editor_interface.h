@@ -14,8 +14,11 @@
 // number or more than curve_interface<2>::max_points points is refused with a logged message and false,
 // leaving everything as it was.
 //
-// Until the UI toolkit exists, the panel (build_panel, on_ui_event, the file dialogs of
-// import_curve / export_curve) is not here; attach_widget stands for the panel builder's attachment.
+// The panel ("Curve Editor - " + name) lives in the UI toolkit, which sits above this library: build_panel,
+// on_ui_event, the four panel updates and the file dialogs of import_curve / export_curve are declared here
+// and defined in vesk/gl/splines/panel (library vesk_curve_editor_panel). The panel's items have the ids
+// base + 1 (the panel) to base + 25; the owner routes every UI event with an id in (base, base + 500] to
+// on_ui_event.
 //
 // Threads: the UI thread only.
 
@@ -23,12 +26,24 @@
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
+
+namespace vesk::vglui {
+struct event;
+}
 
 namespace vesk::gl::splines {
 
 class curve_editor_widget;
+class curve_editor_interface;
+
+// Shared between the interface and the panel's editor item, which the UI toolkit owns: whichever goes
+// first tells the other, so neither is left pointing at the one that is gone.
+struct curve_editor_panel_link {
+    curve_editor_interface* owner = nullptr;
+};
 
 class curve_editor_interface {
 public:
@@ -59,6 +74,24 @@ public:
     // file cannot be created (reported on standard output).
     bool on_export(const std::string& path);
 
+    // --- The panel (vesk/gl/splines/panel) ---
+    // Builds the hidden panel once with ids from base + 1, attaches its editor and registers its shortcuts.
+    void build_panel(int32_t base_id);
+    // Handles the panel's events (id - base from 2 to 25: true, whether or not anything changed).
+    bool on_ui_event(const vglui::event& value);
+    // The panel's title becomes "Curve Editor - " + name.
+    void set_curve_name(const std::string& name);
+    // n > 0 with an editor attached: the editor's divisions and the "Divisions" slider; otherwise nothing.
+    void set_grid_divisions(int32_t n);
+    // Pushes the model into the panel's sliders and toggle (no events).
+    void update_panel();
+    void show_panel();
+    // Opens the file dialog whose answer comes back as the event base + 24 (import) or base + 25 (export);
+    // nothing for an event that arrived over the network.
+    void import_curve(const vglui::event& trigger);
+    void export_curve(const vglui::event& trigger);
+    const std::shared_ptr<curve_editor_panel_link>& panel_link();
+
     // The panel builder's attachment of the widget (owned by the panel, never deleted here).
     void attach_widget(curve_editor_widget* widget) { widget_ = widget; }
     curve_editor_widget* widget() const { return widget_; }
@@ -84,6 +117,7 @@ private:
     double max_x_ = 1.0;
     double min_y_ = 0.0;
     double max_y_ = 1.0;
+    std::shared_ptr<curve_editor_panel_link> panel_link_;
 };
 
 } // namespace vesk::gl::splines

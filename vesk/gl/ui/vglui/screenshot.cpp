@@ -8,6 +8,7 @@
 #include "vesk/gl/state_keeper.h"
 #include "vesk/gl/ui/vglui/container.h"
 #include "vesk/gl/ui/vglui/vglui_interface.h"
+#include "vesk/gl/ui/vglui/widget_gl.h"
 #include "vesk/picture/png_io.h"
 
 #include <GL/glew.h>
@@ -185,18 +186,20 @@ bool vglui_interface::start_rendering(int32_t id, const std::string& string_id)
     container* target = find_container(id, string_id, type_widget_gl);
     if (!target || target->type() != type_widget_gl || !target->visible() || !shown_)
         return false;
-    // The off-screen canvas belongs to the GL widget class, which keeps its own framebuffer; it renders
-    // through its own start and stop operations.
-    log_warning << log_module("gl.ui") << "vglui_interface::start_rendering : the GL widget " << id
-                << " has no canvas the interface can reach; nothing rendered" << log_end();
-    return false;
+    auto* canvas = dynamic_cast<widget_gl*>(target);
+    return canvas && canvas->start_rendering(false);
 }
 
 bool vglui_interface::stop_rendering(int32_t id, const std::string& string_id)
 {
     container* target = find_container(id, string_id, type_widget_gl);
-    if (!target || target->type() != type_widget_gl || !target->visible() || !shown_)
+    auto* canvas = dynamic_cast<widget_gl*>(target);
+    if (!canvas)
         return false;
+    // A canvas that is rendering is always closed, even when it or the UI was hidden meanwhile: leaving
+    // its framebuffer bound would send the rest of the frame into it.
+    if (canvas->is_rendering())
+        return canvas->stop_rendering();
     return false;
 }
 
