@@ -16,32 +16,10 @@ namespace vesk::vglui::auto_parameter_handler {
 
 namespace auto_parameter_handler_detail {
 
-// Marks the shared colour window among the interface's top-level containers.
-const char* const color_window_marker = "auto_parameter_color_picker";
-
+// Opens the interface's shared colour window.
 void open_shared_color_picker(const std::string& title, const rgba& colour, int32_t id, const std::string& string_id)
 {
-    vglui_interface* ui = vglui_interface::instance();
-    widget* window = nullptr;
-    for (container* candidate : ui->containers())
-        if (candidate->string_id() == color_window_marker) {
-            window = dynamic_cast<widget*>(candidate);
-            break;
-        }
-    if (!window) {
-        window = new widget("Color Picker", invalid_id, true, true, false);
-        window->item::set_string_id(color_window_marker);
-        window->insert_item(new color_picker("", invalid_id));
-        ui->insert_container(window);
-    }
-    auto* picker = window ? dynamic_cast<color_picker*>(window->first_item(type_color_picker)) : nullptr;
-    if (!VESK_ASSERT(window != nullptr && picker != nullptr, "the colour picker window has no colour picker"))
-        return;
-    window->show();
-    ui->set_foreground_container(window);
-    window->set_label(title);
-    picker->set_target(id, string_id);
-    picker->set_color(colour);
+    vglui_interface::instance()->show_color_picker(title, colour, id, string_id);
 }
 
 } // namespace auto_parameter_handler_detail

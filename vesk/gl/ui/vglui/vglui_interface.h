@@ -278,6 +278,12 @@ public:
     void show_message_box(container* box, bool modal, bool centre);
     const std::vector<container*>& message_boxes() const { return message_boxes_; }
     bool is_modal() const { return modal_; }
+    // The shared colour-picker window (vglui_interface_dialogs.cpp): made on first use, shown in front with
+    // the title; its value events go to the id and string id, the second pair names the caller's button.
+    void show_color_picker(const std::string& title, const rgba& colour, int32_t id, const std::string& string_id,
+                           int32_t second_id = invalid_id, const std::string& second_string_id = std::string());
+    void set_color_picker_color(const rgba& colour);
+    bool is_color_picker_shown();
     void set_shown(bool value);
     void set_zoom(float value);
     float zoom() const { return zoom_; }
@@ -329,6 +335,7 @@ private:
     point compute_interface_position(point raw) const;
     point compute_unzoomed_position(point raw) const;
     point local_position(const item* receiver, bool press) const;
+    class color_picker* shared_color_picker();
     bool deliver_mouse_to(item* start, bool stop_at_first_consumer);
     void update_hover(item* found);
     void update_drop_target();
@@ -358,6 +365,7 @@ private:
     item* drop_target_ = nullptr;
     vglui::skin skin_;
     std::unique_ptr<vglui_loader> loader_;
+    container* color_picker_window_ = nullptr; // valid only while it is among containers_
     std::vector<container*> containers_;
     std::vector<container*> message_boxes_;
     std::map<const item*, bool> message_box_modal_;
