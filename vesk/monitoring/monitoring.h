@@ -23,6 +23,12 @@
 //   profiler_client         receives published profiles for the views, sends their requests
 //   publication_clock       publishes once a second (then rolls the period over) and the hierarchy every 5 s
 //   profile_publication     the server, client and clock of version 2's repository, made together
+//
+// Library vesk_monitoring_view (above the UI toolkit), in view/:
+//   profiler_view           the monitoring view: hierarchy, plots, network and recording options, replay
+//   hierarchy_panel         the tree of threads and sections with their statistics, search and filters
+//   plot_panel, monitoring_diagram   the statistics plots and the small diagrams (CPU, network activity)
+//   code_profiler_window    version 1's "Code Profiler" table
 
 #include "vesk/monitoring/monitoring_singleton.h"
 #include "vesk/monitoring/profile_scope.h"

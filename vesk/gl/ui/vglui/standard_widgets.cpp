@@ -2,6 +2,7 @@
 
 #include "vesk/gl/ui/vglui/button.h"
 #include "vesk/gl/ui/vglui/color_picker.h"
+#include "vesk/gl/ui/vglui/color_curves_editor_widget.h"
 #include "vesk/gl/ui/vglui/combo.h"
 #include "vesk/gl/ui/vglui/icon.h"
 #include "vesk/gl/ui/vglui/label.h"
@@ -16,6 +17,8 @@
 #include "vesk/gl/ui/vglui/tab_widget.h"
 #include "vesk/gl/ui/vglui/time_bar_widget.h"
 #include "vesk/gl/ui/vglui/toggle.h"
+#include "vesk/gl/ui/vglui/tree_graph.h"
+#include "vesk/gl/ui/vglui/widget_gl.h"
 
 #include <mutex>
 
@@ -42,6 +45,9 @@ void register_standard_widgets()
         color_picker::register_tags();
         time_bar_widget::register_tags();
         tab_widget::register_tags();
+        widget_gl::register_tags();
+        tree_graph::register_tags();
+        color_curves_editor_widget::register_tags();
         // Confirming buttons and combos ask through message boxes.
         install_confirmation_presenters();
     });

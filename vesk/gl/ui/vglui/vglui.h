@@ -112,3 +112,37 @@
 #include "vesk/gl/ui/vglui/sub_menu_toggle.h"
 #include "vesk/gl/ui/vglui/tab_widget.h"
 #include "vesk/gl/ui/vglui/time_bar_widget.h"
+
+// Composite widgets and dialogs:
+// message_box          the dialog (type 20): title, text, content, up to four answer buttons; information and
+//                      confirmation boxes (the confirmations of buttons and combos)
+// vglui_loader         builds items for tags the toolkit does not know (the interface owns one)
+// auto_parameter_visitor_*  automatic editors of exposed parameters: fill (build), callback (event to parameter),
+//                      update (parameter to editor), event_data (parameter to event); the handler: fill_editor,
+//                      update_editor, apply_event
+// table_selection      what a table selects: mode, current cell (anchor), cells by row and by column
+// table_cell           cells: base (data id, colours, cell events), text cell (type 49), custom cell (50)
+// table_header         row and column headers: sort arrow, sort state, sort callback, minimum width
+// table                the grid (type 41): header strips, separators, rows of cells, edit handles
+//                      (table_access); layout and drawing in table_layout.cpp, gestures, keys and events in
+//                      table_events.cpp
+// widget_gl            off-screen GL canvas (type 17): the owner renders into it, the UI shows the picture
+// viewer_3d_widget     viewer_widget and the 3D view (type 36): orbit camera, grid, axes, magnifier, callbacks
+// multipreview_widget  grid of widget_gl cells showing live sources with captions and frames (type 47)
+// tree_graph_records   boxes, slots and links an owner hands to the tree graph
+// tree_graph           zoomable node-graph canvas (type 32): boxes, links, grid snapping, selection, link drags
+// tree_graph_minimap   overview of a tree graph that moves its view (type 43)
+// color_curves_editor_widget  four colour curves edited point by point (type 33)
+#include "vesk/gl/ui/vglui/auto_parameter_visitor_handler.h"
+#include "vesk/gl/ui/vglui/color_curves_editor_widget.h"
+#include "vesk/gl/ui/vglui/message_box.h"
+#include "vesk/gl/ui/vglui/multipreview_widget.h"
+#include "vesk/gl/ui/vglui/table.h"
+#include "vesk/gl/ui/vglui/table_cell.h"
+#include "vesk/gl/ui/vglui/table_header.h"
+#include "vesk/gl/ui/vglui/table_selection.h"
+#include "vesk/gl/ui/vglui/tree_graph.h"
+#include "vesk/gl/ui/vglui/tree_graph_minimap.h"
+#include "vesk/gl/ui/vglui/vglui_loader.h"
+#include "vesk/gl/ui/vglui/viewer_3d_widget.h"
+#include "vesk/gl/ui/vglui/widget_gl.h"
