@@ -1,4 +1,6 @@
 #include "tests/vesk/gl/ui/vglui/item_host_fixture.h"
+#include "vesk/gl/ui/vglui/button.h"
+#include "vesk/gl/ui/vglui/standard_widgets.h"
 
 #include <sstream>
 
@@ -219,16 +221,24 @@ std::string save_text(const item& it)
 
 TEST_F(container_test, a_tree_written_and_read_back_is_identical)
 {
+    // With the standard widgets registered (as in the running program) a leaf's "<item>" reads back as a
+    // button, so the tree is made of buttons, which write and read their whole form.
+    register_standard_widgets();
+    const auto leaf = [](int32_t id, int32_t w, int32_t h) {
+        auto* it = new button("", id);
+        it->set_size(w, h);
+        return it;
+    };
     widget original("Panel\nwith lines", 100, true, true, false, {10, 20});
     original.set_string_id("panel");
     original.set_size(300, 120);
     original.set_resizable(true);
     auto* inner = new widget("inner", 101, true, false, true);
     inner->set_layout(layout_horizontal);
-    inner->insert_item(sized(102, 40, 40));
-    inner->insert_item(sized(103, 40, 400));
+    inner->insert_item(leaf(102, 40, 40));
+    inner->insert_item(leaf(103, 40, 400));
     original.insert_item(inner);
-    auto* tip = sized(104, 10, 10);
+    auto* tip = leaf(104, 10, 10);
     tip->set_tooltip("a\n\nb\n");
     original.insert_item(tip);
     original.set_vertical_scroll(0.25);
