@@ -3,6 +3,7 @@
 // The system component: how the program uses files, folders and the operating system.
 //   system_tools.h        folders and files: create, list, copy, move, remove, measure (POSIX paths, "/")
 //   file_structure.h      one node of a folder listing (file, folder, network share)
+//   xdg_user_dirs.h       the home folder and the XDG user folders (desktop, documents, pictures, downloads)
 //   path_tools.h          small path functions; stored Windows paths read through from_windows_path
 //   file_stream_base.h    binary reader and writer interfaces for bulk media I/O
 //   file_stream.h         their implementation: whole reads at any offset, direct I/O on the cluster grid
@@ -38,4 +39,5 @@
 #include "vesk/system/registry_store.h"
 #include "vesk/system/shared_memory_file.h"
 #include "vesk/system/system_tools.h"
+#include "vesk/system/xdg_user_dirs.h"
 #include "vesk/system/zip_archive.h"

@@ -133,8 +133,13 @@
 // tree_graph           zoomable node-graph canvas (type 32): boxes, links, grid snapping, selection, link drags
 // tree_graph_minimap   overview of a tree graph that moves its view (type 43)
 // color_curves_editor_widget  four colour curves edited point by point (type 33)
+// file_dialog          the toolkit's modal file browser (type 20, a message_box): five modes, type filters,
+//                      history, places, bookmarks, folder tree, copy/cut/paste, drags, renames; its rules in
+//                      file_dialog_model, locations in file_dialog_places, disk work in file_dialog_file_ops,
+//                      its thread file_dialog_worker
 #include "vesk/gl/ui/vglui/auto_parameter_visitor_handler.h"
 #include "vesk/gl/ui/vglui/color_curves_editor_widget.h"
+#include "vesk/gl/ui/vglui/file_dialog.h"
 #include "vesk/gl/ui/vglui/message_box.h"
 #include "vesk/gl/ui/vglui/multipreview_widget.h"
 #include "vesk/gl/ui/vglui/table.h"
