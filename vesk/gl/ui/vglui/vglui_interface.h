@@ -55,6 +55,9 @@ class item;
 class container;
 class widget;
 class status_bar;
+class color_picker;
+class file_dialog;
+struct file_dialog_filter;
 
 // A physical screen in window coordinates.
 struct screen_rect {
@@ -284,6 +287,12 @@ public:
                            int32_t second_id = invalid_id, const std::string& second_string_id = std::string());
     void set_color_picker_color(const rgba& colour);
     bool is_color_picker_shown();
+    // The file chooser of the application's many "open"/"save" commands: a modal, centred file dialog whose
+    // answer comes back as the given event (kind button_pressed; b_value true for the ok label and "Import
+    // folders", false for "Cancel"; the chosen path in s_value). Returns the dialog (owned by the interface).
+    file_dialog* open_file_dialog(const event& answer, std::vector<file_dialog_filter> extension_groups,
+                                        const std::string& start_folder, int32_t mode, const std::string& title,
+                                        const std::string& ok_label, bool with_import_folders);
     void set_shown(bool value);
     void set_zoom(float value);
     float zoom() const { return zoom_; }
@@ -335,7 +344,7 @@ private:
     point compute_interface_position(point raw) const;
     point compute_unzoomed_position(point raw) const;
     point local_position(const item* receiver, bool press) const;
-    class color_picker* shared_color_picker();
+    color_picker* shared_color_picker();
     bool deliver_mouse_to(item* start, bool stop_at_first_consumer);
     void update_hover(item* found);
     void update_drop_target();

@@ -1,7 +1,9 @@
-// The interface's shared dialogs: the colour-picker window.
+// The interface's shared dialogs: the colour-picker window and the file chooser.
 
 #include "vesk/core/assert.h"
 #include "vesk/gl/ui/vglui/color_picker.h"
+#include "vesk/gl/ui/vglui/file_dialog.h"
+#include "vesk/gl/ui/vglui/label.h"
 #include "vesk/gl/ui/vglui/vglui_interface.h"
 #include "vesk/gl/ui/vglui/widget.h"
 
@@ -51,6 +53,28 @@ void vglui_interface::set_color_picker_color(const rgba& colour)
 bool vglui_interface::is_color_picker_shown()
 {
     return shared_color_picker() != nullptr && color_picker_window_->visible();
+}
+
+file_dialog* vglui_interface::open_file_dialog(const event& answer, std::vector<file_dialog_filter> extension_groups,
+                                               const std::string& start_folder, int32_t mode, const std::string& title,
+                                               const std::string& ok_label, bool with_import_folders)
+{
+    event confirming = answer;
+    confirming.event_type = event_button_pressed;
+    confirming.b_value = true;
+    event cancelling = confirming;
+    cancelling.b_value = false;
+    const button_definition third =
+        with_import_folders ? button_definition("Import folders", 1, confirming, -1) : button_definition();
+    auto* dialog = new file_dialog(title, invalid_id, true, button_definition(ok_label, 1, confirming, 13),
+                                   button_definition("Cancel", 0, cancelling, 27), third,
+                                   std::move(extension_groups), mode, start_folder);
+    show_message_box(dialog, true, true);
+    if (label* name = dialog->name_field()) {
+        set_focus(name);
+        name->set_editing(true);
+    }
+    return dialog;
 }
 
 } // namespace vesk::vglui
