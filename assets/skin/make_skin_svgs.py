@@ -864,10 +864,12 @@ def pictures():
         [("f", e[1], "#0e2a12") if e[0] == "f" else ("s", e[1], e[2], "#0e2a12")
          for e in [F(poly((4.2, 9), (5.6, 9), (7.6, 7.2), (7.6, 12.8), (5.6, 11), (4.2, 11))),
                    S(path(arc_path(7.8, 10, 2.2, -50, 50)), 1)]], GLYPH, False))
-    p["lock_selected.png"] = icon(padlock(False))
-    p["lock_free.png"] = icon(padlock(True), "dim")
-    p["eye_selected.png"] = icon(eye(True))
-    p["eye_free.png"] = icon(eye(False), "dim")
+    # The lock and the eye show their "_selected" picture while the toggle is off and their "_free" picture
+    # while it is on (locked, shown).
+    p["lock_selected.png"] = icon(padlock(True), "dim")
+    p["lock_free.png"] = icon(padlock(False))
+    p["eye_selected.png"] = icon(eye(False), "dim")
+    p["eye_free.png"] = icon(eye(True))
     p["transparent.png"] = transparent()
     p["new_selected_small.png"] = tile(plus(4.2, 2.6), "selected", 12)
     p["minus_selected_small.png"] = tile(minus(4.2, 2.6), "selected", 12)
