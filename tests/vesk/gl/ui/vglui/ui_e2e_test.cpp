@@ -3,22 +3,13 @@
 // what the program reports on its standard output. Screenshots come from the interface itself and from
 // ImageMagick's import of the root window.
 
-#include "tests/support/test_support.h"
+#include "tests/vesk/gl/ui/vglui/e2e/e2e_support.h"
 
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <poll.h>
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <chrono>
-#include <cstdlib>
 #include <sstream>
 #include <string>
-#include <thread>
-#include <vector>
 
 namespace vesk::vglui {
 namespace {
@@ -27,129 +18,10 @@ namespace {
 #define VGLUI_DEMO_PATH ""
 #endif
 
-// The demo program as a child process whose output lines the test waits for (every wait bounded).
-class demo_process {
-public:
-    // The program runs in the folder given (its log file lands there).
-    demo_process(const std::string& program, const std::vector<std::string>& arguments, const std::string& folder)
-    {
-        int pipe_ends[2] = {-1, -1};
-        if (pipe(pipe_ends) != 0)
-            return;
-        pid_ = fork();
-        if (pid_ == 0) {
-            if (chdir(folder.c_str()) != 0)
-                _exit(126);
-            dup2(pipe_ends[1], STDOUT_FILENO);
-            close(pipe_ends[0]);
-            close(pipe_ends[1]);
-            std::vector<char*> argv;
-            argv.push_back(const_cast<char*>(program.c_str()));
-            for (const std::string& argument : arguments)
-                argv.push_back(const_cast<char*>(argument.c_str()));
-            argv.push_back(nullptr);
-            execv(program.c_str(), argv.data());
-            _exit(127);
-        }
-        close(pipe_ends[1]);
-        output_ = pipe_ends[0];
-        if (pid_ < 0) {
-            close(output_);
-            output_ = -1;
-        }
-    }
-    ~demo_process()
-    {
-        if (pid_ > 0 && !wait_exit(std::chrono::seconds(5))) {
-            kill(pid_, SIGKILL);
-            waitpid(pid_, nullptr, 0);
-        }
-        if (output_ >= 0)
-            close(output_);
-    }
-    demo_process(const demo_process&) = delete;
-    demo_process& operator=(const demo_process&) = delete;
-
-    bool started() const { return pid_ > 0; }
-
-    // Reads output until a line starting with prefix arrives or the time runs out; the line, or "".
-    std::string wait_line(const std::string& prefix, std::chrono::milliseconds limit)
-    {
-        const auto end = std::chrono::steady_clock::now() + limit;
-        for (;;) {
-            for (size_t i = seen_; i < lines_.size(); ++i)
-                if (lines_[i].rfind(prefix, 0) == 0) {
-                    seen_ = i + 1;
-                    return lines_[i];
-                }
-            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
-            if (left.count() <= 0 || output_ < 0)
-                return "";
-            pollfd watched{output_, POLLIN, 0};
-            if (poll(&watched, 1, int(left.count())) <= 0)
-                continue;
-            char buffer[4096];
-            const ssize_t got = read(output_, buffer, sizeof(buffer));
-            if (got <= 0) {
-                close(output_);
-                output_ = -1;
-                continue;
-            }
-            pending_.append(buffer, size_t(got));
-            for (size_t newline = pending_.find('\n'); newline != std::string::npos; newline = pending_.find('\n')) {
-                lines_.push_back(pending_.substr(0, newline));
-                pending_.erase(0, newline + 1);
-            }
-        }
-    }
-
-    bool wait_exit(std::chrono::milliseconds limit)
-    {
-        const auto end = std::chrono::steady_clock::now() + limit;
-        while (std::chrono::steady_clock::now() < end) {
-            int status = 0;
-            if (waitpid(pid_, &status, WNOHANG) == pid_) {
-                pid_ = -1;
-                return true;
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        }
-        return false;
-    }
-
-    std::string everything() const
-    {
-        std::string text;
-        for (const std::string& line : lines_)
-            text += line + "\n";
-        return text;
-    }
-
-private:
-    pid_t pid_ = -1;
-    int output_ = -1;
-    std::string pending_;
-    std::vector<std::string> lines_;
-    size_t seen_ = 0;
-};
-
-int xdotool(const std::string& arguments)
-{
-    return ::vesk::test::run_command("xdotool " + arguments + " >/dev/null 2>&1");
-}
-
-// The RGB of one pixel of a picture file, read back by ImageMagick ("" when it cannot).
-std::string pixel_of(const std::string& path, int x, int y)
-{
-    return ::vesk::test::command_output("/usr/bin/convert '" + path + "' -crop 1x1+" + std::to_string(x) + "+" +
-                                        std::to_string(y) + " -depth 8 -format '%[fx:int(255*r)],%[fx:int(255*g)],"
-                                        "%[fx:int(255*b)]' info:- 2>/dev/null");
-}
-
-std::string size_of(const std::string& path)
-{
-    return ::vesk::test::command_output("/usr/bin/identify -format '%wx%h' '" + path + "' 2>/dev/null");
-}
+using e2e::demo_process;
+using e2e::pixel_of;
+using e2e::size_of;
+using e2e::xdotool;
 
 // The panel's place and its button's, as the demo program lays them out (button at (10, 30) in the
 // panel, 80 x 30, red; the panel 220 x 140 with its title bar on top).
@@ -174,13 +46,9 @@ bool is_red(const std::string& rgb)
 
 TEST(ui_e2e, click_drag_shortcut_and_screenshots_with_real_x_input)
 {
-    const char* display = std::getenv("DISPLAY");
-    if (display == nullptr || *display == '\0')
-        GTEST_SKIP() << "no X display (DISPLAY is not set): scripts/run_tests.sh starts Xvfb";
-    if (!::vesk::test::have_program("xdotool"))
-        GTEST_SKIP() << "xdotool is not installed (scripts/setup.sh installs it)";
-    if (xdotool("getmouselocation") != 0)
-        GTEST_SKIP() << "xdotool cannot reach the X display " << display;
+    e2e::private_x_display display;
+    if (!display.problem().empty())
+        GTEST_SKIP() << display.problem();
     const std::string program = VGLUI_DEMO_PATH;
     ASSERT_FALSE(program.empty()) << "the build did not say where vglui_demo is";
 
@@ -202,10 +70,9 @@ TEST(ui_e2e, click_drag_shortcut_and_screenshots_with_real_x_input)
     }
     EXPECT_NE(clicked, "") << "the click on the button raised no button_pressed event\n" << demo.everything();
 
-    // A typed shortcut (Ctrl+K) reaches the handler as a shortcut event with its command id. Ctrl is held
-    // over a few frames as a hand does: the window layer reads the modifiers when it dispatches the key, so
-    // a Ctrl released within the same batch of X events is not seen.
-    ASSERT_EQ(xdotool("keydown ctrl sleep 0.2 key k sleep 0.2 keyup ctrl"), 0);
+    // A typed shortcut (Ctrl+K) reaches the handler as a shortcut event with its command id, even when Ctrl
+    // is pressed and released within one batch of X events.
+    ASSERT_EQ(xdotool("key ctrl+k"), 0);
     EXPECT_NE(demo.wait_line("event kind=6 type=0 id=900", wait), "") << demo.everything();
 
     // Dragging the title bar moves the widget by the pointer's travel.
