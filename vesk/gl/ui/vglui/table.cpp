@@ -165,50 +165,39 @@ table_cell_base* table::cell_at(unsigned int row, unsigned int column) const
 
 // --- Edit handles -------------------------------------------------------------------------------------------
 
+// A handle on a part of this table: releasing it marks the table for a new layout when the part changed.
+// A part that does not exist gets a stand-in of the handle's own, which marks nothing.
+template <typename part, typename stand_in>
+table_access<part> table::handle_on(part* found)
+{
+    if (!found)
+        return table_access<part>(std::make_unique<stand_in>());
+    return table_access<part>(
+        [this](part* released) {
+            if (released->changed())
+                dirty_ = true;
+        },
+        found);
+}
+
 table_access<table_cell_base> table::get_cell(unsigned int row, unsigned int column)
 {
-    if (table_cell_base* cell = cell_at(row, column))
-        return table_access<table_cell_base>(
-            [this](table_cell_base* released) {
-                if (released->changed())
-                    dirty_ = true;
-            },
-            cell);
-    return table_access<table_cell_base>(std::make_unique<table_cell>());
+    return handle_on<table_cell_base, table_cell>(cell_at(row, column));
 }
 
 table_access<table_header> table::get_column_header(unsigned int column)
 {
-    if (table_header* header = header_at(true, column))
-        return table_access<table_header>(
-            [this](table_header* released) {
-                if (released->changed())
-                    dirty_ = true;
-            },
-            header);
-    return table_access<table_header>(std::make_unique<table_header>());
+    return handle_on<table_header, table_header>(header_at(true, column));
 }
 
 table_access<table_header> table::get_row_header(unsigned int row)
 {
-    if (table_header* header = header_at(false, row))
-        return table_access<table_header>(
-            [this](table_header* released) {
-                if (released->changed())
-                    dirty_ = true;
-            },
-            header);
-    return table_access<table_header>(std::make_unique<table_header>());
+    return handle_on<table_header, table_header>(header_at(false, row));
 }
 
 table_access<table_selection> table::get_selection()
 {
-    return table_access<table_selection>(
-        [this](table_selection* released) {
-            if (released->changed())
-                dirty_ = true;
-        },
-        &selection_);
+    return handle_on<table_selection, table_selection>(&selection_);
 }
 
 // --- Rows and columns ---------------------------------------------------------------------------------------

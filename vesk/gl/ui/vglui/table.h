@@ -136,6 +136,8 @@ public:
     void start_drag();
 
 private:
+    template <typename part, typename stand_in>
+    table_access<part> handle_on(part* found);
     widget* make_strip_part(bool draws_background);
     void build_header_strip(widget*& strip, widget*& headers, widget*& separators);
     table_header* make_header(unsigned int index, bool is_column);
