@@ -4,6 +4,7 @@
 
 #include "vesk/gl/ui/vglui/table.h"
 
+#include "vesk/gl/debug_group_scope.h"
 #include "vesk/gl/engine.h"
 #include "vesk/gl/ui/vglui/label.h"
 #include "vesk/gl/ui/vglui/line.h"
@@ -37,14 +38,6 @@ bool is_cell_mode(int32_t mode)
 {
     return mode == selection_cell || mode == selection_cells;
 }
-
-class table_debug_group {
-public:
-    table_debug_group() { gl::engine::instance()->push_debug_group("table::on_draw()"); }
-    ~table_debug_group() { gl::engine::instance()->pop_debug_group(); }
-    table_debug_group(const table_debug_group&) = delete;
-    table_debug_group& operator=(const table_debug_group&) = delete;
-};
 
 // A separator that follows its header: shown with it, draggable with the resize cursor when headers resize.
 void configure_separator(item* it, const table_header& header, bool resizable)
@@ -195,7 +188,7 @@ void table::update_layout()
 
 void table::on_draw(point origin, float alpha)
 {
-    table_layout_detail::table_debug_group group;
+    gl::debug_group_scope group("table::on_draw()");
     if (dirty_)
         update_layout();
     if (cells_area_) {

@@ -1,5 +1,6 @@
 #include "vesk/gl/ui/vglui/viewer_3d_widget.h"
 
+#include "vesk/gl/debug_group_scope.h"
 #include "vesk/gl/engine.h"
 #include "vesk/gl/state_keeper.h"
 #include "vesk/gl/ui/vglui/vglui_interface.h"
@@ -29,14 +30,6 @@ vec3 rotation_about_axis(const vec3& v, const vec3& axis, double angle)
     return v * c + axis.cross(v) * s + axis * (axis.dot(v) * (1.0 - c));
 }
 
-// Scope of a GL debug group.
-class debug_group {
-public:
-    explicit debug_group(const char* name) { gl::engine::instance()->push_debug_group(name); }
-    ~debug_group() { gl::engine::instance()->pop_debug_group(); }
-    debug_group(const debug_group&) = delete;
-    debug_group& operator=(const debug_group&) = delete;
-};
 
 vglui_interface* interface_host()
 {
@@ -314,7 +307,7 @@ void viewer_3d_widget::drop(const drag_data& drag, point local)
 void viewer_3d_widget::on_draw(point origin, float alpha)
 {
     using namespace viewer_3d_detail;
-    debug_group group("viewer_3d_widget::on_draw()");
+    gl::debug_group_scope group("viewer_3d_widget::on_draw()");
     gl::engine* engine = gl::engine::instance();
     item_host& h = host();
     vglui_interface* ui = interface_host();
