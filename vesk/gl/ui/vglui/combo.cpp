@@ -64,6 +64,11 @@ bool combo::combo_drop_down::mouse_event(const vglui::mouse_event& mouse)
     case mouse_press:
     case mouse_drag:
     case mouse_release:
+        // The release of the click that opened the list lands here too (the list took the focus on the
+        // press): away from the entries and before any entry was touched, it leaves the list open, so a
+        // plain click opens it and a later click on an entry chooses.
+        if (mouse.state == mouse_release && index == -1 && !hover_started_)
+            return true;
         if (index != -1 || hover_started_) {
             set_selected_index(index);
             hover_started_ = true;

@@ -1,10 +1,11 @@
 #pragma once
 
 // vglui::combo (type 12): a one-line selector of (text, value) entries showing the selected entry's text and
-// a down arrow. A left press opens a drop-down list under (or above) it; the wheel (with accept_scroll_event)
-// and Up / Down step through the entries. Every change is committed as a selection_changed event (13),
-// optionally with undo and redo sub-events. Style 3 is the normal combo; style 74 an arrow-only combo (no
-// text, no Up / Down).
+// a down arrow. A left click opens a drop-down list under (or above) it, which stays open until an entry is
+// clicked (or a press elsewhere closes it); pressing on the combo and releasing on an entry chooses at once.
+// The wheel (with accept_scroll_event) and Up / Down step through the entries. Every change is committed as a
+// selection_changed event (13), optionally with undo and redo sub-events. Style 3 is the normal combo; style
+// 74 an arrow-only combo (no text, no Up / Down).
 //
 // Confirmation: with ask_confirmation set, a change is only proposed: the shown selection stays until the
 // answer, and the confirm event (applied back through process_event, as the interface does with a box's

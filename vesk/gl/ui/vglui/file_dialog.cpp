@@ -4,6 +4,7 @@
 #include "vesk/gl/ui/vglui/button.h"
 #include "vesk/gl/ui/vglui/combo.h"
 #include "vesk/gl/ui/vglui/file_dialog_places.h"
+#include "vesk/gl/ui/vglui/file_dialog_row.h"
 #include "vesk/gl/ui/vglui/label.h"
 #include "vesk/gl/ui/vglui/line.h"
 #include "vesk/gl/ui/vglui/list.h"
@@ -29,6 +30,17 @@ constexpr int32_t fd_check_period_ms = 1000;
 
 const char* const column_names[] = {"Name", "Date modified", "Type", "Size"};
 constexpr int32_t column_widths[] = {160, 130, 110, 80};
+// Skin pictures of the toolbar: left and right arrows, up arrow, new folder, star.
+constexpr int32_t element_back = 36;
+constexpr int32_t element_forward = 37;
+constexpr int32_t element_up = 34;
+constexpr int32_t element_new_folder = 134;
+constexpr int32_t element_bookmark = 135;
+constexpr int32_t element_folder = 120;
+// Room around the content: the dialog's own margin and the button row's.
+constexpr int32_t dialog_margin = 7;
+constexpr int32_t button_row_margin = 6;
+constexpr int32_t row_height = 16;
 
 vglui::button* make_button(const std::string& text, int32_t width, int32_t height, std::function<void()> action)
 {
@@ -51,11 +63,23 @@ vglui::label* make_field(int32_t width)
     return field;
 }
 
+// A toolbar button showing a skin picture; its caption becomes the tooltip.
+vglui::button* make_picture_button(const std::string& caption, int32_t element, int32_t width, int32_t height,
+                                   std::function<void()> action)
+{
+    vglui::button* made = make_button(caption, width, height, std::move(action));
+    made->apply_style(element);
+    made->set_size(width, height);
+    made->set_tooltip(caption);
+    return made;
+}
+
 widget* make_row(int32_t layout)
 {
     auto* row = new widget("", invalid_id, true, false, true);
     row->set_layout(layout);
     row->set_margin(0);
+    row->set_items_alignment(align_left, 0);
     return row;
 }
 
@@ -81,8 +105,13 @@ file_dialog::file_dialog(std::string title, int32_t id, bool modal, button_defin
     file_dialog_shared& shared = file_dialog_shared_state();
     set_min_size(400, 300);
     lock_size();
+    set_margin(file_dialog_detail::dialog_margin);
+    // The content is laid out to fit the dialog at every size: scroll bars of the dialog itself would
+    // only cover the button row.
+    set_scroll_bar_modes(scroll_bar_never, scroll_bar_never);
     inner_ = new widget("", invalid_id, true, false, true);
     inner_->set_margin(0);
+    inner_->set_items_alignment(align_left, 0);
     build_toolbar(inner_);
     build_browser_row(inner_);
     build_bottom_bar(inner_);
@@ -93,6 +122,10 @@ file_dialog::file_dialog(std::string title, int32_t id, bool modal, button_defin
     if (mode_ == mode_open_several)
         definitions_[2] = std::move(third_button);
     build_buttons();
+    if (widget* buttons = button_row()) {
+        buttons->set_margin(file_dialog_detail::button_row_margin);
+        buttons->set_position_policy(policy_bottom_right);
+    }
     unlock_size(true);
     set_size(shared.size);
     // Unlike other message boxes the dialog can be closed from its title bar (no answer is sent then).
@@ -127,21 +160,21 @@ void file_dialog::build_toolbar(widget* inner)
 {
     using namespace file_dialog_detail;
     widget* bar = make_row(layout_horizontal);
-    back_button_ = make_button("Back", 20, 16, [this] { go_back(); });
+    back_button_ = make_picture_button("Back", element_back, 20, 16, [this] { go_back(); });
     back_button_->set_enabled(false);
-    forward_button_ = make_button("Forward", 20, 16, [this] { go_forward(); });
+    forward_button_ = make_picture_button("Forward", element_forward, 20, 16, [this] { go_forward(); });
     forward_button_->set_enabled(false);
     bar->insert_item(back_button_);
     bar->insert_item(forward_button_);
-    bar->insert_item(make_button("Up", 20, 16, [this] { go_up(); }));
-    bar->insert_item(make_button("New folder", 16, 16, [this] { new_folder(); }));
+    bar->insert_item(make_picture_button("Up", element_up, 20, 16, [this] { go_up(); }));
+    bar->insert_item(make_picture_button("New folder", element_new_folder, 16, 16, [this] { new_folder(); }));
     path_field_ = make_field(file_dialog_shared_state().size.x - 138);
     path_field_->set_callback([this](const event& value) {
         if (value.event_type == event_rename)
             navigate(value.s_value, true);
     });
     bar->insert_item(path_field_);
-    bar->insert_item(make_button("Bookmark", 16, 16, [this] { add_bookmark(); }));
+    bar->insert_item(make_picture_button("Bookmark", element_bookmark, 16, 16, [this] { add_bookmark(); }));
     inner->insert_item(bar);
 }
 
@@ -188,6 +221,9 @@ void file_dialog::build_browser_row(widget* inner)
     notice_ = new vglui::label(filtering_ ? "No items match your search." : "This folder is empty or inaccessible.", invalid_id);
     notice_->set_visible(false);
     right_column_->insert_item(notice_);
+    // Over the empty list, below the headings, not under the list where it would make the column taller.
+    notice_->set_position_policy(policy_absolute);
+    notice_->set_position(4, 25);
     row->insert_item(right_column_);
     inner->insert_item(row);
 }
@@ -217,6 +253,10 @@ void file_dialog::build_bottom_bar(widget* inner)
     widget* type_row = make_row(layout_horizontal);
     auto* type_caption = new vglui::label("File type: ", invalid_id);
     type_caption->set_alignment(1, 0);
+    // Both captions as wide as the wider one, so the field and the combo start at the same x.
+    const int32_t caption_width = std::max(caption->width(), type_caption->width());
+    caption->set_size(caption_width, caption->height());
+    type_caption->set_size(caption_width, type_caption->height());
     type_row->insert_item(type_caption);
     type_combo_ = new vglui::combo("File type", invalid_id);
     for (size_t index = 0; index < filters_.size(); ++index)
@@ -244,6 +284,7 @@ void file_dialog::update_layout()
     const int32_t b = filtering_ ? 18 : 0;
     inner_->set_size(std::max(1, w - 20), std::max(1, h - 54));
     const int32_t inner_height = inner_->height();
+    fit_bookmarks(inner_height - b - 64 - 40);
     const int32_t panel_height = bookmarks_panel_ != nullptr ? bookmarks_panel_->height() : 0;
     if (left_panel_ != nullptr)
         left_panel_->set_size(shared.left_panel_width, std::max(40, inner_height - b - panel_height - 64));
@@ -252,8 +293,10 @@ void file_dialog::update_layout()
     if (path_field_ != nullptr)
         path_field_->set_size(std::max(1, w - 138), 16);
     const int32_t table_width = std::max(1, w - shared.left_panel_width - 12 - 30);
-    if (entry_list_ != nullptr)
+    if (entry_list_ != nullptr) {
         entry_list_->set_size(table_width, std::max(1, h - 135 - 20));
+        fit_entry_rows();
+    }
     if (name_field_ != nullptr)
         name_field_->set_size(std::max(1, w - 95), 16);
     if (type_combo_ != nullptr)
@@ -315,9 +358,12 @@ void file_dialog::refresh_list()
     const bool had_focus = entry_list_->has_focus();
     entry_list_->lock_size();
     entry_list_->remove_items(0, -1);
+    const gl::texture_rectangle* folder_picture = host().skin_texture(file_dialog_detail::element_folder, 1);
     for (size_t index = 0; index < rows_.size(); ++index) {
         const node_ptr& node = rows_[index];
-        auto* row = new list_item(node->name, node->id);
+        auto* row = new file_dialog_row(node->name, node->id, file_dialog_detail::column_widths[0]);
+        if (node->is_folder != 0 && folder_picture != nullptr)
+            row->set_texture(*folder_picture, 1.0);
         if (node->is_folder != 0)
             row->set_columns({file_dialog_model::date_text(node->last_write_time), node->type, ""});
         else
@@ -335,6 +381,78 @@ void file_dialog::refresh_list()
     selection_.clear();
     update_notice();
     update_layout();
+}
+
+void file_dialog::fit_bookmarks(int32_t panel_room)
+{
+    if (bookmarks_panel_ == nullptr || bookmarks_list_ == nullptr)
+        return;
+    // Many bookmarks scroll inside their list instead of making the left column taller than the browser
+    // row (the folder tree above keeps its smallest height); the rows then leave room for the scroll bar, so
+    // the column keeps its width.
+    const int32_t item_width = file_dialog_shared_state().left_panel_width - 10;
+    const int32_t rows = bookmarks_list_->row_count();
+    const int32_t m = bookmarks_list_->margin();
+    const int32_t needed = 2 * m + rows * 20 + (rows > 1 ? (rows - 1) * bookmarks_list_->item_spacing() : 0);
+    const int32_t others =
+        bookmarks_panel_->is_minimized() ? 0 : bookmarks_panel_->height() - bookmarks_list_->height();
+    const int32_t room = std::max(20 + 2 * m, panel_room - others);
+    const bool scrolls = needed > room;
+    bookmarks_list_->set_max_size(bookmarks_list_->max_size().x, scrolls ? room : std::max(needed, room));
+    bookmarks_list_->set_items_size({scrolls ? item_width - 12 : item_width, 20});
+}
+
+void file_dialog::fit_entry_rows()
+{
+    using namespace file_dialog_detail;
+    if (entry_list_ == nullptr)
+        return;
+    // Rows span the list's width (less the vertical scroll bar when they do not all fit in its height), so
+    // the highlight and the clicks cover the whole line; the columns beside the name line up with the
+    // headings, the last one taking what is left.
+    const int32_t m = entry_list_->margin();
+    const int32_t rows = entry_list_->row_count();
+    const int32_t spacing = entry_list_->item_spacing();
+    const int64_t needed = 2 * int64_t(m) + int64_t(rows) * row_height + (rows > 1 ? int64_t(rows - 1) * spacing : 0);
+    const int32_t bar = needed > entry_list_->height() ? 12 : 0;
+    const int32_t row_width = std::max(column_widths[0], entry_list_->width() - 2 * m - bar);
+    int32_t fixed_columns = column_widths[0];
+    for (int32_t column = 1; column < 3; ++column)
+        fixed_columns += column_widths[column] + spacing;
+    // The size column gives up a little room to the vertical scroll bar rather than make the rows scroll
+    // sideways; a size text ("1023.9 kB") still fits.
+    constexpr int32_t narrowest_size_column = 60;
+    const int32_t last_width = std::max(narrowest_size_column, row_width - fixed_columns - spacing);
+    if (auto* last_heading = header_button(3))
+        last_heading->set_size(last_width + (bar != 0 ? 0 : m), last_heading->height());
+
+    entry_list_->lock_size();
+    for (int32_t index = 0; index < rows; ++index) {
+        auto* holder = dynamic_cast<container*>(entry_list_->item_at(index));
+        auto* strip = holder != nullptr ? dynamic_cast<container*>(holder->item_at(2)) : nullptr;
+        const item* row = holder != nullptr ? holder->item_at(1) : nullptr;
+        if (strip == nullptr || row == nullptr)
+            continue;
+        strip->lock_size();
+        int32_t strip_width = 0;
+        for (int32_t column = 0; column < strip->item_count() && column < 3; ++column) {
+            item* text = strip->item_at(column);
+            const int32_t width = column == 2 ? last_width : column_widths[column + 1];
+            // A plain text, not the row's skinned look (which draws no text on a label).
+            text->apply_style(style_none);
+            text->set_alignment(column == 2 ? 2 : 1, 0);
+            // A press on a column is a press on the row under it: the texts take no focus, so the list
+            // sees its row focused and selects it.
+            text->set_accept_focus(false);
+            text->set_tooltip(row->tooltip());
+            text->set_size(width, row_height);
+            strip_width += width + (column > 0 ? strip->item_spacing() : 0);
+        }
+        strip->unlock_size(false);
+        strip->set_size(strip_width, row_height);
+    }
+    entry_list_->set_items_size({row_width, row_height});
+    entry_list_->unlock_size(true);
 }
 
 void file_dialog::update_notice()

@@ -159,6 +159,9 @@ private:
     void build_left_column(widget* row);
     void build_bottom_bar(widget* inner);
     void update_layout();
+    void fit_entry_rows();
+    // Caps the bookmarks list so that the bookmarks panel takes at most panel_room pixels of height.
+    void fit_bookmarks(int32_t panel_room);
     void update_path_bar();
     void update_sort_indicator();
     void update_name_field();

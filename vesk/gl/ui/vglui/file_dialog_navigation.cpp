@@ -71,6 +71,8 @@ void file_dialog::build_left_column(widget* row)
     });
     const int32_t item_width = shared.left_panel_width - 10;
     places_list_ = new vglui::list("Bookmarks", invalid_id, true, false, true);
+    // Fixed rows: a long place or bookmark text is shortened with "..." instead of widening the column.
+    places_list_->set_items_size({item_width, 20});
     for (int32_t value : {file_dialog_places::place_desktop, file_dialog_places::place_downloads,
                           file_dialog_places::place_project}) {
         places_list_->insert_item(make_place_item(file_dialog_places::place_text(value), value,
@@ -81,6 +83,7 @@ void file_dialog::build_left_column(widget* row)
     separator_ = new vglui::line(item_width, 1, 1.0f, false, invalid_id);
     bookmarks_panel_->insert_item(separator_);
     bookmarks_list_ = new vglui::list("Bookmarks", invalid_id, true, false, true);
+    bookmarks_list_->set_items_size({item_width, 20});
     bookmarks_list_->set_callback([this](const event& value) { on_bookmarks_event(value); });
     for (const auto& mark : file_dialog_bookmarks())
         add_bookmark_item(mark.name, mark.path);
@@ -406,8 +409,7 @@ void file_dialog::on_splitter_moved(int32_t offset)
     for (vglui::list* side : {places_list_, bookmarks_list_}) {
         if (side == nullptr)
             continue;
-        for (list_item* entry : side->row_items())
-            entry->set_size(w - 10, 20);
+        side->set_items_size({w - 10, 20});
     }
     if (separator_ != nullptr)
         separator_->set_size(w - 10, separator_->height());

@@ -39,6 +39,9 @@ list_item* file_dialog::make_tree_item(const node_ptr& node, int32_t level)
     entry->set_string_id(tree_string_id);
     entry->set_level(level);
     entry->set_has_children(level > 0);
+    // The folder picture (skin element 120) in front of every place of the tree.
+    if (const gl::texture_rectangle* picture = host().skin_texture(120, 1))
+        entry->set_texture(*picture, 1.0);
     return entry;
 }
 

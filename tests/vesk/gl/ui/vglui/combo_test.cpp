@@ -1,4 +1,5 @@
 #include "tests/vesk/gl/ui/vglui/item_host_fixture.h"
+#include "tests/vesk/gl/ui/vglui/vglui_interface_fixture.h"
 #include "vesk/gl/ui/vglui/combo.h"
 #include "vesk/gl/ui/vglui/pop_up_widget.h"
 
@@ -6,6 +7,7 @@
 
 #include <memory>
 #include <sstream>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -134,10 +136,14 @@ TEST_F(combo_test, with_confirmation_the_selection_changes_only_on_ok)
     EXPECT_EQ(c->selected_index(), 1);
     EXPECT_EQ(c->label(), "e1");
 
-    // Without any confirmation box nothing changes.
+    // Without any confirmation box nothing changes. (The default hook is a process-wide value that earlier
+    // tests of the interface may have installed: it is put aside for this part, or its box would outlive the
+    // test in an interface of its own.)
+    combo::confirmation_hook installed = std::exchange(combo::default_confirmation_hook(), nullptr);
     auto lone = make_combo(3);
     lone->set_confirmation(true, "?");
     lone->key_event(combo::key_down, key_pressed);
+    combo::default_confirmation_hook() = std::move(installed);
     EXPECT_EQ(lone->selected_index(), 0);
     EXPECT_TRUE(host_.deliver().empty());
 }
@@ -238,6 +244,93 @@ TEST_F(combo_test, draws_a_frame_brighter_under_the_pointer)
     EXPECT_GT(hot.r, frame.r);
     EXPECT_EQ(c->frame_vertices().size(), 8u);
     EXPECT_EQ(::vesk::test::take_gl_errors(), "");
+}
+
+// Through the interface's dispatch, as real input arrives.
+class combo_click_test : public vesk::vglui::test::interface_fixture {
+protected:
+    void SetUp() override
+    {
+        interface_fixture::SetUp();
+        if (IsSkipped())
+            return;
+        ui_->resize(400, 300);
+        auto* panel = new widget("panel", 40, true, false, true, {20, 20});
+        panel->set_size(300, 200);
+        choice_ = new combo("choose", 41);
+        for (int32_t i = 0; i < 4; ++i)
+            choice_->insert_item({"e" + std::to_string(i), 10 * i});
+        choice_->set_selected_index(0);
+        panel->insert_item(choice_);
+        choice_->set_size(120, 18);
+        ui_->add_container(panel);
+        panel->set_alpha(1.0f);
+    }
+
+    void send(point at, int32_t state)
+    {
+        ui_->update_mouse(at.x, at.y);
+        ui_->mouse_event(at.x, at.y, 0, state);
+        ui_->process_events();
+    }
+
+    point centre(const item* it) const { return it->global_position() + point{it->width() / 2, it->height() / 2}; }
+
+    std::vector<event> combo_events() const
+    {
+        std::vector<event> found;
+        for (const event& value : delivered_)
+            if (value.type == type_combo && value.event_type == event_selection_changed)
+                found.push_back(value);
+        return found;
+    }
+
+    combo* choice_ = nullptr;
+};
+
+TEST_F(combo_click_test, a_click_opens_the_list_until_an_entry_is_clicked)
+{
+    const point on_combo = centre(choice_);
+    send(on_combo, mouse_press);
+    send(on_combo, mouse_release);
+    combo::combo_drop_down* drop_down = choice_->get_drop_down();
+    ASSERT_NE(drop_down, nullptr); // still open after the release
+    EXPECT_EQ(ui_->pop_up(), drop_down->get_parent());
+    EXPECT_TRUE(combo_events().empty());
+
+    const point on_entry = centre(drop_down->row_item(2));
+    send(on_entry, mouse_hover);
+    send(on_entry, mouse_press);
+    send(on_entry, mouse_release);
+    EXPECT_EQ(choice_->get_drop_down(), nullptr);
+    EXPECT_EQ(choice_->selected_index(), 2);
+    ASSERT_EQ(combo_events().size(), 1u);
+    EXPECT_EQ(combo_events()[0].i_value, 20);
+
+    // A second click on the combo closes an open list without choosing.
+    send(on_combo, mouse_press);
+    send(on_combo, mouse_release);
+    ASSERT_NE(choice_->get_drop_down(), nullptr);
+    send(on_combo, mouse_press);
+    send(on_combo, mouse_release);
+    EXPECT_EQ(choice_->get_drop_down(), nullptr);
+    EXPECT_EQ(ui_->pop_up(), nullptr);
+    EXPECT_EQ(choice_->selected_index(), 2);
+    EXPECT_EQ(combo_events().size(), 1u);
+}
+
+TEST_F(combo_click_test, press_drag_and_release_on_an_entry_chooses_it)
+{
+    send(centre(choice_), mouse_press);
+    combo::combo_drop_down* drop_down = choice_->get_drop_down();
+    ASSERT_NE(drop_down, nullptr);
+    const point on_entry = centre(drop_down->row_item(3));
+    send(on_entry, mouse_drag);
+    send(on_entry, mouse_release);
+    EXPECT_EQ(choice_->get_drop_down(), nullptr);
+    EXPECT_EQ(choice_->selected_index(), 3);
+    ASSERT_EQ(combo_events().size(), 1u);
+    EXPECT_EQ(combo_events()[0].i_value, 30);
 }
 
 } // namespace

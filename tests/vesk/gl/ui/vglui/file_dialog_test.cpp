@@ -8,6 +8,7 @@
 #include "vesk/gl/ui/vglui/list.h"
 #include "vesk/gl/ui/vglui/list_item.h"
 #include "vesk/gl/ui/vglui/static_data.h"
+#include "vesk/gl/ui/vglui/widget.h"
 
 #include <gtest/gtest.h>
 
@@ -17,6 +18,7 @@
 #include <cstdlib>
 #include <chrono>
 #include <filesystem>
+#include <regex>
 #include <thread>
 
 namespace vesk::vglui::test {
@@ -668,6 +670,177 @@ TEST_F(file_dialog_fixture, tree_expands_on_demand)
     for (list_item* entry : dialog->folder_tree()->row_items())
         labels.push_back(entry->label());
     EXPECT_NE(std::find(labels.begin(), labels.end(), "added"), labels.end());
+}
+
+// The texts beside a row's name: date, type and size.
+std::vector<std::string> column_texts(file_dialog* dialog, const list_item* row)
+{
+    std::vector<std::string> texts;
+    const auto* holder = dynamic_cast<const container*>(dialog->entry_list()->item_at(row->row_index()));
+    const auto* strip = holder != nullptr ? dynamic_cast<const container*>(holder->item_at(2)) : nullptr;
+    if (strip == nullptr)
+        return texts;
+    for (int32_t i = 0; i < strip->item_count(); ++i)
+        texts.push_back(static_cast<const label*>(strip->item_at(i))->text());
+    return texts;
+}
+
+TEST_F(file_dialog_fixture, the_content_fits_the_dialog_and_a_real_click_on_open_accepts)
+{
+    const std::string long_name = "Current show folder with a name far longer than the left column is wide";
+    fs::create_directories(root_ + "/" + long_name);
+    ::vesk::test::write_file(root_ + "/" + long_name + "/a rather long file name that takes more room than the "
+                                                          "name column.png",
+                             std::string(3000, 'x'));
+    file_dialog* dialog = open(0, root_ + "/" + long_name, {{"All files", {"*.*"}}, {"PNG", {"*.png"}}});
+    dialog->add_bookmark(); // a bookmark as long as the folder's name
+    ui_->process_events();
+
+    EXPECT_FALSE(dialog->horizontal_bar_shown());
+    EXPECT_FALSE(dialog->vertical_bar_shown());
+    const container* column = dialog->folder_tree()->get_parent()->get_parent();
+    EXPECT_EQ(column->width(), file_dialog_shared_state().left_panel_width);
+    EXPECT_FALSE(dialog->entry_list()->horizontal_bar_shown());
+    // The list and its last heading end inside the dialog.
+    const point list_end = dialog->entry_list()->global_position() + dialog->entry_list()->size();
+    const point dialog_end = dialog->global_position() + dialog->size();
+    EXPECT_LE(list_end.x, dialog_end.x);
+    const item* size_heading = dialog->header_button(3);
+    EXPECT_LE(size_heading->global_position().x + size_heading->width(), dialog_end.x);
+
+    // The button row lies below the file-type combo and wholly inside the dialog.
+    const container* buttons = dialog->button_row();
+    ASSERT_NE(buttons, nullptr);
+    const item* accept = buttons->item_at(0);
+    ASSERT_EQ(accept->label(), "Open");
+    const item* types = dialog->type_combo();
+    EXPECT_GE(accept->global_position().y, types->global_position().y + types->height());
+    EXPECT_LE(accept->global_position().y + accept->height(), dialog_end.y);
+
+    // A press on the size column of the file's line selects it; a click on Open then accepts it.
+    ASSERT_EQ(dialog->rows().size(), 1u);
+    list_item* row = dialog->entry_list()->row_item(0);
+    const point at_size = row->global_position() + point{row->width() - 10, row->height() / 2};
+    ui_->update_mouse(at_size.x, at_size.y);
+    ui_->mouse_event(at_size.x, at_size.y, 0, 0);
+    ui_->mouse_event(at_size.x, at_size.y, 0, 1);
+    ui_->process_events();
+    ASSERT_EQ(dialog->selection().size(), 1u);
+    click(accept);
+    const auto events = caller_events();
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_EQ(events[0].s_value,
+              root_ + "/" + long_name + "/a rather long file name that takes more room than the name column.png");
+    EXPECT_FALSE(dialog->is_open());
+}
+
+TEST_F(file_dialog_fixture, rows_span_the_list_and_show_every_column)
+{
+    file_dialog* dialog = open(0, root_ + "/photos");
+    list_item* file = row_named(dialog, "B.PNG");
+    list_item* folder = row_named(dialog, "sub");
+    ASSERT_NE(file, nullptr);
+    ASSERT_NE(folder, nullptr);
+    const std::regex date_form(R"(\d{4}/\d{2}/\d{2} \d{2}:\d{2}:\d{2})");
+    const auto file_texts = column_texts(dialog, file);
+    ASSERT_EQ(file_texts.size(), 3u);
+    EXPECT_TRUE(std::regex_match(file_texts[0], date_form)) << file_texts[0];
+    EXPECT_EQ(file_texts[1], dialog->rows()[size_t(file->row_index())]->type);
+    EXPECT_FALSE(file_texts[1].empty());
+    EXPECT_EQ(file_texts[2], "2.0 kB");
+    const auto folder_texts = column_texts(dialog, folder);
+    ASSERT_EQ(folder_texts.size(), 3u);
+    EXPECT_TRUE(std::regex_match(folder_texts[0], date_form)) << folder_texts[0];
+    EXPECT_EQ(folder_texts[2], "");
+
+    // Every row is as wide as the list inside its margins; nothing needs a horizontal scroll bar.
+    vglui::list* entries = dialog->entry_list();
+    for (const list_item* row : entries->row_items())
+        EXPECT_EQ(row->width(), entries->width() - 2 * entries->margin()) << row->label();
+    EXPECT_FALSE(entries->horizontal_bar_shown());
+
+    // The column texts are drawn: the size of the file shows pixels that the folder's empty size does not.
+    ::vesk::test::gl_test_target target(1280, 1024);
+    glClearColor(0, 0, 0, 1);
+    glClear(GL_COLOR_BUFFER_BIT);
+    ui_->draw();
+    const auto text_pixels = [&](const list_item* row) {
+        const item* size_heading = dialog->header_button(3);
+        const int32_t left = size_heading->global_position().x;
+        int32_t count = 0;
+        for (int32_t x = left; x < left + size_heading->width(); ++x) {
+            for (int32_t y = row->global_position().y + 2; y < row->global_position().y + row->height() - 2; ++y) {
+                const auto p = target.pixel(x, 1024 - 1 - y);
+                if (p.r > 150 && p.g > 150 && p.b > 150)
+                    ++count;
+            }
+        }
+        return count;
+    };
+    EXPECT_GT(text_pixels(file), 10);
+    EXPECT_EQ(text_pixels(folder), 0);
+
+    // With more rows than fit, the rows leave room for the vertical scroll bar and still need no horizontal one.
+    for (int i = 0; i < 40; ++i)
+        ::vesk::test::write_file(root_ + "/docs/f" + std::to_string(i) + ".txt", "x");
+    dialog->navigate(root_ + "/docs", true);
+    settle(dialog);
+    ASSERT_EQ(entries->row_count(), 40);
+    EXPECT_TRUE(entries->vertical_bar_shown());
+    EXPECT_FALSE(entries->horizontal_bar_shown());
+    EXPECT_LT(entries->row_item(0)->width(), entries->width() - 2 * entries->margin());
+}
+
+TEST_F(file_dialog_fixture, toolbar_buttons_show_their_pictures)
+{
+#ifdef VESK_SKIN_BUILD_DIR
+    ui_->reload_skin(VESK_SKIN_BUILD_DIR);
+#else
+    GTEST_SKIP() << "no built skin";
+#endif
+    file_dialog* dialog = open(0, root_);
+    const container* toolbar = dialog->back_button()->get_parent();
+    const std::vector<std::pair<std::string, int32_t>> expected = {
+        {"Back", 36}, {"Forward", 37}, {"Up", 34}, {"New folder", 134}, {"Bookmark", 135}};
+    for (const auto& [caption, element] : expected) {
+        const item* found = nullptr;
+        for (int32_t i = 0; i < toolbar->item_count(); ++i) {
+            if (toolbar->item_at(i)->label() == caption)
+                found = toolbar->item_at(i);
+        }
+        ASSERT_NE(found, nullptr) << caption;
+        EXPECT_EQ(found->style(), element) << caption;
+        EXPECT_EQ(found->tooltip(), caption);
+        EXPECT_NE(ui_->skin_texture(element, 1), nullptr) << caption;
+    }
+}
+
+TEST_F(file_dialog_fixture, many_bookmarks_and_an_empty_folder_keep_everything_in_place)
+{
+    file_dialog* dialog = open(0, root_, {{"Text", {"*.txt"}}});
+    for (int i = 0; i < 10; ++i) {
+        fs::create_directories(root_ + "/docs/mark " + std::to_string(i));
+        dialog->navigate(root_ + "/docs/mark " + std::to_string(i), true);
+        settle(dialog);
+        dialog->add_bookmark();
+    }
+    ASSERT_EQ(dialog->bookmarks_list()->row_count(), 10);
+    // The shown folder is empty: the notice lies over the list, under the headings.
+    ASSERT_TRUE(dialog->notice_label()->visible_flag());
+    const item* notice = dialog->notice_label();
+    const item* entries = dialog->entry_list();
+    EXPECT_GE(notice->global_position().y, dialog->header_button(0)->global_position().y + 20);
+    EXPECT_LE(notice->global_position().y + notice->height(), entries->global_position().y + entries->height());
+
+    // The bookmarks scroll in their own list; nothing else in the dialog needs a scroll bar.
+    EXPECT_TRUE(dialog->bookmarks_list()->vertical_bar_shown());
+    const auto* inner = dynamic_cast<const container*>(dialog->item_at(0));
+    ASSERT_NE(inner, nullptr);
+    EXPECT_FALSE(inner->horizontal_bar_shown());
+    EXPECT_FALSE(inner->vertical_bar_shown());
+    EXPECT_FALSE(dialog->vertical_bar_shown());
+    const container* column = dialog->folder_tree()->get_parent()->get_parent();
+    EXPECT_EQ(column->width(), file_dialog_shared_state().left_panel_width);
 }
 
 } // namespace

@@ -164,7 +164,8 @@ TEST_F(viewer_fixture, clicks_events_callbacks_and_keys)
     move.state = mouse_hover;
     EXPECT_FALSE(viewer_->mouse_event(move));
 
-    // The shown mode combo takes the press and opens its drop-down under itself; the release hides it.
+    // The shown mode combo takes the press and opens its drop-down under itself; the list stays open after
+    // the click, and choosing an entry sets the mode and hides the combo.
     viewer_->view_control_mode = viewer_3d_widget::orbit_mode;
     viewer_->mode_combo().set_position(10, 10);
     viewer_->mode_combo().set_size(120, 16);
@@ -176,7 +177,15 @@ TEST_F(viewer_fixture, clicks_events_callbacks_and_keys)
     const point list_at = ui_->pop_up()->position();
     EXPECT_EQ(list_at.x, at(10, 10).x);
     EXPECT_TRUE(list_at.y == at(10, 26).y || list_at.y + ui_->pop_up()->height() <= at(10, 10).y) << list_at.y;
-    EXPECT_TRUE(ui_->mouse_event(on_combo.x, on_combo.y, button_left, mouse_release));
+    ui_->mouse_event(on_combo.x, on_combo.y, button_left, mouse_release);
+    ASSERT_NE(ui_->pop_up(), nullptr) << "a click leaves the list open";
+    auto* drop_down = viewer_->mode_combo().get_drop_down();
+    ASSERT_NE(drop_down, nullptr);
+    const point dolly = drop_down->row_item(1)->global_position() + point{4, 4};
+    ui_->mouse_event(dolly.x, dolly.y, button_left, mouse_press);
+    ui_->mouse_event(dolly.x, dolly.y, button_left, mouse_release);
+    ui_->process_events();
+    EXPECT_EQ(viewer_->view_control_mode, viewer_3d_widget::dolly_mode);
     EXPECT_FALSE(viewer_->mode_combo().visible_flag());
     ui_->set_pop_up(nullptr, nullptr);
 
