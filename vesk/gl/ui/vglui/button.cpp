@@ -1,4 +1,5 @@
 #include "vesk/gl/ui/vglui/button.h"
+#include "vesk/gl/ui/vglui/draw_batch.h"
 
 #include "vesk/core/log_stream.h"
 #include "vesk/font/font_manager.h"
@@ -188,7 +189,34 @@ void button::on_draw(point origin, float alpha)
     const int32_t x = origin.x, y = origin.y, w = width(), hgt = height();
 
     if (style_ == style_button) {
-        if (const gl::texture_rectangle* found = h.skin_texture(style_button, 1); found && vertices_) {
+        const gl::texture_rectangle* found = h.skin_texture(style_button, 1);
+        draw_batch& batch = draw_batch::instance();
+        if (found && vertices_ && batch.batching() && found->is_valid() && found->width() > 0) {
+            // The same strip as the cached geometry, its texture coordinates scaled as the texture matrix
+            // would, handed to the interface's batch.
+            const float brightness = is_hot ? 1.2f : 1.0f;
+            const draw_batch::colour_state state = auto_color_
+                                                       ? draw_batch::colour_state{interface_colour, pressed_ ? 2 : 0,
+                                                                                  alpha, brightness, false}
+                                                       : draw_batch::colour_state{own_color(), 2, alpha, brightness,
+                                                                                  false};
+            const float fx = float(x), fy = float(y), fw = float(w), fh = float(hgt);
+            const float tw = float(found->width()), th = float(found->height());
+            const float a = 1, b = 10.0f / tw;
+            const float xs[8] = {fx, fx, fx + 10, fx + 10, fx + fw - 10, fx + fw - 10, fx + fw, fx + fw};
+            const float ss[8] = {0, 0, b, b, a - b, a - b, a, a};
+            const float top = pressed_ ? a : 0, bottom = pressed_ ? 0 : a;
+            float strip[8 * 4];
+            for (int i = 0; i < 8; ++i) {
+                const float t = (i % 2) ? bottom : top;
+                strip[4 * i] = xs[i];
+                strip[4 * i + 1] = (i % 2) ? fy + fh : fy;
+                strip[4 * i + 2] = ss[i] * tw;
+                strip[4 * i + 3] = found->is_flipped() ? th - t * th : t * th;
+            }
+            batch.add_strip(found->get_id(), state, strip, 8);
+            batch.apply_colour(state);
+        } else if (found && vertices_) {
             gl::texture_rectangle picture = *found;
             picture.enable();
             picture.bind();

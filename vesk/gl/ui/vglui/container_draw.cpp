@@ -5,6 +5,7 @@
 
 #include "vesk/gl/engine.h"
 #include "vesk/gl/scissor_state.h"
+#include "vesk/gl/ui/vglui/draw_batch.h"
 #include "vesk/gl/ui/vglui/slider.h"
 
 #include <GL/glew.h>
@@ -90,6 +91,8 @@ void container::on_draw(point origin, float alpha)
     }
     if (!draw_cache_.is_valid()) {
         container_draw(origin, alpha);
+        // The image is read from the window: what is batched must be there first.
+        draw_batch::instance().flush();
         // The drawn window region becomes the cached image (window rows counted from the bottom).
         const point extent = size();
         const point a = h.to_window(origin, zoomable_);
@@ -139,21 +142,31 @@ void container::container_draw(point origin, float alpha)
             if (style_ == style_rounded_background) {
                 draw_rounded_rectangle({origin.x, top}, {colour[0], colour[1], colour[2], background_alpha});
             } else {
-                if (!background_)
-                    init_vertex_buffer();
-                gl::gl_vertex_c4f_v2f* vertices = background_->map_buffer();
-                if (vertices) {
-                    const float corners[4][2] = {{float(origin.x), float(top)},
-                                                 {float(origin.x), float(origin.y + h_extent)},
-                                                 {float(origin.x + w), float(top)},
-                                                 {float(origin.x + w), float(origin.y + h_extent)}};
-                    for (int i = 0; i < 4; ++i)
-                        vertices[i] = {float(colour[0]), float(colour[1]), float(colour[2]), background_alpha,
-                                       corners[i][0], corners[i][1]};
+                draw_batch& batch = draw_batch::instance();
+                if (batch.batching()) {
+                    // The vertex colours win over the colour call's: the quad carries them.
+                    const draw_batch::colour_state fill{{colour[0], colour[1], colour[2], 1}, 4, background_alpha,
+                                                        1.0f, false};
+                    batch.add_quad(0, fill, float(origin.x), float(top), float(origin.x + w),
+                                   float(origin.y + h_extent), 0, 0, 0, 0);
+                    batch.apply_colour({{1, 1, 1, 1}, 4, background_alpha, 1.0f, false});
+                } else {
+                    if (!background_)
+                        init_vertex_buffer();
+                    gl::gl_vertex_c4f_v2f* vertices = background_->map_buffer();
+                    if (vertices) {
+                        const float corners[4][2] = {{float(origin.x), float(top)},
+                                                     {float(origin.x), float(origin.y + h_extent)},
+                                                     {float(origin.x + w), float(top)},
+                                                     {float(origin.x + w), float(origin.y + h_extent)}};
+                        for (int i = 0; i < 4; ++i)
+                            vertices[i] = {float(colour[0]), float(colour[1]), float(colour[2]), background_alpha,
+                                           corners[i][0], corners[i][1]};
+                    }
+                    background_->unmap_buffer();
+                    h.set_color({1, 1, 1, 1}, container_draw_detail::vertex_colour_mode, background_alpha, 1.0f);
+                    background_->draw_arrays(GL_TRIANGLE_STRIP, 0, 4);
                 }
-                background_->unmap_buffer();
-                h.set_color({1, 1, 1, 1}, container_draw_detail::vertex_colour_mode, background_alpha, 1.0f);
-                background_->draw_arrays(GL_TRIANGLE_STRIP, 0, 4);
             }
         }
 
@@ -181,14 +194,23 @@ void container::container_draw(point origin, float alpha)
         const int32_t x1 = std::min(current.x + current.width, window_b.x);
         const int32_t y0 = std::max(current.y, surface.y - window_b.y);
         const int32_t y1 = std::min(current.y + current.height, surface.y - window_a.y);
+        // The batch keeps the clip of each part of what it holds: it is told when the clip changes.
+        draw_batch& batch = draw_batch::instance();
         if (x1 - x0 > 0 && y1 - y0 > 0) {
             scissor->set_rectangle(x0, y0, x1 - x0, y1 - y0);
             scissor->set_enabled(true);
+            batch.clip_changed();
             draw_children(origin, a);
         }
         scissor->set_rectangle(saved.x, saved.y, saved.width, saved.height);
         scissor->set_enabled(saved_enabled);
+        batch.clip_changed();
 
+        // The menu bar and the scroll bars draw in ways of their own: nothing of theirs is batched.
+        const bool friendly = batch.friendly();
+        if (menu_bar_ || horizontal_bar_shown_ || vertical_bar_shown_)
+            batch.flush();
+        batch.set_friendly(false);
         if (menu_bar_)
             menu_bar_->draw(origin + menu_bar_->position(), a);
         if (horizontal_bar_shown_ && (horizontal_bar_mode_ == scroll_bar_automatic ||
@@ -199,6 +221,7 @@ void container::container_draw(point origin, float alpha)
             vertical_bar_->draw(origin + vertical_bar_->position(), a * 0.2f);
         else if (vertical_bar_ && !vertical_bar_shown_ && vertical_bar_->value() != 0.0)
             vertical_bar_->set_value(0.0);
+        batch.set_friendly(friendly);
     }
 
     if (bar_visible_ || background_without_bar_)
@@ -349,6 +372,11 @@ void container::draw_children(point origin, float alpha)
         box_right = b.x - origin.x;
         box_bottom = b.y - origin.y;
     }
+    // Children whose drawing may be batched share the batch; any other child starts with it emptied and
+    // draws directly. A container of another kind draws on after its children: the batch is emptied for it.
+    draw_batch& batch = draw_batch::instance();
+    const bool was_friendly = batch.friendly();
+    const bool own_drawing = was_friendly && draw_batch::is_friendly(*this);
     // A child may remove itself or a sibling while it draws: the loop walks a copy and skips the gone.
     const std::vector<item*> children = items_;
     for (item* child : children) {
@@ -360,8 +388,15 @@ void container::draw_children(point origin, float alpha)
         const point size = child->size();
         if (p.x + size.x < box_left || p.x > box_right || p.y + size.y < box_top || p.y > box_bottom)
             continue;
+        const bool friendly = own_drawing && draw_batch::is_friendly(*child);
+        if (!friendly)
+            batch.flush();
+        batch.set_friendly(friendly);
         child->draw(origin + p, child->enabled() ? alpha : alpha * 0.5f);
     }
+    if (!own_drawing)
+        batch.flush();
+    batch.set_friendly(was_friendly);
 }
 
 void container::draw_rounded_rectangle(point origin, const rgba& colour)
@@ -373,6 +408,8 @@ void container::draw_rounded_rectangle(point origin, const rgba& colour)
     const float height = float(extent.y);
     const float r = float(static_cast<int32_t>(extent.x * 0.15));
     gl::engine* engine = gl::engine::instance();
+    // The stencil shape is drawn without a colour call of its own: what is batched goes first.
+    draw_batch::instance().flush();
     glEnable(GL_STENCIL_TEST);
     glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);
     glStencilFunc(GL_NEVER, 1, 255);

@@ -52,6 +52,9 @@
 //                      event delivery and undo, full screen, shortcuts, drags, workspaces, saved state
 // screenshot           screenshot file names kept inside the screenshots folder
 // standard_widgets     register_standard_widgets: every standard widget's root tags (the interface calls it)
+// draw_batch           the interface's quad batch: containers', buttons' and texts' quads drawn in one call per
+//                      pass
+#include "vesk/gl/ui/vglui/draw_batch.h"
 #include "vesk/gl/ui/vglui/screenshot.h"
 #include "vesk/gl/ui/vglui/standard_widgets.h"
 #include "vesk/gl/ui/vglui/vglui_interface.h"
@@ -140,6 +143,7 @@
 #include "vesk/gl/ui/vglui/auto_parameter_visitor_handler.h"
 #include "vesk/gl/ui/vglui/color_curves_editor_widget.h"
 #include "vesk/gl/ui/vglui/file_dialog.h"
+#include "vesk/gl/ui/vglui/file_dialog_row.h"
 #include "vesk/gl/ui/vglui/message_box.h"
 #include "vesk/gl/ui/vglui/multipreview_widget.h"
 #include "vesk/gl/ui/vglui/table.h"

@@ -3,12 +3,14 @@
 
 #include "vesk/core/log_stream.h"
 #include "vesk/font/font_manager.h"
+#include "vesk/font/glyph_info.h"
 #include "vesk/gl/buffer_deletion_list.h"
 #include "vesk/gl/engine.h"
 #include "vesk/gl/gl_window_manager.h"
 #include "vesk/gl/state_keeper.h"
 #include "vesk/gl/ui/vglui/container.h"
 #include "vesk/gl/ui/vglui/custom_item.h"
+#include "vesk/gl/ui/vglui/draw_batch.h"
 #include "vesk/gl/ui/vglui/static_data.h"
 #include "vesk/gl/ui/vglui/status_bar.h"
 #include "vesk/gl/ui/vglui/vglui_interface.h"
@@ -17,7 +19,9 @@
 #include <GL/glew.h>
 
 #include <algorithm>
+#include <cmath>
 #include <optional>
+#include <vector>
 
 namespace vesk::vglui {
 
@@ -40,6 +44,75 @@ public:
     debug_group(const debug_group&) = delete;
     debug_group& operator=(const debug_group&) = delete;
 };
+
+// The UI program's per-draw parameters as last set during the pass, so that an unchanged value costs no
+// GL call (NaN: unknown, set it). Valid only while the draw batch accepts (inside the pass).
+struct program_parameters {
+    float mode = NAN;
+    float intensity = NAN;
+    float ignore = NAN;
+};
+program_parameters last_parameters;
+// The colour brightness the UI program was loaded with (the program keeps it).
+float loaded_colour_brightness = 1.0f;
+
+// Sets the GL colour and the program's parameters as the interface's colour call does. The batched paths
+// set the colour only: the program's parameters are the colour call's business, and the items sharing the
+// batch make one before drawing anything directly.
+void apply_ui_colour(gl::cg::fragment_program& program, const rgba& colour, int32_t mode, float alpha,
+                     float brightness, bool ignore_global_brightness, bool program_too = true)
+{
+    glColor4d(brightness * colour[0], brightness * colour[1], brightness * colour[2], alpha * colour[3]);
+    if (!program_too || !program.is_loaded())
+        return;
+    const bool known = draw_batch::instance().accepting();
+    const float mode_value = float(mode);
+    const float ignore_value = ignore_global_brightness ? 1.0f : 0.0f;
+    if (!known || last_parameters.mode != mode_value)
+        program.set_parameter1f(parameter_colorize, mode_value);
+    if (!known || last_parameters.intensity != brightness)
+        program.set_parameter1f(parameter_intensity, brightness);
+    if (!known || last_parameters.ignore != ignore_value)
+        program.set_parameter1f(parameter_ignore_global_brightness, ignore_value);
+    last_parameters = {mode_value, brightness, ignore_value};
+}
+
+// The glyph triangles of a text as the font manager lays them out (six vertices per byte: s, t, x, y),
+// for the draw batch; false when the font is not loaded.
+bool text_triangles(const font::font_description& description, const std::string& text, std::vector<float>& out)
+{
+    font::font_data* font = font::font_manager::instance()->get_font(description);
+    if (!font)
+        return false;
+    out.clear();
+    out.reserve(text.size() * 24);
+    const auto& glyphs = font->description.glyphs;
+    const float line_height = static_cast<float>(font->line_height);
+    float pen = 0;
+    for (const char c : text) {
+        auto found = glyphs.find(static_cast<unsigned char>(c));
+        if (found == glyphs.end())
+            found = glyphs.find(0);
+        if (found == glyphs.end()) {
+            for (int i = 0; i < 6; ++i)
+                out.insert(out.end(), {0.0f, 0.0f, pen, 0.0f});
+            continue;
+        }
+        const font::glyph_info& glyph = found->second;
+        const float x0 = pen + static_cast<float>(glyph.bearing_x);
+        const float x1 = x0 + static_cast<float>(glyph.width);
+        const float y0 = static_cast<float>(glyph.top) - line_height;
+        const float y1 = static_cast<float>(glyph.top + glyph.height) - line_height;
+        const float s0 = static_cast<float>(glyph.x);
+        const float s1 = static_cast<float>(glyph.x + glyph.width);
+        const float t0 = static_cast<float>(glyph.y);
+        const float t1 = static_cast<float>(glyph.y + glyph.height);
+        out.insert(out.end(), {s0, t0, x0, y0, s0, t1, x0, y1, s1, t0, x1, y0});
+        out.insert(out.end(), {s0, t1, x0, y1, s1, t1, x1, y1, s1, t0, x1, y0});
+        pen += static_cast<float>(glyph.advance);
+    }
+    return true;
+}
 
 // The tooltip's content: the tooltip text and picture of the item under the mouse.
 struct tooltip_content {
@@ -65,13 +138,12 @@ void vglui_interface::set_color(const rgba& colour, int32_t mode, float alpha, f
 void vglui_interface::set_color(const rgba& colour, int32_t mode, float alpha, float brightness,
                                 bool ignore_global_brightness)
 {
-    namespace d = vglui_interface_draw_detail;
-    glColor4d(brightness * colour[0], brightness * colour[1], brightness * colour[2], alpha * colour[3]);
-    if (!ui_program_.is_loaded())
-        return;
-    ui_program_.set_parameter1f(d::parameter_colorize, float(mode));
-    ui_program_.set_parameter1f(d::parameter_intensity, brightness);
-    ui_program_.set_parameter1f(d::parameter_ignore_global_brightness, ignore_global_brightness ? 1.0f : 0.0f);
+    // A colour call comes before drawing of the caller's own: what is batched goes first.
+    draw_batch& batch = draw_batch::instance();
+    if (batch.accepting())
+        batch.flush();
+    vglui_interface_draw_detail::apply_ui_colour(ui_program_, colour, mode, alpha, brightness,
+                                                 ignore_global_brightness);
 }
 
 void vglui_interface::load_ui_program()
@@ -80,15 +152,18 @@ void vglui_interface::load_ui_program()
     if (ui_program_.is_loaded())
         return;
     ui_program_.load(ui_fragment_program_text, ui_fragment_program_entry);
+    d::last_parameters = {};
     if (!ui_program_.is_loaded())
         return;
     ui_program_.set_parameter1f(d::parameter_global_brightness, std::max(global_brightness_, 1.0f));
     ui_program_.set_parameter1f(d::parameter_color_brightness, color_brightness_);
+    d::loaded_colour_brightness = color_brightness_;
 }
 
 void vglui_interface::set_global_brightness(float value)
 {
     global_brightness_ = value;
+    draw_batch::instance().set_global_brightness(std::max(value, 1.0f));
     if (ui_program_.is_loaded())
         ui_program_.set_parameter1f(vglui_interface_draw_detail::parameter_global_brightness,
                                     std::max(value, 1.0f));
@@ -109,6 +184,18 @@ void vglui_interface::draw_text(font::text_image& image, int32_t x, int32_t y, c
 {
     if (text.empty())
         return;
+    draw_batch& batch = draw_batch::instance();
+    if (image.text == text && image.vertices && image.texture.is_valid() && batch.worth_opening()) {
+        // The image is current: its glyphs join the batch instead of a draw of their own.
+        static std::vector<float> triangles;
+        if (vglui_interface_draw_detail::text_triangles(font, text, triangles)) {
+            const draw_batch::colour_state state{text_color_, 5, alpha, 1.0f, false};
+            batch.add_triangles_stxy(image.texture.get_id(), state, triangles.data(),
+                                     int32_t(triangles.size() / 4), float(x), float(y));
+            batch.apply_colour(state);
+            return;
+        }
+    }
     set_color(text_color_, 5, alpha, 1.0f, false);
     font::font_manager* fonts = font::font_manager::instance();
     if (image.text == text && image.vertices) {
@@ -131,6 +218,8 @@ void vglui_interface::set_drawing_disabled(bool value)
 
 void vglui_interface::set_projection(int32_t width, int32_t height, bool with_zoom)
 {
+    // The batch takes the projection when it starts a run: what is pending is drawn under the old one.
+    draw_batch::instance().flush();
     glMatrixMode(GL_PROJECTION);
     glPushMatrix();
     glLoadIdentity();
@@ -154,6 +243,7 @@ void vglui_interface::set_projection(int32_t width, int32_t height, bool with_zo
 
 void vglui_interface::pop_projection()
 {
+    draw_batch::instance().flush();
     glMatrixMode(GL_PROJECTION);
     glPopMatrix();
     glMatrixMode(GL_MODELVIEW);
@@ -169,7 +259,15 @@ void vglui_interface::draw_layer(int32_t layer)
     for (container* c : list) {
         if (c->layer() != layer || std::find(containers_.begin(), containers_.end(), c) == containers_.end())
             continue;
+        // Plain containers and widgets are drawn by the toolkit's own container drawing, which keeps the
+        // batch in order; any other top-level container draws with it emptied.
+        draw_batch& batch = draw_batch::instance();
+        const bool friendly = draw_batch::is_friendly(*c);
+        if (!friendly)
+            batch.flush();
+        batch.set_friendly(friendly);
         c->draw(c->position(), 1.0f);
+        batch.set_friendly(false);
     }
 }
 
@@ -295,7 +393,18 @@ void vglui_interface::draw()
     set_color(2, 1.0f, 1.0f, false);
 
     const float remembered = global_brightness_;
+    if (ui_program_.is_loaded()) {
+        d::last_parameters = {};
+        draw_batch::instance().begin(
+            [this](const draw_batch::colour_state& state) {
+                vglui_interface_draw_detail::apply_ui_colour(ui_program_, state.colour, state.mode, state.alpha,
+                                                             state.brightness, state.ignore_global_brightness,
+                                                             false);
+            },
+            std::max(remembered, 1.0f), d::loaded_colour_brightness);
+    }
     auto pass_brightness = [this](float value) {
+        draw_batch::instance().set_global_brightness(value);
         if (ui_program_.is_loaded())
             ui_program_.set_parameter1f(vglui_interface_draw_detail::parameter_global_brightness, value);
     };
@@ -393,6 +502,7 @@ void vglui_interface::draw()
             status_bar_->draw(status_bar_->position(), 1.0f);
     }
 
+    draw_batch::instance().end();
     ui_program_.disable();
     pop_projection();
     if (global_brightness_ < 1.0f) {

@@ -1,0 +1,338 @@
+// One panel of 500 mixed standard widgets (buttons, captions, toggles, check boxes, sliders, timecode
+// sliders, pan-zoom sliders, combos, editable fields, 2D sliders; 50 of each) laid out on a grid: each
+// frame lays the panel out again and draws the interface, beside a raw GL draw of 500 textured quads over
+// the same rectangles (one rectangle texture, blending on), one draw call per quad and one for all. Each
+// iteration ends with glFinish, so the times include the rasterisation. Needs an X display (Xvfb): the
+// context comes from the engine's window layer. The skin is read from <program folder>/../products/skin
+// (VESK_SKINS_DIR overrides it).
+
+#include <GL/glew.h>
+
+#include "vesk/gl/engine.h"
+#include "vesk/gl/gl_window.h"
+#include "vesk/gl/gl_window_manager.h"
+#include "vesk/gl/ui/vglui/draw_batch.h"
+#include "vesk/gl/ui/vglui/vglui.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace bench_vglui_widgets {
+
+namespace ui = vesk::vglui;
+
+constexpr int surface_width = 1280;
+constexpr int surface_height = 1024;
+constexpr int widget_count = 500;
+constexpr int kind_count = 10;
+constexpr int cell_w = 56;
+constexpr int cell_h = 22;
+constexpr int warm_up_draws = 10;
+
+struct rect {
+    float x, y, w, h;
+};
+
+std::string skin_folder()
+{
+    if (const char* from_env = std::getenv("VESK_SKINS_DIR"); from_env != nullptr && *from_env != '\0')
+        return from_env;
+    std::error_code error;
+    const auto program = std::filesystem::read_symlink("/proc/self/exe", error);
+    return error ? std::string("products/skin") : (program.parent_path() / ".." / "products" / "skin").string();
+}
+
+// A window with a context and an off-screen target of the surface's size, for the whole program.
+struct gl_setup {
+    std::unique_ptr<vesk::gl::gl_window> window;
+    GLuint framebuffer = 0, colour = 0;
+    bool ready = false;
+    bool skinned = false;
+    // The widgets' rectangles as the panel lays them out, for the raw draw.
+    std::vector<rect> rects;
+
+    gl_setup()
+    {
+        if (std::getenv("DISPLAY") == nullptr)
+            return;
+        window = std::make_unique<vesk::gl::gl_window>("bench_vglui_widgets", 0, 0, 64, 64, vesk::gl::ws_popup,
+                                                       false);
+        if (!window->is_created() || !window->create(false, vesk::gl::context_type_default, true))
+            return;
+        glGenRenderbuffers(1, &colour);
+        glBindRenderbuffer(GL_RENDERBUFFER, colour);
+        glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, surface_width, surface_height);
+        glGenFramebuffers(1, &framebuffer);
+        glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
+        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, colour);
+        ready = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+        glViewport(0, 0, surface_width, surface_height);
+    }
+};
+
+gl_setup& setup()
+{
+    static gl_setup* instance = new gl_setup();
+    return *instance;
+}
+
+ui::item* make_widget(int index)
+{
+    const int32_t id = 10000 + index;
+    std::string name = "w";
+    name += std::to_string(index);
+    switch (index % kind_count) {
+    case 0: return new ui::button(name, id);
+    case 1: return new ui::label(name, id);
+    case 2: return new ui::toggle(name, id, index % 4 == 2);
+    case 3: return new ui::check_box(name, id, index % 4 == 3);
+    case 4: return new ui::slider(name, id, double(index % 100), 0.0, 100.0);
+    case 5: return new ui::slider_ltc(name, id, double(index * 25), 0.0, 90000.0);
+    case 6: return new ui::pan_zoom_slider(id, 20.0, 60.0, 0.0, 100.0);
+    case 7: {
+        auto* choice = new ui::combo(name, id);
+        choice->insert_item({"one", 1});
+        choice->insert_item({"two", 2});
+        choice->set_selected_index(index % 2);
+        return choice;
+    }
+    case 8: {
+        auto* field = new ui::label(std::to_string(index), id);
+        field->set_editable(true);
+        field->set_text_mode(ui::text_expression);
+        return field;
+    }
+    default: return new ui::slider_2d(name, id, {0.5, 0.5}, {0.0, 0.0}, {1.0, 1.0});
+    }
+}
+
+// The panel: one fixed widget over the whole surface without a title bar, the 500 widgets on its grid.
+ui::widget* build_panel(ui::vglui_interface& interface)
+{
+    auto* panel = new ui::widget("panel", 1000, true, false, true, {0, 0});
+    panel->set_size(surface_width, surface_height);
+    panel->set_layout(ui::layout_grid);
+    panel->set_margin(4);
+    panel->set_item_spacing(2);
+    for (int i = 0; i < widget_count; ++i) {
+        ui::item* child = make_widget(i);
+        panel->insert_item(child);
+        child->set_size(cell_w, cell_h);
+        child->set_position_policy(ui::policy_layout);
+    }
+    interface.add_container(panel);
+    panel->set_alpha(1.0f);
+    panel->compute_layout();
+    return panel;
+}
+
+void start_interface(ui::vglui_interface*& interface)
+{
+    interface = ui::vglui_interface::instance();
+    ui::item_host::install(interface);
+    interface->resize(surface_width, surface_height);
+    interface->reload_skin(skin_folder());
+    setup().skinned = interface->skin_texture(ui::style_button, 1) != nullptr;
+}
+
+void stop_interface()
+{
+    ui::vglui_interface::destroy();
+    ui::item_host::install(nullptr);
+}
+
+// The laid-out rectangles (built once through a panel of its own when the raw draw runs first).
+const std::vector<rect>& widget_rects()
+{
+    if (!setup().rects.empty())
+        return setup().rects;
+    ui::vglui_interface* interface = nullptr;
+    start_interface(interface);
+    ui::widget* panel = build_panel(*interface);
+    for (const ui::item* child : panel->items()) {
+        const ui::point at = child->global_position();
+        setup().rects.push_back({float(at.x), float(at.y), float(child->width()), float(child->height())});
+    }
+    stop_interface();
+    return setup().rects;
+}
+
+void bm_widgets_layout_and_draw(benchmark::State& state)
+{
+    if (!setup().ready) {
+        state.SkipWithError("no GL context (set DISPLAY, e.g. Xvfb :91 &)");
+        return;
+    }
+    widget_rects();
+    // batch 0: the interface's quad batch switched off (every item draws its own calls), for comparison.
+    ui::draw_batch::instance().set_enabled(state.range(0) != 0);
+    ui::vglui_interface* interface = nullptr;
+    start_interface(interface);
+    ui::widget* panel = build_panel(*interface);
+    glBindFramebuffer(GL_FRAMEBUFFER, setup().framebuffer);
+    glViewport(0, 0, surface_width, surface_height);
+    const auto frame = [&] {
+        panel->compute_layout();
+        glClearColor(0, 0, 0, 1);
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        interface->draw();
+    };
+    for (int i = 0; i < warm_up_draws; ++i)
+        frame();
+    glFinish();
+    for (auto _ : state) {
+        frame();
+        glFinish();
+    }
+    state.SetItemsProcessed(state.iterations() * widget_count);
+    state.counters["skinned"] = setup().skinned ? 1 : 0;
+    stop_interface();
+    ui::draw_batch::instance().set_enabled(true);
+}
+BENCHMARK(bm_widgets_layout_and_draw)->Arg(1)->Arg(0)->ArgName("batch")->Unit(benchmark::kMicrosecond);
+
+// The raw peer: a rectangle texture of a cell's size, the quads in a buffer filled once, texturing and
+// blending as the interface draws; per_quad selects one draw call per quad or one for all.
+void bm_raw_textured_quads(benchmark::State& state)
+{
+    if (!setup().ready) {
+        state.SkipWithError("no GL context (set DISPLAY, e.g. Xvfb :91 &)");
+        return;
+    }
+    const std::vector<rect>& rects = widget_rects();
+    const int quad_count = int(rects.size());
+    const bool per_quad = state.range(0) != 0;
+    glBindFramebuffer(GL_FRAMEBUFFER, setup().framebuffer);
+    glViewport(0, 0, surface_width, surface_height);
+    glUseProgram(0);
+    glMatrixMode(GL_PROJECTION);
+    glPushMatrix();
+    glLoadIdentity();
+    glOrtho(0, surface_width, surface_height, 0, -1, 1);
+    glMatrixMode(GL_MODELVIEW);
+    glPushMatrix();
+    glLoadIdentity();
+
+    std::vector<uint8_t> texels(size_t(cell_w) * cell_h * 4);
+    for (size_t i = 0; i < texels.size(); i += 4) {
+        texels[i] = uint8_t(i * 7);
+        texels[i + 1] = 128;
+        texels[i + 2] = uint8_t(255 - i);
+        texels[i + 3] = 255;
+    }
+    GLuint texture = 0;
+    glGenTextures(1, &texture);
+    glBindTexture(GL_TEXTURE_RECTANGLE, texture);
+    glTexParameteri(GL_TEXTURE_RECTANGLE, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_RECTANGLE, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexImage2D(GL_TEXTURE_RECTANGLE, 0, GL_RGBA8, cell_w, cell_h, 0, GL_RGBA, GL_UNSIGNED_BYTE, texels.data());
+
+    // x, y, s, t per corner; two triangles per quad.
+    std::vector<float> vertices;
+    vertices.reserve(size_t(quad_count) * 6 * 4);
+    for (const rect& r : rects) {
+        const float corners[4][4] = {{r.x, r.y, 0, 0},
+                                     {r.x + r.w, r.y, float(cell_w), 0},
+                                     {r.x + r.w, r.y + r.h, float(cell_w), float(cell_h)},
+                                     {r.x, r.y + r.h, 0, float(cell_h)}};
+        for (int corner : {0, 1, 2, 0, 2, 3})
+            vertices.insert(vertices.end(), corners[corner], corners[corner] + 4);
+    }
+    GLuint buffer = 0;
+    glGenBuffers(1, &buffer);
+    glBindBuffer(GL_ARRAY_BUFFER, buffer);
+    glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(vertices.size() * sizeof(float)), vertices.data(), GL_STATIC_DRAW);
+
+    const auto draw = [&] {
+        glClearColor(0, 0, 0, 1);
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        glEnable(GL_TEXTURE_RECTANGLE);
+        glBindTexture(GL_TEXTURE_RECTANGLE, texture);
+        glEnable(GL_BLEND);
+        glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+        glBindBuffer(GL_ARRAY_BUFFER, buffer);
+        glEnableClientState(GL_VERTEX_ARRAY);
+        glEnableClientState(GL_TEXTURE_COORD_ARRAY);
+        glVertexPointer(2, GL_FLOAT, 4 * sizeof(float), nullptr);
+        glTexCoordPointer(2, GL_FLOAT, 4 * sizeof(float), reinterpret_cast<const void*>(2 * sizeof(float)));
+        if (per_quad) {
+            for (int q = 0; q < quad_count; ++q) {
+                glColor4f(1.0f, 1.0f, 1.0f, 1.0f);
+                glDrawArrays(GL_TRIANGLES, q * 6, 6);
+            }
+        } else {
+            glColor4f(1.0f, 1.0f, 1.0f, 1.0f);
+            glDrawArrays(GL_TRIANGLES, 0, quad_count * 6);
+        }
+        glDisableClientState(GL_TEXTURE_COORD_ARRAY);
+        glDisableClientState(GL_VERTEX_ARRAY);
+        glBindBuffer(GL_ARRAY_BUFFER, 0);
+        glDisable(GL_BLEND);
+        glDisable(GL_TEXTURE_RECTANGLE);
+    };
+    for (int i = 0; i < warm_up_draws; ++i)
+        draw();
+    glFinish();
+    for (auto _ : state) {
+        draw();
+        glFinish();
+    }
+    state.SetItemsProcessed(state.iterations() * quad_count);
+    glDeleteBuffers(1, &buffer);
+    glDeleteTextures(1, &texture);
+    glMatrixMode(GL_PROJECTION);
+    glPopMatrix();
+    glMatrixMode(GL_MODELVIEW);
+    glPopMatrix();
+}
+BENCHMARK(bm_raw_textured_quads)->Arg(1)->Arg(0)->ArgName("per_quad")->Unit(benchmark::kMicrosecond);
+
+// Console output plus the real and CPU time per iteration of every run (the median when repetitions are
+// asked for), for the ratios printed at the end.
+class ratio_reporter : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& runs) override
+    {
+        ConsoleReporter::ReportRuns(runs);
+        for (const Run& run : runs) {
+            const bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
+            if (run.iterations > 0 &&
+                (median || (run.run_type == Run::RT_Iteration && !times.count(run.run_name.str()))))
+                times[run.run_name.str()] = {run.real_accumulated_time / static_cast<double>(run.iterations),
+                                             run.cpu_accumulated_time / static_cast<double>(run.iterations)};
+        }
+    }
+    std::map<std::string, std::pair<double, double>> times;
+};
+
+} // namespace bench_vglui_widgets
+
+int main(int argc, char** argv)
+{
+    benchmark::Initialize(&argc, argv);
+    bench_vglui_widgets::ratio_reporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    const auto ratio = [&](const char* mine, const char* peer, const char* label) {
+        const auto ours = reporter.times.find(mine);
+        const auto other = reporter.times.find(peer);
+        if (ours != reporter.times.end() && other != reporter.times.end() && other->second.first > 0)
+            std::printf("%s / %s: real time %.2f, main-thread CPU time %.2f (target <= 2.00)\n", mine, label,
+                        ours->second.first / other->second.first, ours->second.second / other->second.second);
+    };
+    for (const char* mine : {"bm_widgets_layout_and_draw/batch:1", "bm_widgets_layout_and_draw/batch:0"}) {
+        ratio(mine, "bm_raw_textured_quads/per_quad:1", "raw textured quads, one draw call per quad");
+        ratio(mine, "bm_raw_textured_quads/per_quad:0", "raw textured quads, one batched draw call");
+    }
+    if (!bench_vglui_widgets::setup().skinned)
+        std::printf("note: no skin was found (%s): the widgets drew without their pictures\n",
+                    bench_vglui_widgets::skin_folder().c_str());
+    benchmark::Shutdown();
+    return 0;
+}
