@@ -30,21 +30,6 @@ int dialogs_ctrl_key(char letter)
     return e2e::xdotool(std::string("keydown ctrl sleep 0.2 key ") + letter + " sleep 0.2 keyup ctrl sleep 0.1");
 }
 
-// The named value of an event line ("event kind=7 ... data=<s_data> text=<s_value>"): the text after
-// "<key>=" up to the next space; "text" runs to the end of the line, "data" up to " text=".
-std::string dialogs_field(const std::string& line, const std::string& key)
-{
-    const size_t start = line.find(" " + key + "=");
-    if (start == std::string::npos)
-        return "";
-    const size_t from = start + key.size() + 2;
-    if (key == "text")
-        return line.substr(from);
-    if (key == "data")
-        return line.substr(from, line.find(" text=", from) - from);
-    return line.substr(from, line.find(' ', from) - from);
-}
-
 TEST(dialogs_e2e, file_dialog_question_box_and_table_edit_answer_real_x_input)
 {
     e2e::private_x_display display;
@@ -138,10 +123,10 @@ TEST(dialogs_e2e, file_dialog_question_box_and_table_edit_answer_real_x_input)
     ASSERT_EQ(e2e::xdotool("key Return"), 0);
     const std::string accepted = demo.wait_line("event kind=0 type=2 id=311 ", wait);
     ASSERT_NE(accepted, "") << demo.everything();
-    EXPECT_EQ(dialogs_field(accepted, "text"), pictures + "/b.png") << accepted;
-    EXPECT_EQ(dialogs_field(accepted, "bvalue"), "1") << accepted;
+    EXPECT_EQ(e2e::event_field(accepted, "text"), pictures + "/b.png") << accepted;
+    EXPECT_EQ(e2e::event_field(accepted, "bvalue"), "1") << accepted;
     const std::string dialog_result = demo.wait_line("event kind=-1 type=20 id=310 ", wait);
-    EXPECT_EQ(dialogs_field(dialog_result, "ivalue"), "1") << demo.everything();
+    EXPECT_EQ(e2e::event_field(dialog_result, "ivalue"), "1") << demo.everything();
 
     // 2. A question box answered from the keyboard: Enter for the default answer "Save" (1), then again
     // Escape for "Cancel" (0).
@@ -156,7 +141,7 @@ TEST(dialogs_e2e, file_dialog_question_box_and_table_edit_answer_real_x_input)
         ASSERT_EQ(e2e::xdotool(std::string("sleep 0.2 key ") + key), 0);
         const std::string answer = demo.wait_line("event kind=-1 type=20 id=320 ", wait);
         ASSERT_NE(answer, "") << key << "\n" << demo.everything();
-        EXPECT_EQ(dialogs_field(answer, "ivalue"), value) << key << ": " << answer;
+        EXPECT_EQ(e2e::event_field(answer, "ivalue"), value) << key << ": " << answer;
     }
 
     // 3. A table cell: a real double click starts its edit, the typed text and Enter commit it as the
@@ -172,8 +157,8 @@ TEST(dialogs_e2e, file_dialog_question_box_and_table_edit_answer_real_x_input)
     ASSERT_EQ(e2e::xdotool("sleep 0.2 key Return"), 0);
     const std::string renamed = demo.wait_line("event kind=7 type=21 id=301 ", wait);
     ASSERT_NE(renamed, "") << demo.everything();
-    EXPECT_EQ(dialogs_field(renamed, "text"), "overture") << renamed;
-    EXPECT_EQ(dialogs_field(renamed, "data"), "opening") << renamed;
+    EXPECT_EQ(e2e::event_field(renamed, "text"), "overture") << renamed;
+    EXPECT_EQ(e2e::event_field(renamed, "data"), "opening") << renamed;
 
     ASSERT_EQ(e2e::xdotool("mousemove 500 690"), 0);
     ASSERT_EQ(dialogs_ctrl_key('q'), 0);

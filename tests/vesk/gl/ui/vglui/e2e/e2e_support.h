@@ -266,6 +266,21 @@ private:
     std::map<std::string, place> places_;
 };
 
+// The named value of an event line ("event kind=7 ... data=<s_data> text=<s_value>"): the text after
+// "<key>=" up to the next space; "text" runs to the end of the line, "data" up to " text=".
+inline std::string event_field(const std::string& line, const std::string& key)
+{
+    const size_t start = line.find(" " + key + "=");
+    if (start == std::string::npos)
+        return "";
+    const size_t from = start + key.size() + 2;
+    if (key == "text")
+        return line.substr(from);
+    if (key == "data")
+        return line.substr(from, line.find(" text=", from) - from);
+    return line.substr(from, line.find(' ', from) - from);
+}
+
 inline int xdotool(const std::string& arguments)
 {
     return ::vesk::test::run_command("xdotool " + arguments + " >/dev/null 2>&1");
