@@ -20,7 +20,7 @@
 // Arguments: <folder to browse> [screenshot folder] [seconds to run, at most 180]. It ends on Ctrl+Q, on the
 // window's close or when the time is up.
 
-#include <GL/glew.h>
+#include "tests/vesk/gl/ui/vglui/e2e/demo_window.h"
 
 #include "vesk/gl/engine.h"
 #include "vesk/gl/gl_window.h"
@@ -35,8 +35,6 @@
 #include "vesk/gl/ui/vglui/vglui.h"
 #include "vesk/timing/clocks.h"
 
-#include <dlfcn.h>
-
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -47,10 +45,12 @@
 
 namespace vglui_dialogs_demo {
 
+using vglui_demo_support::demo_window;
+using vglui_demo_support::say;
+using vglui_demo_support::seconds_argument;
+
 namespace ui = vesk::vglui;
 
-constexpr int window_x = 0;
-constexpr int window_y = 0;
 constexpr int window_width = 1000;
 constexpr int window_height = 720;
 
@@ -64,21 +64,6 @@ constexpr int32_t question_command = 904;   // Ctrl+M
 constexpr int32_t quit_command = 902;       // Ctrl+Q
 constexpr unsigned int table_rows = 3;
 constexpr unsigned int table_columns = 2;
-
-void say(const std::string& line)
-{
-    std::cout << line << std::endl;
-}
-
-// Mesa's software driver stays mapped to the end of the process, so that LeakSanitizer names its
-// allocations (the test suppressions cover Mesa) instead of reporting them against an unknown module.
-void keep_driver_loaded()
-{
-    const char* candidates[] = {"/usr/lib/x86_64-linux-gnu/dri/swrast_dri.so", "swrast_dri.so"};
-    for (const char* path : candidates)
-        if (dlopen(path, RTLD_NOW | RTLD_NODELETE) != nullptr)
-            return;
-}
 
 void report(const std::string& name, const ui::item* it)
 {
@@ -236,28 +221,12 @@ int run(int argc, char** argv)
     }
     const std::string browse = argv[1];
     const std::string folder = argc > 2 ? argv[2] : "screenshots";
-    int seconds = argc > 3 ? std::atoi(argv[3]) : 90;
-    if (seconds <= 0 || seconds > 180)
-        seconds = 90;
+    const int seconds = seconds_argument(argc, argv, 3, 90, 180);
 
-    keep_driver_loaded();
-    vesk::gl::gl_window window("vglui dialogs demo", window_x, window_y, window_width, window_height,
-                               vesk::gl::ws_popup, true);
-    if (!window.is_created() || !window.create(false, vesk::gl::context_type_default, true)) {
-        std::cerr << "vglui_dialogs_demo: no GL window could be opened on the X display (is DISPLAY set and the "
-                     "X server running?)"
-                  << std::endl;
+    demo_window window("vglui dialogs demo", window_width, window_height);
+    if (!window.opened())
         return 2;
-    }
-
-    ui::vglui_interface* interface = ui::vglui_interface::instance();
-    ui::item_host::install(interface);
-    interface->resize(window_width, window_height);
-#ifdef VESK_SKIN_BUILD_DIR
-    interface->reload_skin(VESK_SKIN_BUILD_DIR);
-#endif
-    interface->install_input_handler();
-    interface->set_navigation_enabled(false);
+    ui::vglui_interface* interface = window.ui();
     const std::pair<int32_t, int32_t> shortcuts[] = {
         {'O', open_command}, {'M', question_command}, {'Q', quit_command}};
     for (const auto& [key, command] : shortcuts)
@@ -291,20 +260,10 @@ int run(int argc, char** argv)
         }
     });
 
-    say("ready " + std::to_string(window_x) + " " + std::to_string(window_y) + " " + std::to_string(window_width) +
-        " " + std::to_string(window_height));
     bool cells_reported = false;
     bool question_reported = false;
     dialog_reporter dialog_report;
-    const uint64_t end = vesk::timing::get_milliseconds64() + uint64_t(seconds) * 1000;
-    auto* windows = vesk::gl::gl_window_manager::instance();
-    while (!quit && vesk::timing::get_milliseconds64() < end && windows->pump_messages()) {
-        window.get_context()->make_current();
-        glViewport(0, 0, window_width, window_height);
-        glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
-        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-        interface->draw();
-        window.get_context()->swap_buffers();
+    window.run(seconds, quit, [&] {
         // Places are known once a frame has laid everything out.
         if (!cells_reported) {
             cells_reported = true;
@@ -337,13 +296,7 @@ int run(int argc, char** argv)
             if (open_question_box() == nullptr)
                 open_question();
         }
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    ui::vglui_interface::destroy();
-    ui::item_host::install(nullptr);
-    window.destroy();
-    windows->end_window_system();
-    say("bye");
+    });
     return 0;
 }
 

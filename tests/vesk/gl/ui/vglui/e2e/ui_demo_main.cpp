@@ -9,15 +9,13 @@
 // Arguments: [screenshot folder] [seconds to run, at most 120]. It ends on the "Q" shortcut, on the
 // window's close or when the time is up.
 
-#include <GL/glew.h>
+#include "tests/vesk/gl/ui/vglui/e2e/demo_window.h"
 
 #include "vesk/gl/engine.h"
 #include "vesk/gl/gl_window.h"
 #include "vesk/gl/gl_window_manager.h"
 #include "vesk/gl/ui/vglui/vglui.h"
 #include "vesk/timing/clocks.h"
-
-#include <dlfcn.h>
 
 #include <chrono>
 #include <cstdio>
@@ -29,10 +27,12 @@
 
 namespace vglui_demo {
 
+using vglui_demo_support::demo_window;
+using vglui_demo_support::say;
+using vglui_demo_support::seconds_argument;
+
 namespace ui = vesk::vglui;
 
-constexpr int window_x = 0;
-constexpr int window_y = 0;
 constexpr int window_width = 400;
 constexpr int window_height = 300;
 // Ids of the demo panel and of its shortcuts' commands.
@@ -46,21 +46,6 @@ constexpr int32_t quit_command = 902;        // Q
 constexpr int32_t key_k = 'K';
 constexpr int32_t key_p = 'P';
 constexpr int32_t key_q = 'Q';
-
-void say(const std::string& line)
-{
-    std::cout << line << std::endl;
-}
-
-// Mesa's software driver stays mapped to the end of the process, so that LeakSanitizer names its
-// allocations (the test suppressions cover Mesa) instead of reporting them against an unknown module.
-void keep_driver_loaded()
-{
-    const char* candidates[] = {"/usr/lib/x86_64-linux-gnu/dri/swrast_dri.so", "swrast_dri.so"};
-    for (const char* path : candidates)
-        if (dlopen(path, RTLD_NOW | RTLD_NODELETE) != nullptr)
-            return;
-}
 
 ui::widget* make_panel()
 {
@@ -89,25 +74,12 @@ ui::widget* make_panel()
 int run(int argc, char** argv)
 {
     const std::string folder = argc > 1 ? argv[1] : "screenshots";
-    int seconds = argc > 2 ? std::atoi(argv[2]) : 60;
-    if (seconds <= 0 || seconds > 120)
-        seconds = 60;
+    const int seconds = seconds_argument(argc, argv, 2, 60, 120);
 
-    keep_driver_loaded();
-    vesk::gl::gl_window window("vglui demo", window_x, window_y, window_width, window_height, vesk::gl::ws_popup,
-                               true);
-    if (!window.is_created() || !window.create(false, vesk::gl::context_type_default, true)) {
-        std::cerr << "vglui_demo: no GL window could be opened on the X display (is DISPLAY set and the X server "
-                     "running?)"
-                  << std::endl;
+    demo_window window("vglui demo", window_width, window_height);
+    if (!window.opened())
         return 2;
-    }
-
-    ui::vglui_interface* interface = ui::vglui_interface::instance();
-    ui::item_host::install(interface);
-    interface->resize(window_width, window_height);
-    interface->install_input_handler();
-    interface->set_navigation_enabled(false);
+    ui::vglui_interface* interface = window.ui();
     interface->add_global_shortcut(ui::key_shortcut("Demo", "Global", key_k, true, false, false, shortcut_command, 2,
                                                     false));
     interface->add_global_shortcut(
@@ -128,18 +100,8 @@ int run(int argc, char** argv)
             quit = true;
     });
 
-    say("ready " + std::to_string(window_x) + " " + std::to_string(window_y) + " " + std::to_string(window_width) +
-        " " + std::to_string(window_height));
     ui::point last_position = panel->position();
-    const uint64_t end = vesk::timing::get_milliseconds64() + uint64_t(seconds) * 1000;
-    auto* windows = vesk::gl::gl_window_manager::instance();
-    while (!quit && vesk::timing::get_milliseconds64() < end && windows->pump_messages()) {
-        window.get_context()->make_current();
-        glViewport(0, 0, window_width, window_height);
-        glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
-        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-        interface->draw();
-        window.get_context()->swap_buffers();
+    window.run(seconds, quit, [&] {
         if (panel->position() != last_position) {
             last_position = panel->position();
             say("moved " + std::to_string(last_position.x) + " " + std::to_string(last_position.y));
@@ -149,13 +111,7 @@ int run(int argc, char** argv)
             for (const std::string& path : interface->save_screenshots(false, folder))
                 say("screenshot " + path);
         }
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    ui::vglui_interface::destroy();
-    ui::item_host::install(nullptr);
-    window.destroy();
-    windows->end_window_system();
-    say("bye");
+    });
     return 0;
 }
 

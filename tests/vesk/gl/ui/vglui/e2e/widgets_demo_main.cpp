@@ -11,15 +11,13 @@
 // Arguments: [screenshot folder] [seconds to run, at most 120]. It ends on Ctrl+Q, on the window's close or
 // when the time is up (the plain letters are typed into the arithmetic field).
 
-#include <GL/glew.h>
+#include "tests/vesk/gl/ui/vglui/e2e/demo_window.h"
 
 #include "vesk/gl/engine.h"
 #include "vesk/gl/gl_window.h"
 #include "vesk/gl/gl_window_manager.h"
 #include "vesk/gl/ui/vglui/vglui.h"
 #include "vesk/timing/clocks.h"
-
-#include <dlfcn.h>
 
 #include <algorithm>
 #include <chrono>
@@ -32,10 +30,12 @@
 
 namespace vglui_widgets_demo {
 
+using vglui_demo_support::demo_window;
+using vglui_demo_support::say;
+using vglui_demo_support::seconds_argument;
+
 namespace ui = vesk::vglui;
 
-constexpr int window_x = 0;
-constexpr int window_y = 0;
 constexpr int window_width = 760;
 constexpr int window_height = 600;
 
@@ -65,21 +65,6 @@ constexpr int32_t file_menu_id = 230;
 constexpr int32_t edit_menu_id = 231;
 constexpr int32_t screenshot_command = 901; // Ctrl+P
 constexpr int32_t quit_command = 902;       // Ctrl+Q
-
-void say(const std::string& line)
-{
-    std::cout << line << std::endl;
-}
-
-// Mesa's software driver stays mapped to the end of the process, so that LeakSanitizer names its
-// allocations (the test suppressions cover Mesa) instead of reporting them against an unknown module.
-void keep_driver_loaded()
-{
-    const char* candidates[] = {"/usr/lib/x86_64-linux-gnu/dri/swrast_dri.so", "swrast_dri.so"};
-    for (const char* path : candidates)
-        if (dlopen(path, RTLD_NOW | RTLD_NODELETE) != nullptr)
-            return;
-}
 
 template <typename T>
 T* place(ui::container* parent, T* child, int32_t x, int32_t y, int32_t width, int32_t height)
@@ -242,28 +227,12 @@ void report_entries(ui::contextual_menu& menu)
 int run(int argc, char** argv)
 {
     const std::string folder = argc > 1 ? argv[1] : "screenshots";
-    int seconds = argc > 2 ? std::atoi(argv[2]) : 60;
-    if (seconds <= 0 || seconds > 120)
-        seconds = 60;
+    const int seconds = seconds_argument(argc, argv, 2, 60, 120);
 
-    keep_driver_loaded();
-    vesk::gl::gl_window window("vglui widgets demo", window_x, window_y, window_width, window_height,
-                               vesk::gl::ws_popup, true);
-    if (!window.is_created() || !window.create(false, vesk::gl::context_type_default, true)) {
-        std::cerr << "vglui_widgets_demo: no GL window could be opened on the X display (is DISPLAY set and the "
-                     "X server running?)"
-                  << std::endl;
+    demo_window window("vglui widgets demo", window_width, window_height);
+    if (!window.opened())
         return 2;
-    }
-
-    ui::vglui_interface* interface = ui::vglui_interface::instance();
-    ui::item_host::install(interface);
-    interface->resize(window_width, window_height);
-#ifdef VESK_SKIN_BUILD_DIR
-    interface->reload_skin(VESK_SKIN_BUILD_DIR);
-#endif
-    interface->install_input_handler();
-    interface->set_navigation_enabled(false);
+    ui::vglui_interface* interface = window.ui();
     interface->add_global_shortcut(
         ui::key_shortcut("Screenshot", "Global", 'P', true, false, false, screenshot_command, 2, false));
     interface->add_global_shortcut(ui::key_shortcut("Quit", "Global", 'Q', true, false, false, quit_command, 2,
@@ -288,18 +257,8 @@ int run(int argc, char** argv)
             quit = true;
     });
 
-    say("ready " + std::to_string(window_x) + " " + std::to_string(window_y) + " " + std::to_string(window_width) +
-        " " + std::to_string(window_height));
     bool places_reported = false;
-    const uint64_t end = vesk::timing::get_milliseconds64() + uint64_t(seconds) * 1000;
-    auto* windows = vesk::gl::gl_window_manager::instance();
-    while (!quit && vesk::timing::get_milliseconds64() < end && windows->pump_messages()) {
-        window.get_context()->make_current();
-        glViewport(0, 0, window_width, window_height);
-        glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
-        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-        interface->draw();
-        window.get_context()->swap_buffers();
+    window.run(seconds, quit, [&] {
         // Places are known once the first frame has laid everything out.
         if (!places_reported) {
             places_reported = true;
@@ -310,13 +269,7 @@ int run(int argc, char** argv)
             for (const std::string& path : interface->save_screenshots(false, folder))
                 say("screenshot " + path);
         }
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    ui::vglui_interface::destroy();
-    ui::item_host::install(nullptr);
-    window.destroy();
-    windows->end_window_system();
-    say("bye");
+    });
     return 0;
 }
 
