@@ -3,6 +3,7 @@
 
 #include "vesk/gl/ui/vglui/container.h"
 
+#include "vesk/gl/debug_group_scope.h"
 #include "vesk/gl/engine.h"
 #include "vesk/gl/scissor_state.h"
 #include "vesk/gl/ui/vglui/draw_batch.h"
@@ -41,15 +42,6 @@ bool draw_skin(int32_t element, int32_t state, float x, float y, float width, fl
     return true;
 }
 
-// RAII debug group of the GL layer (only active with GL debug groups switched on).
-class debug_group {
-public:
-    explicit debug_group(const char* name) { gl::engine::instance()->push_debug_group(name); }
-    ~debug_group() { gl::engine::instance()->pop_debug_group(); }
-    debug_group(const debug_group&) = delete;
-    debug_group& operator=(const debug_group&) = delete;
-};
-
 } // namespace container_draw_detail
 
 void container::init_vertex_buffer()
@@ -72,7 +64,7 @@ bool container::is_front() const
 
 void container::on_draw(point origin, float alpha)
 {
-    container_draw_detail::debug_group group("container::on_draw()");
+    gl::debug_group_scope group("container::on_draw()");
     item_host& h = host();
     const bool shown = visible();
     if (!shown && alpha_ <= 0.0f)

@@ -1,4 +1,5 @@
 #include "vesk/gl/ui/vglui/draw_batch.h"
+#include "vesk/gl/ui/vglui/static_data.h"
 
 #include "vesk/core/log_stream.h"
 #include "vesk/gl/gl_context.h"
@@ -36,7 +37,9 @@ void main()
 )";
 
 // The UI fragment program's colour modes, with its per-draw parameters read from the vertex.
-const char* const fragment_text = R"(#version 450 compatibility
+const std::string& fragment_text()
+{
+    static const std::string text = std::string(R"(#version 450 compatibility
 uniform sampler2DRect unit0;
 uniform sampler2DRect unit1;
 uniform sampler2DRect unit2;
@@ -49,11 +52,10 @@ uniform float global_brightness;
 uniform float color_brightness;
 flat in vec4 batch_parameters;
 layout(location = 0) out vec4 frag_colour;
+)") +
+                                    ui_shading_function_text + R"(
 void main()
 {
-    float colorize = batch_parameters.x;
-    float intensity = batch_parameters.y;
-    float ignore_global_brightness = batch_parameters.z;
     int unit = int(batch_parameters.w + 0.5);
     vec2 at = gl_TexCoord[0].xy;
     vec4 texel;
@@ -65,38 +67,12 @@ void main()
     else if (unit == 5) texel = texture2DRect(unit5, at);
     else if (unit == 6) texel = texture2DRect(unit6, at);
     else texel = texture2DRect(unit7, at);
-    vec4 vertex_colour = gl_Color;
-    vec4 result;
-    if (colorize > 4.5) {
-        result = vec4(vertex_colour.rgb, texel.a * vertex_colour.a);
-    } else if (colorize > 3.5) {
-        result = vertex_colour;
-    } else if (colorize > 2.5) {
-        result = vec4(vertex_colour.rgb * color_brightness, vertex_colour.a);
-    } else if (colorize > 1.5) {
-        result = texel * vertex_colour;
-        result.rgb *= color_brightness;
-    } else if (colorize > 0.5) {
-        const float threshold = 0.85;
-        const float fade = 0.5;
-        float p = dot(texel.rgb, vec3(0.333));
-        vec3 tinted = texel.rgb * vertex_colour.rgb * color_brightness;
-        if (p < threshold && intensity > 0.5)
-            result.rgb = mix(tinted, texel.rgb, (p - fade) / (threshold - fade));
-        else if (p <= fade)
-            result.rgb = tinted;
-        else
-            result.rgb = texel.rgb;
-        result.a = texel.a * vertex_colour.a;
-    } else {
-        result = vec4(texel.rgb, texel.a * vertex_colour.a);
-    }
-    if (ignore_global_brightness < 0.5)
-        result.rgb *= global_brightness;
-    result.rgb *= intensity;
-    frag_colour = result;
+    frag_colour = vglui_shade(texel, gl_Color, batch_parameters.x, color_brightness, batch_parameters.y,
+                              batch_parameters.z, global_brightness);
 }
 )";
+    return text;
+}
 
 GLuint compile(GLenum kind, const char* text)
 {
@@ -160,7 +136,7 @@ bool draw_batch::ensure_program()
     if (failed_ || glCreateProgram == nullptr || glObjectLabel == nullptr)
         return false;
     const GLuint vertex = d::compile(GL_VERTEX_SHADER, d::vertex_text);
-    const GLuint fragment = vertex ? d::compile(GL_FRAGMENT_SHADER, d::fragment_text) : 0;
+    const GLuint fragment = vertex ? d::compile(GL_FRAGMENT_SHADER, d::fragment_text().c_str()) : 0;
     if (!vertex || !fragment) {
         if (vertex)
             glDeleteShader(vertex);

@@ -77,18 +77,10 @@ const std::array<std::string, workspace_slot_count>& default_workspaces()
 // The tinting mode (1) leaves the light parts of a picture as drawn and pulls its dark parts towards the
 // vertex colour, so one grey skin takes the colour of the interface. Its factor is not clamped: below
 // p = 0.5 with intensity above 0.5 the mix goes past the tinted colour, as the skin was designed for.
-const char* const ui_fragment_program_text = R"(#version 450 compatibility
-uniform sampler2DRect texture;
-uniform float colorize;
-uniform float global_brightness;
-uniform float color_brightness;
-uniform float intensity;
-uniform float ignore_global_brightness;
-layout(location = 0) out vec4 frag_colour;
-void vglui_fp()
+const char* const ui_shading_function_text = R"(
+vec4 vglui_shade(vec4 texel, vec4 vertex_colour, float colorize, float color_brightness, float intensity,
+                 float ignore_global_brightness, float global_brightness)
 {
-    vec4 texel = texture2DRect(texture, gl_TexCoord[0].xy);
-    vec4 vertex_colour = gl_Color;
     vec4 result;
     if (colorize > 4.5) {
         result = vec4(vertex_colour.rgb, texel.a * vertex_colour.a);
@@ -117,9 +109,29 @@ void vglui_fp()
     if (ignore_global_brightness < 0.5)
         result.rgb *= global_brightness;
     result.rgb *= intensity;
-    frag_colour = result;
+    return result;
 }
 )";
+
+const std::string& ui_fragment_program_text()
+{
+    static const std::string text = std::string(R"(#version 450 compatibility
+uniform sampler2DRect texture;
+uniform float colorize;
+uniform float global_brightness;
+uniform float color_brightness;
+uniform float intensity;
+uniform float ignore_global_brightness;
+layout(location = 0) out vec4 frag_colour;
+)") + ui_shading_function_text + R"(
+void vglui_fp()
+{
+    frag_colour = vglui_shade(texture2DRect(texture, gl_TexCoord[0].xy), gl_Color, colorize, color_brightness,
+                              intensity, ignore_global_brightness, global_brightness);
+}
+)";
+    return text;
+}
 
 std::vector<file_dialog_bookmark>& file_dialog_bookmarks()
 {

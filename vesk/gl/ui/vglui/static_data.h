@@ -27,7 +27,10 @@ const std::array<std::string, workspace_slot_count>& default_workspaces();
 //   5 vertex RGB, alpha texel x vertex        4 vertex colour           3 vertex colour x color_brightness
 //   2 texel x vertex, RGB x color_brightness  1 tinting of the texel's dark parts        0 texel, alpha x vertex
 // then RGB x global_brightness unless ignore_global_brightness, then RGB x intensity.
-extern const char* const ui_fragment_program_text;
+const std::string& ui_fragment_program_text();
+// The colour modes above as one GLSL function, vglui_shade(texel, vertex colour, colorize, color_brightness,
+// intensity, ignore_global_brightness, global_brightness), for the programs that draw like the UI program.
+extern const char* const ui_shading_function_text;
 inline constexpr const char* ui_fragment_program_entry = "vglui_fp";
 
 // The file dialog's shared state.

@@ -5,6 +5,7 @@
 #include "vesk/font/font_manager.h"
 #include "vesk/font/glyph_info.h"
 #include "vesk/gl/buffer_deletion_list.h"
+#include "vesk/gl/debug_group_scope.h"
 #include "vesk/gl/engine.h"
 #include "vesk/gl/gl_window_manager.h"
 #include "vesk/gl/state_keeper.h"
@@ -36,14 +37,6 @@ constexpr int32_t parameter_ignore_global_brightness = 5;
 // Asks the next pass to apply its GL state again (a context was switched or reset).
 bool reapply_ui_state = true;
 std::optional<bool> last_multisample;
-
-class debug_group {
-public:
-    explicit debug_group(const char* name) { gl::engine::instance()->push_debug_group(name); }
-    ~debug_group() { gl::engine::instance()->pop_debug_group(); }
-    debug_group(const debug_group&) = delete;
-    debug_group& operator=(const debug_group&) = delete;
-};
 
 // The UI program's per-draw parameters as last set during the pass, so that an unchanged value costs no
 // GL call (NaN: unknown, set it). Valid only while the draw batch accepts (inside the pass).
@@ -151,7 +144,7 @@ void vglui_interface::load_ui_program()
     namespace d = vglui_interface_draw_detail;
     if (ui_program_.is_loaded())
         return;
-    ui_program_.load(ui_fragment_program_text, ui_fragment_program_entry);
+    ui_program_.load(ui_fragment_program_text(), ui_fragment_program_entry);
     d::last_parameters = {};
     if (!ui_program_.is_loaded())
         return;
@@ -361,7 +354,7 @@ void vglui_interface::draw_tooltip()
 void vglui_interface::draw()
 {
     namespace d = vglui_interface_draw_detail;
-    d::debug_group group("vglui_interface::draw()");
+    gl::debug_group_scope group("vglui_interface::draw()");
     ++frame_count_;
 
     // Queued events are delivered before anything is drawn, never dropped.
@@ -421,15 +414,15 @@ void vglui_interface::draw()
 
     set_projection(width_, height_, true);
     {
-        d::debug_group layer_group("vglui_interface::draw() - background containers");
+        gl::debug_group_scope layer_group("vglui_interface::draw() - background containers");
         draw_layer(layer_background);
     }
     {
-        d::debug_group layer_group("vglui_interface::draw() - normal containers");
+        gl::debug_group_scope layer_group("vglui_interface::draw() - normal containers");
         draw_layer(layer_normal);
     }
     {
-        d::debug_group layer_group("vglui_interface::draw() - foreground containers");
+        gl::debug_group_scope layer_group("vglui_interface::draw() - foreground containers");
         draw_layer(layer_foreground);
     }
 

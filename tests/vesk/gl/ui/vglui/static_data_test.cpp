@@ -119,7 +119,7 @@ protected:
             GTEST_SKIP() << "the UI program runs over the fixed-function vertex stage: compatibility profile only";
         target_ = std::make_unique<test::gl_test_target>(4, 4);
         gl::engine::instance()->push_ortho(0, 4, 0, 4, -1, 1);
-        program_.load(ui_fragment_program_text, ui_fragment_program_entry);
+        program_.load(ui_fragment_program_text(), ui_fragment_program_entry);
     }
     void TearDown() override
     {
