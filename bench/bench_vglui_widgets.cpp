@@ -14,6 +14,8 @@
 #include "vesk/gl/ui/vglui/draw_batch.h"
 #include "vesk/gl/ui/vglui/vglui.h"
 
+#include "bench/support/raw_quads.h"
+
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -206,129 +208,25 @@ void bm_raw_textured_quads(benchmark::State& state)
         state.SkipWithError("no GL context (set DISPLAY, e.g. Xvfb :91 &)");
         return;
     }
-    const std::vector<rect>& rects = widget_rects();
-    const int quad_count = int(rects.size());
-    const bool per_quad = state.range(0) != 0;
-    glBindFramebuffer(GL_FRAMEBUFFER, setup().framebuffer);
-    glViewport(0, 0, surface_width, surface_height);
-    glUseProgram(0);
-    glMatrixMode(GL_PROJECTION);
-    glPushMatrix();
-    glLoadIdentity();
-    glOrtho(0, surface_width, surface_height, 0, -1, 1);
-    glMatrixMode(GL_MODELVIEW);
-    glPushMatrix();
-    glLoadIdentity();
-
-    std::vector<uint8_t> texels(size_t(cell_w) * cell_h * 4);
-    for (size_t i = 0; i < texels.size(); i += 4) {
-        texels[i] = uint8_t(i * 7);
-        texels[i + 1] = 128;
-        texels[i + 2] = uint8_t(255 - i);
-        texels[i + 3] = 255;
-    }
-    GLuint texture = 0;
-    glGenTextures(1, &texture);
-    glBindTexture(GL_TEXTURE_RECTANGLE, texture);
-    glTexParameteri(GL_TEXTURE_RECTANGLE, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-    glTexParameteri(GL_TEXTURE_RECTANGLE, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-    glTexImage2D(GL_TEXTURE_RECTANGLE, 0, GL_RGBA8, cell_w, cell_h, 0, GL_RGBA, GL_UNSIGNED_BYTE, texels.data());
-
-    // x, y, s, t per corner; two triangles per quad.
-    std::vector<float> vertices;
-    vertices.reserve(size_t(quad_count) * 6 * 4);
-    for (const rect& r : rects) {
-        const float corners[4][4] = {{r.x, r.y, 0, 0},
-                                     {r.x + r.w, r.y, float(cell_w), 0},
-                                     {r.x + r.w, r.y + r.h, float(cell_w), float(cell_h)},
-                                     {r.x, r.y + r.h, 0, float(cell_h)}};
-        for (int corner : {0, 1, 2, 0, 2, 3})
-            vertices.insert(vertices.end(), corners[corner], corners[corner] + 4);
-    }
-    GLuint buffer = 0;
-    glGenBuffers(1, &buffer);
-    glBindBuffer(GL_ARRAY_BUFFER, buffer);
-    glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(vertices.size() * sizeof(float)), vertices.data(), GL_STATIC_DRAW);
-
-    const auto draw = [&] {
-        glClearColor(0, 0, 0, 1);
-        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-        glEnable(GL_TEXTURE_RECTANGLE);
-        glBindTexture(GL_TEXTURE_RECTANGLE, texture);
-        glEnable(GL_BLEND);
-        glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-        glBindBuffer(GL_ARRAY_BUFFER, buffer);
-        glEnableClientState(GL_VERTEX_ARRAY);
-        glEnableClientState(GL_TEXTURE_COORD_ARRAY);
-        glVertexPointer(2, GL_FLOAT, 4 * sizeof(float), nullptr);
-        glTexCoordPointer(2, GL_FLOAT, 4 * sizeof(float), reinterpret_cast<const void*>(2 * sizeof(float)));
-        if (per_quad) {
-            for (int q = 0; q < quad_count; ++q) {
-                glColor4f(1.0f, 1.0f, 1.0f, 1.0f);
-                glDrawArrays(GL_TRIANGLES, q * 6, 6);
-            }
-        } else {
-            glColor4f(1.0f, 1.0f, 1.0f, 1.0f);
-            glDrawArrays(GL_TRIANGLES, 0, quad_count * 6);
-        }
-        glDisableClientState(GL_TEXTURE_COORD_ARRAY);
-        glDisableClientState(GL_VERTEX_ARRAY);
-        glBindBuffer(GL_ARRAY_BUFFER, 0);
-        glDisable(GL_BLEND);
-        glDisable(GL_TEXTURE_RECTANGLE);
-    };
-    for (int i = 0; i < warm_up_draws; ++i)
-        draw();
-    glFinish();
-    for (auto _ : state) {
-        draw();
-        glFinish();
-    }
-    state.SetItemsProcessed(state.iterations() * quad_count);
-    glDeleteBuffers(1, &buffer);
-    glDeleteTextures(1, &texture);
-    glMatrixMode(GL_PROJECTION);
-    glPopMatrix();
-    glMatrixMode(GL_MODELVIEW);
-    glPopMatrix();
+    std::vector<bench_support::quad_rect> quads;
+    for (const rect& r : widget_rects())
+        quads.push_back({r.x, r.y, r.w, r.h});
+    bench_support::run_raw_textured_quads(state, quads, cell_w, cell_h, setup().framebuffer,
+                                          surface_width, surface_height, state.range(0) != 0);
 }
 BENCHMARK(bm_raw_textured_quads)->Arg(1)->Arg(0)->ArgName("per_quad")->Unit(benchmark::kMicrosecond);
-
-// Console output plus the real and CPU time per iteration of every run (the median when repetitions are
-// asked for), for the ratios printed at the end.
-class ratio_reporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& run : runs) {
-            const bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
-            if (run.iterations > 0 &&
-                (median || (run.run_type == Run::RT_Iteration && !times.count(run.run_name.str()))))
-                times[run.run_name.str()] = {run.real_accumulated_time / static_cast<double>(run.iterations),
-                                             run.cpu_accumulated_time / static_cast<double>(run.iterations)};
-        }
-    }
-    std::map<std::string, std::pair<double, double>> times;
-};
 
 } // namespace bench_vglui_widgets
 
 int main(int argc, char** argv)
 {
     benchmark::Initialize(&argc, argv);
-    bench_vglui_widgets::ratio_reporter reporter;
+    bench_support::ratio_reporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    const auto ratio = [&](const char* mine, const char* peer, const char* label) {
-        const auto ours = reporter.times.find(mine);
-        const auto other = reporter.times.find(peer);
-        if (ours != reporter.times.end() && other != reporter.times.end() && other->second.first > 0)
-            std::printf("%s / %s: real time %.2f, main-thread CPU time %.2f (target <= 2.00)\n", mine, label,
-                        ours->second.first / other->second.first, ours->second.second / other->second.second);
-    };
     for (const char* mine : {"bm_widgets_layout_and_draw/batch:1", "bm_widgets_layout_and_draw/batch:0"}) {
-        ratio(mine, "bm_raw_textured_quads/per_quad:1", "raw textured quads, one draw call per quad");
-        ratio(mine, "bm_raw_textured_quads/per_quad:0", "raw textured quads, one batched draw call");
+        reporter.print_ratio(mine, "bm_raw_textured_quads/per_quad:1",
+                             "raw textured quads, one draw call per quad");
+        reporter.print_ratio(mine, "bm_raw_textured_quads/per_quad:0", "raw textured quads, one batched draw call");
     }
     if (!bench_vglui_widgets::setup().skinned)
         std::printf("note: no skin was found (%s): the widgets drew without their pictures\n",
