@@ -64,12 +64,27 @@ void caret(double x, double y, float alpha)
     glLineWidth(1);
 }
 
+// Components read 0..1; an undefined hue (a grey) is stored just below 0 and reads 0, never "-0.003" nor
+// "-0.000".
 std::string read_out(const char* name, double value)
 {
+    value = std::max(0.0, value);
     char text[32];
     std::snprintf(text, sizeof text, "%s : %.3f", name, value);
     return text;
 }
+
+// Height the layout of width w needs: down to the palette's second row (extended) or the chevron (compact).
+int32_t needed_height(int32_t w, bool extended)
+{
+    const int32_t rad = (w - 20) / 2;
+    if (!extended)
+        return 2 * rad + 70;
+    return static_cast<int32_t>(std::ceil(2 * rad + 140 + 5 * (w - 70) / 6.0));
+}
+
+// Below this the bars and the palette have no room left.
+constexpr int32_t smallest_layout_width = 80;
 } // namespace color_picker_detail
 
 hsv rgb_to_hsv(double r, double g, double b)
@@ -157,11 +172,20 @@ void color_picker::send_value_event()
     send_event(std::move(value));
 }
 
+int32_t color_picker::layout_width() const
+{
+    using namespace color_picker_detail;
+    int32_t w = width();
+    while (w > smallest_layout_width && needed_height(w, is_extended_) > height())
+        --w;
+    return std::max(w, smallest_layout_width);
+}
+
 int32_t color_picker::part_at(point local) const
 {
-    const int32_t w = width();
+    const int32_t w = layout_width();
     const int32_t rad = (w - 20) / 2, half = w / 2, h0 = 2 * rad + 70, a = (w - 70) / 6;
-    const int32_t mx = local.x, my = local.y;
+    const int32_t mx = local.x - layout_left(), my = local.y;
     if (std::abs(mx - rad - 10) <= rad && std::abs(my - rad - 40) <= rad)
         return part_wheel;
     if (mx >= half - 8 && mx <= half + 8 && my >= 2 * rad + 62 && my <= 2 * rad + 70)
@@ -195,10 +219,10 @@ int32_t color_picker::part_at(point local) const
 void color_picker::apply_part(point local)
 {
     using namespace color_picker_detail;
-    const int32_t w = width();
+    const int32_t w = layout_width();
     const int32_t rad = (w - 20) / 2;
     const double u = w * 0.5 - 20;
-    const double mx = local.x, my = local.y;
+    const double mx = local.x - layout_left(), my = local.y;
     switch (grab_) {
     case part_wheel: {
         const double dx = mx - rad - 10, dy = my - rad - 40;
@@ -248,10 +272,10 @@ bool color_picker::mouse_event(const vglui::mouse_event& mouse)
             if (parent_)
                 static_cast<item*>(parent_)->compute_size();
         } else if (grab_ >= part_palette && grab_ < part_palette + 12) {
-            const int32_t w = width();
+            const int32_t w = layout_width();
             const int32_t h0 = 2 * ((w - 20) / 2) + 70;
             const double af = (w - 70) / 6.0;
-            const double mx = local.x, my = local.y;
+            const double mx = local.x - layout_left(), my = local.y;
             int32_t under = -1;
             for (int32_t row = 0; row < 2; ++row) {
                 const double top = row == 0 ? h0 + 60 + 3 * af : h0 + 70 + 4 * af;
@@ -300,10 +324,11 @@ void color_picker::draw(point origin, float alpha)
         return;
     item_host& h = host();
     gl::engine* engine = gl::engine::instance();
-    const int32_t w = width();
+    // Everything is drawn inside the picker's rectangle: the layout follows the width it can have there.
+    const int32_t w = layout_width();
     const int32_t rad = (w - 20) / 2, h0 = 2 * rad + 70;
     const double u = w * 0.5 - 20, af = (w - 70) / 6.0;
-    const double x = origin.x, y = origin.y;
+    const double x = origin.x + layout_left(), y = origin.y;
 
     // Swatch with a white outline.
     h.set_color({color_[0], color_[1], color_[2], 1}, 4, alpha, 1.0f);
@@ -367,7 +392,7 @@ void color_picker::draw(point origin, float alpha)
     for (int32_t i = 0; i < 6; ++i) {
         const double left = i < 3 ? x + 10 : double(static_cast<int32_t>(right));
         const double top = y + h0 + 30 * (i % 3);
-        caret(left + u * values[i], top + 13, alpha);
+        caret(left + u * std::clamp(values[i], 0.0, 1.0), top + 13, alpha);
         h.draw_text(label_image_, static_cast<int32_t>(left), static_cast<int32_t>(top - 1),
                     read_out(names[i], values[i]), alpha, font_, zoomable_);
     }

@@ -78,7 +78,13 @@ public:
     bool is_extended() const { return is_extended_; }
     int32_t grabbed_part() const { return grab_; }
 
+    // The width the parts are laid out for: the picker's width, narrowed when its height is too small for
+    // the layout of that width (every part's place follows from the layout width, the height from it).
+    int32_t layout_width() const;
+
 private:
+    // Left edge of the layout inside the picker (a narrowed layout is centred).
+    int32_t layout_left() const { return (width() - layout_width()) / 2; }
     int32_t part_at(point local) const;
     void apply_part(point local);
     void report_change();

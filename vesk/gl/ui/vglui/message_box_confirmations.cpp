@@ -43,11 +43,16 @@ bool interface_running(const std::string& text)
     return false;
 }
 
-void ask(const std::string& title, const std::string& text, int32_t box_id, point position, bool modal,
-         const event& ok_event)
+// at_pointer: the box opens at the interface's mouse position, read only once the interface is known to
+// run: asking the singleton before would create an interface as a side effect (one that installs itself as
+// the host and keeps the box for whoever uses the interface next).
+void ask(const std::string& title, const std::string& text, int32_t box_id, point position, bool at_pointer,
+         bool modal, const event& ok_event)
 {
     if (!interface_running(text))
         return;
+    if (at_pointer)
+        position = vglui_interface::instance()->mouse_position();
     auto* box = new message_box(title, text, box_id, position, modal,
                                 button_definition("OK", 1, ok_event, message_box::key_enter),
                                 button_definition("Cancel", 0, event(), message_box::key_escape), nullptr);
@@ -66,12 +71,12 @@ void install_confirmation_presenters()
 {
     using message_box_confirmations_detail::ask;
     button::set_confirmation_presenter([](const confirmation_request& request) {
-        ask(request.title, request.text, request.id, request.position, request.modal, request.ok_event);
+        ask(request.title, request.text, request.id, request.position, false, request.modal, request.ok_event);
     });
     combo::default_confirmation_hook() = [](const std::string& title, const std::string& message,
                                             const event& confirm, const event&) {
         // Cancel needs no event: the combo kept showing its old selection while the question was open.
-        ask(title, message, invalid_id, vglui_interface::instance()->mouse_position(), true, confirm);
+        ask(title, message, invalid_id, point(), true, true, confirm);
     };
 }
 

@@ -96,19 +96,27 @@ void time_bar_widget::on_draw(point origin, float alpha)
     int64_t label_frames = k0 * step.frames;
     size_t index = 0;
     auto* fonts = font::font_manager::instance();
-    while (d > 0 && parent_width > left + offset - division_interval) {
+    // Divisions are drawn over the part of the bar its parent shows, and never past the bar's own end: a
+    // bar narrower than its parent keeps to its rectangle.
+    while (d > 0 && parent_width > left + offset - division_interval && offset < double(w)) {
         h.set_color({1, 1, 1, 1}, 4, alpha, 1.0f);
         const float xt = x + float(static_cast<int64_t>(offset));
         engine->draw_filled_rectangle(xt, major_top, 1.0f, float(ht / 3));
         const float quarter = float(d / 4);
-        engine->draw_filled_rectangle(xt + quarter, bottom - float(ht / 8), 1.0f, float(ht / 8));
-        engine->draw_filled_rectangle(xt + 2 * quarter, bottom - float(ht / 4), 1.0f, float(ht / 4));
-        engine->draw_filled_rectangle(xt + 3 * quarter, bottom - float(ht / 8), 1.0f, float(ht / 8));
+        const float end = x + float(w) - 1.0f;
+        for (int32_t minor = 1; minor <= 3; ++minor) {
+            const float at = xt + float(minor) * quarter;
+            const int32_t tall = minor == 2 ? ht / 4 : ht / 8;
+            if (at <= end)
+                engine->draw_filled_rectangle(at, bottom - float(tall), 1.0f, float(tall));
+        }
         const std::string text = time_bar_detail::from_frames(label_frames).to_string();
         if (tick_labels_.size() < index + 1)
             tick_labels_.resize(index + 1);
         const int32_t text_width = fonts->get_text_width(text, font_);
-        h.draw_text(tick_labels_[index], static_cast<int32_t>(xt - text_width / 2.0f),
+        // A label is centred on its division but kept inside the bar, so the first and last ones read whole.
+        const float label_left = std::clamp(xt - text_width / 2.0f, x, std::max(x, x + float(w - text_width)));
+        h.draw_text(tick_labels_[index], static_cast<int32_t>(label_left),
                     static_cast<int32_t>(major_top - 4), text, alpha, font_, zoomable_);
         label_frames += step.frames;
         offset += d;

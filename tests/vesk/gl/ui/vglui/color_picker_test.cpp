@@ -5,8 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <sstream>
+#include <vector>
 
 namespace vesk::vglui {
 namespace {
@@ -189,6 +191,76 @@ TEST_F(color_picker_test, draws_the_swatch_and_the_wheel)
     const auto bottom = at(70, 155);
     EXPECT_GT(bottom.r, 200);
     EXPECT_LT(bottom.g, 60);
+}
+
+// A picker given a rectangle smaller than its default draws inside it, and its mouse zones follow the
+// parts where they are drawn.
+TEST_F(color_picker_test, a_resized_picker_draws_and_answers_inside_its_own_rectangle)
+{
+    color_picker picker("picker", 4);
+    picker.set_size(220, 240);
+    const int32_t w = picker.layout_width();
+    ASSERT_LE(w, 220);
+    ASSERT_GE(w, 80);
+    const int32_t rad = (w - 20) / 2, left = (220 - w) / 2;
+    ::vesk::test::gl_test_target target(300, 300);
+    target.bind();
+    begin_ui_drawing(300, 300);
+    picker.set_color({0, 0, 1, 1});
+    picker.draw({0, 0}, 1.0f);
+    end_ui_drawing();
+    auto at = [&target](int32_t x, int32_t y) { return target.pixel(x, 300 - 1 - y); };
+    int32_t lit_outside = 0, lowest_lit = -1;
+    for (int32_t y = 0; y < 300; ++y)
+        for (int32_t x = 0; x < 300; ++x) {
+            const auto p = at(x, y);
+            if (p.r + p.g + p.b == 0)
+                continue;
+            if (x >= 220 || y >= 240)
+                ++lit_outside;
+            lowest_lit = std::max(lowest_lit, y);
+        }
+    EXPECT_EQ(lit_outside, 0);
+    EXPECT_GT(lowest_lit, 200); // the palette is still there, near the bottom
+    // The wheel's bottom is red where it is drawn, and a press there takes red from the wheel.
+    const auto bottom = at(left + rad + 10, 2 * rad + 36);
+    EXPECT_GT(bottom.r, 200);
+    EXPECT_LT(bottom.b, 60);
+    picker.mouse_event(mouse(mouse_press, {}, {left + rad + 10, 2 * rad + 40}));
+    picker.mouse_event(mouse(mouse_release, {}, {left + rad + 10, 2 * rad + 40}));
+    EXPECT_NEAR(picker.color()[0], 1.0, 1e-9);
+    EXPECT_NEAR(picker.color()[2], 0.0, 1e-9);
+
+    // At its default size nothing moves.
+    color_picker plain("plain", 5);
+    EXPECT_EQ(plain.layout_width(), 140);
+}
+
+// White and greys read a hue of 0: the undefined hue is kept below 0 for the conversions, but the read-out
+// shows "H : 0.000" exactly as a red (hue 0) does.
+TEST_F(color_picker_test, a_grey_reads_hue_zero)
+{
+    auto hue_read_out = [this](const rgba& colour) {
+        color_picker picker("picker", 4);
+        picker.set_color(colour);
+        ::vesk::test::gl_test_target target(160, 380);
+        target.bind();
+        begin_ui_drawing(160, 380);
+        picker.draw({0, 0}, 1.0f);
+        end_ui_drawing();
+        // The hue read-out sits above the hue bar (right column, top row at y = 190).
+        std::vector<uint8_t> area;
+        for (int32_t y = 190 - font_height() - 2; y < 190; ++y)
+            for (int32_t x = 80; x < 160; ++x) {
+                const auto p = target.pixel(x, 380 - 1 - y);
+                area.insert(area.end(), {p.r, p.g, p.b});
+            }
+        return area;
+    };
+    const auto white = hue_read_out({1, 1, 1, 1});
+    EXPECT_NE(std::count_if(white.begin(), white.end(), [](uint8_t v) { return v > 128; }), 0);
+    EXPECT_EQ(white, hue_read_out({1, 0, 0, 1}));
+    EXPECT_EQ(white, hue_read_out({0.5, 0.5, 0.5, 1}));
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <sstream>
 
@@ -199,6 +200,49 @@ TEST_F(time_bar_widget_test, text_form_round_trip)
     time_bar_widget target(4);
     target.process_event(value);
     EXPECT_EQ(target.current_time.total_frames(), 77);
+}
+
+// A bar narrower than its parent, away from the parent's left edge: divisions, labels and all stay inside
+// its own rectangle (nothing white outside it), and the first label is not cut at the bar's left edge.
+TEST_F(time_bar_widget_test, a_bar_inside_a_wider_parent_draws_only_in_its_rectangle)
+{
+    widget parent("w", 2, true, false, true);
+    parent.set_margin(0);
+    parent.set_size(400, 60);
+    auto* bar = new time_bar_widget(3);
+    parent.insert_item(bar);
+    bar->set_size(200, 30);
+    bar->set_position(50, 20);
+    bar->max_time_frame = frames(2000);
+    bar->current_time = frames(1000);
+    ::vesk::test::gl_test_target target(400, 60);
+    target.bind();
+    begin_ui_drawing(400, 60);
+    parent.draw({0, 0}, 1.0f);
+    end_ui_drawing();
+    const point at = bar->global_position();
+    ASSERT_EQ(at, (point{50, 20}));
+    auto pixel = [&target](int32_t x, int32_t y) { return target.pixel(x, 60 - 1 - y); };
+    auto white = [](const auto& p) { return p.r > 200 && p.g > 200 && p.b > 200; };
+    int32_t white_outside = 0, leftmost_white = 400;
+    for (int32_t y = 0; y < 60; ++y)
+        for (int32_t x = 0; x < 400; ++x) {
+            if (!white(pixel(x, y)))
+                continue;
+            if (x < at.x || x >= at.x + 200 || y < at.y || y >= at.y + 30)
+                ++white_outside;
+            else
+                leftmost_white = std::min(leftmost_white, x);
+        }
+    EXPECT_EQ(white_outside, 0);
+    // The first major division is the bar's left edge, and the first label starts there, whole.
+    EXPECT_TRUE(white(pixel(at.x, at.y + 28)));
+    EXPECT_EQ(leftmost_white, at.x);
+    int32_t label_pixels = 0;
+    for (int32_t y = at.y; y < at.y + 19; ++y)
+        for (int32_t x = at.x; x < at.x + text_width("00:00:00:00"); ++x)
+            label_pixels += white(pixel(x, y)) ? 1 : 0;
+    EXPECT_GT(label_pixels, 10);
 }
 
 } // namespace
