@@ -51,7 +51,15 @@ TEST_F(color_picker_window_test, a_window_destroyed_by_other_code_is_made_again)
 namespace vesk::vglui::test {
 namespace {
 
-using file_chooser_test = interface_fixture;
+class file_chooser_test : public interface_fixture {
+protected:
+    void TearDown() override
+    {
+        interface_fixture::TearDown(); // destroys the dialog, which stores its place and bookmarks
+        file_dialog_bookmarks().clear();
+        file_dialog_last_position() = {-1, -1};
+    }
+};
 
 TEST_F(file_chooser_test, the_answer_comes_back_as_the_callers_event)
 {
