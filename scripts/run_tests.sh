@@ -28,9 +28,9 @@ cd "$build"
 ctest --output-on-failure --parallel "$(nproc)" --timeout 300 "$@"
 
 # The GL layer's tests again on a core-profile context (the fixed-function ones skip there; the UI toolkit
-# draws with fixed-function state and needs the compatibility profile). A context refused by a heavily
-# loaded Xvfb is retried once.
+# and the windows made with it draw with fixed-function state and need the compatibility profile). A context
+# refused by a heavily loaded Xvfb is retried once.
 if [ $# -eq 0 ]; then
-  VESK_GL_TEST_PROFILE=core ctest --output-on-failure --parallel "$(nproc)" --timeout 300 -L gl -LE vglui \
-    --repeat until-pass:2
+  VESK_GL_TEST_PROFILE=core ctest --output-on-failure --parallel "$(nproc)" --timeout 300 -L gl \
+    -LE 'vglui|core_ui|monitoring_view|curve_editor_panel' --repeat until-pass:2
 fi
