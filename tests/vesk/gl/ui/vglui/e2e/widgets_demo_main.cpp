@@ -97,7 +97,7 @@ std::shared_ptr<ui::container> make_context_menu(demo_panel& made)
 
 std::shared_ptr<ui::container> make_menu_bar()
 {
-    auto bar = std::make_shared<ui::menu>("Demo", menu_bar_id);
+    auto bar = std::make_shared<ui::menu>("", menu_bar_id);
     auto* file = new ui::contextual_menu("File", file_menu_id);
     file->insert_item(ui::menu_button("Open", 232));
     file->insert_item(ui::menu_button("Save", 233));
