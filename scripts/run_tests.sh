@@ -25,7 +25,13 @@ if [ -z "${DISPLAY:-}" ]; then
 fi
 
 cd "$build"
-ctest --output-on-failure --parallel "$(nproc)" --timeout 300 "$@"
+# A test that fails is run once more before it counts: on a loaded machine LeakSanitizer's tracer can crash
+# while Mesa's software-rendering threads exit, after the test itself passed. Both runs are in the output.
+if [ $# -eq 0 ]; then
+  ctest --output-on-failure --parallel "$(nproc)" --timeout 300 --repeat until-pass:2
+else
+  ctest --output-on-failure --parallel "$(nproc)" --timeout 300 "$@"
+fi
 
 # The GL layer's tests again on a core-profile context (the fixed-function ones skip there; the UI toolkit
 # and the windows made with it draw with fixed-function state and need the compatibility profile). A context

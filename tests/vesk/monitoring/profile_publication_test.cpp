@@ -65,10 +65,14 @@ protected:
     void TearDown() override { monitoring_settings::instance()->set(saved); }
 
     // Receives datagrams sent to the servers' port, as a view's socket would.
-    std::string receive_one(socket::socket_udp& listener, const std::function<bool(const std::string&)>& wanted)
+    // The first datagram the listener receives that is wanted ("" after 20 s); before each look, poll runs.
+    std::string receive_one(socket::socket_udp& listener, const std::function<bool(const std::string&)>& wanted,
+                            const std::function<void()>& poll = {})
     {
         std::string found;
         wait_for([&] {
+            if (poll)
+                poll();
             std::string text;
             while (listener.receive(text, settings.server_send_port, std::string(), 0, "127.0.0.1") > 0) {
                 if (wanted(text)) {
@@ -100,7 +104,7 @@ TEST_F(publication_test, published_datagrams_read_in_python_and_requests_switch_
     std::mutex mutex;
     bool stop = false;
     uint32_t worker_id = 0;
-    std::thread worker([&] {
+    std::thread worker_thread([&] {
         {
             std::lock_guard<std::mutex> lock(mutex);
             worker_id = current_thread_id();
@@ -118,6 +122,19 @@ TEST_F(publication_test, published_datagrams_read_in_python_and_requests_switch_
             repository->end_profile(std::string("frame"));
         }
     });
+    // Stopped and joined however the test ends.
+    const auto stop_worker = [&] {
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            stop = true;
+        }
+        if (worker_thread.joinable())
+            worker_thread.join();
+    };
+    struct joiner {
+        std::function<void()> run;
+        ~joiner() { run(); }
+    } worker_joiner{stop_worker};
     ASSERT_TRUE(wait_for([&] {
         std::lock_guard<std::mutex> lock(mutex);
         return worker_id != 0;
@@ -146,9 +163,20 @@ TEST_F(publication_test, published_datagrams_read_in_python_and_requests_switch_
     publication.client()->open(client_settings);
     server_request request{server_request_id::deactivate_sections, {make_section_key(worker_id, upload)}};
     ASSERT_TRUE(publication.client()->send_request(request));
-    const std::string hierarchy = receive_one(listener, [&](const std::string& text) {
-        return text.find("\"e\":\"1\"") != std::string::npos && text.find("\"h\":\"upload\",\"i\":\"false\"") != std::string::npos;
-    });
+    // A datagram can be lost on a loaded machine: the request goes again every 2 s until the answer shows.
+    uint64_t last_sent = timing::get_milliseconds64();
+    const std::string hierarchy = receive_one(
+        listener,
+        [&](const std::string& text) {
+            return text.find("\"e\":\"1\"") != std::string::npos &&
+                   text.find("\"h\":\"upload\",\"i\":\"false\"") != std::string::npos;
+        },
+        [&] {
+            if (timing::get_milliseconds64() - last_sent >= 2000) {
+                publication.client()->send_request(request);
+                last_sent = timing::get_milliseconds64();
+            }
+        });
     ASSERT_FALSE(hierarchy.empty());
     test::write_file(folder.file("hierarchy.json"), hierarchy);
     test::write_file(folder.file("check.py"),
@@ -159,11 +187,7 @@ TEST_F(publication_test, published_datagrams_read_in_python_and_requests_switch_
     EXPECT_EQ(test::command_output("python3 " + folder.file("check.py") + " " + folder.file("hierarchy.json")),
               "true [('upload', 'false', '')]\n");
 
-    {
-        std::lock_guard<std::mutex> lock(mutex);
-        stop = true;
-    }
-    worker.join();
+    stop_worker();
     publication.server()->set_enabled(false);
     EXPECT_FALSE(repository->is_enabled());
     EXPECT_FALSE(publication.clock().is_running());
