@@ -6,6 +6,7 @@
 #include "vesk/core/log_entry.h"
 #include "vesk/system/path_text.h"
 #include "vesk/system/system_tools.h"
+#include "vesk/system/xdg_user_dirs.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -337,31 +338,10 @@ bool find_mount(const std::string& path, linux_mounts::mount_entry& found)
     return have;
 }
 
-// One value of the XDG user-dirs file ("$HOME/Desktop" and the like), with $HOME expanded.
+// One of the user's XDG folders; the user-dirs reader owns the file's parsing.
 std::string user_directory(const std::string& key, const std::string& fallback_name)
 {
-    const char* home = std::getenv("HOME");
-    if (home == nullptr || *home == '\0')
-        return {};
-    const char* config_home = std::getenv("XDG_CONFIG_HOME");
-    const std::string config = (config_home != nullptr && *config_home != '\0')
-                                   ? std::string(config_home)
-                                   : path_text::make_path(home, ".config");
-    std::string result = path_text::make_path(home, fallback_name);
-    std::ifstream in(path_text::make_path(config, "user-dirs.dirs"));
-    std::string line;
-    while (std::getline(in, line)) {
-        if (line.compare(0, key.size() + 1, key + "=") != 0)
-            continue;
-        std::string value = line.substr(key.size() + 1);
-        if (value.size() >= 2 && value.front() == '"' && value.back() == '"')
-            value = value.substr(1, value.size() - 2);
-        if (value.compare(0, 5, "$HOME") == 0)
-            value = std::string(home) + value.substr(5);
-        if (!value.empty() && value[0] == '/')
-            result = value;
-    }
-    return system_tools::directory_exists(result) ? result : std::string();
+    return xdg_user_dirs::user_directory(key, fallback_name);
 }
 
 // The kernel's name of the disk that holds a mount ("sda1", "nvme0n1p2", "dm-0"), from its source.

@@ -626,10 +626,7 @@ void file_dialog::accept()
             open_selected_folder();
             return;
         }
-        std::string joined;
-        for (const auto& path : selected_files())
-            joined += (joined.empty() ? "" : "|") + path;
-        accept_with(joined, "");
+        accept_with(file_dialog_model::join_paths(selected_files()), "");
         return;
     }
     case mode_choose_folder:
@@ -686,12 +683,7 @@ void file_dialog::on_overwrite_answer(int32_t answer)
         // The existing file stays until the caller's writer replaces it in one step.
         accept_with(pending_result_, replace_marker);
     } else if (answer == 1) {
-        std::string parent;
-        file_dialog_model::parent_folder(pending_result_, parent);
-        std::string base;
-        std::string extension;
-        file_dialog_model::split_extension(file_dialog_model::last_component(pending_result_), base, extension);
-        accept_with(file_dialog_model::numbered_free_path(parent, base, extension, 2), "");
+        accept_with(file_dialog_model::copy_beside_path(pending_result_, 2), "");
     }
 }
 
@@ -735,10 +727,7 @@ void file_dialog::on_button_3(const event&)
                            "' does not exist.");
                 return;
             }
-            std::string joined;
-            for (const auto& path : *found)
-                joined += (joined.empty() ? "" : "|") + path;
-            definitions_[2].event.s_value = joined;
+            definitions_[2].event.s_value = file_dialog_model::join_paths(*found);
             choose(3);
         });
 }
@@ -878,9 +867,9 @@ void file_dialog::ask(const std::string& text, const std::vector<std::string>& c
     message_box::show(box, true);
 }
 
-void show_import_folders_dialog(const event& template_event, const std::vector<file_dialog_filter>& filters,
-                                const std::string& initial_folder, int32_t mode, const std::string& title,
-                                const std::string& accept_caption, bool folder_button)
+file_dialog* file_dialog::with_buttons(const event& template_event, std::vector<file_dialog_filter> filters,
+                                       const std::string& initial_folder, int32_t mode, const std::string& title,
+                                       const std::string& accept_caption, bool folder_button)
 {
     event accept_event = template_event;
     accept_event.b_value = true;
@@ -889,9 +878,18 @@ void show_import_folders_dialog(const event& template_event, const std::vector<f
     button_definition third;
     if (folder_button)
         third = button_definition("Import folders", 1, accept_event, -1);
-    auto* dialog = new file_dialog(title, invalid_id, true, button_definition(accept_caption, 1, accept_event, 13),
-                                   button_definition("Cancel", 0, cancel_event, 27), third, filters, mode,
-                                   initial_folder);
+    return new file_dialog(title, invalid_id, true,
+                           button_definition(accept_caption, 1, accept_event, message_box::key_enter),
+                           button_definition("Cancel", 0, cancel_event, message_box::key_escape), third,
+                           std::move(filters), mode, initial_folder);
+}
+
+void show_import_folders_dialog(const event& template_event, const std::vector<file_dialog_filter>& filters,
+                                const std::string& initial_folder, int32_t mode, const std::string& title,
+                                const std::string& accept_caption, bool folder_button)
+{
+    auto* dialog = file_dialog::with_buttons(template_event, filters, initial_folder, mode, title, accept_caption,
+                                             folder_button);
     vglui_interface::instance()->show_message_box(dialog, true, false);
 }
 

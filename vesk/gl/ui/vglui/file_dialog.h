@@ -71,6 +71,13 @@ public:
                 std::vector<file_dialog_filter> filters, int32_t mode, std::string initial_folder);
     ~file_dialog() override;
 
+    // A new dialog with the usual buttons around an event template: the accept button {accept_caption, 1,
+    // template with b_value true, Enter}, "Cancel" {0, template with b_value false, Escape} and, with
+    // folder_button, "Import folders" {1, template with b_value true}. The caller shows it.
+    static file_dialog* with_buttons(const event& template_event, std::vector<file_dialog_filter> filters,
+                                     const std::string& initial_folder, int32_t mode, const std::string& title,
+                                     const std::string& accept_caption, bool folder_button);
+
     void on_draw(point origin, float alpha) override;
     bool key_event(int32_t key, int32_t key_state) override;
     bool mouse_event(const vglui::mouse_event& mouse) override;
@@ -255,9 +262,7 @@ struct file_dialog_shared {
 };
 file_dialog_shared& file_dialog_shared_state();
 
-// Builds the usual buttons around an event template and shows a file dialog (no centring: the dialog places
-// itself): the accept button {accept_caption, 1, template with b_value true, Enter}, "Cancel" {0, template
-// with b_value false, Escape} and, with folder_button, "Import folders" {1, template with b_value true}.
+// Shows file_dialog::with_buttons (no centring: the dialog places itself).
 void show_import_folders_dialog(const event& template_event, const std::vector<file_dialog_filter>& filters,
                                 const std::string& initial_folder, int32_t mode, const std::string& title,
                                 const std::string& accept_caption, bool folder_button);

@@ -10,6 +10,7 @@
 #include <cctype>
 #include <cstdio>
 #include <functional>
+#include <limits>
 
 namespace vesk::vglui::file_dialog_model {
 
@@ -38,12 +39,6 @@ void sort_with(std::vector<node_ptr>& nodes, int32_t sort_key)
         std::stable_sort(nodes.begin(), nodes.end(), [&](const node_ptr& a, const node_ptr& b) { return less(b, a); });
     else
         std::stable_sort(nodes.begin(), nodes.end(), less);
-}
-
-bool path_taken(const std::string& path)
-{
-    struct stat st {};
-    return ::lstat(path.c_str(), &st) == 0;
 }
 
 } // namespace file_dialog_model_detail
@@ -155,28 +150,23 @@ std::string normalise_path(const std::string& text)
 
 bool parent_folder(const std::string& path, std::string& parent)
 {
-    std::string stripped = path;
-    while (stripped.size() > 1 && stripped.back() == '/')
-        stripped.pop_back();
+    const std::string stripped = system::path_text::strip_trailing_separators(path);
     const size_t slash = stripped.rfind('/');
     if (slash == std::string::npos || stripped == "/")
         return false;
     const bool network = stripped.size() > 2 && stripped[0] == '/' && stripped[1] == '/';
     if (network && slash == 1)
         return false; // "//server": the server has no folder above it
-    parent = slash == 0 ? "/" : stripped.substr(0, slash);
+    parent = system::path_text::get_parent_path(stripped);
     return true;
 }
 
 std::string last_component(const std::string& path)
 {
-    std::string stripped = path;
-    while (stripped.size() > 1 && stripped.back() == '/')
-        stripped.pop_back();
+    const std::string stripped = system::path_text::strip_trailing_separators(path);
     if (stripped == "/")
         return stripped;
-    const size_t slash = stripped.rfind('/');
-    return slash == std::string::npos ? stripped : stripped.substr(slash + 1);
+    return system::path_text::extract_file_name(stripped, true);
 }
 
 void split_extension(const std::string& name, std::string& base, std::string& extension)
@@ -215,15 +205,54 @@ bool is_valid_file_name(const std::string& name, std::string& reason)
     return true;
 }
 
+bool path_taken(const std::string& path)
+{
+    struct stat st {};
+    return ::lstat(path.c_str(), &st) == 0;
+}
+
+std::string numbered_name(const std::string& base, int32_t n, const std::string& extension)
+{
+    return base + " (" + std::to_string(n) + ")" + extension;
+}
+
+std::string first_numbered_name(const std::string& base, const std::string& extension, int32_t first, int32_t last,
+                                const std::function<bool(const std::string&)>& take)
+{
+    for (int32_t n = std::max(first, 1); n <= last; ++n) {
+        std::string candidate = numbered_name(base, n, extension);
+        if (take(candidate))
+            return candidate;
+        if (n == last)
+            break; // no overflow past the largest int32_t
+    }
+    return {};
+}
+
 std::string numbered_free_path(const std::string& folder, const std::string& base, const std::string& extension,
                                int32_t first)
 {
-    for (int32_t n = std::max(first, 1);; ++n) {
-        const std::string candidate =
-            system::path_text::make_path(folder, base + " (" + std::to_string(n) + ")" + extension);
-        if (!file_dialog_model_detail::path_taken(candidate))
-            return candidate;
-    }
+    const std::string stem = system::path_text::make_path(folder, base);
+    return first_numbered_name(stem, extension, first, std::numeric_limits<int32_t>::max(),
+                               [](const std::string& candidate) { return !path_taken(candidate); });
+}
+
+std::string copy_beside_path(const std::string& path, int32_t first)
+{
+    std::string parent;
+    parent_folder(path, parent);
+    std::string base;
+    std::string extension;
+    split_extension(last_component(path), base, extension);
+    return numbered_free_path(parent, base, extension, first);
+}
+
+std::string join_paths(const std::vector<std::string>& paths)
+{
+    std::string joined;
+    for (const auto& path : paths)
+        joined += (joined.empty() ? "" : "|") + path;
+    return joined;
 }
 
 int32_t type_ahead::on_key(char key, uint64_t now_ms, const std::vector<std::string>& names, int32_t first_selected)

@@ -11,6 +11,7 @@
 #include "vesk/system/file_structure.h"
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -69,9 +70,21 @@ void split_extension(const std::string& name, std::string& base, std::string& ex
 // control character. On refusal `reason` says why, in words for the user.
 bool is_valid_file_name(const std::string& name, std::string& reason);
 
+// Whether something (file, folder, link, even a broken one) already has this path.
+bool path_taken(const std::string& path);
+// The dialog's numbered form of a name: "base (n)extension".
+std::string numbered_name(const std::string& base, int32_t n, const std::string& extension = "");
+// The first "base (n)extension" for n from `first` (at least 1) to `last` that `take` accepts; empty when
+// none was accepted. `take` may claim the name itself (create the folder) to leave no gap for a race.
+std::string first_numbered_name(const std::string& base, const std::string& extension, int32_t first, int32_t last,
+                                const std::function<bool(const std::string&)>& take);
 // "base (n)ext" in the folder for the first n from `first` that names nothing on the disk.
 std::string numbered_free_path(const std::string& folder, const std::string& base, const std::string& extension,
                                int32_t first);
+// A free path for a copy beside an existing file: "name (n).ext" in the same folder, n from `first`.
+std::string copy_beside_path(const std::string& path, int32_t first);
+// Paths joined with "|", the way several chosen files travel in one event text.
+std::string join_paths(const std::vector<std::string>& paths);
 
 // The type-ahead search over the row names (upper-cased prefix match), cyclic from a start row.
 struct type_ahead {

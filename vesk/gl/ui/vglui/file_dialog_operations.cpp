@@ -9,17 +9,9 @@
 #include "vesk/system/path_text.h"
 #include "vesk/system/system_tools.h"
 
-#include <sys/stat.h>
-
 namespace vesk::vglui {
 
 namespace file_dialog_operations_detail {
-
-bool entry_exists(const std::string& path)
-{
-    struct stat st {};
-    return ::lstat(path.c_str(), &st) == 0;
-}
 
 bool is_root_path(const std::string& path)
 {
@@ -91,7 +83,7 @@ void file_dialog::paste(const std::string& target, size_t start)
             return;
         }
         destination += extension;
-        if (entry_exists(destination)) {
+        if (file_dialog_model::path_taken(destination)) {
             conflict_index_ = index;
             conflict_path_ = destination;
             ask("The file '" + base + extension + "' already exists.\n\n" +
@@ -188,14 +180,8 @@ void file_dialog::on_file_conflict_answer(int32_t answer)
         return;
     }
     std::string destination = conflict_path_;
-    if (answer == 1) {
-        std::string parent;
-        file_dialog_model::parent_folder(conflict_path_, parent);
-        std::string base;
-        std::string extension;
-        file_dialog_model::split_extension(file_dialog_model::last_component(conflict_path_), base, extension);
-        destination = file_dialog_model::numbered_free_path(parent, base, extension, 1);
-    }
+    if (answer == 1)
+        destination = file_dialog_model::copy_beside_path(conflict_path_, 1);
     // "replace" deletes nothing: the copy lands beside the old file and takes its place in one step.
     conflict_path_.clear();
     const size_t index = conflict_index_;
@@ -297,9 +283,13 @@ std::string file_dialog::create_unique_folder(const std::string& path)
 {
     std::string candidate = path;
     system::make_directory_result made = system::system_tools::make_directory(candidate);
-    for (int32_t n = 1; made.code == system::make_directory_result::already_exists && n < 100000; ++n) {
-        candidate = path + " (" + std::to_string(n) + ")";
-        made = system::system_tools::make_directory(candidate);
+    if (made.code == system::make_directory_result::already_exists) {
+        // Creating is the test: a name taken between a look and the creation cannot be lost.
+        file_dialog_model::first_numbered_name(path, "", 1, 99999, [&](const std::string& name) {
+            candidate = name;
+            made = system::system_tools::make_directory(candidate);
+            return made.code != system::make_directory_result::already_exists;
+        });
     }
     if (made.code != system::make_directory_result::created) {
         show_error("Cannot create the folder '" + candidate + "': " + made.message);

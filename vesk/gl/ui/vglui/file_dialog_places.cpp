@@ -66,9 +66,9 @@ std::string place_folder(int32_t value)
 {
     switch (value) {
     case place_desktop:
-        return system::xdg_user_dirs::user_directory("XDG_DESKTOP_DIR", "Desktop");
+        return system::system_tools::get_desktop_directory();
     case place_downloads:
-        return system::xdg_user_dirs::user_directory("XDG_DOWNLOAD_DIR", "Downloads");
+        return system::system_tools::get_downloads_directory();
     case place_project:
         return system::system_tools::get_current_directory();
     default:

@@ -59,16 +59,10 @@ file_dialog* vglui_interface::open_file_dialog(const event& answer, std::vector<
                                                const std::string& start_folder, int32_t mode, const std::string& title,
                                                const std::string& ok_label, bool with_import_folders)
 {
-    event confirming = answer;
-    confirming.event_type = event_button_pressed;
-    confirming.b_value = true;
-    event cancelling = confirming;
-    cancelling.b_value = false;
-    const button_definition third =
-        with_import_folders ? button_definition("Import folders", 1, confirming, -1) : button_definition();
-    auto* dialog = new file_dialog(title, invalid_id, true, button_definition(ok_label, 1, confirming, 13),
-                                   button_definition("Cancel", 0, cancelling, 27), third,
-                                   std::move(extension_groups), mode, start_folder);
+    event pressed = answer;
+    pressed.event_type = event_button_pressed;
+    auto* dialog = file_dialog::with_buttons(pressed, std::move(extension_groups), start_folder, mode, title, ok_label,
+                                             with_import_folders);
     show_message_box(dialog, true, true);
     if (label* name = dialog->name_field()) {
         set_focus(name);
