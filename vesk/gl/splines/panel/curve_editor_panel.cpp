@@ -15,9 +15,7 @@
 #include "vesk/gl/ui/vglui/toggle.h"
 #include "vesk/gl/ui/vglui/vglui_interface.h"
 #include "vesk/gl/ui/vglui/widget.h"
-
-#include <filesystem>
-#include <system_error>
+#include "vesk/system/system_tools.h"
 
 namespace vesk::gl::splines {
 
@@ -69,10 +67,7 @@ void ask_for_file(int32_t answer_id, int32_t mode, const std::string& title, con
 {
     vglui::event answer;
     answer.id = answer_id;
-    std::error_code error;
-    std::string start = std::filesystem::current_path(error).string();
-    if (error)
-        start.clear();
+    const std::string start = vesk::system::system_tools::get_current_directory();
     const std::vector<vglui::file_dialog_filter> filters = {{"Curve files (*.crv)", {"*.crv"}}};
     vglui::show_import_folders_dialog(answer, filters, start, mode, title, accept, false);
 }

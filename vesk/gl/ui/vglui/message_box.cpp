@@ -100,14 +100,7 @@ widget* message_box::build_buttons()
         if (definition.caption.empty())
             continue;
         auto* answer = new button(definition.caption, invalid_id);
-        answer->set_callback([this, number](const event& value) {
-            switch (number) {
-            case 1: on_button_1(value); break;
-            case 2: on_button_2(value); break;
-            case 3: on_button_3(value); break;
-            default: on_button_4(value); break;
-            }
-        });
+        answer->set_callback([this, number](const event& value) { press(number, value); });
         row->insert_item(answer);
     }
     insert_item(row);
@@ -126,6 +119,16 @@ void message_box::on_button_1(const event&) { choose(1); }
 void message_box::on_button_2(const event&) { choose(2); }
 void message_box::on_button_3(const event&) { choose(3); }
 void message_box::on_button_4(const event&) { choose(4); }
+
+void message_box::press(int32_t number, const event& value)
+{
+    switch (number) {
+    case 1: on_button_1(value); break;
+    case 2: on_button_2(value); break;
+    case 3: on_button_3(value); break;
+    default: on_button_4(value); break;
+    }
+}
 
 void message_box::choose(int32_t number)
 {
@@ -150,13 +153,7 @@ bool message_box::key_event(int32_t key, int32_t key_state)
         const button_definition& definition = definitions_[size_t(number - 1)];
         if (definition.key == -1 || definition.key != key)
             continue;
-        const event none;
-        switch (number) {
-        case 1: on_button_1(none); break;
-        case 2: on_button_2(none); break;
-        case 3: on_button_3(none); break;
-        default: on_button_4(none); break;
-        }
+        press(number, event());
         return true;
     }
     return handled;

@@ -108,6 +108,8 @@ protected:
 private:
     void setup_window();
     void build_children();
+    // Calls the (overridable) handler of button number 1 .. 4; anything above 4 goes to the fourth.
+    void press(int32_t number, const event& value);
 };
 
 // Shows a centred "Information Box" with one "OK" button (Enter).

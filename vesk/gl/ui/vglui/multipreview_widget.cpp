@@ -74,11 +74,13 @@ void multipreview_widget::draw_preview(const gl::texture_rectangle& texture, poi
     const std::string resolution_text = std::to_string(resolution.x) + "x" + std::to_string(resolution.y);
     gl::engine* engine = gl::engine::instance();
     engine->set_color(1, 1, 1, 1);
-    GLfloat clear_colour[4] = {0, 0, 0, 0};
-    glGetFloatv(GL_COLOR_CLEAR_VALUE, clear_colour);
-    glClearColor(0, 0, 0, 1);
-    const bool started = cell->start_rendering(false);
-    glClearColor(clear_colour[0], clear_colour[1], clear_colour[2], clear_colour[3]);
+    bool started = false;
+    {
+        // The cell is cleared to opaque black; the caller's clear colour comes back afterwards.
+        gl::state_keeper keep_clear_colour(gl::graphic_state::clear_color);
+        engine->set_clear_color(0, 0, 0, 1);
+        started = cell->start_rendering(false);
+    }
     if (!started)
         return;
 
@@ -116,20 +118,20 @@ void multipreview_widget::draw_preview(const gl::texture_rectangle& texture, poi
     engine->pop_ortho();
 
     // The frame lies inside the cell: each line's centre is half its width in from the edge.
-    GLfloat line_width = 1.0f;
-    glGetFloatv(GL_LINE_WIDTH, &line_width);
-    const float width_now = selected ? 2.0f : 1.0f;
-    if (selected)
-        engine->set_color(1, 0, 0, 1);
-    engine->set_line_width(width_now);
-    const float cw = float(cell->canvas_size().x);
-    const float ch = float(cell->canvas_size().y);
-    const float inset = width_now / 2.0f;
-    engine->draw_line(0.0f, inset, cw, inset);
-    engine->draw_line(0.0f, ch - inset, cw, ch - inset);
-    engine->draw_line(inset, 0.0f, inset, ch);
-    engine->draw_line(cw - inset, 0.0f, cw - inset, ch);
-    engine->set_line_width(line_width);
+    {
+        gl::state_keeper keep_line_width(gl::graphic_state::line_width);
+        const float width_now = selected ? 2.0f : 1.0f;
+        if (selected)
+            engine->set_color(1, 0, 0, 1);
+        engine->set_line_width(width_now);
+        const float cw = float(cell->canvas_size().x);
+        const float ch = float(cell->canvas_size().y);
+        const float inset = width_now / 2.0f;
+        engine->draw_line(0.0f, inset, cw, inset);
+        engine->draw_line(0.0f, ch - inset, cw, ch - inset);
+        engine->draw_line(inset, 0.0f, inset, ch);
+        engine->draw_line(cw - inset, 0.0f, cw - inset, ch);
+    }
     engine->set_color(1, 1, 1, 1);
 
     cell->stop_rendering();

@@ -177,7 +177,6 @@ void table::send_table_event(int32_t event_type)
     value.a_data = double(current[0]);
     value.b_data = double(current[1]);
 
-    const int32_t mode = selection_.mode();
     if (selection_.is_row_mode()) {
         for (unsigned int row : selection_.selected_rows()) {
             auto header = get_row_header(row);
@@ -200,7 +199,7 @@ void table::send_table_event(int32_t event_type)
         value.caller_string_id = column_header->string_id();
         value.i_value = int32_t(current[1]);
         value.s_value = column_header->text();
-    } else if (mode == selection_cell || mode == selection_cells) {
+    } else if (selection_.is_cell_mode()) {
         for (const table_coordinates& one : selection_.selected_cells()) {
             auto cell = get_cell(one[0], one[1]);
             value.l_value.push_back(int32_t(one[0]));

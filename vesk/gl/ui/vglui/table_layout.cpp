@@ -24,21 +24,6 @@ rgba row_colour(int32_t row_index)
     return {grey[0] * 10.0, grey[1] * 10.0, grey[2] * 10.0, grey[3]};
 }
 
-bool is_row_mode(int32_t mode)
-{
-    return mode == selection_row || mode == selection_rows;
-}
-
-bool is_column_mode(int32_t mode)
-{
-    return mode == selection_column || mode == selection_columns;
-}
-
-bool is_cell_mode(int32_t mode)
-{
-    return mode == selection_cell || mode == selection_cells;
-}
-
 // A separator that follows its header: shown with it, draggable with the resize cursor when headers resize.
 void configure_separator(item* it, const table_header& header, bool resizable)
 {
@@ -57,7 +42,6 @@ void table::update_layout()
     using namespace table_layout_detail;
     if (!row_headers_ || !row_separators_ || !column_headers_ || !column_separators_ || !cells_area_)
         return;
-    const int32_t mode = selection_.mode();
     lock_all();
 
     cells_area_->set_position(row_header_width_, column_header_height_);
@@ -70,7 +54,7 @@ void table::update_layout()
 
     if (row_strip_->visible_flag()) {
         int32_t y = 0;
-        const bool lit = is_row_mode(mode) || is_cell_mode(mode);
+        const bool lit = selection_.is_row_mode() || selection_.is_cell_mode();
         for (unsigned int i = 0; i < row_count(); ++i) {
             table_header* h = header_at(false, i);
             item* s = row_separators_->item_at(int32_t(i));
@@ -98,7 +82,7 @@ void table::update_layout()
     column_strip_->set_visible(column_header_height_ != 0);
     if (column_strip_->visible_flag()) {
         int32_t x = 0;
-        const bool lit = is_column_mode(mode) || is_cell_mode(mode);
+        const bool lit = selection_.is_column_mode() || selection_.is_cell_mode();
         for (unsigned int i = 0; i < column_count(); ++i) {
             table_header* h = header_at(true, i);
             item* s = column_separators_->item_at(int32_t(i));
@@ -123,10 +107,11 @@ void table::update_layout()
     }
 
     const unsigned int rows = unsigned(cells_area_->item_count());
-    const bool row_mode = is_row_mode(mode);
-    const bool cell_or_column_mode = is_cell_mode(mode) || is_column_mode(mode);
-    const event_origin origin =
-        row_mode ? event_origin::row_header : (is_column_mode(mode) ? event_origin::column_header : event_origin::cell);
+    const bool row_mode = selection_.is_row_mode();
+    const bool cell_or_column_mode = selection_.is_cell_mode() || selection_.is_column_mode();
+    const event_origin origin = row_mode                        ? event_origin::row_header
+                                : selection_.is_column_mode() ? event_origin::column_header
+                                                              : event_origin::cell;
     for (unsigned int r = 0; r < rows; ++r) {
         table_row* row = row_at(r);
         table_header* rh = header_at(false, r);

@@ -16,12 +16,6 @@ namespace viewer_3d_detail {
 
 using vec3 = viewer_3d_widget::vec3;
 
-vec3 normalised(vec3 v)
-{
-    const double length = v.length();
-    return length > 0.0 ? v * (1.0 / length) : v;
-}
-
 // Rotation of v by an angle about a unit axis (Rodrigues' formula).
 vec3 rotation_about_axis(const vec3& v, const vec3& axis, double angle)
 {
@@ -121,8 +115,8 @@ void viewer_3d_widget::look_around(double a, double b)
     const camera_frame f = frame();
     const vec3 eye_position = target + f.back;
     vec3 view = -f.back;
-    view = rotation_about_axis(view, normalised(f.right), -b);
-    view = rotation_about_axis(view, normalised(f.up), -a);
+    view = rotation_about_axis(view, math::vector3_normalized(f.right), -b);
+    view = rotation_about_axis(view, math::vector3_normalized(f.up), -a);
     look_at(eye_position, eye_position + view);
 }
 
@@ -335,8 +329,7 @@ void viewer_3d_widget::on_draw(point origin, float alpha)
     }
 
     if (draw_callback && extent.x > 0 && extent.y > 0) {
-        GLint saved_viewport[4] = {0, 0, 0, 0};
-        glGetIntegerv(GL_VIEWPORT, saved_viewport);
+        gl::state_keeper keep_viewport(gl::graphic_state::viewport);
         const point a = h.to_window(origin, zoomable_);
         const point b = h.to_window(origin + extent, zoomable_);
         const point surface = h.surface_size();
@@ -374,7 +367,6 @@ void viewer_3d_widget::on_draw(point origin, float alpha)
                 draw_magnifier();
             }
         }
-        glViewport(saved_viewport[0], saved_viewport[1], saved_viewport[2], saved_viewport[3]);
     }
 
     // The combo and the children are UI items: they draw with the UI program.
@@ -389,8 +381,7 @@ void viewer_3d_widget::on_draw(point origin, float alpha)
 void viewer_3d_widget::draw_grid(float alpha)
 {
     gl::engine* engine = gl::engine::instance();
-    GLfloat line_width = 1.0f;
-    glGetFloatv(GL_LINE_WIDTH, &line_width);
+    gl::state_keeper keep_line_width(gl::graphic_state::line_width);
     engine->set_color(0.1f, 0.1f, 0.1f, alpha);
     engine->set_line_width(1.0f);
     for (int i = -20; i <= 20; ++i) {
@@ -401,14 +392,12 @@ void viewer_3d_widget::draw_grid(float alpha)
     engine->set_line_width(3.0f);
     engine->draw_line_3d(vec3{{0, 0, -20}}, vec3{{0, 0, 20}});
     engine->draw_line_3d(vec3{{-20, 0, 0}}, vec3{{20, 0, 0}});
-    engine->set_line_width(line_width);
 }
 
 void viewer_3d_widget::draw_axes(float alpha)
 {
     gl::engine* engine = gl::engine::instance();
-    GLfloat line_width = 1.0f;
-    glGetFloatv(GL_LINE_WIDTH, &line_width);
+    gl::state_keeper keep_line_width(gl::graphic_state::line_width);
     engine->set_line_width(2.0f);
     const vec3 origin{};
     engine->set_color(1, 0, 0, alpha);
@@ -417,7 +406,6 @@ void viewer_3d_widget::draw_axes(float alpha)
     engine->draw_line_3d(origin, vec3{{0, 1, 0}});
     engine->set_color(0, 0, 1, alpha);
     engine->draw_line_3d(origin, vec3{{0, 0, 1}});
-    engine->set_line_width(line_width);
 }
 
 void viewer_3d_widget::draw_magnifier()
