@@ -131,10 +131,7 @@ file_dialog::file_dialog(std::string title, int32_t id, bool modal, button_defin
     // Unlike other message boxes the dialog can be closed from its title bar (no answer is sent then).
     set_closable(true);
 
-    std::string folder = initial_folder;
-    if (!system::system_tools::directory_exists(folder))
-        folder = system::system_tools::get_current_directory();
-    navigate(folder, false);
+    post_listing(initial_folder, false, true, {});
     refresh_list();
     update_sort_indicator();
     update_layout();

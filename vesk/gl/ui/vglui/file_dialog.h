@@ -190,6 +190,9 @@ private:
     void on_places_event(const event& value);
     void on_bookmarks_event(const event& value);
     void on_tree_event(const event& value);
+    // navigate(), and the first listing (initial: a path that is not an existing folder gives the working
+    // directory). The folder is checked and read on the worker; a missing one is reported from the done half.
+    void post_listing(const std::string& path, bool record_history, bool initial, std::function<void()> then);
     void add_bookmark_item(const std::string& name, const std::string& path);
     void build_computer_root();
     list_item* make_tree_item(const node_ptr& node, int32_t level);

@@ -104,23 +104,22 @@ void file_dialog::add_bookmark_item(const std::string& name, const std::string& 
 
 void file_dialog::navigate(const std::string& path, bool record_history, std::function<void()> then)
 {
+    post_listing(path, record_history, false, std::move(then));
+}
+
+void file_dialog::post_listing(const std::string& path, bool record_history, bool initial, std::function<void()> then)
+{
     using namespace file_dialog_navigation_detail;
     std::string target = file_dialog_model::normalise_path(path);
     if (target.empty())
         target = file_dialog_computer_label;
     const bool computer = target == file_dialog_computer_label;
     const bool network = target == network_label;
-    if (!computer && !network && !system::system_tools::directory_exists(target) &&
-        !system::system_tools::is_network_server_path(target)) {
-        update_path_bar();
-        show_error("The folder '" + target + "' does not exist or is inaccessible.");
-        return;
-    }
-    if (record_history && current_) {
-        back_history_.push_back(current_path());
-        forward_history_.clear();
-    }
-    if (computer || network) {
+    if ((computer || network) && !initial) {
+        if (record_history && current_) {
+            back_history_.push_back(current_path());
+            forward_history_.clear();
+        }
         const node_ptr& root = computer ? computer_root_ : network_root_;
         if (root && !(current_ && current_path() == target && same_children(*current_, *root))) {
             current_ = std::make_shared<system::file_structure>("", target, true, 0, 0, "File folder", 0, 0);
@@ -135,16 +134,41 @@ void file_dialog::navigate(const std::string& path, bool record_history, std::fu
         return;
     }
     update_path_bar();
-    auto listed = std::make_shared<node_ptr>();
+    // Whether the folder exists is asked on the worker too: on a mount that stopped answering even that
+    // question can take seconds, and the UI thread also draws the show's outputs.
+    struct listing {
+        std::string path;
+        node_ptr node;
+    };
+    auto listed = std::make_shared<listing>();
+    listed->path = target;
+    const bool had_current = static_cast<bool>(current_);
+    const std::string from = current_path();
     worker_->post(
-        "Reading", [target, listed](file_dialog_job_context& context) {
-            context.set_current(target);
-            auto node = std::make_shared<system::file_structure>("", target, true, 0, 0, "File folder", 0, 0);
-            system::system_tools::scan_directory(node, target, 1, listing_mask, false, false);
-            *listed = node;
+        "Reading", [listed, initial, path](file_dialog_job_context& context) {
+            // The first folder falls back on the working directory when it is not an existing folder.
+            if (initial && !system::system_tools::directory_exists(path))
+                listed->path = file_dialog_model::normalise_path(system::system_tools::get_current_directory());
+            const std::string& folder = listed->path;
+            if (!system::system_tools::directory_exists(folder) &&
+                !system::system_tools::is_network_server_path(folder))
+                return;
+            context.set_current(folder);
+            auto node = std::make_shared<system::file_structure>("", folder, true, 0, 0, "File folder", 0, 0);
+            system::system_tools::scan_directory(node, folder, 1, listing_mask, false, false);
+            listed->node = node;
         },
-        [this, target, listed, then] {
-            apply_listing(target, *listed);
+        [this, listed, record_history, had_current, from, then] {
+            if (!listed->node) {
+                update_path_bar();
+                show_error("The folder '" + listed->path + "' does not exist or is inaccessible.");
+                return;
+            }
+            if (record_history && had_current) {
+                back_history_.push_back(from);
+                forward_history_.clear();
+            }
+            apply_listing(listed->path, listed->node);
             if (then)
                 then();
         });

@@ -4,7 +4,8 @@
 // home folder with its desktop, documents and pictures folders, then every mounted volume), the places list
 // (desktop, downloads, the project folder) and the bookmarks shared by every file dialog.
 //
-// Threads: the UI thread (the bookmarks are the UI's shared state); the location look-ups read the disk.
+// Threads: the UI thread (the bookmarks are the UI's shared state); computer_locations() reads the disk
+// (the mount table, the volume labels, the user-dirs file) and is called on the dialog's worker.
 
 #include <cstdint>
 #include <string>

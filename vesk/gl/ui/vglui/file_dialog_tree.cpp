@@ -27,8 +27,19 @@ system::file_structure_ptr make_location_node(const std::string& name, const std
 void file_dialog::build_computer_root()
 {
     computer_root_ = file_dialog_tree_detail::make_location_node(file_dialog_computer_label, file_dialog_computer_label);
-    for (const auto& place : file_dialog_places::computer_locations())
-        computer_root_->children.push_back(file_dialog_tree_detail::make_location_node(place.name, place.path));
+    // The locations read the mount table and the user's folders: on the worker, like every later refresh.
+    // Posted before the first listing, so they are in the tree when that listing is shown.
+    auto found = std::make_shared<std::vector<file_dialog_places::location>>();
+    worker_->post(
+        "", [found](file_dialog_job_context&) { *found = file_dialog_places::computer_locations(); },
+        [this, found] {
+            std::vector<std::pair<std::string, std::string>> locations;
+            for (const auto& place : *found)
+                locations.emplace_back(place.name, place.path);
+            sync_drives(locations);
+            if (current_ && current_path() == file_dialog_computer_label)
+                navigate(file_dialog_computer_label, false);
+        });
 }
 
 list_item* file_dialog::make_tree_item(const node_ptr& node, int32_t level)

@@ -205,6 +205,7 @@ TEST_F(file_dialog_fixture, several_files_folder_modes_and_missing_folders)
     EXPECT_EQ(folders->row_names(), (std::vector<std::string>{"docs", "photo_link", "photos"}));
     folders->path_field()->set_text("");
     folders->navigate(root_ + "/does not exist", true);
+    ASSERT_TRUE(folders->wait_for_background(wait_ms)); // the folder is checked on the worker
     message_box* error = top_question(folders);
     ASSERT_NE(error, nullptr);
     EXPECT_EQ(error->text(), "The folder '" + root_ + "/does not exist' does not exist or is inaccessible.");
@@ -547,6 +548,32 @@ TEST_F(file_dialog_fixture, history_back_forward_up)
     settle(dialog);
     EXPECT_EQ(dialog->current_path(), file_dialog_computer_label);
     EXPECT_EQ(dialog->rows().front()->path, "/");
+}
+
+// The UI thread never asks the disk while navigating: the dialog changes only when the worker's answer is
+// delivered, both for a folder that is listed and for one that does not exist.
+TEST_F(file_dialog_fixture, navigation_answers_arrive_from_the_worker)
+{
+    file_dialog* dialog = open(0, root_);
+    const size_t history = dialog->back_history().size();
+    dialog->navigate(root_ + "/docs", true);
+    EXPECT_EQ(dialog->current_path(), root_);
+    EXPECT_EQ(dialog->back_history().size(), history);
+    EXPECT_TRUE(dialog->background_busy());
+    ASSERT_TRUE(dialog->wait_for_background(wait_ms));
+    EXPECT_EQ(dialog->current_path(), root_ + "/docs");
+    ASSERT_EQ(dialog->back_history().size(), history + 1);
+    EXPECT_EQ(dialog->back_history().back(), root_);
+
+    dialog->navigate(root_ + "/gone", true);
+    EXPECT_EQ(top_question(dialog), nullptr);
+    ASSERT_TRUE(dialog->wait_for_background(wait_ms));
+    message_box* error = top_question(dialog);
+    ASSERT_NE(error, nullptr);
+    EXPECT_EQ(error->text(), "The folder '" + root_ + "/gone' does not exist or is inaccessible.");
+    EXPECT_EQ(dialog->current_path(), root_ + "/docs");
+    EXPECT_EQ(dialog->back_history().size(), history + 1);
+    error->on_button_1(event());
 }
 
 TEST_F(file_dialog_fixture, bookmarks_are_shared_and_unique)
