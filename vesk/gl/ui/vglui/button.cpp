@@ -13,6 +13,7 @@
 
 #include <istream>
 #include <ostream>
+#include <unordered_set>
 #include <vector>
 
 namespace vesk::vglui {
@@ -32,6 +33,56 @@ struct debug_group {
     debug_group(const debug_group&) = delete;
     debug_group& operator=(const debug_group&) = delete;
 };
+
+// Buttons whose vertex buffer was left unfilled because their strip went to the interface's batch: the
+// buffer is filled when they next draw without the batch. (Keyed by address: an entry left for a button at
+// the same address costs one fill, never a stale picture.)
+std::unordered_set<const button*>& unfilled_buffers()
+{
+    static std::unordered_set<const button*> value;
+    return value;
+}
+
+// The button's strip (skinned style) or its one or two quads, at origin.
+void fill_vertices(gl::gl_vertex_array<gl::gl_vertex_t2f_v2f>& vertices, int32_t style, bool pressed,
+                   const gl::texture_rectangle* picture, point origin, int32_t width, int32_t height)
+{
+    gl::gl_vertex_t2f_v2f* v = vertices.map_buffer();
+    if (!v)
+        return;
+    const float x = float(origin.x), y = float(origin.y), w = float(width), h = float(height);
+    auto put = [v](int index, float px, float py) {
+        v[index].x = px;
+        v[index].y = py;
+    };
+    if (style == style_button) {
+        float a = 0, b = 0;
+        if (picture && picture->width() > 0) {
+            a = 1;
+            b = 10.0f / float(picture->width());
+        }
+        const float xs[8] = {x, x, x + 10, x + 10, x + w - 10, x + w - 10, x + w, x + w};
+        const float ss[8] = {0, 0, b, b, a - b, a - b, a, a};
+        const float top = pressed ? a : 0, bottom = pressed ? 0 : a;
+        for (int i = 0; i < 8; ++i) {
+            put(i, xs[i], (i % 2) ? y + h : y);
+            v[i].s = ss[i];
+            v[i].t = (i % 2) ? bottom : top;
+        }
+    } else {
+        put(0, x, y);
+        put(1, x, y + h);
+        put(2, x + w, y);
+        put(3, x + w, y + h);
+        if (style != style_none) {
+            put(4, x + 1, y + 1);
+            put(5, x + 1, y + h - 1);
+            put(6, x + w - 1, y + 1);
+            put(7, x + w - 1, y + h - 1);
+        }
+    }
+    vertices.unmap_buffer();
+}
 
 bool read_flag(std::istream& in, bool& value)
 {
@@ -53,6 +104,7 @@ button::~button()
 {
     picture_ = gl::texture_rectangle(true);
     vertices_.reset();
+    button_parts::unfilled_buffers().erase(this);
 }
 
 void button::set_confirmation_presenter(confirmation_presenter presenter)
@@ -142,42 +194,15 @@ void button::invalidate_cache(point origin, float alpha)
     item::invalidate_cache(origin, alpha);
     if (!vertices_)
         return;
-    gl::gl_vertex_t2f_v2f* v = vertices_->map_buffer();
-    if (!v)
+    if (style_ == style_button && draw_batch::instance().batching()) {
+        // The batched draw builds its own strip: the buffer is filled only if it is ever drawn.
+        button_parts::unfilled_buffers().insert(this);
         return;
-    const float x = float(origin.x), y = float(origin.y), w = float(width()), h = float(height());
-    auto put = [v](int index, float px, float py) {
-        v[index].x = px;
-        v[index].y = py;
-    };
-    if (style_ == style_button) {
-        float a = 0, b = 0;
-        if (const gl::texture_rectangle* picture = host().skin_texture(style_button, 1);
-            picture && picture->width() > 0) {
-            a = 1;
-            b = 10.0f / float(picture->width());
-        }
-        const float xs[8] = {x, x, x + 10, x + 10, x + w - 10, x + w - 10, x + w, x + w};
-        const float ss[8] = {0, 0, b, b, a - b, a - b, a, a};
-        const float top = pressed_ ? a : 0, bottom = pressed_ ? 0 : a;
-        for (int i = 0; i < 8; ++i) {
-            put(i, xs[i], (i % 2) ? y + h : y);
-            v[i].s = ss[i];
-            v[i].t = (i % 2) ? bottom : top;
-        }
-    } else {
-        put(0, x, y);
-        put(1, x, y + h);
-        put(2, x + w, y);
-        put(3, x + w, y + h);
-        if (style_ != style_none) {
-            put(4, x + 1, y + 1);
-            put(5, x + 1, y + h - 1);
-            put(6, x + w - 1, y + 1);
-            put(7, x + w - 1, y + h - 1);
-        }
     }
-    vertices_->unmap_buffer();
+    button_parts::unfilled_buffers().erase(this);
+    button_parts::fill_vertices(*vertices_, style_, pressed_,
+                                style_ == style_button ? host().skin_texture(style_button, 1) : nullptr, origin,
+                                width(), height());
 }
 
 void button::on_draw(point origin, float alpha)
@@ -188,10 +213,15 @@ void button::on_draw(point origin, float alpha)
     const bool is_hot = hot();
     const int32_t x = origin.x, y = origin.y, w = width(), hgt = height();
 
+    const gl::texture_rectangle* skin = style_ == style_button ? h.skin_texture(style_button, 1) : nullptr;
+    draw_batch& batch = draw_batch::instance();
+    const bool batched = skin && vertices_ && batch.batching() && skin->is_valid() && skin->width() > 0;
+    // A buffer left unfilled for the batch is filled before anything draws from it.
+    if (vertices_ && !batched && button_parts::unfilled_buffers().erase(this) > 0)
+        button_parts::fill_vertices(*vertices_, style_, pressed_, skin, origin, w, hgt);
     if (style_ == style_button) {
-        const gl::texture_rectangle* found = h.skin_texture(style_button, 1);
-        draw_batch& batch = draw_batch::instance();
-        if (found && vertices_ && batch.batching() && found->is_valid() && found->width() > 0) {
+        const gl::texture_rectangle* found = skin;
+        if (batched) {
             // The same strip as the cached geometry, its texture coordinates scaled as the texture matrix
             // would, handed to the interface's batch.
             const float brightness = is_hot ? 1.2f : 1.0f;

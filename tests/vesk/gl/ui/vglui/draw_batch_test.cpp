@@ -139,6 +139,38 @@ TEST_F(draw_batch_test, batched_and_unbatched_pictures_are_identical)
     }
 }
 
+// A button whose geometry is kept between frames leaves its own vertex buffer to the batch: drawn later
+// without the batch, it still shows its picture.
+TEST_F(draw_batch_test, cached_buttons_drawn_batched_then_unbatched_keep_their_pictures)
+{
+    ::vesk::test::gl_test_target target(width, height);
+    ASSERT_TRUE(target.is_complete());
+    auto* panel = new widget("cached panel", 700, true, true, false, {6, 4});
+    panel->set_size(300, 100);
+    for (int32_t i = 0; i < 4; ++i) {
+        auto* b = new button("c" + std::to_string(i), 710 + i);
+        panel->insert_item(b);
+        b->set_size(60, 20);
+        b->set_position(8 + 66 * i, 30);
+        b->set_cache_enabled(true);
+    }
+    ui_->add_container(panel);
+    panel->set_alpha(1.0f);
+
+    for (int i = 0; i < 3; ++i)
+        draw_frame(target);
+    const std::vector<uint8_t> batched = draw_frame(target);
+    draw_batch::instance().set_enabled(false);
+    draw_frame(target);
+    const std::vector<uint8_t> unbatched = draw_frame(target);
+    EXPECT_EQ(::vesk::test::take_gl_errors(), "");
+    ASSERT_EQ(batched.size(), unbatched.size());
+    size_t differing = 0;
+    for (size_t i = 0; i < batched.size(); ++i)
+        differing += batched[i] != unbatched[i] ? 1 : 0;
+    EXPECT_EQ(differing, 0u);
+}
+
 TEST_F(draw_batch_test, state_after_a_flush_is_what_the_next_item_set)
 {
     ::vesk::test::gl_test_target target(width, height);
