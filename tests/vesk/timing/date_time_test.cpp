@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
@@ -237,9 +239,11 @@ TEST(date_time, file_times_before_the_epoch_and_out_of_range)
 
 TEST(date_time, now_is_the_local_clock)
 {
-    const std::time_t before = std::time(nullptr);
+    // The bounds come from the same clock as now(): time() reads a coarser clock that can still show the
+    // previous second.
+    const std::time_t before = std::chrono::system_clock::to_time_t(std::chrono::system_clock::now());
     const date_time now = date_time::now();
-    const std::time_t after = std::time(nullptr);
+    const std::time_t after = std::chrono::system_clock::to_time_t(std::chrono::system_clock::now());
     const date_time low = date_time::from_file_time(before, 0);
     const date_time high = date_time::from_file_time(after, 999);
     EXPECT_TRUE(now >= low);
