@@ -10,7 +10,10 @@
 
 #include <algorithm>
 #include <cstring>
+#include <limits>
+#include <memory>
 #include <mutex>
+#include <optional>
 
 namespace vesk::socket {
 
@@ -56,13 +59,22 @@ struct request_handles {
     }
 };
 
-void set_common_options(CURL* curl, const http_client_settings& settings, const std::string& credential)
+void set_common_options(CURL* curl, const http_client_settings& settings, const std::string* credential)
 {
     curl_easy_setopt(curl, CURLOPT_USERAGENT, user_agent);
-    if (!settings.user.empty() || !settings.password.empty()) {
+    if (credential) {
         curl_easy_setopt(curl, CURLOPT_HTTPAUTH, static_cast<long>(CURLAUTH_BASIC));
-        curl_easy_setopt(curl, CURLOPT_USERPWD, credential.c_str());
+        curl_easy_setopt(curl, CURLOPT_USERPWD, credential->c_str());
     }
+    // A redirect goes back to the caller as its 3xx answer: following it would take the request, and with
+    // unrestricted authentication the credentials, to a host nobody configured.
+    curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 0L);
+    curl_easy_setopt(curl, CURLOPT_UNRESTRICTED_AUTH, 0L);
+    // A declared length beyond the limit ends the transfer before the body; append_body holds the line for
+    // bodies of unknown length.
+    const auto largest = static_cast<size_t>(std::numeric_limits<curl_off_t>::max());
+    curl_easy_setopt(curl, CURLOPT_MAXFILESIZE_LARGE,
+                     static_cast<curl_off_t>(std::min(settings.max_body_bytes, largest)));
     curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
     curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
     curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(std::max<int64_t>(settings.connect_timeout_ms, 1)));
@@ -74,10 +86,51 @@ void set_common_options(CURL* curl, const http_client_settings& settings, const 
     curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
 }
 
+// What was received is dropped with its storage, which can be as large as the body limit.
+void replace_body(http_response& response, const char* text)
+{
+    std::string(text).swap(response.body);
+}
+
 report_limiter& plain_http_report()
 {
     static report_limiter limiter(5000);
     return limiter;
+}
+
+report_limiter& withheld_report(http_credential_decision decision)
+{
+    static report_limiter not_api_host(5000);
+    static report_limiter plain_http(5000);
+    return decision == http_credential_decision::plain_http ? plain_http : not_api_host;
+}
+
+struct url_origin {
+    std::string scheme;
+    std::string host;
+    std::string port;
+};
+
+// The scheme, host and port of a URL as libcurl reads it (lower case, the scheme's default port filled in);
+// nothing when libcurl reads no URL there.
+std::optional<url_origin> origin_of(const std::string& url, unsigned int flags)
+{
+    std::unique_ptr<CURLU, decltype(&curl_url_cleanup)> handle(curl_url(), &curl_url_cleanup);
+    if (!handle || curl_url_set(handle.get(), CURLUPART_URL, url.c_str(), flags) != CURLUE_OK)
+        return std::nullopt;
+    auto part = [&](CURLUPart which, unsigned int get_flags, std::string& out) {
+        char* value = nullptr;
+        if (curl_url_get(handle.get(), which, &value, get_flags) != CURLUE_OK || !value)
+            return false;
+        out = string_utils::to_lower(value);
+        curl_free(value);
+        return true;
+    };
+    url_origin origin;
+    if (!part(CURLUPART_SCHEME, 0, origin.scheme) || !part(CURLUPART_HOST, 0, origin.host) ||
+        !part(CURLUPART_PORT, CURLU_DEFAULT_PORT, origin.port))
+        return std::nullopt;
+    return origin;
 }
 
 } // namespace http_client_detail
@@ -98,10 +151,25 @@ http_client_settings http_client::default_settings()
     return http_client_detail::shared_settings();
 }
 
-size_t http_client::append_body(char* data, size_t size, size_t count, void* response)
+size_t http_client::append_body(char* data, size_t size, size_t count, void* sink)
 {
+    auto* target = static_cast<body_sink*>(sink);
+    std::string& body = target->response->body;
     const size_t bytes = size * count;
-    static_cast<http_response*>(response)->body.append(data, bytes);
+    if (body.size() > target->max_bytes || bytes > target->max_bytes - body.size()) {
+        // Less than offered: libcurl ends the transfer with a write error.
+        target->over_limit = true;
+        return 0;
+    }
+    // Grow by doubling, but never past the limit. A fresh string is sized exactly: reserve() on the body
+    // itself may round up to twice its old storage.
+    if (body.size() + bytes > body.capacity()) {
+        std::string grown;
+        grown.reserve(std::min(target->max_bytes, std::max(body.size() + bytes, body.capacity() * 2)));
+        grown.append(body);
+        body.swap(grown);
+    }
+    body.append(data, bytes);
     return bytes;
 }
 
@@ -134,19 +202,71 @@ std::string http_client::loggable_url(const std::string& url)
     return url.substr(0, authority) + url.substr(at + 1);
 }
 
-void http_client::warn_if_plain_http(const std::string& url) const
+http_credential_decision http_client::credential_decision(const std::string& url) const
+{
+    if (settings_.api_host.empty())
+        return http_credential_decision::not_api_host;
+    // A host alone names an https API host; a request without a scheme is guessed as libcurl sends it.
+    const auto api = http_client_detail::origin_of(settings_.api_host, CURLU_DEFAULT_SCHEME);
+    const auto target = http_client_detail::origin_of(url, CURLU_GUESS_SCHEME);
+    if (!api || !target || api->scheme != target->scheme || api->host != target->host || api->port != target->port)
+        return http_credential_decision::not_api_host;
+    if (target->scheme == "https")
+        return http_credential_decision::send;
+    if (target->scheme == "http")
+        return settings_.allow_plain_http_credentials ? http_credential_decision::send
+                                                      : http_credential_decision::plain_http;
+    return http_credential_decision::not_api_host;
+}
+
+bool http_client::credentials_go_to(const std::string& url) const
 {
     if (settings_.user.empty() && settings_.password.empty())
-        return;
-    if (string_utils::to_lower(url.substr(0, 7)) != "http://")
-        return;
-    auto& report = http_client_detail::plain_http_report();
-    if (!report.due(timing::get_milliseconds64()))
-        return;
-    report.take_count();
-    log_warning << log_module("curl") << "http_client : the basic-authentication credentials are sent unencrypted to "
-                << loggable_url(url) << " (plain http). Use an https address to protect them."
-                << repeated_report_note << log_end();
+        return false;
+    const http_credential_decision decision = credential_decision(url);
+    const uint64_t now = timing::get_milliseconds64();
+    if (decision == http_credential_decision::send) {
+        const auto target = http_client_detail::origin_of(url, CURLU_GUESS_SCHEME);
+        auto& report = http_client_detail::plain_http_report();
+        if (target && target->scheme == "http" && report.due(now)) {
+            report.take_count();
+            log_warning << log_module("curl")
+                        << "http_client : the basic-authentication credentials are sent unencrypted to "
+                        << loggable_url(url) << " (plain http). Use an https address to protect them."
+                        << repeated_report_note << log_end();
+        }
+        return true;
+    }
+    auto& report = http_client_detail::withheld_report(decision);
+    if (report.due(now)) {
+        report.take_count();
+        if (decision == http_credential_decision::plain_http)
+            log_info << log_module("curl") << "http_client : the basic-authentication credentials are not sent to "
+                     << loggable_url(url)
+                     << " over plain http. Use an https address, or allow_plain_http_credentials on a trusted network."
+                     << repeated_report_note << log_end();
+        else
+            log_info << log_module("curl") << "http_client : the basic-authentication credentials are not sent to "
+                     << loggable_url(url) << ", which is not the API host "
+                     << (settings_.api_host.empty() ? std::string("(none is set)") : loggable_url(settings_.api_host))
+                     << ". Set api_host to the address that should receive them." << repeated_report_note
+                     << log_end();
+    }
+    return false;
+}
+
+void http_client::log_failure(const char* method, const std::string& url, int code, bool over_limit) const
+{
+    if (over_limit || code == CURLE_FILESIZE_EXCEEDED)
+        log_warning << log_module("curl") << "http_client::request_" << method << " : " << loggable_url(url)
+                    << " failed with error : the response body is larger than the limit of "
+                    << settings_.max_body_bytes
+                    << " bytes (max_body_bytes); nothing beyond it was kept. Raise max_body_bytes if this "
+                       "server's answers are meant to be that large."
+                    << log_end();
+    else
+        log_warning << log_module("curl") << "http_client::request_" << method << " : " << loggable_url(url)
+                    << " failed with error : " << curl_easy_strerror(static_cast<CURLcode>(code)) << log_end();
 }
 
 http_response http_client::request_get(const std::string& url) const
@@ -159,23 +279,22 @@ http_response http_client::request_get(const std::string& url) const
         log_warning << log_module("curl") << "http_client::request_get : failed call to curl_easy_init" << log_end();
         return response;
     }
-    warn_if_plain_http(url);
     const std::string credential = settings_.user + ":" + settings_.password;
     CURL* curl = handles.curl;
-    http_client_detail::set_common_options(curl, settings_, credential);
+    http_client_detail::set_common_options(curl, settings_, credentials_go_to(url) ? &credential : nullptr);
     handles.headers = curl_slist_append(nullptr, http_client_detail::accept_language);
     curl_easy_setopt(curl, CURLOPT_HTTPHEADER, handles.headers);
     curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
+    body_sink sink{&response, settings_.max_body_bytes};
     curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &http_client::append_body);
-    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &response);
+    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &sink);
 
     const CURLcode result = curl_easy_perform(curl);
     if (result != CURLE_OK) {
         // A server that closes without answering is common for devices; the body still says it failed.
         if (result != CURLE_GOT_NOTHING)
-            log_warning << log_module("curl") << "http_client::request_get : " << loggable_url(url)
-                        << " failed with error : " << curl_easy_strerror(result) << log_end();
-        response.body = "Request GET Failed";
+            log_failure("get", url, result, sink.over_limit);
+        http_client_detail::replace_body(response, "Request GET Failed");
     }
     long status = 0;
     if (curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status) != CURLE_OK)
@@ -205,10 +324,9 @@ http_response http_client::request_put(const std::string& url, const std::string
         log_warning << log_module("curl") << "http_client::request_put : failed call to curl_easy_init" << log_end();
         return response;
     }
-    warn_if_plain_http(url);
     const std::string credential = settings_.user + ":" + settings_.password;
     CURL* curl = handles.curl;
-    http_client_detail::set_common_options(curl, settings_, credential);
+    http_client_detail::set_common_options(curl, settings_, credentials_go_to(url) ? &credential : nullptr);
     handles.headers = curl_slist_append(nullptr, http_client_detail::accept_language);
     handles.headers = curl_slist_append(handles.headers, content_type.c_str());
     curl_easy_setopt(curl, CURLOPT_HTTPHEADER, handles.headers);
@@ -217,15 +335,15 @@ http_response http_client::request_put(const std::string& url, const std::string
     http_client_detail::body_cursor cursor{text.data(), text.size()};
     curl_easy_setopt(curl, CURLOPT_READFUNCTION, &http_client::read_body);
     curl_easy_setopt(curl, CURLOPT_READDATA, &cursor);
+    body_sink sink{&response, settings_.max_body_bytes};
     curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &http_client::append_body);
-    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &response);
+    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &sink);
     curl_easy_setopt(curl, CURLOPT_INFILESIZE_LARGE, static_cast<curl_off_t>(text.size()));
 
     const CURLcode result = curl_easy_perform(curl);
     if (result != CURLE_OK) {
-        log_warning << log_module("curl") << "http_client::request_put : " << loggable_url(url)
-                    << " failed with error : " << curl_easy_strerror(result) << log_end();
-        response.body = "Request PUT Failed";
+        log_failure("put", url, result, sink.over_limit);
+        http_client_detail::replace_body(response, "Request PUT Failed");
     }
     long status = 0;
     if (curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status) != CURLE_OK)
