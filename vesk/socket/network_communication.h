@@ -101,6 +101,8 @@ public:
     // A configured host (and this server) keeps the address it was first registered at: an announcement
     // at another address is ignored, with one warning per period, and neither refreshes it nor takes over
     // its address's reverse entry. Another host moves to the new address, with one line per period.
+    // get_udp_message calls it for every announcement it reads, with the datagram's sender address: an
+    // address read from a datagram's text is not one to pass here.
     void register_host(const std::string& name, const std::string& address, const std::string& display_name);
     std::string resolve_host(const std::string& name);
     // The display name registered for the name as given (not lower-cased), else the name.
