@@ -239,6 +239,9 @@ void network_communication::select_adapter(const network_adapter& adapter)
         own_address_ = adapter.address;
         cluster_address_ = adapter.broadcast;
         network_id_ = adapter.network_id;
+        // Announcements cannot move this server's own entry; a new adapter does.
+        if (name_to_address_.count(own_host_name_) != 0)
+            bind_host(own_host_name_, own_address_, name_to_display_[own_host_name_], now_ms());
     }
     log_info << log_module(network_communication_detail::module) << "network_communication : cluster on "
              << adapter.address << " (" << adapter.description << ") as \"" << get_own_host_name() << "\""
@@ -363,9 +366,25 @@ void network_communication::register_host(const std::string& name, const std::st
         return;
     const uint64_t now = now_ms();
     std::lock_guard<std::recursive_mutex> lock(state_mutex_);
-    const bool known = name_to_address_.count(lower) != 0 || last_seen_.count(lower) != 0;
-    if (!known && lower != own_host_name_ && !is_configured(lower) &&
-        name_to_address_.size() >= settings_.max_registered_hosts) {
+    // The cluster links follow a configured host's address and the cluster server trusts it: a datagram,
+    // which anyone can send, must not move it. This server is never moved by one either.
+    const bool kept = lower == own_host_name_ || is_configured(lower);
+    const auto previous = name_to_address_.find(lower);
+    const bool moves = previous != name_to_address_.end() && !previous->second.empty() && previous->second != address;
+    if (moves && kept) {
+        if (kept_address_report_.due(now))
+            log_warning << log_module(network_communication_detail::module) << "network_communication : "
+                        << static_cast<unsigned long long>(kept_address_report_.take_count())
+                        << " announcement(s) of a configured host or of this server at another address "
+                        << "ignored, the last: \"" << lower << "\" at " << address << ", registered at "
+                        << previous->second
+                        << ". If the host really moved, restart this server, or remove the host from the list "
+                        << "and add it again once it is heard of at its new address." << repeated_report_note
+                        << log_end();
+        return;
+    }
+    const bool known = previous != name_to_address_.end() || last_seen_.count(lower) != 0;
+    if (!known && !kept && name_to_address_.size() >= settings_.max_registered_hosts) {
         if (directory_full_report_.due(now))
             log_warning << log_module(network_communication_detail::module)
                         << "network_communication : the host directory is full ("
@@ -375,6 +394,18 @@ void network_communication::register_host(const std::string& name, const std::st
                         << address << repeated_report_note << log_end();
         return;
     }
+    if (moves && moved_host_report_.due(now))
+        log_info << log_module(network_communication_detail::module) << "network_communication : "
+                 << static_cast<unsigned long long>(moved_host_report_.take_count())
+                 << " host(s) moved to another address, the last: \"" << lower << "\" from " << previous->second
+                 << " to " << address << repeated_report_note << log_end();
+    bind_host(lower, address, display_name, now);
+}
+
+void network_communication::bind_host(const std::string& lower, const std::string& address,
+                                      const std::string& display_name, uint64_t now)
+{
+    std::lock_guard<std::recursive_mutex> lock(state_mutex_);
     // The address this name had before no longer leads to it.
     const auto previous = name_to_address_.find(lower);
     if (previous != name_to_address_.end() && previous->second != address) {
@@ -383,8 +414,16 @@ void network_communication::register_host(const std::string& name, const std::st
             address_to_name_.erase(back);
     }
     name_to_address_[lower] = address;
-    if (!address.empty())
-        address_to_name_[address] = lower;
+    if (!address.empty()) {
+        // An address registered for a configured host (or this server) keeps leading to it: otherwise
+        // another name announced from there would make the cluster server distrust that host.
+        const auto owner = address_to_name_.find(address);
+        const bool owned_by_kept = owner != address_to_name_.end() && owner->second != lower &&
+                                   (owner->second == own_host_name_ || is_configured(owner->second)) &&
+                                   resolve_host(owner->second) == address;
+        if (!owned_by_kept)
+            address_to_name_[address] = lower;
+    }
     name_to_display_[lower] = display_name;
     last_seen_[lower] = now;
 }

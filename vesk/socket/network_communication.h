@@ -15,6 +15,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <map>
 #include <memory>
@@ -97,6 +98,11 @@ public:
     // Records a host heard of (a name announcement): name -> address, address -> name, display name, and
     // its last-seen time now. Hosts that are not configured are forgotten again once they are no longer
     // alive, and at most max_registered_hosts are kept.
+    // A configured host (and this server) keeps the address it was first registered at: an announcement
+    // at another address is ignored, with one warning per period, and neither refreshes it nor takes over
+    // its address's reverse entry. Another host moves to the new address, with one line per period.
+    // get_udp_message calls it for every announcement it reads, with the datagram's sender address: an
+    // address read from a datagram's text is not one to pass here.
     void register_host(const std::string& name, const std::string& address, const std::string& display_name);
     std::string resolve_host(const std::string& name);
     // The display name registered for the name as given (not lower-cased), else the name.
@@ -137,14 +143,20 @@ public:
     void sync_udp_mode();
     udp_mode get_applied_udp_mode();
     void send_udp_message(const std::string& text);
-    // At most one cluster datagram; "" when none was waiting (or while paused).
+    // One cluster datagram; "" when none was waiting (or while paused). Each call first reads what waits
+    // on the socket (at most max_datagrams_per_call) into a queue of max_queued_datagrams, oldest dropped,
+    // so a burst is not left to the kernel to drop; and registers every name announcement it reads at the
+    // datagram's sender address (never the address the text claims). While paused what is read and
+    // queued is thrown away.
     std::string get_udp_message();
-    // The show-control lines gathered so far, then at most one show-control datagram.
+    // The show-control lines gathered so far, then the show-control datagrams waiting (at most
+    // max_datagrams_per_call), in order of arrival; empty datagrams are skipped.
     std::vector<std::string> get_show_control_messages();
     void send_show_control_reply(const std::string& text);
     void set_show_control_port(int port);
     int get_show_control_port();
-    // Exactly one element: at most one datagram from the Hovrane tool, or "".
+    // Exactly one element: one datagram from the Hovrane tool, or "". Reads the socket into a queue as
+    // get_udp_message does.
     std::vector<std::string> get_hovrane_messages();
     int send_hovrane_reply(const std::string& text);
 
@@ -193,6 +205,16 @@ private:
     void keep_pending(std::string&& message);
     void give_up_link_client(tcp_client* client);
     bool is_configured(const std::string& lower_name);
+    // Sets the directory entries of a host (state lock held).
+    void bind_host(const std::string& lower_name, const std::string& address, const std::string& display_name,
+                   uint64_t now);
+    // Reads what waits on a UDP socket (at most max_datagrams_per_call); calls take(text, sender) for each
+    // datagram that is not empty. UDP lock held.
+    void read_datagrams(socket_udp& udp, int port, const std::string& local_address,
+                        const std::function<void(std::string&&, const std::string&)>& take);
+    // Appends to a one-a-call queue, dropping the oldest beyond max_queued_datagrams.
+    void queue_datagram(std::deque<std::string>& queue, std::string&& text, report_limiter& drops,
+                        const char* channel);
 
     const network_communication_settings settings_;
     const std::string config_path_;
@@ -233,6 +255,9 @@ private:
     udp_mode applied_udp_mode_ = udp_mode::none;
     std::atomic<int> show_control_port_;
     std::unique_ptr<socket_udp> hovrane_socket_;
+    // Datagrams read and not yet handed out (main thread; the cluster queue also under the UDP lock).
+    std::deque<std::string> cluster_datagrams_;
+    std::deque<std::string> hovrane_datagrams_;
 
     std::atomic<int> udp_port_;
     std::atomic<bool> enabled_{false};
@@ -251,6 +276,10 @@ private:
 
     report_limiter pending_drop_report_{5000};
     report_limiter directory_full_report_{5000};
+    report_limiter kept_address_report_{5000};
+    report_limiter moved_host_report_{5000};
+    report_limiter cluster_queue_report_{5000};
+    report_limiter hovrane_queue_report_{5000};
     uint64_t unreported_pending_drops_ = 0; // clients lock
 };
 

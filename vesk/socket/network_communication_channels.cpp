@@ -5,6 +5,7 @@
 #include "vesk/core/config_singleton.h"
 #include "vesk/core/assert.h"
 #include "vesk/core/log_stream.h"
+#include "vesk/socket/cluster_datagram.h"
 #include "vesk/timing/clocks.h"
 
 #include <exception>
@@ -57,7 +58,9 @@ void network_communication::apply_udp_mode(bool multicast)
         return;
     }
     create_udp_sockets();
-    // Every datagram leaves through the selected adapter, never through the system's default route.
+    // Every datagram leaves through the selected adapter, never through the system's default route, and
+    // from its address: receivers register a host at the address its announcement came from.
+    cluster_send_socket_->bind(0, adapter.address);
     cluster_send_socket_->set_multicast_interface(adapter.address);
     show_control_socket_->set_multicast_interface(adapter.address);
     if (multicast) {
@@ -104,16 +107,59 @@ void network_communication::send_udp_message(const std::string& text)
     }
 }
 
+void network_communication::read_datagrams(socket_udp& udp, int port, const std::string& local_address,
+                                           const std::function<void(std::string&&, const std::string&)>& take)
+{
+    for (size_t i = 0; i < settings_.max_datagrams_per_call; ++i) {
+        std::string data;
+        const int received = udp.receive(data, port, "", -1, local_address);
+        if (received < 0)
+            break; // nothing more waiting
+        // An empty datagram is read past, so that empty ones cannot hold back the rest. A reported failure
+        // also gives 0; the bound ends the turn then.
+        if (received > 0)
+            take(std::move(data), udp.get_peer_ip());
+    }
+}
+
+void network_communication::queue_datagram(std::deque<std::string>& queue, std::string&& text,
+                                           report_limiter& drops, const char* channel)
+{
+    queue.push_back(std::move(text));
+    if (queue.size() <= settings_.max_queued_datagrams)
+        return;
+    queue.pop_front();
+    if (drops.due(now_ms()))
+        log_warning << log_module("network.cluster") << "network_communication : "
+                    << static_cast<unsigned long long>(drops.take_count()) << " " << channel
+                    << " datagram(s) dropped: they came faster than they were taken (at most "
+                    << static_cast<unsigned long long>(settings_.max_queued_datagrams) << " are kept)"
+                    << repeated_report_note << log_end();
+}
+
 std::string network_communication::get_udp_message()
 {
     try {
         std::lock_guard<std::recursive_mutex> lock(udp_mutex_);
         sync_udp_mode();
-        std::string data;
-        const int received = cluster_receive_socket_->receive(data, settings_.cluster_udp_port, "", -1, "");
-        if (paused_.load() || received <= 0)
+        const bool paused = paused_.load();
+        read_datagrams(*cluster_receive_socket_, settings_.cluster_udp_port, "",
+                       [&](std::string&& data, const std::string& sender) {
+                           if (paused)
+                               return;
+                           // Registered as soon as read, so a host stays known through a burst; at the
+                           // address the datagram came from, whatever address its text claims.
+                           for (const auto& announcement : cluster_datagram::parse(data))
+                               register_host(announcement.name, sender, announcement.name);
+                           queue_datagram(cluster_datagrams_, std::move(data), cluster_queue_report_, "cluster");
+                       });
+        if (paused)
+            cluster_datagrams_.clear();
+        if (cluster_datagrams_.empty())
             return {};
-        return data;
+        std::string text = std::move(cluster_datagrams_.front());
+        cluster_datagrams_.pop_front();
+        return text;
     } catch (const std::exception& error) {
         network_communication_channels_detail::log_exception("get_udp_message", &error);
     } catch (...) {
@@ -127,10 +173,8 @@ std::vector<std::string> network_communication::get_show_control_messages()
     std::vector<std::string> messages = show_control_server_->take_messages();
     try {
         std::lock_guard<std::recursive_mutex> lock(udp_mutex_);
-        std::string data;
-        const int received = show_control_socket_->receive(data, show_control_port_.load(), "", -1, "");
-        if (received > 0 && !data.empty())
-            messages.push_back(std::move(data));
+        read_datagrams(*show_control_socket_, show_control_port_.load(), "",
+                       [&](std::string&& data, const std::string&) { messages.push_back(std::move(data)); });
     } catch (const std::exception& error) {
         network_communication_channels_detail::log_exception("get_show_control_udp_message", &error);
     } catch (...) {
@@ -163,10 +207,17 @@ std::vector<std::string> network_communication::get_hovrane_messages()
 {
     std::vector<std::string> messages;
     try {
-        std::string data;
         // The tool runs on this machine: its channel is never open to the network.
-        const int received = hovrane_socket_->receive(data, settings_.hovrane_port, "", -1, "127.0.0.1");
-        messages.push_back(received > 0 ? data : std::string());
+        read_datagrams(*hovrane_socket_, settings_.hovrane_port, "127.0.0.1",
+                       [&](std::string&& data, const std::string&) {
+                           queue_datagram(hovrane_datagrams_, std::move(data), hovrane_queue_report_, "tool");
+                       });
+        if (hovrane_datagrams_.empty()) {
+            messages.emplace_back();
+        } else {
+            messages.push_back(std::move(hovrane_datagrams_.front()));
+            hovrane_datagrams_.pop_front();
+        }
     } catch (const std::exception& error) {
         network_communication_channels_detail::log_exception("get_hovrane_messages", &error);
     } catch (...) {

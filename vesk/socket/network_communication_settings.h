@@ -44,6 +44,14 @@ struct network_communication_settings {
 
     // The monotonic millisecond clock of every interval and time-out; empty: timing::get_milliseconds64.
     std::function<uint64_t()> clock;
+
+    // --- datagram bursts ---
+    // Datagrams read from one socket by one take call (show control, cluster, tool): a burst is read at the
+    // pace it comes, so the kernel, whose buffer holds about 256 small datagrams, does not drop what follows.
+    size_t max_datagrams_per_call = 256;
+    // Cluster and tool datagrams kept for get_udp_message and get_hovrane_messages, which hand out one a
+    // call; beyond it the oldest go first (one log line per period says how many).
+    size_t max_queued_datagrams = 256;
 };
 
 } // namespace vesk::socket

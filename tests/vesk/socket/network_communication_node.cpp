@@ -135,14 +135,11 @@ int main(int argc, char** argv)
                 communication.send_udp_message(
                     vesk::socket::cluster_datagram::make_name_announcement(own, communication.get_own_address()));
             }
-            for (int i = 0; i < 16; ++i) {
-                const std::string datagram = communication.get_udp_message();
-                if (datagram.empty())
+            // Taking the datagrams registers the announcements in them, its own too: that keeps this server
+            // alive in its own view.
+            for (int i = 0; i < 16; ++i)
+                if (communication.get_udp_message().empty())
                     break;
-                // Its own announcement too, as the application does: it keeps this server alive in its own view.
-                for (const auto& announcement : vesk::socket::cluster_datagram::parse(datagram))
-                    communication.register_host(announcement.name, announcement.address, announcement.name);
-            }
             for (const std::string& message : communication.get_tcp_messages())
                 say("msg " + (message.size() > 4 ? std::to_string(static_cast<unsigned char>(message[0])) + " " +
                                                        message.substr(4)

@@ -11,12 +11,15 @@
 #include <algorithm>
 #include <atomic>
 #include <fstream>
+#include <functional>
 #include <mutex>
+#include <thread>
 
 namespace vesk::socket {
 namespace {
 
 using cluster_test::fake_adapters;
+using cluster_test::tcp_listener;
 using cluster_test::tcp_peer;
 using cluster_test::udp_peer;
 using cluster_test::wait_for;
@@ -65,13 +68,11 @@ private:
     bool saved_;
 };
 
-// Takes datagrams until one announces the host; registers what the announcements say.
+// Takes datagrams (which registers the hosts they announce) until the host is known.
 bool discover(network_communication& at, const std::string& name)
 {
     return wait_for([&] {
-        for (const auto& announcement : cluster_datagram::parse(at.get_udp_message()))
-            if (announcement.name != at.get_own_host_name())
-                at.register_host(announcement.name, announcement.address, announcement.name);
+        at.get_udp_message();
         return !at.resolve_host(name).empty();
     });
 }
@@ -265,6 +266,192 @@ TEST(network_communication, liveness_and_directory_bounds_follow_the_injected_cl
     EXPECT_TRUE(communication.is_trusted_peer("127.0.0.3"));
     EXPECT_FALSE(communication.is_trusted_peer("127.0.0.5")) << "announced, but not a configured host";
     EXPECT_TRUE(communication.is_trusted_peer("127.0.0.1")) << "this machine";
+}
+
+TEST(network_communication, announcements_never_move_a_configured_host)
+{
+    fake_adapters adapters(loopback_table());
+    auto settings = test_settings("home");
+    network_communication communication(settings);
+    communication.add_host("home");
+    communication.add_host("stage-b");
+    communication.register_host("stage-b", "127.0.0.2", "stage-b");
+    communication.register_host("roamer", "127.0.0.7", "roamer");
+
+    const int64_t since = cluster_test::next_log_id();
+    struct announced {
+        const char* name;
+        const char* address;
+        const char* stays_at; // where the name resolves afterwards
+    };
+    const announced cases[] = {
+        {"stage-b", "127.0.0.66", "127.0.0.2"}, // a configured host keeps its address
+        {"STAGE-B", "127.0.0.67", "127.0.0.2"}, // in any case of its name
+        {"home", "127.0.0.66", "127.0.0.1"},    // this server too
+        {"roamer", "127.0.0.8", "127.0.0.8"},   // a host of no one's list follows its announcements
+        {"squatter", "127.0.0.2", "127.0.0.2"}, // taken, but it does not take over stage-b's address
+    };
+    for (const announced& c : cases) {
+        communication.register_host(c.name, c.address, c.name);
+        EXPECT_EQ(communication.resolve_host(c.name), c.stays_at) << c.name << " at " << c.address;
+    }
+    EXPECT_EQ(communication.get_host_name_by_address("127.0.0.2"), "stage-b");
+    EXPECT_TRUE(communication.is_trusted_peer("127.0.0.2"));
+    EXPECT_FALSE(communication.is_trusted_peer("127.0.0.66"));
+    EXPECT_EQ(communication.get_host_name_by_address("127.0.0.8"), "roamer");
+    EXPECT_EQ(communication.get_host_name_by_address("127.0.0.7"), "127.0.0.7");
+    // One line per period for each kind, however many came.
+    EXPECT_EQ(cluster_test::count_log("announcement(s) of a configured host or of this server at another address "
+                                      "ignored, the last: \"stage-b\" at 127.0.0.66, registered at 127.0.0.2",
+                                      since),
+              1);
+    EXPECT_EQ(cluster_test::count_log("ignored", since), 1);
+    EXPECT_EQ(cluster_test::count_log("1 host(s) moved to another address, the last: \"roamer\" from 127.0.0.7 to "
+                                      "127.0.0.8",
+                                      since),
+              1);
+
+    // A host removed from the list may move again.
+    communication.remove_host("stage-b");
+    communication.register_host("stage-b", "127.0.0.3", "stage-b");
+    EXPECT_EQ(communication.resolve_host("stage-b"), "127.0.0.3");
+    // This server's entry follows the adapter it is moved to.
+    communication.set_network_id(ip_to_uint("127.0.0.2"));
+    EXPECT_EQ(communication.resolve_host("home"), "127.0.0.2");
+    EXPECT_EQ(communication.get_host_name_by_address("127.0.0.2"), "home");
+}
+
+TEST(network_communication, a_spoofed_announcement_from_another_address_does_not_move_the_link)
+{
+    fake_adapters adapters(loopback_table());
+    multicast_setting_guard guard;
+    config_singleton::set_menu_setting(28, false);
+    auto settings = test_settings("home");
+    network_communication communication(settings);
+    communication.add_host("stage-b");
+    communication.add_host("home");
+    // Where the link client connects: stage-b's real address and the one a spoofer names.
+    tcp_listener real("127.0.0.2", settings.tcp_port);
+    tcp_listener spoofed("127.0.0.66", settings.tcp_port);
+    ASSERT_TRUE(real.listening());
+    ASSERT_TRUE(spoofed.listening());
+    communication.start(true);
+    EXPECT_EQ(communication.get_udp_message(), ""); // binds the socket
+
+    // stage-b announces itself from its own address.
+    udp_peer stage_b(0, "", "127.0.0.2");
+    ASSERT_TRUE(stage_b.send_to(cluster_datagram::make_name_announcement("stage-b", "127.0.0.2"), "127.0.0.1",
+                                settings.cluster_udp_port));
+    ASSERT_TRUE(discover(communication, "stage-b"));
+    EXPECT_EQ(communication.resolve_host("stage-b"), "127.0.0.2");
+    ASSERT_TRUE(real.wait_accepted(5000));
+
+    // Another machine (127.0.0.66) says stage-b is there, and that a new host is at stage-b's address.
+    const int64_t since = cluster_test::next_log_id();
+    udp_peer spoofer(0, "", "127.0.0.66");
+    const std::string spoof = cluster_datagram::make_name_announcement("stage-b", "127.0.0.66") +
+                              cluster_datagram::make_name_announcement("newcomer", "127.0.0.2");
+    ASSERT_TRUE(spoofer.send_to(spoof, "127.0.0.1", settings.cluster_udp_port));
+    ASSERT_TRUE(wait_for([&] { return communication.get_udp_message() == spoof; }));
+    EXPECT_EQ(communication.resolve_host("stage-b"), "127.0.0.2");
+    EXPECT_EQ(communication.resolve_host("newcomer"), "127.0.0.66") << "registered where it was sent from";
+    EXPECT_EQ(cluster_test::count_log("the last: \"stage-b\" at 127.0.0.66, registered at 127.0.0.2", since), 1);
+    EXPECT_EQ(spoofed.accept_for(500), 0u) << "the link client stays with stage-b (25 cycles)";
+}
+
+TEST(network_communication, a_burst_of_junk_datagrams_does_not_hide_a_show_control_cue)
+{
+    fake_adapters adapters(loopback_table());
+    const auto settings = test_settings("cued");
+    network_communication communication(settings);
+    EXPECT_TRUE(communication.get_show_control_messages().empty()); // binds the socket
+    udp_peer attacker;
+    udp_peer desk;
+
+    // A thousand junk datagrams, taken frame by frame while they come, then the desk's cue. The kernel
+    // keeps about 256 small datagrams: what is not read at once is lost, the cue with it.
+    std::vector<std::string> taken;
+    const auto take = [&] {
+        for (auto& message : communication.get_show_control_messages())
+            taken.push_back(std::move(message));
+    };
+    for (int round = 0; round < 10; ++round) {
+        for (int i = 0; i < 100; ++i)
+            ASSERT_TRUE(attacker.send_to("junk " + std::to_string(i), "127.0.0.1", settings.show_control_port));
+        take();
+    }
+    ASSERT_TRUE(desk.send_to("cue 12 go", "127.0.0.1", settings.show_control_port));
+    for (int call = 0; call < 3 && !contains(taken, "cue 12 go"); ++call) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(16)); // one frame
+        take();
+    }
+    EXPECT_TRUE(contains(taken, "cue 12 go"));
+    EXPECT_EQ(taken.size(), 1001u) << "nothing was lost";
+
+    // Each call reads at most its bound: the rest waits for the next one.
+    auto bounded = test_settings("bounded");
+    bounded.max_datagrams_per_call = 8;
+    network_communication small(bounded);
+    EXPECT_TRUE(small.get_show_control_messages().empty());
+    for (int i = 0; i < 20; ++i)
+        ASSERT_TRUE(desk.send_to("cue " + std::to_string(i), "127.0.0.1", bounded.show_control_port));
+    ASSERT_TRUE(desk.send_to("", "127.0.0.1", bounded.show_control_port));
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_EQ(small.get_show_control_messages().size(), 8u);
+    EXPECT_EQ(small.get_show_control_messages().size(), 8u);
+    const auto last = small.get_show_control_messages();
+    EXPECT_EQ(last, (std::vector<std::string>{"cue 16", "cue 17", "cue 18", "cue 19"})) << "the empty one is skipped";
+}
+
+TEST(network_communication, a_burst_of_cluster_or_tool_datagrams_lets_the_good_one_through)
+{
+    fake_adapters adapters(loopback_table());
+    multicast_setting_guard guard;
+    config_singleton::set_menu_setting(28, false);
+    auto settings = test_settings("busy");
+    settings.max_queued_datagrams = 16;
+    network_communication communication(settings);
+    EXPECT_EQ(communication.get_udp_message(), ""); // binds the socket
+    EXPECT_EQ(communication.get_hovrane_messages(), std::vector<std::string>{""});
+
+    struct channel {
+        const char* name;
+        int port;
+        std::function<std::string()> take; // one datagram a call, as the frame update takes it
+        const char* dropped;                // the queue's warning
+        bool registers;                     // takes the name announcements it reads
+    };
+    const channel channels[] = {
+        {"cluster", settings.cluster_udp_port, [&] { return communication.get_udp_message(); },
+         "cluster datagram(s) dropped", true},
+        {"tool", settings.hovrane_port, [&] { return communication.get_hovrane_messages().at(0); },
+         "tool datagram(s) dropped", false},
+    };
+    for (const channel& c : channels) {
+        SCOPED_TRACE(c.name);
+        const int64_t since = cluster_test::next_log_id();
+        udp_peer attacker;
+        udp_peer good(0, "", "127.0.0.9");
+        for (int round = 0; round < 10; ++round) {
+            for (int i = 0; i < 100; ++i)
+                ASSERT_TRUE(attacker.send_to("junk", "127.0.0.1", c.port));
+            EXPECT_EQ(c.take(), "junk");
+        }
+        const std::string announcement = cluster_datagram::make_name_announcement("late-comer", "127.0.0.9");
+        ASSERT_TRUE(good.send_to(announcement, "127.0.0.1", c.port));
+        // The newest are kept: the good one comes out after the queue's junk.
+        std::vector<std::string> texts;
+        for (size_t call = 0; call < settings.max_queued_datagrams + 4; ++call) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            texts.push_back(c.take());
+            // The cluster channel registers an announcement as soon as it reads it, at the address it came from.
+            if (c.registers && call == 1) {
+                EXPECT_EQ(communication.resolve_host("late-comer"), "127.0.0.9");
+            }
+        }
+        EXPECT_TRUE(contains(texts, announcement));
+        EXPECT_EQ(cluster_test::count_log(c.dropped, since), 1);
+    }
 }
 
 TEST(network_communication, show_control_lines_datagrams_and_replies)

@@ -159,10 +159,11 @@ private:
     bool connected_ = false;
 };
 
-// A plain UDP socket on the loopback; joins a group on 127.0.0.1 when asked.
+// A plain UDP socket on the loopback (on 127.0.0.1, or on another address of 127/8 when given, so that its
+// datagrams come from there); joins a group on 127.0.0.1 when asked.
 class udp_peer {
 public:
-    explicit udp_peer(int port = 0, const std::string& group = "")
+    explicit udp_peer(int port = 0, const std::string& group = "", const std::string& local_address = "127.0.0.1")
     {
         fd_ = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
         const int on = 1;
@@ -170,7 +171,9 @@ public:
         sockaddr_in local{};
         local.sin_family = AF_INET;
         local.sin_port = htons(static_cast<uint16_t>(port));
-        local.sin_addr.s_addr = htonl(group.empty() ? INADDR_LOOPBACK : INADDR_ANY);
+        local.sin_addr.s_addr = htonl(INADDR_ANY);
+        if (group.empty())
+            ::inet_pton(AF_INET, local_address.c_str(), &local.sin_addr);
         ::bind(fd_, reinterpret_cast<sockaddr*>(&local), sizeof(local));
         if (!group.empty()) {
             ip_mreq request{};
@@ -222,6 +225,57 @@ public:
 
 private:
     int fd_ = -1;
+};
+
+// A TCP listening socket on a loopback address that counts the connections made to it.
+class tcp_listener {
+public:
+    tcp_listener(const std::string& address, int port)
+    {
+        fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+        sockaddr_in local{};
+        local.sin_family = AF_INET;
+        local.sin_port = htons(static_cast<uint16_t>(port));
+        ::inet_pton(AF_INET, address.c_str(), &local.sin_addr);
+        listening_ = ::bind(fd_, reinterpret_cast<sockaddr*>(&local), sizeof(local)) == 0 && ::listen(fd_, 16) == 0;
+    }
+    ~tcp_listener()
+    {
+        for (const int fd : accepted_)
+            ::close(fd);
+        ::close(fd_);
+    }
+    tcp_listener(const tcp_listener&) = delete;
+    tcp_listener& operator=(const tcp_listener&) = delete;
+
+    bool listening() const { return listening_; }
+    // Accepts what comes within the time (kept open until the end); the connections accepted so far.
+    size_t accept_for(int timeout_ms)
+    {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
+        do {
+            pollfd p{fd_, POLLIN, 0};
+            if (::poll(&p, 1, 5) > 0) {
+                const int fd = ::accept4(fd_, nullptr, nullptr, SOCK_CLOEXEC);
+                if (fd >= 0)
+                    accepted_.push_back(fd);
+            }
+        } while (std::chrono::steady_clock::now() < end);
+        return accepted_.size();
+    }
+    // Waits until a connection came (or the time is up).
+    bool wait_accepted(int timeout_ms)
+    {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
+        while (accepted_.empty() && std::chrono::steady_clock::now() < end)
+            accept_for(20);
+        return !accepted_.empty();
+    }
+
+private:
+    int fd_ = -1;
+    bool listening_ = false;
+    std::vector<int> accepted_;
 };
 
 // A child process whose standard input and output are pipes, read and written line by line.
