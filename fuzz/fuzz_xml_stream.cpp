@@ -1,6 +1,7 @@
 // Feeds arbitrary bytes to the readers of tagged text: the xml_stream tree reader (whole document and
 // embedded), the tag helpers' xml_reader with nested handlers, the value readers and the multi-line text
-// reader. Also checks that any text stored as a value survives a write and a read unchanged.
+// reader. Also checks that any text stored as a value survives a write and a read unchanged, and that a
+// multi-line text read writes back to a text that reads the same.
 #include "fuzz/fuzz_support.h"
 #include "vesk/core/log_manager.h"
 #include "vesk/core/string_utils.h"
@@ -77,8 +78,15 @@ void exercise_reader(const std::string& text)
     double matrix[16];
     vesk::xml_utils::read_matrix4(values, matrix);
 
+    // The multi-line text reader: what it reads, the string writer writes as text that reads back the same.
     std::istringstream lines(text);
-    vesk::string_utils::read_text_until_tag(lines, "</t>");
+    const std::string block = vesk::string_utils::read_text_until_tag(lines, "</t>");
+    std::istringstream written(vesk::xml_utils::make_tag_string("t", block));
+    std::string open;
+    written >> open;
+    std::string again;
+    if (!vesk::string_utils::read_text_block(written, "</t>", again) || again != block)
+        std::abort();
 }
 
 // Any bytes stored as values are written and read back unchanged.

@@ -333,49 +333,51 @@ std::string make_open_tag(const std::string& name)
     return "<" + name + ">";
 }
 
+bool read_text_line(std::istream& in, std::string& line)
+{
+    if (!std::getline(in, line))
+        return false;
+    // Every carriage return before the line break belongs to it, not only the one a Windows text-mode
+    // stream adds: a line kept "\r\r" would hold "\r", be written as "\r\n" and come back empty.
+    size_t end = line.size();
+    while (end > 0 && line[end - 1] == '\r')
+        --end;
+    line.resize(end);
+    return true;
+}
+
+bool read_text_block(std::istream& in, std::string_view close_tag, std::string& text)
+{
+    text.clear();
+    std::string line;
+    // The rest of the opening tag's line: its line end when empty, else the first line of the text.
+    if (!read_text_line(in, line))
+        return false;
+    bool first = true;
+    if (line.empty() && !read_text_line(in, line))
+        return false;
+    for (;;) {
+        if (line == close_tag) {
+            xml_unescape_in_place(text);
+            return true;
+        }
+        if (!first)
+            text += '\n';
+        text += line;
+        first = false;
+        if (!read_text_line(in, line))
+            break;
+    }
+    xml_unescape_in_place(text);
+    return false;
+}
+
 std::string read_text_until_tag(std::istream& in, const std::string& close_tag)
 {
-    // Lines read as a Windows text-mode stream would give them: a carriage return before the line break
-    // belongs to the line break.
-    auto read_line = [&in](std::string& line) -> bool {
-        if (!std::getline(in, line))
-            return false;
-        if (!line.empty() && line.back() == '\r')
-            line.pop_back();
-        return true;
-    };
-
-    if (in.peek() == '\r') {
-        in.get();
-        if (in.peek() == '\n')
-            in.get();
-        else
-            in.unget();
-    } else if (in.peek() == '\n') {
-        in.get();
-    }
     std::string text;
-    std::string line;
-    bool closed = false;
-    if (read_line(line)) {
-        if (line == close_tag)
-            closed = true;
-        else
-            text = line;
-    }
-    while (!closed && in.good()) {
-        if (!read_line(line))
-            break;
-        if (line == close_tag) {
-            closed = true;
-            break;
-        }
-        text += '\n';
-        text += line;
-    }
+    const bool closed = read_text_block(in, close_tag, text);
     const std::string token = closed ? close_tag : std::string();
     VESK_ASSERT(token == close_tag);
-    xml_unescape_in_place(text);
     return text;
 }
 

@@ -83,9 +83,20 @@ std::string increment_trailing_number(const std::string& name, char delimiter = 
 // --- Tagged text ---------------------------------------------------------------------------------------
 // "<" + name + ">".
 std::string make_open_tag(const std::string& name);
-// Multi-line text up to a line that equals close_tag exactly (with the stream just after the opening tag);
-// no line break at either end; entities written by the escaping writers are turned back into text. When the
-// stream ends first, "token == close_tag" is reported and what was read is returned.
+// Line ends: "\n", and every carriage return right before it (or right before the end of the text) belongs
+// to the line end. So files written on Windows (CR LF) read like ours, no line read ends with a carriage
+// return, and a text value read writes back as lines that read back the same. (A carriage return at the end
+// of a line of a value set in memory cannot be stored: it is lost on the next read.)
+//
+// One line up to the next "\n" (consumed), without the line end; false when nothing is left to read.
+bool read_text_line(std::istream& in, std::string& line);
+// Multi-line text with the stream just after the opening tag, up to a line that equals close_tag exactly
+// (consumed): the rest of the opening tag's line is skipped when it is empty (else it is the first line),
+// the lines before the closing line are joined with "\n" (no line break at either end) and entities written
+// by the escaping writers are turned back into text. False when the stream ends first; text then holds what
+// was read.
+bool read_text_block(std::istream& in, std::string_view close_tag, std::string& text);
+// read_text_block that reports "token == close_tag" when the stream ends first and returns what was read.
 std::string read_text_until_tag(std::istream& in, const std::string& close_tag);
 
 } // namespace string_utils

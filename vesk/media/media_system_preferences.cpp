@@ -16,9 +16,10 @@ std::string open_tag(const char* tag)
     return "<" + std::string(tag) + ">";
 }
 
+// A name is one line of the list; a carriage return at its end would be read as part of the line end.
 bool is_storable_name(const std::string& name)
 {
-    return !name.empty() && name.find_first_of("\r\n") == std::string::npos;
+    return !name.empty() && name.find('\n') == std::string::npos && name.back() != '\r';
 }
 
 } // namespace preferences_detail
@@ -163,12 +164,10 @@ bool media_system_preferences::read_xml(std::istream& in)
             const std::string close = "</" + std::string(tags::ip_addr_ex_tag) + ">";
             std::string line;
             for (uint64_t i = 0; i < count;) {
-                if (!std::getline(in, line)) {
+                if (!string_utils::read_text_line(in, line)) {
                     problem = "<ip_addr_ex> announces " + std::to_string(count) + " names but the text ends first";
                     return field_result::damaged;
                 }
-                if (!line.empty() && line.back() == '\r')
-                    line.pop_back();
                 if (line.empty())
                     continue;
                 if (line == close) {

@@ -86,40 +86,13 @@ bool read_close_tag(std::istream& in, std::string_view tag, std::string& token)
 
 bool read_text_block(std::istream& in, std::string_view close_tag, std::string& out)
 {
-    auto read_line = [&in](std::string& line) -> bool {
-        if (!std::getline(in, line))
-            return false;
-        if (!line.empty() && line.back() == '\r')
-            line.pop_back();
-        return true;
-    };
     if (!in)
         return false;
-    if (in.peek() == '\r') {
-        in.get();
-        if (in.peek() == '\n')
-            in.get();
-        else
-            in.unget();
-    } else if (in.peek() == '\n') {
-        in.get();
-    }
-    in.clear(in.rdstate() & ~std::ios_base::eofbit);
     std::string text;
-    std::string line;
-    bool first = true;
-    while (read_line(line)) {
-        if (line == close_tag) {
-            string_utils::xml_unescape_in_place(text);
-            out = std::move(text);
-            return true;
-        }
-        if (!first)
-            text += '\n';
-        text += line;
-        first = false;
-    }
-    return false;
+    if (!string_utils::read_text_block(in, close_tag, text))
+        return false;
+    out = std::move(text);
+    return true;
 }
 
 std::string excerpt(std::string_view token)

@@ -137,10 +137,10 @@ bool read_value(std::istream& in, std::string_view tag, E& out) requires std::is
     out = static_cast<E>(number);
     return true;
 }
-// Multi-line text after an opening tag, up to a line equal to close_tag, which is consumed: one line break
-// right after the opening tag is skipped, the lines before the closing line are joined with "\n" (a
-// carriage return before a line break belongs to the line break) and the entities of the escaping writers
-// are turned back. False, with out unchanged, when the text ends before the closing line.
+// Multi-line text after an opening tag, up to a line equal to close_tag, which is consumed: the engine's
+// string_utils::read_text_block (the empty rest of the opening tag's line skipped, lines joined with "\n",
+// carriage returns before a line break part of the line break, entities turned back). False, with out
+// unchanged, when the text ends before the closing line.
 bool read_text_block(std::istream& in, std::string_view close_tag, std::string& out);
 // At most 60 bytes of a token read from outside text, for error messages.
 std::string excerpt(std::string_view token);

@@ -41,12 +41,15 @@ void report_bad_text(const std::string& what)
 }
 
 // A text value just after its opening tag. Written values stand on lines of their own (read whole,
-// blanks included); text written "<tag> value </tag>" on one line is read up to the closing tag.
+// blanks included, with the shared line reader's line ends); text written "<tag> value </tag>" on one line
+// is read up to the closing tag.
 std::string read_text_value(std::istream& in, const std::string& close_tag, bool& clean)
 {
     while (in.peek() == ' ' || in.peek() == '\t')
         in.get();
-    if (in.peek() == '\r')
+    // Carriage returns here are the opening tag's line end (CR LF, or more CRs), or stray ones before a value
+    // on the tag's own line; neither belongs to the value.
+    while (in.peek() == '\r')
         in.get();
     if (in.peek() == '\n' || in.peek() == std::char_traits<char>::eof()) {
         std::string text = string_utils::read_text_until_tag(in, close_tag);

@@ -102,6 +102,9 @@ TEST(xml_utils, multi_line_text)
         {"\n</t>\nnext", "", true},
         {"\nx &lt;y&gt;\n\n</t>\n", "x <y>\n", true},
         {"\r\nwindows\r\n</t>\r\n", "windows", true},
+        // Every carriage return before a line break is part of it, on the opening tag's line too.
+        {"\n\r\r\n</t>\n", "", true},
+        {"\r\r\na\rb\r\r\n\r\n</t>\r\r\nnext", "a\rb\n", true},
         {"\na\n </t>\nb", "a\n </t>\nb", false}, // a blank before the closing tag hides it
     };
     for (const auto& c : cases) {
@@ -114,6 +117,11 @@ TEST(xml_utils, multi_line_text)
             in >> rest;
             EXPECT_EQ(rest, "next");
         }
+        // What the reader accepts, the string writer writes back as text that reads back the same.
+        std::istringstream again(xml_utils::make_tag_string("t", c.expected));
+        std::string open;
+        again >> open;
+        EXPECT_EQ(string_utils::read_text_until_tag(again, "</t>"), c.expected) << c.input;
     }
     // What the string writer writes, the text reader reads back.
     const std::string text = "line one\n<b>not a tag</b>\n</t>\n&amp; stays";

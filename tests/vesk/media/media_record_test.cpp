@@ -149,6 +149,27 @@ TEST(media_record, older_text_written_without_entities_still_reads)
     EXPECT_EQ(m.get_name(), "fish & chips.mov");
 }
 
+TEST(media_record, carriage_returns_read_as_line_ends_write_back_the_same)
+{
+    // A name's value lines; every carriage return before a line break belongs to the line break.
+    const struct {
+        const char* value_lines;
+        const char* name;
+    } cases[] = {
+        {"\r\r\n", ""}, // found by the fuzzer: read as "\r", written, read back as ""
+        {"clip.mov\r\r\n", "clip.mov"},
+        {"a\rb.mov\n", "a\rb.mov"},
+        {"two\r\n\r\r\nlines\r\n", "two\n\nlines"},
+    };
+    for (const auto& c : cases) {
+        const std::string text = std::string("<media>\r\n<property>\r\n<type>\r\n0\r\n</type>\r\n<value>\r\r\n") +
+                                 c.value_lines + "</value>\r\r\n</property>\r\n</media>\r\n";
+        const media read = read_back(text);
+        EXPECT_EQ(read.get_name(), c.name) << text;
+        EXPECT_EQ(read_back(read.to_xml()), read) << text;
+    }
+}
+
 TEST(media_record, reading_keeps_unmentioned_properties_and_skips_unknown_ids)
 {
     media m = full_media("keep.mov");

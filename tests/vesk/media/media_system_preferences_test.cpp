@@ -99,10 +99,18 @@ TEST(media_system_preferences, round_trip)
 TEST(media_system_preferences, names_that_cannot_be_stored_are_left_out)
 {
     media_system_preferences p;
-    p.ip_addr_ex = {"a", "", "b\nc", "d"};
+    p.ip_addr_ex = {"a", "", "b\nc", "d", "e\r"};
     media_system_preferences read;
     ASSERT_TRUE(read_into(read, p.to_xml()));
     EXPECT_EQ(read.ip_addr_ex, (std::vector<std::string>{"a", "d"}));
+
+    // Every name the reader takes is written back: carriage returns before a line break belong to it, one
+    // inside a name is kept.
+    ASSERT_TRUE(read_into(read, wrap("<ip_addr_ex>\r\n3\r\r\nx\ry\r\n\r\r\nz\r\r\n&lt;w&gt;\n</ip_addr_ex>\r\r\n")));
+    EXPECT_EQ(read.ip_addr_ex, (std::vector<std::string>{"x\ry", "z", "<w>"}));
+    media_system_preferences again;
+    ASSERT_TRUE(read_into(again, read.to_xml()));
+    EXPECT_EQ(again.ip_addr_ex, read.ip_addr_ex);
 }
 
 TEST(media_system_preferences, element_rules)

@@ -77,6 +77,8 @@ TEST(media_xml, text_blocks)
     } cases[] = {
         {"\nline one\n  line two\n</v>\nafter", true, "line one\n  line two"},
         {"\r\nwindows\r\n</v>\r\n", true, "windows"},
+        {"\n\r\r\n</v>\n", true, ""},
+        {"\r\r\na\rb\r\r\n</v>\r\r\n", true, "a\rb"},
         {"\n\n</v>\n", true, ""},
         {"\na &lt;b&gt; &amp;amp;\n</v>", true, "a <b> &amp;"},
         {"\nnever closed\n </v>\n", false, ""},
@@ -87,6 +89,13 @@ TEST(media_xml, text_blocks)
         std::string value = "unchanged";
         EXPECT_EQ(media_xml::read_text_block(in, "</v>", value), c.closed) << c.text;
         EXPECT_EQ(value, c.closed ? c.value : "unchanged") << c.text;
+        // What was read is written back as a text that reads back the same.
+        std::istringstream again(media_xml::text_element("v", value));
+        std::string open;
+        again >> open;
+        std::string back;
+        EXPECT_TRUE(media_xml::read_text_block(again, "</v>", back)) << c.text;
+        EXPECT_EQ(back, value) << c.text;
     }
 }
 

@@ -209,6 +209,33 @@ TEST(file_sequence, reads_descriptors_written_elsewhere)
     EXPECT_EQ(compact.get_file_name(1), "/s/f0002.png");
 }
 
+TEST(file_sequence, carriage_returns_read_as_line_ends_write_back_the_same)
+{
+    const struct {
+        const char* extension_text; // what follows "<extension_>"
+        const char* extension;
+    } cases[] = {
+        {"\n\r\r\n</extension_>\n", ""}, // found by the fuzzer: read as "\r", written, read back as ""
+        {"\r\r\n.png\r\r\n</extension_>\r\r\n", ".png"},
+        {"\n.p\rng\n</extension_>\n", ".p\rng"},
+        {" \r\r.png \r</extension_>\n", ".png"},
+    };
+    for (const auto& c : cases) {
+        const std::string text = std::string("<sequence_info>\n<directory_>\n/s\n</directory_>\n<extension_>") +
+                                 c.extension_text + "</sequence_info>\n";
+        std::istringstream in(text);
+        sequence_info info;
+        ASSERT_TRUE(sequence_info::read_xml(in, info)) << text;
+        EXPECT_EQ(info.extension_, c.extension) << text;
+        std::stringstream written;
+        sequence_info::write_xml(written, info);
+        sequence_info back;
+        ASSERT_TRUE(sequence_info::read_xml(written, back)) << written.str();
+        EXPECT_EQ(back.extension_, info.extension_) << written.str();
+        EXPECT_EQ(back.directory_, "/s");
+    }
+}
+
 TEST(file_sequence, bad_text_is_refused_without_harm)
 {
     // Not a record: the stream stays where it was and the record is unchanged.
