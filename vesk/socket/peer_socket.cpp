@@ -86,6 +86,7 @@ void peer_socket::send(shared_text text)
     {
         std::lock_guard<std::recursive_mutex> lock(send_mutex_);
         send_queue_.push_back(std::move(text));
+        texts_queued_.store(true);
         const size_t limit = static_cast<size_t>(std::max(max_messages_.load(), 0));
         while (send_queue_.size() > limit) {
             send_queue_.pop_front();
@@ -191,12 +192,6 @@ size_t peer_socket::get_receive_queue_size()
     return receive_queue_.size();
 }
 
-bool peer_socket::has_queued_texts()
-{
-    std::lock_guard<std::recursive_mutex> lock(send_mutex_);
-    return !send_queue_.empty();
-}
-
 void peer_socket::report_failure(report_limiter& limiter, const std::string& text, int32_t level)
 {
     if (limiter.due(timing::get_milliseconds64()))
@@ -297,10 +292,13 @@ void peer_socket::send_queued(uint64_t now_ms, turn_result& result)
             return;
         if (!sending_) {
             std::lock_guard<std::recursive_mutex> lock(send_mutex_);
-            if (send_queue_.empty())
+            if (send_queue_.empty()) {
+                texts_queued_.store(false);
                 return;
+            }
             sending_ = std::move(send_queue_.front());
             send_queue_.pop_front();
+            texts_queued_.store(!send_queue_.empty());
             sending_offset_ = 0;
             sending_since_ms_ = now_ms;
         }

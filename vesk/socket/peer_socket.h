@@ -111,8 +111,8 @@ public:
     uint64_t get_last_receive_ms() const { return last_receive_ms_.load(); }
     // Unfinished messages dropped for being longer than the bound.
     uint64_t get_oversized_count() const { return oversized_.load(); }
-    // True while texts wait in the send queue (not counting one already started).
-    bool has_queued_texts();
+    // True while texts wait in the send queue (not counting one already started); no lock taken.
+    bool has_queued_texts() const { return texts_queued_.load(); }
 
     // The validity probe of the owning server; skipped (true) while a text is half sent, so that the probe
     // never lands inside a message. It never waits: a full connection counts as alive.
@@ -161,6 +161,7 @@ private:
     std::atomic<int> send_retry_ms_{default_send_retry_ms};
     std::atomic<int> idle_wait_ms_{default_idle_wait_ms};
     std::atomic<bool> stopping_{false};
+    std::atomic<bool> texts_queued_{false}; // the send queue is not empty (set and cleared under the send lock)
     const bool served_by_owner_;
     // The timer thread waits on it and on the socket; signalled by send, by a take that frees room and by
     // the destructor. Not made when the owner serves the peer.

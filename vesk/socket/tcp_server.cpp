@@ -167,6 +167,7 @@ void tcp_server::set_idle_timeout_ms(int64_t timeout_ms)
     {
         std::lock_guard<std::recursive_mutex> lock(client_mutex_);
         idle_timeout_ms_ = std::max<int64_t>(timeout_ms, 0);
+        next_idle_check_ms_ = 0;
     }
     wake_->signal();
 }
@@ -221,8 +222,10 @@ void tcp_server::send_to_all(const std::string& payload)
         return;
     // One text shared by every client's queue.
     const auto text = std::make_shared<const std::string>(payload + delimiter_);
-    for (auto& [key, entry] : clients_)
+    for (auto& [key, entry] : clients_) {
         entry.peer->send(text);
+        mark_due(key, entry);
+    }
 }
 
 void tcp_server::send_to(const std::string& payload, const std::string& address)
@@ -231,6 +234,7 @@ void tcp_server::send_to(const std::string& payload, const std::string& address)
     for (auto& [key, entry] : clients_) {
         if (entry.peer->get_address() == address) {
             entry.peer->send(std::make_shared<const std::string>(payload + delimiter_));
+            mark_due(key, entry);
             return;
         }
     }
@@ -255,6 +259,7 @@ void tcp_server::run(void* /*parameter*/)
         }
     }
     bool serve_all = true;
+    clients_changed_ = true;
     for (;;) {
         int wait_ms = 0;
         {
@@ -271,8 +276,7 @@ void tcp_server::run(void* /*parameter*/)
         bool accept_waiting = false;
         for (const platform::readiness_set::event& event : events) {
             if (event.key == tcp_server_detail::wake_key) {
-                wake_->clear();
-                serve_all = true; // texts queued, room made or options changed: every client may have work
+                wake_->clear(); // texts queued (their clients are due), room made or options changed
             } else if (event.key == tcp_server_detail::listening_key) {
                 if (event.failed && !event.readable) {
                     // e.g. not listening: accepting would never clear it.
@@ -282,7 +286,7 @@ void tcp_server::run(void* /*parameter*/)
                     accept_waiting = true;
                 }
             } else if (auto found = clients_.find(event.key); found != clients_.end()) {
-                found->second.due = true;
+                mark_due(found->first, found->second);
                 if (event.failed && !event.readable && !event.writable)
                     found->second.muted = true;
             }
@@ -304,18 +308,21 @@ void tcp_server::run(void* /*parameter*/)
             last_probe_ms_ = now_ms;
         }
         close_idle_clients(now_ms);
-        for (auto it = clients_.begin(); it != clients_.end();) {
-            if (it->second.peer->is_broken())
-                it = remove_client(it);
-            else
-                ++it;
+        // Only a turn of its own breaks a client: the ones served now.
+        std::vector<uint64_t> served;
+        served.swap(served_keys_);
+        for (uint64_t key : served) {
+            const auto found = clients_.find(key);
+            if (found != clients_.end() && found->second.peer->is_broken())
+                remove_client(found);
         }
 
-        std::vector<std::string> addresses;
-        addresses.reserve(clients_.size());
-        for (auto& [key, entry] : clients_)
-            addresses.push_back(entry.peer->get_address());
-        {
+        if (clients_changed_) {
+            clients_changed_ = false;
+            std::vector<std::string> addresses;
+            addresses.reserve(clients_.size());
+            for (auto& [key, entry] : clients_)
+                addresses.push_back(entry.peer->get_address());
             std::lock_guard<std::recursive_mutex> address_lock(address_mutex_);
             client_addresses_.swap(addresses);
         }
@@ -330,25 +337,24 @@ void tcp_server::run(void* /*parameter*/)
 
 int tcp_server::next_wait_ms(uint64_t now_ms)
 {
+    if (!due_keys_.empty())
+        return 0;
+    {
+        std::lock_guard<std::recursive_mutex> lock(message_mutex_);
+        if (!more_keys_.empty() && !gathered_full())
+            return 0;
+    }
     uint64_t wait_ms = static_cast<uint64_t>(std::max(idle_wait_ms_, 1));
     const auto until = [&](uint64_t at_ms) { wait_ms = std::min(wait_ms, at_ms > now_ms ? at_ms - now_ms : 0); };
     if (probe_period_ms_ > 0 && !clients_.empty())
         until(last_probe_ms_ + static_cast<uint64_t>(probe_period_ms_));
     if (accept_paused_until_ms_ != 0)
         until(accept_paused_until_ms_);
-    bool room = false;
-    {
-        std::lock_guard<std::recursive_mutex> lock(message_mutex_);
-        room = !gathered_full();
-    }
-    for (auto& [key, entry] : clients_) {
-        if (entry.more && room)
-            return 0;
-        if (entry.send_deadline_ms != 0)
-            until(entry.send_deadline_ms);
-        if (idle_timeout_ms_ > 0)
-            until(entry.peer->get_last_receive_ms() + static_cast<uint64_t>(idle_timeout_ms_));
-    }
+    if (idle_timeout_ms_ > 0 && !clients_.empty())
+        until(next_idle_check_ms_);
+    for (uint64_t key : writing_keys_)
+        if (const auto found = clients_.find(key); found != clients_.end())
+            until(found->second.send_deadline_ms);
     return static_cast<int>(wait_ms);
 }
 
@@ -428,7 +434,10 @@ void tcp_server::accept_clients(uint64_t now_ms)
         const uint64_t key = next_key_++;
         client_entry& entry = clients_[key];
         entry.peer = std::move(client);
-        entry.due = true; // what it sent before it was accepted is read at once
+        clients_changed_ = true;
+        mark_due(key, entry); // what it sent before it was accepted is read at once
+        if (idle_timeout_ms_ > 0)
+            next_idle_check_ms_ = std::min(next_idle_check_ms_, now_ms + static_cast<uint64_t>(idle_timeout_ms_));
     }
 }
 
@@ -452,36 +461,65 @@ void tcp_server::pause_accepting(uint64_t now_ms, int error)
     }
 }
 
+void tcp_server::mark_due(uint64_t key, client_entry& entry)
+{
+    if (entry.due)
+        return;
+    entry.due = true;
+    due_keys_.push_back(key);
+}
+
 void tcp_server::serve_clients(bool all, uint64_t now_ms)
 {
+    std::vector<uint64_t> keys;
+    keys.swap(due_keys_);
+    if (all)
+        for (auto& [key, entry] : clients_)
+            keys.push_back(key);
     bool room = false;
     {
         std::lock_guard<std::recursive_mutex> lock(message_mutex_);
         room = !gathered_full();
     }
-    // The budget of unfinished messages: what one client's may grow to is what the others leave.
-    const size_t budget = max_buffered_bytes_.load();
-    size_t unfinished = 0;
-    for (auto& [key, entry] : clients_)
-        unfinished += entry.peer->get_unfinished_bytes();
-    for (auto& [key, entry] : clients_) {
-        const bool retry_due = entry.send_deadline_ms != 0 && now_ms >= entry.send_deadline_ms;
-        if (!(all || entry.due || retry_due || (entry.more && room)))
-            continue;
-        const size_t own = entry.peer->get_unfinished_bytes();
-        const size_t others = unfinished - std::min(unfinished, own);
-        serve_client(key, entry, budget > others ? budget - others : 0);
-        unfinished = others + entry.peer->get_unfinished_bytes();
-    }
-    unfinished_bytes_.store(unfinished);
+    if (room)
+        keys.insert(keys.end(), more_keys_.begin(), more_keys_.end());
+    for (uint64_t key : writing_keys_)
+        if (const auto found = clients_.find(key); found != clients_.end() && now_ms >= found->second.send_deadline_ms)
+            keys.push_back(key);
+    // Keys grow with acceptance: served in that order, each once.
+    std::sort(keys.begin(), keys.end());
+    keys.erase(std::unique(keys.begin(), keys.end()), keys.end());
+    for (uint64_t key : keys)
+        if (const auto found = clients_.find(key); found != clients_.end())
+            serve_client(key, found->second);
+    unfinished_bytes_.store(unfinished_total_);
 }
 
-void tcp_server::serve_client(uint64_t key, client_entry& entry, size_t allowance)
+void tcp_server::serve_client(uint64_t key, client_entry& entry)
 {
     entry.due = false;
-    const peer_socket::turn_result result = entry.peer->service(allowance);
+    // The budget of unfinished messages: what this client's may grow to is what the others leave.
+    const size_t budget = max_buffered_bytes_.load();
+    const size_t others = unfinished_total_ - std::min(unfinished_total_, entry.unfinished);
+    const peer_socket::turn_result result = entry.peer->service(budget > others ? budget - others : 0);
+    entry.unfinished = entry.peer->get_unfinished_bytes();
+    unfinished_total_ = others + entry.unfinished;
+
     entry.more = result.more;
+    if (result.more)
+        more_keys_.insert(key);
+    else
+        more_keys_.erase(key);
     entry.send_deadline_ms = result.wants_write ? result.send_deadline_ms : 0;
+    if (result.wants_write)
+        writing_keys_.insert(key);
+    else
+        writing_keys_.erase(key);
+    if (!entry.to_gather && (result.queued > 0 || result.more)) {
+        entry.to_gather = true;
+        gather_keys_.push_back(key);
+    }
+    served_keys_.push_back(key);
     watch_client(key, entry, result.wants_read && !entry.muted, result.wants_write);
 }
 
@@ -506,12 +544,15 @@ void tcp_server::probe_clients()
 
 void tcp_server::close_idle_clients(uint64_t now_ms)
 {
-    if (idle_timeout_ms_ <= 0)
+    // The clients are looked at only when the earliest of them can have reached the time-out.
+    if (idle_timeout_ms_ <= 0 || now_ms < next_idle_check_ms_)
         return;
     const uint64_t timeout_ms = static_cast<uint64_t>(idle_timeout_ms_);
+    uint64_t next_ms = UINT64_MAX;
     for (auto it = clients_.begin(); it != clients_.end();) {
         const uint64_t last_ms = it->second.peer->get_last_receive_ms();
         if (now_ms < last_ms || now_ms - last_ms < timeout_ms) {
+            next_ms = std::min(next_ms, last_ms + timeout_ms);
             ++it;
             continue;
         }
@@ -525,6 +566,7 @@ void tcp_server::close_idle_clients(uint64_t now_ms)
                                               " idle client(s) closed since the last line)." + repeated_report_note);
         it = remove_client(it);
     }
+    next_idle_check_ms_ = next_ms;
 }
 
 tcp_server::client_map::iterator tcp_server::remove_client(client_map::iterator it)
@@ -534,7 +576,11 @@ tcp_server::client_map::iterator tcp_server::remove_client(client_map::iterator 
         return clients_.erase(it);
     if (watched_ != nullptr)
         watched_->forget(it->second.peer->get_handle());
+    unfinished_total_ -= std::min(unfinished_total_, it->second.unfinished);
+    more_keys_.erase(it->first);
+    writing_keys_.erase(it->first);
     shut_down_client(it->second.peer.release());
+    clients_changed_ = true;
     return clients_.erase(it);
 }
 
@@ -561,6 +607,13 @@ void tcp_server::close_all_connections()
         shut_down_client(entry.peer.release());
     }
     clients_.clear();
+    clients_changed_ = true;
+    due_keys_.clear();
+    more_keys_.clear();
+    writing_keys_.clear();
+    gather_keys_.clear();
+    served_keys_.clear();
+    unfinished_total_ = 0;
 }
 
 bool tcp_server::gathered_full() const
@@ -583,15 +636,24 @@ void tcp_server::gather_messages()
 {
     std::lock_guard<std::recursive_mutex> lock(client_mutex_);
     std::lock_guard<std::recursive_mutex> message_lock(message_mutex_);
-    for (auto& [key, entry] : clients_) {
+    std::vector<uint64_t> keys;
+    keys.swap(gather_keys_);
+    for (uint64_t key : keys) {
+        const auto found = clients_.find(key);
+        if (found == clients_.end())
+            continue;
+        client_entry& entry = found->second;
         // Only what fits: the rest waits in the client, which stops reading, so the sender waits too.
-        if (gathered_full())
-            break;
-        const size_t room = max_gathered_messages_ - messages_.size();
-        for (const peer_socket::shared_text& message : entry.peer->take_received(room)) {
-            gathered_bytes_ += message->size();
-            messages_.push_back(*message);
+        if (!gathered_full()) {
+            const size_t room = max_gathered_messages_ - messages_.size();
+            for (const peer_socket::shared_text& message : entry.peer->take_received(room)) {
+                gathered_bytes_ += message->size();
+                messages_.push_back(*message);
+            }
+            entry.to_gather = entry.peer->get_receive_queue_size() > 0;
         }
+        if (entry.to_gather)
+            gather_keys_.push_back(key);
     }
 }
 

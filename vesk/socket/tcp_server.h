@@ -13,6 +13,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -126,7 +127,9 @@ private:
         bool due = false;      // to be served this turn
         bool more = false;     // served again at once (held-back messages, a read cut short)
         bool muted = false;    // reported a hang-up that a read did not clear
+        bool to_gather = false; // has cut messages (or may have, after a take that left some)
         uint64_t send_deadline_ms = 0;
+        size_t unfinished = 0;  // its unfinished message as its last turn left it
     };
     using client_map = std::map<uint64_t, client_entry>; // by key, which grows: acceptance order
 
@@ -135,8 +138,11 @@ private:
     void accept_clients(uint64_t now_ms);
     void pause_accepting(uint64_t now_ms, int error);
     void watch_listening(bool on);
+        // Serves the clients that have something to do (all: every client, the first turn). Each turn costs
+    // what those clients need, not what the idle ones are.
     void serve_clients(bool all, uint64_t now_ms);
-    void serve_client(uint64_t key, client_entry& entry, size_t allowance);
+    void mark_due(uint64_t key, client_entry& entry);
+    void serve_client(uint64_t key, client_entry& entry);
     void watch_client(uint64_t key, client_entry& entry, bool reading, bool writing);
     void probe_clients();
     void close_idle_clients(uint64_t now_ms);
@@ -185,6 +191,17 @@ private:
     std::string local_address_;
     std::shared_ptr<socket_server> listening_socket_;
     client_map clients_;
+    bool clients_changed_ = true; // the address list is rebuilt at the end of the turn
+    // Keys of the clients with something to do: served this turn, served again when there is room,
+    // waiting for room to write, holding messages to gather, served in this turn (for the broken check).
+    std::vector<uint64_t> due_keys_;
+    std::set<uint64_t> more_keys_;
+    std::set<uint64_t> writing_keys_;
+    std::vector<uint64_t> gather_keys_;
+    std::vector<uint64_t> served_keys_;
+    size_t unfinished_total_ = 0;
+    // No client can reach the idle time-out before this (0: look at the next turn).
+    uint64_t next_idle_check_ms_ = 0;
     uint64_t next_key_ = 2; // 0: the wake event, 1: the listening socket
     report_limiter accept_report_{1000};
     report_limiter close_report_{1000};
