@@ -308,12 +308,18 @@ void tcp_server::run(void* /*parameter*/)
             last_probe_ms_ = now_ms;
         }
         close_idle_clients(now_ms);
-        // Only a turn of its own breaks a client: the ones served now.
+        // Only a turn of its own breaks a client: the ones served now. A client whose peer closed its end
+        // goes too once nothing waits to be sent to it, so that connections that come and go do not hold
+        // places until the next probe finds them gone.
         std::vector<uint64_t> served;
         served.swap(served_keys_);
         for (uint64_t key : served) {
             const auto found = clients_.find(key);
-            if (found != clients_.end() && found->second.peer->is_broken())
+            if (found == clients_.end())
+                continue;
+            peer_socket& peer = *found->second.peer;
+            if (peer.is_broken() ||
+                (peer.has_peer_closed() && !found->second.writing && !peer.has_queued_texts()))
                 remove_client(found);
         }
 
@@ -373,11 +379,6 @@ void tcp_server::watch_listening(bool on)
     listening_watched_ = wanted;
 }
 
-bool tcp_server::connection_report_due(report_limiter& limiter, uint64_t now_ms)
-{
-    return limiter.due(now_ms);
-}
-
 void tcp_server::accept_clients(uint64_t now_ms)
 {
     const std::shared_ptr<socket_server> listening = listening_socket_;
@@ -422,7 +423,7 @@ void tcp_server::accept_clients(uint64_t now_ms)
         auto client = std::make_unique<peer_socket>(accepted, std::move(settings));
         client->set_receive_buffer_size(65535);
         client->set_send_buffer_size(65535);
-        if (connection_report_due(accept_report_, now_ms)) {
+        if (accept_report_.due(now_ms)) {
             const int send_buffer_size = client->get_send_buffer_size();
             const int receive_buffer_size = client->get_receive_buffer_size();
             log_info << "TCP-server  (" << port_ << ") - accepts new client " << client->get_address()
@@ -586,7 +587,7 @@ tcp_server::client_map::iterator tcp_server::remove_client(client_map::iterator 
 
 void tcp_server::shut_down_client(peer_socket* client)
 {
-    const bool reported = connection_report_due(close_report_, timing::get_milliseconds64());
+    const bool reported = close_report_.due(timing::get_milliseconds64());
     if (reported)
         log_info << "TCP_server : Client \"" << client->get_peer_address() << "\" is shutting down - ";
     gather_from(*client);
@@ -624,10 +625,13 @@ bool tcp_server::gathered_full() const
 void tcp_server::gather_from(peer_socket& client)
 {
     std::lock_guard<std::recursive_mutex> lock(message_mutex_);
-    // The client is going: everything it cut is kept, the list's bound trims the oldest.
-    for (const peer_socket::shared_text& message : client.take_received()) {
-        gathered_bytes_ += message->size();
-        messages_.push_back(*message);
+    // The client is going: everything it cut is kept (held-back messages too), the list's bound trims the
+    // oldest.
+    for (auto taken = client.take_received(); !taken.empty(); taken = client.take_received()) {
+        for (const peer_socket::shared_text& message : taken) {
+            gathered_bytes_ += message->size();
+            messages_.push_back(*message);
+        }
     }
     trim_messages();
 }

@@ -20,7 +20,7 @@
 namespace vesk::socket {
 
 // Listens on one TCP port, accepts clients (each a peer_socket) up to a limit, probes them once per period,
-// drops the ones that are gone or silent for too long and gathers what they sent into one bounded list for
+// drops the ones that are gone (closed by their peer, broken, or failing the probe) or silent for too long and gathers what they sent into one bounded list for
 // its owner to take.
 //
 // Thread "tcp_server" serves the listening socket and every client from one readiness wait (epoll): it
@@ -157,8 +157,6 @@ private:
     bool gathered_full() const;
     // Drops the oldest gathered messages beyond the bound, with a warning at most every 5 s.
     void trim_messages();
-    // A per-connection log line, at most one per second for all connections of this server.
-    bool connection_report_due(report_limiter& limiter, uint64_t now_ms);
 
     std::recursive_mutex client_mutex_;
     std::recursive_mutex message_mutex_;
@@ -203,6 +201,7 @@ private:
     // No client can reach the idle time-out before this (0: look at the next turn).
     uint64_t next_idle_check_ms_ = 0;
     uint64_t next_key_ = 2; // 0: the wake event, 1: the listening socket
+    // Per-connection lines: at most one per second for all connections of this server.
     report_limiter accept_report_{1000};
     report_limiter close_report_{1000};
     report_limiter refusal_report_{5000};

@@ -83,6 +83,17 @@ TEST(tcp_server_bounds, a_connection_flood_is_capped_logged_sparingly_and_costs_
     // The admitted clients are served as before.
     ASSERT_TRUE(raw_send_all(flood.fds[0], "GO 7\n"));
     EXPECT_EQ(take_until(*server, [](const auto& all) { return !all.empty(); }), std::vector<std::string>{"GO 7"});
+
+    // Connections that close free their places at once, without waiting for a probe (they are off here).
+    for (int& fd : flood.fds) {
+        ::close(fd);
+        fd = -1;
+    }
+    EXPECT_TRUE(wait_until([&] { return server->get_client_count() == 0; }));
+    const int controller = raw_connect(server->get_listening_port());
+    ASSERT_TRUE(raw_send_all(controller, "GO 8\n"));
+    EXPECT_EQ(take_until(*server, [](const auto& all) { return !all.empty(); }), std::vector<std::string>{"GO 8"});
+    ::close(controller);
 }
 
 TEST(tcp_server_bounds, a_silent_client_is_closed_after_the_idle_time_out_and_the_probes_do_not_keep_it)
