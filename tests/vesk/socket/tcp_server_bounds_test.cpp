@@ -84,12 +84,18 @@ TEST(tcp_server_bounds, a_connection_flood_is_capped_logged_sparingly_and_costs_
     ASSERT_TRUE(raw_send_all(flood.fds[0], "GO 7\n"));
     EXPECT_EQ(take_until(*server, [](const auto& all) { return !all.empty(); }), std::vector<std::string>{"GO 7"});
 
-    // Connections that close free their places at once, without waiting for a probe (they are off here).
+    // Connections that reset free their places at once, without waiting for a probe (they are off here),
+    // and their resets and shutting-down lines are bounded like the accepts.
+    const int64_t resets_since = next_log_id();
     for (int& fd : flood.fds) {
+        linger hard{1, 0};
+        ::setsockopt(fd, SOL_SOCKET, SO_LINGER, &hard, sizeof(hard));
         ::close(fd);
         fd = -1;
     }
     EXPECT_TRUE(wait_until([&] { return server->get_client_count() == 0; }));
+    EXPECT_LE(count_log("recv() Failed", resets_since), 1);
+    EXPECT_LE(count_log("is shutting down", resets_since), 2);
     const int controller = raw_connect(server->get_listening_port());
     ASSERT_TRUE(raw_send_all(controller, "GO 8\n"));
     EXPECT_EQ(take_until(*server, [](const auto& all) { return !all.empty(); }), std::vector<std::string>{"GO 8"});
