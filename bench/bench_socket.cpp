@@ -424,6 +424,10 @@ void BM_show_control_round_trip(benchmark::State& state)
 // stays asleep, so what is measured is the server (its probe rounds included).
 void BM_show_control_idle_cpu(benchmark::State& state)
 {
+    // Only the server is measured: the other benchmarks' links (their owner threads poll) go first; they
+    // are made again when asked for.
+    link_holder().reset();
+    plain_holder().reset();
     show_control_link& l = show_control();
     l.hold_idle();
     l.running.store(false);
