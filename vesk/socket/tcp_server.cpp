@@ -258,6 +258,15 @@ void tcp_server::run(void* /*parameter*/)
             entry.writing = false;
         }
     }
+    // Without a readiness set (no descriptor left for it) the thread falls back to looking at everything
+    // once per millisecond.
+    const bool polling = !watched.is_open();
+    if (polling)
+        tcp_server_detail::log_server(log_level::error,
+                                      "TCP-server (" + std::to_string(get_port()) +
+                                          ") : cannot make its readiness set (" + last_error_name() +
+                                          "); it looks at every client once per millisecond instead. Raise the "
+                                          "limit of open files (ulimit -n) and restart the server.");
     bool serve_all = true;
     clients_changed_ = true;
     for (;;) {
@@ -266,7 +275,7 @@ void tcp_server::run(void* /*parameter*/)
             std::lock_guard<std::recursive_mutex> lock(client_mutex_);
             if (stop_requested_)
                 break;
-            wait_ms = serve_all ? 0 : next_wait_ms(timing::get_milliseconds64());
+            wait_ms = serve_all ? 0 : polling ? 1 : next_wait_ms(timing::get_milliseconds64());
         }
         watched.wait(events, wait_ms);
         turns_.fetch_add(1);
@@ -296,10 +305,10 @@ void tcp_server::run(void* /*parameter*/)
             watch_listening(true);
             accept_waiting = true;
         }
-        if (accept_waiting)
+        if (accept_waiting || polling)
             accept_clients(now_ms);
 
-        serve_clients(serve_all, now_ms);
+        serve_clients(serve_all || polling, now_ms);
         serve_all = false;
 
         const int64_t probe_period_ms = probe_period_ms_;
