@@ -5,6 +5,11 @@
 // program's owner thread and waits, which look every 20 us; the plain path blocks in recv and answers at
 // once. Prints messages per second and the ratio for each pair. (The cluster-level benchmark lives with
 // the cluster.)
+//
+// Then the show-control server (a tcp_server set up as the communication object sets it up, with room for
+// 1,000 clients) holding 1,000 idle connections: the process's CPU time over a measured interval (from
+// /proc/self/stat; target under 5% of one core), and a genuine controller's line round trip (line in, reply
+// out to that controller) with and without the idle connections, in the same run (target: within 1.5x).
 #include "vesk/core/log_manager.h"
 #include "vesk/socket/socket_layer.h"
 #include "vesk/socket/tcp_client.h"
@@ -15,9 +20,11 @@
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -27,7 +34,10 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <fstream>
+#include <sstream>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -261,6 +271,193 @@ BENCHMARK(BM_plain_tcp_round_trip)->UseRealTime();
 BENCHMARK(BM_vesk_tcp_throughput)->UseRealTime()->MinTime(2.0);
 BENCHMARK(BM_plain_tcp_throughput)->UseRealTime();
 
+// --- the show-control server holding idle connections ---------------------------------------------
+
+constexpr int idle_connections = 1000;
+
+int plain_connect(int port)
+{
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in target{};
+    target.sin_family = AF_INET;
+    target.sin_port = htons(static_cast<uint16_t>(port));
+    target.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (fd < 0 || ::connect(fd, reinterpret_cast<sockaddr*>(&target), sizeof(target)) != 0) {
+        if (fd >= 0)
+            ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+// User and system time of this process so far, in seconds (fields 14 and 15 of /proc/self/stat).
+double process_cpu_seconds()
+{
+    std::ifstream stat("/proc/self/stat");
+    std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+    // The command name (field 2) may hold blanks: count the fields after its closing parenthesis.
+    std::istringstream fields(text.substr(text.rfind(')') + 2));
+    std::string field;
+    unsigned long long user = 0;
+    unsigned long long system = 0;
+    for (int index = 3; fields >> field; ++index) {
+        if (index == 14)
+            user = std::stoull(field);
+        if (index == 15) {
+            system = std::stoull(field);
+            break;
+        }
+    }
+    return static_cast<double>(user + system) / static_cast<double>(::sysconf(_SC_CLK_TCK));
+}
+
+struct show_control_link {
+    std::unique_ptr<vesk::socket::tcp_server> server;
+    int controller = -1;
+    std::vector<int> idle;
+    std::atomic<bool> echo{false};
+    std::atomic<bool> running{true};
+    std::thread owner;
+
+    show_control_link()
+    {
+        server = std::make_unique<vesk::socket::tcp_server>(0, "127.0.0.1");
+        // As the communication object sets it up, with room for the idle connections.
+        server->set_delimiter("\n");
+        server->set_probe_period(1000);
+        server->set_max_gathered_messages(10000);
+        server->set_max_message_bytes(4096);
+        server->set_max_buffered_bytes(size_t(1) << 20);
+        server->set_idle_timeout_ms(60 * 60 * 1000);
+        server->set_max_clients(idle_connections + 1);
+        // The genuine controller is accepted first, so a reply to its address reaches it.
+        controller = plain_connect(server->get_listening_port());
+        const int on = 1;
+        ::setsockopt(controller, IPPROTO_TCP, TCP_NODELAY, &on, sizeof(on));
+        if (controller < 0 || !wait_for([this] { return server->get_client_count() == 1; })) {
+            std::fprintf(stderr, "the show-control controller did not connect\n");
+            std::exit(1);
+        }
+        owner = std::thread([this] {
+            while (running.load()) {
+                for (const std::string& line : server->take_messages())
+                    if (echo.load())
+                        server->send_to(line, "127.0.0.1");
+                std::this_thread::sleep_for(std::chrono::microseconds(20));
+            }
+        });
+    }
+    ~show_control_link()
+    {
+        running.store(false);
+        owner.join();
+        server.reset();
+        drop_idle();
+        ::close(controller);
+    }
+    void hold_idle()
+    {
+        while (idle.size() < static_cast<size_t>(idle_connections)) {
+            const int fd = plain_connect(server->get_listening_port());
+            if (fd < 0) {
+                std::perror("idle connection");
+                std::exit(1);
+            }
+            idle.push_back(fd);
+        }
+        if (!wait_for([this] { return server->get_client_count() == idle_connections + 1; }, 30000)) {
+            std::fprintf(stderr, "the server holds %d connections, not %d\n", server->get_client_count(),
+                         idle_connections + 1);
+            std::exit(1);
+        }
+    }
+    void drop_idle()
+    {
+        for (int fd : idle)
+            ::close(fd);
+        idle.clear();
+    }
+};
+
+std::unique_ptr<show_control_link>& show_control_holder()
+{
+    static std::unique_ptr<show_control_link> holder;
+    return holder;
+}
+
+show_control_link& show_control()
+{
+    if (!show_control_holder())
+        show_control_holder() = std::make_unique<show_control_link>();
+    return *show_control_holder();
+}
+
+// Arg: the idle connections held meanwhile (0 or 1,000).
+void BM_show_control_round_trip(benchmark::State& state)
+{
+    show_control_link& l = show_control();
+    if (state.range(0) > 0)
+        l.hold_idle();
+    l.echo.store(true);
+    const std::string line = "GO 1\n";
+    std::string pending;
+    char buffer[4096];
+    for (auto _ : state) {
+        ::send(l.controller, line.data(), line.size(), MSG_NOSIGNAL);
+        // The reply, past any validity probe ("?" and the token) that came in between.
+        size_t at = 0;
+        while ((at = pending.find(line)) == std::string::npos) {
+            const ssize_t n = ::recv(l.controller, buffer, sizeof(buffer), 0);
+            if (n <= 0) {
+                state.SkipWithError("the controller lost its connection");
+                return;
+            }
+            pending.append(buffer, static_cast<size_t>(n));
+        }
+        pending.erase(0, at + line.size());
+    }
+    l.echo.store(false);
+    state.SetItemsProcessed(state.iterations());
+}
+
+// The whole process's CPU time while the server holds 1,000 idle connections and nobody sends: the owner
+// stays asleep, so what is measured is the server (its probe rounds included).
+void BM_show_control_idle_cpu(benchmark::State& state)
+{
+    // Only the server is measured: the other benchmarks' links (their owner threads poll) go first; they
+    // are made again when asked for.
+    link_holder().reset();
+    plain_holder().reset();
+    show_control_link& l = show_control();
+    l.hold_idle();
+    l.running.store(false);
+    l.owner.join();
+    const uint64_t turns_before = l.server->get_turn_count();
+    const auto start = std::chrono::steady_clock::now();
+    const double cpu_before = process_cpu_seconds();
+    for (auto _ : state)
+        std::this_thread::sleep_for(std::chrono::seconds(1));
+    const double cpu = process_cpu_seconds() - cpu_before;
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    state.counters["cpu_percent_of_one_core"] = 100.0 * cpu / seconds;
+    state.counters["server_turns_per_second"] =
+        static_cast<double>(l.server->get_turn_count() - turns_before) / seconds;
+    state.counters["clients"] = l.server->get_client_count();
+    l.running.store(true);
+    l.owner = std::thread([&l] {
+        while (l.running.load()) {
+            for (const std::string& line : l.server->take_messages())
+                if (l.echo.load())
+                    l.server->send_to(line, "127.0.0.1");
+            std::this_thread::sleep_for(std::chrono::microseconds(20));
+        }
+    });
+}
+
+BENCHMARK(BM_show_control_round_trip)->Arg(0)->UseRealTime()->MinTime(2.0);
+BENCHMARK(BM_show_control_idle_cpu)->Iterations(5)->UseRealTime();
+BENCHMARK(BM_show_control_round_trip)->Arg(idle_connections)->UseRealTime()->MinTime(2.0);
+
 // Keeps each run's rate, so the ratios can be printed at the end.
 class ratio_reporter : public benchmark::ConsoleReporter {
 public:
@@ -271,9 +468,13 @@ public:
             const auto it = run.counters.find("items_per_second");
             if (it != run.counters.end() && run.run_type == Run::RT_Iteration)
                 rates[run.run_name.str()] = it->second.value;
+            const auto cpu = run.counters.find("cpu_percent_of_one_core");
+            if (cpu != run.counters.end() && run.run_type == Run::RT_Iteration)
+                idle_cpu_percent = cpu->second.value;
         }
     }
     std::map<std::string, double> rates;
+    double idle_cpu_percent = -1;
 };
 
 } // namespace
@@ -281,6 +482,12 @@ public:
 int main(int argc, char** argv)
 {
     benchmark::Initialize(&argc, argv);
+    // Both ends of 1,000 idle connections live in this process.
+    rlimit files{};
+    if (::getrlimit(RLIMIT_NOFILE, &files) == 0 && files.rlim_cur < 4096) {
+        files.rlim_cur = std::min<rlim_t>(files.rlim_max, 4096);
+        ::setrlimit(RLIMIT_NOFILE, &files);
+    }
     char folder[] = "/tmp/bench_socket_XXXXXX";
     const bool have_folder = ::mkdtemp(folder) != nullptr;
     if (have_folder)
@@ -306,6 +513,16 @@ int main(int argc, char** argv)
             continue;
         std::printf("  %-12s %12.0f /s   plain %12.0f /s   ratio %.3f\n", what, ours, peer, ours / peer);
     }
+    const double quiet = rate_of("BM_show_control_round_trip/0");
+    const double busy = rate_of("BM_show_control_round_trip/" + std::to_string(idle_connections));
+    if (quiet > 0 && busy > 0)
+        std::printf("\nshow-control round trip: %.1f us alone, %.1f us beside %d idle connections: %.2fx "
+                    "(target: within 1.5x)\n",
+                    1e6 / quiet, 1e6 / busy, idle_connections, quiet / busy);
+    if (reporter.idle_cpu_percent >= 0)
+        std::printf("show-control server holding %d idle connections: %.2f%% of one core (target: under 5%%)\n",
+                    idle_connections, reporter.idle_cpu_percent);
+    show_control_holder().reset();
     link_holder().reset();
     plain_holder().reset();
     vesk::log_manager::instance()->stop();

@@ -3,7 +3,8 @@
 // may not crash, hang or keep more than its bound; the messages must not depend on where reads were cut.
 //
 // Input: byte 0 chooses the rule set and the message bound, bytes 1..4 the read sizes, the rest is the
-// stream.
+// stream. With a small bound, a read size with its high bit set also halves the bound for that read, as a
+// server does when its other clients' unfinished messages leave less of its byte budget.
 #include "vesk/socket/message_splitter.h"
 #include "vesk/socket/socket_layer.h"
 
@@ -17,14 +18,19 @@ namespace {
 
 using vesk::socket::message_splitter;
 
-std::vector<std::string> feed_in_reads(message_splitter& splitter, const std::string& stream, const uint8_t* sizes)
+std::vector<std::string> feed_in_reads(message_splitter& splitter, const std::string& stream, const uint8_t* sizes,
+                                       bool moving_bound)
 {
     std::vector<std::string> out;
     size_t position = 0;
     size_t turn = 0;
     const std::string& delimiter = splitter.delimiter();
+    const size_t bound = splitter.max_message_bytes();
     while (position < stream.size()) {
-        const size_t read = 1 + sizes[turn++ % 4];
+        const uint8_t size_byte = sizes[turn++ % 4];
+        if (moving_bound)
+            splitter.set_max_message_bytes((size_byte & 0x80) != 0 ? bound / 2 : bound);
+        const size_t read = 1 + size_byte;
         const size_t length = std::min(read, stream.size() - position);
         splitter.feed(std::string_view(stream).substr(position, length), out);
         position += length;
@@ -38,9 +44,10 @@ std::vector<std::string> feed_in_reads(message_splitter& splitter, const std::st
         }
     }
     for (const std::string& message : out) {
-        if (message.find(delimiter) != std::string::npos || message.size() > splitter.max_message_bytes())
+        if (message.find(delimiter) != std::string::npos || message.size() > bound)
             std::abort();
     }
+    splitter.set_max_message_bytes(bound);
     return out;
 }
 
@@ -59,7 +66,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const size_t bound = (choice & 2) != 0 ? 64 + (choice >> 2) : message_splitter::default_max_message_bytes;
 
     message_splitter in_reads(rule_set, token, bound);
-    const std::vector<std::string> messages = feed_in_reads(in_reads, stream, sizes);
+    const std::vector<std::string> messages = feed_in_reads(in_reads, stream, sizes, (choice & 2) != 0);
 
     size_t total = 0;
     for (const std::string& message : messages) {

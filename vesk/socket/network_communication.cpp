@@ -100,6 +100,7 @@ network_communication::network_communication(network_communication_settings sett
     show_control_server_ = std::make_unique<tcp_server>(settings_.show_control_port);
     cluster_server::options server_options;
     server_options.max_messages = settings_.max_peer_messages;
+    server_options.max_clients = settings_.max_cluster_peers;
     server_options.clock = settings_.clock;
     // Until an adapter is selected the cluster server listens on the loopback only.
     cluster_server_ = std::make_unique<cluster_server>(
@@ -129,6 +130,10 @@ network_communication::network_communication(network_communication_settings sett
     show_control_server_->set_delimiter("\n");
     show_control_server_->set_probe_period(1000);
     show_control_server_->set_max_gathered_messages(settings_.max_show_control_lines);
+    show_control_server_->set_max_clients(settings_.max_show_control_clients);
+    show_control_server_->set_idle_timeout_ms(settings_.show_control_idle_timeout_ms);
+    show_control_server_->set_max_message_bytes(settings_.max_show_control_line_bytes);
+    show_control_server_->set_max_buffered_bytes(settings_.show_control_buffer_bytes);
 
     log_host_timer_.set_callback([this] { publish_log_hosts(); });
     log_host_timer_.start_timer();

@@ -40,6 +40,18 @@ struct network_communication_settings {
     size_t max_link_received = 10000;                  // messages a link client keeps until the cycle takes them
     size_t max_link_message_bytes = size_t(64) << 20;  // one cluster message (a whole project may travel)
     size_t max_show_control_lines = 10000;             // show-control lines kept until they are taken
+    // Show-control connections served at once; further ones are closed at once (and counted).
+    size_t max_show_control_clients = 64;
+    // A show-control client from which nothing arrived for this long is closed; 0: never. The server's own
+    // probe (once per second) and its replies are traffic it sends, not a sign that the client is there, so
+    // a controller that only listens (sends no line) counts as silent: an hour lets such a controller stay
+    // through a show; one that must listen longer sends any line (an empty one will do) now and then, or the
+    // installation sets 0.
+    int64_t show_control_idle_timeout_ms = 60 * 60 * 1000;
+    size_t max_show_control_line_bytes = 4096;         // one show-control line; longer ones are dropped
+    // All show-control clients' unfinished lines together, and again the lines kept until they are taken.
+    size_t show_control_buffer_bytes = size_t(1) << 20;
+    size_t max_cluster_peers = 256;                    // cluster links served at once by the cluster server
     size_t max_registered_hosts = 1024;                // host directory entries (configured hosts always fit)
 
     // The monotonic millisecond clock of every interval and time-out; empty: timing::get_milliseconds64.

@@ -11,7 +11,7 @@
 // socket_udp                      datagrams: unicast, broadcast, multicast
 // message_splitter                cuts a byte stream into delimited messages, bounded
 // peer_socket                     one accepted connection with bounded send and receive queues
-// tcp_server                      accepts clients, probes them, gathers their messages
+// tcp_server                      serves its clients from one readiness loop, up to a limit; gathers messages
 // tcp_client                      one outgoing connection kept alive on its own thread
 // tcp_client_garbage_collector    deletes abandoned clients after their last messages left
 // network_adapter                 one IPv4 address of one interface, with its network id

@@ -2,6 +2,7 @@
 
 #include "vesk/core/log_entry.h"
 #include "vesk/monitoring/profile_scope.h"
+#include "vesk/socket/report_limiter.h"
 #include "vesk/timing/clocks.h"
 
 #include <arpa/inet.h>
@@ -36,6 +37,14 @@ void set_send_timeout(platform::socket_handle handle, int timeout_ms)
     value.tv_sec = timeout_ms / 1000;
     value.tv_usec = (timeout_ms % 1000) * 1000;
     ::setsockopt(handle, SOL_SOCKET, SO_SNDTIMEO, &value, sizeof(value));
+}
+
+// An accepted connection that was reset before it was looked at has no peer address; a flood of such
+// connections gives one line per period, not one each.
+report_limiter& address_failure_report()
+{
+    static report_limiter limiter(5000);
+    return limiter;
 }
 
 } // namespace socket_base_detail
@@ -497,8 +506,10 @@ bool socket::set_in_address()
             set_last_error(socket_error::not_socket);
         else
             platform::record_errno();
-        log("SOCKET::set_in_address() - getpeername() Failed.\nIP : " + address_ + "\nError : " + last_error_name(),
-            log_level::error);
+        if (socket_base_detail::address_failure_report().due(timing::get_milliseconds64()))
+            log("SOCKET::set_in_address() - getpeername() Failed.\nIP : " + address_ + "\nError : " + last_error_name() +
+                    repeated_report_note,
+                log_level::error);
         return false;
     }
     address_ = platform::ipv4_text(peer.sin_addr.s_addr);

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 
 namespace vesk::socket {
@@ -120,7 +121,7 @@ TEST(tcp_server, probes_clients_and_drops_the_ones_that_are_gone)
     EXPECT_EQ(take_at_least(*server, 1), std::vector<std::string>{"last words"});
 }
 
-TEST(tcp_server, the_gathered_list_is_bounded_when_nobody_takes_it)
+TEST(tcp_server, the_gathered_list_is_bounded_and_what_does_not_fit_waits_unread)
 {
     auto server = loopback_server();
     server->set_max_gathered_messages(10);
@@ -128,15 +129,25 @@ TEST(tcp_server, the_gathered_list_is_bounded_when_nobody_takes_it)
     ASSERT_TRUE(wait_until([&] { return server->get_client_count() == 1; }));
     const int64_t since = next_log_id();
     std::string burst;
-    for (int i = 0; i < 50; ++i)
-        burst += "m" + std::to_string(i) + token;
+    std::vector<std::string> sent;
+    for (int i = 0; i < 50; ++i) {
+        sent.push_back("m" + std::to_string(i));
+        burst += sent.back() + token;
+    }
     ASSERT_TRUE(raw_send_all(fd, burst));
-    ASSERT_TRUE(wait_until([&] { return server->get_dropped_message_count() == 40; }));
-    const auto kept = server->take_messages();
-    ASSERT_EQ(kept.size(), 10u);
-    EXPECT_EQ(kept.front(), "m40");
-    EXPECT_EQ(kept.back(), "m49");
-    EXPECT_EQ(count_log("received messages were dropped (oldest first)", since, "global.network.socket.server"), 1);
+    // Every take hands over at most the bound; the rest waited in the client and comes next, in order.
+    std::vector<std::string> got;
+    size_t largest_take = 0;
+    wait_until([&] {
+        const auto taken = server->take_messages();
+        largest_take = std::max(largest_take, taken.size());
+        got.insert(got.end(), taken.begin(), taken.end());
+        return got.size() >= sent.size();
+    });
+    EXPECT_EQ(got, sent);
+    EXPECT_LE(largest_take, 10u);
+    EXPECT_EQ(server->get_dropped_message_count(), 0u);
+    EXPECT_EQ(count_log("received messages were dropped", since), 0);
     ::close(fd);
 }
 
@@ -214,7 +225,7 @@ TEST(tcp_server, a_port_in_use_leaves_the_server_running_without_clients)
     EXPECT_EQ(server.get_client_count(), 0);
 }
 
-TEST(peer_socket, queues_are_bounded_and_the_overflow_warning_is_rate_limited)
+TEST(peer_socket, queues_are_bounded_and_a_full_receive_queue_holds_the_rest_unread)
 {
     raw_listener listener;
     const int fd = raw_connect(listener.port());
@@ -226,18 +237,21 @@ TEST(peer_socket, queues_are_bounded_and_the_overflow_warning_is_rate_limited)
     peer.set_max_messages(5);
     peer.set_delimiter("\n");
 
-    // Receiving: 12 messages arrive before anyone takes them; the 5 newest are kept.
+    // Receiving: 12 messages arrive before anyone takes them; the queue holds 5 and the rest wait unread
+    // (nothing is dropped), coming in order as the queue is emptied.
     ASSERT_TRUE(raw_send_all(fd, "0\n1\n2\n3\n4\n5\n6\n7\n8\n9\n10\n11\n"));
     ASSERT_TRUE(wait_until([&] { return peer.get_receive_queue_size() == 5; }));
     std::vector<std::string> got;
+    size_t largest_take = 0;
     wait_until([&] {
-        for (const auto& m : peer.take_received())
+        const auto taken = peer.take_received();
+        largest_take = std::max(largest_take, taken.size());
+        for (const auto& m : taken)
             got.push_back(*m);
-        return !got.empty() && got.back() == "11";
+        return got.size() >= 12;
     });
-    ASSERT_FALSE(got.empty());
-    EXPECT_EQ(got.back(), "11");
-    EXPECT_LE(got.size(), 5u);
+    EXPECT_EQ(got, (std::vector<std::string>{"0", "1", "2", "3", "4", "5", "6", "7", "8", "9", "10", "11"}));
+    EXPECT_LE(largest_take, 5u);
 
     // Sending: a 20,000-byte text arrives whole.
     std::string big(20000, 'b');

@@ -9,6 +9,7 @@
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
+#include <sys/epoll.h>
 #include <sys/eventfd.h>
 #include <sys/ioctl.h>
 #include <sys/socket.h>
@@ -263,6 +264,66 @@ wait_result wait_for_work(socket_handle handle, readiness what, wake_event& wake
             result.ready = true;
     }
     return result;
+}
+
+readiness_set::readiness_set() : handle_(::epoll_create1(EPOLL_CLOEXEC))
+{
+    if (handle_ == invalid_handle)
+        record_errno();
+}
+
+readiness_set::~readiness_set()
+{
+    if (handle_ != invalid_handle)
+        ::close(handle_);
+}
+
+bool readiness_set::watch(socket_handle handle, uint64_t key, bool reading, bool writing)
+{
+    if (handle_ == invalid_handle || handle == invalid_handle)
+        return false;
+    if (!reading && !writing) {
+        forget(handle);
+        return true;
+    }
+    epoll_event wanted{};
+    wanted.events = (reading ? EPOLLIN : 0u) | (writing ? EPOLLOUT : 0u);
+    wanted.data.u64 = key;
+    if (::epoll_ctl(handle_, EPOLL_CTL_MOD, handle, &wanted) == 0)
+        return true;
+    if (errno == ENOENT && ::epoll_ctl(handle_, EPOLL_CTL_ADD, handle, &wanted) == 0)
+        return true;
+    record_errno();
+    return false;
+}
+
+void readiness_set::forget(socket_handle handle)
+{
+    if (handle_ != invalid_handle && handle != invalid_handle)
+        ::epoll_ctl(handle_, EPOLL_CTL_DEL, handle, nullptr); // not watched: nothing to do
+}
+
+void readiness_set::wait(std::vector<event>& out, int timeout_ms)
+{
+    out.clear();
+    if (handle_ == invalid_handle) {
+        if (timeout_ms > 0)
+            ::poll(nullptr, 0, timeout_ms); // nothing to watch: the wait is the time-out alone
+        return;
+    }
+    epoll_event ready[256];
+    int count = 0;
+    do {
+        count = ::epoll_wait(handle_, ready, 256, timeout_ms < 0 ? 0 : timeout_ms);
+    } while (count < 0 && errno == EINTR);
+    for (int i = 0; i < count; ++i) {
+        event seen;
+        seen.key = ready[i].data.u64;
+        seen.readable = (ready[i].events & EPOLLIN) != 0;
+        seen.writable = (ready[i].events & EPOLLOUT) != 0;
+        seen.failed = (ready[i].events & (EPOLLERR | EPOLLHUP)) != 0;
+        out.push_back(seen);
+    }
 }
 
 } // namespace vesk::socket::platform

@@ -6,7 +6,8 @@
 // socket_layer.h right after each failing call (so log lines name errors as the rest of the system does);
 // IPv4 address parsing and name lookup (getaddrinfo, IPv4 only); writability waits for bounded sends;
 // wake events (eventfd) and the readiness wait (poll) with which the socket threads wait for work instead
-// of sleeping a fixed tick; immediate acknowledgements for the small reads that such threads make.
+// of sleeping a fixed tick; the readiness set (epoll) with which one thread serves many connections;
+// immediate acknowledgements for the small reads that such threads make.
 // Not available: nothing; there is no library start-up to make on this system, so the counted start always
 // succeeds.
 
@@ -15,6 +16,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace vesk::socket::platform {
 
@@ -91,5 +93,37 @@ struct wait_result {
 // Waits at most timeout_ms until the handle (invalid_handle: none) is ready or the wake event is signalled;
 // a signal is cleared before the call returns.
 wait_result wait_for_work(socket_handle handle, readiness what, wake_event& wake, int timeout_ms);
+
+// Many handles watched by one thread (epoll, level-triggered): a server serves all its connections from
+// one wait instead of a thread each, and an idle connection costs no wake-up. Each handle is watched
+// under a key of the caller's choosing, for reading, writing or both; a handle watched for neither is
+// taken out of the set (an error or hang-up would otherwise be reported for ever).
+//
+// Threads: one thread at a time.
+class readiness_set {
+public:
+    struct event {
+        uint64_t key = 0;
+        bool readable = false;
+        bool writable = false;
+        bool failed = false; // error or hang-up: a read tells what happened
+    };
+
+    readiness_set();
+    ~readiness_set();
+    readiness_set(const readiness_set&) = delete;
+    readiness_set& operator=(const readiness_set&) = delete;
+
+    // False when the system could not make the set (no descriptors left).
+    bool is_open() const { return handle_ != invalid_handle; }
+    // Adds, changes or (neither reading nor writing) removes the handle; false when the system refused.
+    bool watch(socket_handle handle, uint64_t key, bool reading, bool writing);
+    void forget(socket_handle handle);
+    // Waits at most timeout_ms (0: looks only) for ready handles; out is replaced by what is ready.
+    void wait(std::vector<event>& out, int timeout_ms);
+
+private:
+    socket_handle handle_ = invalid_handle;
+};
 
 } // namespace vesk::socket::platform

@@ -1,0 +1,82 @@
+// The show-control server as the communication object sets it up: its client limit, line limit and idle
+// time-out come from the settings.
+
+#include "vesk/socket/network_communication.h"
+
+#include "network_communication_test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
+#include <vector>
+
+namespace vesk::socket {
+namespace {
+
+using cluster_test::fake_adapters;
+using cluster_test::tcp_peer;
+using cluster_test::wait_for;
+
+network_communication_settings show_control_settings()
+{
+    network_communication_settings settings;
+    settings.host_name = "controls";
+    settings.cluster_udp_port = cluster_test::free_port(SOCK_DGRAM);
+    settings.tcp_port = cluster_test::free_port();
+    settings.first_tcp_port = 0;
+    settings.show_control_port = cluster_test::free_tcp_udp_port();
+    settings.hovrane_port = cluster_test::free_port(SOCK_DGRAM);
+    settings.hovrane_reply_port = cluster_test::free_port(SOCK_DGRAM);
+    settings.log_port = 45507;
+    settings.use_config_file = false;
+    settings.cycle_period_ms = 20;
+    settings.log_host_period_ms = 50;
+    return settings;
+}
+
+TEST(network_communication_show_control, the_settings_bound_clients_lines_and_silence)
+{
+    EXPECT_EQ(network_communication_settings{}.max_show_control_line_bytes, 4096u);
+    fake_adapters adapters({network_adapter::from_texts("127.0.0.1", "255.255.255.255", "localhost", "")});
+    auto settings = show_control_settings();
+    settings.max_show_control_clients = 3;
+    settings.show_control_idle_timeout_ms = 1500;
+    network_communication communication(settings);
+    const int port = settings.show_control_port;
+
+    std::vector<std::unique_ptr<tcp_peer>> controllers;
+    for (int i = 0; i < 4; ++i) {
+        controllers.push_back(std::make_unique<tcp_peer>("127.0.0.1", port));
+        ASSERT_TRUE(controllers.back()->connected());
+    }
+    // The fourth is closed at once: it reads the end of the stream.
+    std::string nothing;
+    EXPECT_FALSE(controllers[3]->read_for(nothing, 2000));
+
+    // A line longer than 4 KiB is dropped; the next one arrives.
+    ASSERT_TRUE(controllers[0]->send(std::string(5000, 'x') + "\nGO 1\n"));
+    ASSERT_TRUE(controllers[1]->send(std::string(4096, 'y') + "\n"));
+    std::vector<std::string> lines;
+    ASSERT_TRUE(wait_for([&] {
+        for (auto& line : communication.get_show_control_messages())
+            if (!line.empty())
+                lines.push_back(line);
+        return lines.size() >= 2;
+    }));
+    std::sort(lines.begin(), lines.end());
+    EXPECT_EQ(lines, (std::vector<std::string>{"GO 1", std::string(4096, 'y')}));
+
+    // The third never said anything: it is closed after the idle time-out, while the others keep talking.
+    ASSERT_TRUE(wait_for([&] {
+        controllers[0]->send("\n");
+        controllers[1]->send("\n");
+        std::string probes;
+        return !controllers[2]->read_for(probes, 50);
+    }));
+    std::string probes;
+    EXPECT_TRUE(controllers[0]->read_for(probes, 100));
+}
+
+} // namespace
+} // namespace vesk::socket
