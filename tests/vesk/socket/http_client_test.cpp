@@ -39,8 +39,8 @@ protected:
     }
     void SetUp() override
     {
-        if (base_.empty())
-            GTEST_SKIP() << "python3 could not start the local HTTP test server";
+        VESK_REQUIRE_TOOL(test::missing_program("python3", "python3"));
+        ASSERT_FALSE(base_.empty()) << "python3 could not start the local HTTP test server";
     }
 
     static http_client client(int64_t timeout_ms = 10000)
