@@ -12,8 +12,11 @@ packages=(
   fonts-liberation
   # tests and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev libspdlog-dev libpugixml-dev
-  # fixtures and real peers used by the tests
-  imagemagick ffmpeg python3 xvfb iproute2 python3-opencv python3-scipy python3-numpy librsvg2-bin xdotool
+  # fixtures and real peers used by the tests, with the optional parts they rely on that
+  # --no-install-recommends leaves out: ImageMagick's EXR coder (-extra), tkinter as the clipboard's other
+  # application, unzip as a second archive reader, the time zones the clock tests switch to
+  imagemagick libmagickcore-6.q16-6-extra ffmpeg python3 python3-tk xvfb iproute2 python3-opencv
+  python3-scipy python3-numpy librsvg2-bin xdotool unzip tzdata
 )
 
 missing=()

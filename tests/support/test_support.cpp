@@ -64,4 +64,64 @@ bool have_program(const std::string& name)
     return run_command("command -v " + name + " >/dev/null 2>&1") == 0;
 }
 
+namespace {
+
+std::string install_hint(const std::string& what, const std::string& package)
+{
+    return what + ": install the Debian package " + package + " (scripts/setup.sh installs it)";
+}
+
+} // namespace
+
+std::string missing_program(const std::string& program, const std::string& package)
+{
+    if (have_program(program))
+        return {};
+    return install_hint(program + " is not installed", package);
+}
+
+std::string missing_imagemagick_coder(const std::string& format, const std::string& package)
+{
+    if (std::string missing = missing_program("/usr/bin/convert", "imagemagick"); !missing.empty())
+        return missing;
+    // Lines such as "      EXR  EXR       rw-   High Dynamic-range (HDR)": the format (a '*' marks a
+    // native blob), its module, and what the coder can do.
+    std::istringstream list(command_output("/usr/bin/convert -list format 2>/dev/null"));
+    for (std::string line; std::getline(list, line);) {
+        std::istringstream fields(line);
+        std::string name, module, mode;
+        fields >> name >> module >> mode;
+        if (!name.empty() && name.back() == '*')
+            name.pop_back();
+        if (name == format && mode.size() >= 2 && mode[0] == 'r' && mode[1] == 'w')
+            return {};
+    }
+    return install_hint("ImageMagick cannot read and write " + format, package);
+}
+
+std::string missing_python_module(const std::string& module, const std::string& package)
+{
+    if (std::string missing = missing_program("/usr/bin/python3", "python3"); !missing.empty())
+        return missing;
+    if (run_command("/usr/bin/python3 -c 'import " + module + "' >/dev/null 2>&1") == 0)
+        return {};
+    return install_hint("/usr/bin/python3 cannot import " + module, package);
+}
+
+std::string missing_ffmpeg_encoder(const std::string& encoder, const std::string& package)
+{
+    if (std::string missing = missing_program("ffmpeg", "ffmpeg"); !missing.empty())
+        return missing;
+    // Lines such as " V....D libx264              libx264 H.264 / AVC / MPEG-4 AVC (codec h264)".
+    std::istringstream list(command_output("ffmpeg -hide_banner -encoders 2>/dev/null"));
+    for (std::string line; std::getline(list, line);) {
+        std::istringstream fields(line);
+        std::string flags, name;
+        fields >> flags >> name;
+        if (name == encoder)
+            return {};
+    }
+    return install_hint("ffmpeg has no " + encoder + " encoder", package);
+}
+
 } // namespace vesk::test

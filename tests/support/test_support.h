@@ -30,7 +30,27 @@ std::string command_output(const std::string& command);
 std::string read_file(const std::string& path);
 void write_file(const std::string& path, const std::string& content);
 
-// True when a program is on the PATH; tests that need a missing tool skip with its name.
+// True when a program is on the PATH (or, given a path, is there and can run).
 bool have_program(const std::string& name);
+
+// The outside tools the tests start. scripts/setup.sh installs each with every optional part the tests
+// use, so one that is missing is a broken setup, not a reason to skip: each of these returns what is
+// missing as a message naming the Debian package that brings it ("" when it is all there), for
+// VESK_REQUIRE_TOOL to fail the test with.
+std::string missing_program(const std::string& program, const std::string& package);
+// An ImageMagick coder that reads and writes `format` ("EXR"), as `convert -list format` lists it.
+std::string missing_imagemagick_coder(const std::string& format, const std::string& package);
+// A module Debian's interpreter, /usr/bin/python3 (the one the python3-* packages serve), imports ("tkinter").
+std::string missing_python_module(const std::string& module, const std::string& package);
+// An encoder of ffmpeg's ("libx264").
+std::string missing_ffmpeg_encoder(const std::string& encoder, const std::string& package);
+
+// Fails the test (in a test body or SetUp) when `missing`, one of the missing_* messages, is not empty.
+#define VESK_REQUIRE_TOOL(missing)                                      \
+    do {                                                                \
+        const std::string vesk_missing_tool_ = (missing);               \
+        if (!vesk_missing_tool_.empty())                                \
+            FAIL() << vesk_missing_tool_;                               \
+    } while (false)
 
 } // namespace vesk::test

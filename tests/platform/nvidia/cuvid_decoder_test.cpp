@@ -49,8 +49,8 @@ class cuvid_decoder_test : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        if (clip::bytes().empty())
-            GTEST_SKIP() << "ffmpeg with libx264 is needed to make the H.264 clip";
+        VESK_REQUIRE_TOOL(clip::missing_tools());
+        ASSERT_FALSE(clip::bytes().empty()) << "ffmpeg could not make the H.264 clip";
     }
 };
 

@@ -21,7 +21,13 @@ inline constexpr int frame_count = 50;
 inline constexpr int bar_step = 6;
 inline constexpr int bar_row = 210;
 
-// The clip's bytes; empty when ffmpeg or its libx264 encoder is missing (tests skip).
+// What making the clip needs that is missing, for VESK_REQUIRE_TOOL: ffmpeg with its libx264 encoder.
+inline std::string missing_tools()
+{
+    return missing_ffmpeg_encoder("libx264", "ffmpeg");
+}
+
+// The clip's bytes; empty when ffmpeg could not make it.
 inline const std::string& bytes()
 {
     static const std::string clip = [] {

@@ -18,18 +18,27 @@ namespace vesk::calibration::test {
 // Debian's interpreter, which carries the python3-opencv, -scipy and -numpy modules.
 inline const char* reference_python = "/usr/bin/python3";
 
-// The script beside this header (CMake compiles with absolute source paths).
+// The script beside this header: under ctest, found from the source folder it names (VESK_SOURCE_DIR);
+// otherwise from this header's path, which a compiler cache with a base folder makes relative to the
+// build folder, not to the folder the test runs in.
 inline std::string reference_script()
 {
+    if (const char* source = std::getenv("VESK_SOURCE_DIR"))
+        return std::string(source) + "/tests/qel_libs/calibration_core/calibration_reference.py";
     return (std::filesystem::path(__FILE__).parent_path() / "calibration_reference.py").string();
 }
 
-// True when the reference modules can be imported; the tests that need them skip otherwise.
-inline bool have_reference_modules()
+// What the reference script needs that is missing, as a message naming the package; "" when all is there.
+inline std::string missing_reference_modules()
 {
-    static const bool available =
-        vesk::test::run_command(std::string(reference_python) + " -c 'import cv2, scipy, numpy' >/dev/null 2>&1") == 0;
-    return available;
+    static const std::string missing = [] {
+        for (const auto& [module, package] : {std::pair{"cv2", "python3-opencv"}, std::pair{"scipy", "python3-scipy"},
+                                              std::pair{"numpy", "python3-numpy"}})
+            if (std::string why = vesk::test::missing_python_module(module, package); !why.empty())
+                return why;
+        return std::string();
+    }();
+    return missing;
 }
 
 // Runs one command of the reference script on these numbers and returns its output numbers (empty
@@ -54,12 +63,7 @@ inline std::vector<double> run_reference(const std::string& command, const std::
     return output;
 }
 
-#define SKIP_WITHOUT_REFERENCE()                                                                      \
-    do {                                                                                              \
-        if (!::vesk::calibration::test::have_reference_modules())                                     \
-            GTEST_SKIP() << "python3-opencv, python3-scipy and python3-numpy are needed (setup.sh)"; \
-    } while (false)
-
+#define REQUIRE_REFERENCE() VESK_REQUIRE_TOOL(::vesk::calibration::test::missing_reference_modules())
 // Rotation from a rotation vector (axis times angle).
 inline matrix3 rotation_from_vector(const vector3& r)
 {

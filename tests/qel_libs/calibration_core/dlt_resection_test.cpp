@@ -144,7 +144,7 @@ TEST(dlt_resection, gl_matrices_map_image_positions_to_device_coordinates)
 
 TEST(dlt_resection, intrinsics_agree_with_opencv_decomposition)
 {
-    SKIP_WITHOUT_REFERENCE();
+    REQUIRE_REFERENCE();
     const projection_model camera = sample_camera();
     correspondences c = observe(camera, sample_points(20, 9));
     for (size_t i = 0; i < c.images.size(); ++i)

@@ -213,7 +213,7 @@ TEST(homography_estimator, ransac_drops_the_outlier)
 
 TEST(homography_estimator, agrees_with_opencv_perspective_transform)
 {
-    SKIP_WITHOUT_REFERENCE();
+    REQUIRE_REFERENCE();
     const double quads[][16] = {
         {0, 0, 1, 0, 1, 1, 0, 1, 0.1, 0.2, 0.9, 0.1, 1.1, 0.95, -0.05, 0.8},
         {0.2, 0.3, 0.7, 0.25, 0.8, 0.9, 0.1, 0.7, 0.0, 0.0, 1.0, 0.0, 1.0, 1.0, 0.0, 1.0},

@@ -292,7 +292,7 @@ TEST(lbfgs, parallel_loops_reach_the_same_minimum)
 // The same minimum as SciPy's L-BFGS-B on the Rosenbrock function.
 TEST(lbfgs, rosenbrock_agrees_with_scipy)
 {
-    SKIP_WITHOUT_REFERENCE();
+    REQUIRE_REFERENCE();
     for (size_t n : {2u, 10u, 50u}) {
         std::vector<double> x = rosenbrock_start(n);
         std::vector<double> input = {static_cast<double>(n)};

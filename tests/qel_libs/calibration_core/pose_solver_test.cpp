@@ -168,7 +168,7 @@ TEST(pose_solver, orientation_fix_and_noisy_data)
 // The same pose as OpenCV's EPnP on the same pixels.
 TEST(pose_solver, agrees_with_opencv_solve_pnp)
 {
-    SKIP_WITHOUT_REFERENCE();
+    REQUIRE_REFERENCE();
     const double fx = 800.0, fy = 820.0, cx = 640.0, cy = 360.0;
     const matrix34 truth = make_pose(vector3{{0.2, -0.4, 0.1}}, vector3{{0.3, -0.2, 6.0}});
     for (double noise : {0.0, 0.5}) {

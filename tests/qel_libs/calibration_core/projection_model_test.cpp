@@ -303,7 +303,7 @@ std::vector<double> camera_input(const projection_model& model, const std::vecto
 
 TEST(projection_model, projection_agrees_with_opencv)
 {
-    SKIP_WITHOUT_REFERENCE();
+    REQUIRE_REFERENCE();
     const std::vector<vector3> points = sample_points(40, 11);
     for (int distortion_model : {0, 1}) {
         projection_model model = sample_camera(0.06, -0.02);
@@ -321,7 +321,7 @@ TEST(projection_model, projection_agrees_with_opencv)
 
 TEST(projection_model, fisheye_unprojection_agrees_with_opencv_undistortion)
 {
-    SKIP_WITHOUT_REFERENCE();
+    REQUIRE_REFERENCE();
     projection_model model(1.1, 0.7, 0.0, vector2{{0.01, 0.02}}, vector2{{0.07, -0.015}}, matrix3::identity(),
                            vector3{});
     model.set_distortion_model(1);
@@ -344,7 +344,7 @@ TEST(projection_model, fisheye_unprojection_agrees_with_opencv_undistortion)
 
 TEST(projection_model, matrix_decomposition_agrees_with_opencv)
 {
-    SKIP_WITHOUT_REFERENCE();
+    REQUIRE_REFERENCE();
     const projection_model source(0.95, 1.4, 0.02, vector2{{-0.05, 0.04}}, vector2{},
                                   rotation_from_vector(vector3{{-0.4, 0.7, 0.2}}), vector3{{1.0, 0.5, 6.0}});
     const matrix34 p = source.get_projection_matrix() * 3.0;

@@ -220,7 +220,7 @@ TEST(svd, vector_times_matrix_checks_sizes)
 // The singular values agree with numpy's LAPACK decomposition.
 TEST(svd, singular_values_agree_with_numpy)
 {
-    SKIP_WITHOUT_REFERENCE();
+    REQUIRE_REFERENCE();
     const int shapes[][2] = {{3, 3}, {4, 4}, {6, 4}, {12, 12}, {24, 12}, {9, 9}};
     std::vector<matrixn> matrices;
     for (const auto& shape : shapes)

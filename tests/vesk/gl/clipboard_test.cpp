@@ -97,15 +97,14 @@ TEST_F(clipboard_test, text_copied_in_another_application_becomes_the_content)
         "print('ready', flush=True)\n"
         "root.after(2000, root.destroy)\n"
         "root.mainloop()\n";
-    if (test::run_command("python3 -c 'import tkinter' >/dev/null 2>&1") != 0)
-        GTEST_SKIP() << "python3 with tkinter is needed as the other application";
+    VESK_REQUIRE_TOOL(test::missing_python_module("tkinter", "python3-tk"));
     clipboard* board = clipboard::instance();
     clipboard_data modules("graph_modules");
     board->set_content(modules);
 
     test::temp_dir dir;
     test::write_file(dir.file("owner.py"), script);
-    FILE* owner = popen(("python3 " + dir.file("owner.py")).c_str(), "r");
+    FILE* owner = popen(("/usr/bin/python3 " + dir.file("owner.py")).c_str(), "r");
     ASSERT_NE(owner, nullptr);
     char line[32] = {};
     const bool ready = std::fgets(line, sizeof line, owner) != nullptr && std::string(line) == "ready\n";

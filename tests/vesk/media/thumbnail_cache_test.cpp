@@ -77,8 +77,7 @@ TEST(thumbnail_cache, write_and_read_restore_thumbnails_and_dates)
 TEST(thumbnail_cache, the_picture_block_is_a_ppm_body)
 {
     // ImageMagick reads the pixel block once the "P6" line is put in front of it.
-    if (!vesk::test::have_program("identify"))
-        GTEST_SKIP() << "ImageMagick's identify is not installed";
+    VESK_REQUIRE_TOOL(vesk::test::missing_program("/usr/bin/identify", "imagemagick"));
     std::string record;
     thumbnail_cache::append_record(record, "x.png", make_picture(5, 3, 2), timing::date_time(), timing::date_time());
     const size_t start = record.find("<pic>\n") + 6;

@@ -45,7 +45,7 @@ protected:
 
 TEST_F(exr_io, imagemagick_exr_reads_back_as_half_values)
 {
-    VESK_NEED_IMAGEMAGICK();
+    VESK_NEED_IMAGEMAGICK_EXR();
     for (const char* compression : {"None", "Zip", "Piz", "RLE"}) {
         for (bool alpha : {false, true}) {
             const image source = reference_image(37, 23, alpha ? 4 : 3);
@@ -108,7 +108,7 @@ TEST_F(exr_io, float_channels_and_an_offset_data_window_are_read)
 
 TEST_F(exr_io, bad_files_fail_with_a_logged_reason_and_leave_the_picture)
 {
-    VESK_NEED_IMAGEMAGICK();
+    VESK_NEED_IMAGEMAGICK_EXR();
     const std::string good = dir.file("good.exr");
     ASSERT_TRUE(make_with_imagemagick(reference_image(64, 64), dir.path(), good, "-compress Zip"));
     const std::string bytes = test::read_file(good);

@@ -20,16 +20,22 @@ inline const std::string convert_tool = "/usr/bin/convert";
 inline const std::string identify_tool = "/usr/bin/identify";
 inline const std::string compare_tool = "/usr/bin/compare";
 
-inline bool have_imagemagick()
+// The tools every picture test starts: a missing one fails the test with the package to install.
+inline std::string missing_imagemagick()
 {
-    return test::run_command("test -x " + convert_tool + " && test -x " + identify_tool + " && test -x " +
-                             compare_tool) == 0;
+    for (const std::string& tool : {convert_tool, identify_tool, compare_tool})
+        if (std::string missing = test::missing_program(tool, "imagemagick"); !missing.empty())
+            return missing;
+    return {};
 }
 
-#define VESK_NEED_IMAGEMAGICK()                                                  \
-    do {                                                                         \
-        if (!::vesk::picture::fixtures::have_imagemagick())                      \
-            GTEST_SKIP() << "ImageMagick (/usr/bin/convert) is not installed";   \
+#define VESK_NEED_IMAGEMAGICK() VESK_REQUIRE_TOOL(::vesk::picture::fixtures::missing_imagemagick())
+
+// Debian ships ImageMagick's EXR coder apart from the others.
+#define VESK_NEED_IMAGEMAGICK_EXR()                                                                          \
+    do {                                                                                                     \
+        VESK_NEED_IMAGEMAGICK();                                                                             \
+        VESK_REQUIRE_TOOL(::vesk::test::missing_imagemagick_coder("EXR", "libmagickcore-6.q16-6-extra"));    \
     } while (false)
 
 // Pixels with the top row first, 8 bits per channel.

@@ -55,8 +55,8 @@ protected:
     }
     void SetUp() override
     {
-        if (base_.empty())
-            GTEST_SKIP() << "python3 could not start the local HTTP test server";
+        VESK_REQUIRE_TOOL(test::missing_program("python3", "python3"));
+        ASSERT_FALSE(base_.empty()) << "python3 could not start the local HTTP test server";
     }
 
     // The test server as the API host, reached over plain http.

@@ -147,8 +147,9 @@ TEST(network_adapters_system, the_real_table_is_read_whole)
 // every address is listed: no table of fixed size cuts the list short.
 TEST(network_adapters_system, a_namespace_with_many_interfaces_is_listed_whole)
 {
-    if (::geteuid() != 0 || !vesk::test::have_program("ip"))
-        GTEST_SKIP() << "needs root and iproute2 to make a network namespace";
+    VESK_REQUIRE_TOOL(vesk::test::missing_program("ip", "iproute2"));
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root to make a network namespace";
     const std::string name = "vesk_adapters_" + std::to_string(::getpid());
     if (vesk::test::run_command("ip netns add " + name + " 2>/dev/null") != 0)
         GTEST_SKIP() << "network namespaces are not available here";

@@ -196,8 +196,7 @@ TEST(network_communication_cluster, three_servers_discover_link_route_lose_and_r
 {
     if (::geteuid() != 0)
         GTEST_SKIP() << "creating network namespaces needs root (CAP_NET_ADMIN); this run is not root";
-    if (!test::have_program("ip"))
-        GTEST_SKIP() << "iproute2's ip is not installed";
+    VESK_REQUIRE_TOOL(test::missing_program("ip", "iproute2"));
     test::temp_dir folder;
     namespace_set spaces;
     if (!spaces.build(3))

@@ -35,8 +35,7 @@ class compression_python : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        if (!test::have_program("python3"))
-            GTEST_SKIP() << "python3 is not installed";
+        VESK_REQUIRE_TOOL(test::missing_program("python3", "python3"));
     }
     test::temp_dir dir;
 };

@@ -24,8 +24,7 @@ bool lock_is_free(const std::string& path)
 
 TEST(instance_guard, one_holder_at_a_time_across_processes)
 {
-    if (!test::have_program("/usr/bin/flock"))
-        GTEST_SKIP() << "needs /usr/bin/flock (util-linux)";
+    VESK_REQUIRE_TOOL(test::missing_program("/usr/bin/flock", "util-linux"));
     test::temp_dir dir;
     const std::string name = "{3029B792-E3A6-406F-81AC-DE37C562CEC0}";
 
@@ -49,8 +48,7 @@ TEST(instance_guard, one_holder_at_a_time_across_processes)
 
 TEST(instance_guard, a_guard_held_by_another_process_refuses_until_it_ends)
 {
-    if (!test::have_program("/usr/bin/flock"))
-        GTEST_SKIP() << "needs /usr/bin/flock (util-linux)";
+    VESK_REQUIRE_TOOL(test::missing_program("/usr/bin/flock", "util-linux"));
     test::temp_dir dir;
     instance_guard guard(dir.path().string());
     const std::string path = guard.lock_file_path("show/../server");

@@ -41,8 +41,7 @@ std::string read_with_python(const std::string& name, size_t count)
 
 TEST(shared_memory_file, creates_an_owner_only_segment_another_process_reads)
 {
-    if (!test::have_program("python3"))
-        GTEST_SKIP() << "python3 is not installed";
+    VESK_REQUIRE_TOOL(test::missing_program("python3", "python3"));
     const std::string name = unique_name("create");
     {
         shared_memory_file segment(name, shm_read | shm_write | shm_create, 0);
@@ -118,8 +117,7 @@ TEST(shared_memory_file, recreates_with_other_parameters_and_refuses_file_backin
 // reports it, and works again once the lock is free.
 TEST(shared_memory_file, a_lock_held_elsewhere_times_out)
 {
-    if (!test::have_program("python3"))
-        GTEST_SKIP() << "python3 is not installed";
+    VESK_REQUIRE_TOOL(test::missing_program("python3", "python3"));
     test::temp_dir dir;
     const std::string name = unique_name("lock");
     shared_memory_file segment(name, shm_read | shm_write | shm_create, 4096);

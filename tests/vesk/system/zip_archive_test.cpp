@@ -68,8 +68,7 @@ class zip_archive : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        if (!test::have_program("python3"))
-            GTEST_SKIP() << "python3 is not installed";
+        VESK_REQUIRE_TOOL(test::missing_program("python3", "python3"));
     }
     test::temp_dir dir;
 };
@@ -107,9 +106,8 @@ TEST_F(zip_archive, python_lists_and_extracts_the_same_bytes)
         ASSERT_EQ(test::run_command("python3 -m zipfile -e " + archive + " " + out.string()), 0);
         for (const auto& [name, content] : project.files)
             EXPECT_EQ(test::read_file((out / name).string()), content) << name;
-        if (test::have_program("unzip")) {
-            EXPECT_EQ(test::run_command("unzip -tq " + archive + " > /dev/null"), 0);
-        }
+        EXPECT_EQ(test::missing_program("unzip", "unzip"), "");
+        EXPECT_EQ(test::run_command("unzip -tq " + archive + " > /dev/null"), 0);
     }
 }
 

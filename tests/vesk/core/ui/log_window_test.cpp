@@ -368,7 +368,7 @@ TEST_F(log_window_test, screenshot_of_the_logs_window_shows_every_level)
     const auto written = ui_->save_screenshots(false, folder.path().string());
     ASSERT_EQ(written.size(), 1u);
     EXPECT_NE(written[0].find("Logs.png"), std::string::npos);
-    ASSERT_TRUE(::vesk::test::have_program("/usr/bin/convert"));
+    VESK_REQUIRE_TOOL(::vesk::test::missing_program("/usr/bin/convert", "imagemagick"));
     // Not blank: the picture holds many colours and its brightness varies.
     const std::string colours =
         ::vesk::test::command_output("/usr/bin/identify -format '%k' '" + written[0] + "'");

@@ -174,8 +174,8 @@ TEST_F(cuvid_decoder_manager_test, a_decoder_that_cannot_be_made_is_still_return
 
 TEST_F(cuvid_decoder_manager_test, a_clip_decodes_through_the_pool_and_the_recycled_decoder_starts_clean)
 {
-    if (clip::bytes().empty())
-        GTEST_SKIP() << "ffmpeg with libx264 is needed to make the H.264 clip";
+    VESK_REQUIRE_TOOL(clip::missing_tools());
+    ASSERT_FALSE(clip::bytes().empty()) << "ffmpeg could not make the H.264 clip";
     const auto play = [](cuvid_decoder& decoder, size_t stop_after_bytes) {
         std::vector<cuvid_frame> frames;
         cuvid_frame frame;

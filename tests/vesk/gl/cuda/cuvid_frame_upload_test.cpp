@@ -30,8 +30,8 @@ using cuvid_frame_upload_test = vesk::test::gl_test;
 
 TEST_F(cuvid_frame_upload_test, decoded_pictures_reach_a_texture_unchanged)
 {
-    if (clip::bytes().empty())
-        GTEST_SKIP() << "ffmpeg with libx264 is needed to make the H.264 clip";
+    VESK_REQUIRE_TOOL(clip::missing_tools());
+    ASSERT_FALSE(clip::bytes().empty()) << "ffmpeg could not make the H.264 clip";
     auto decoder = cuvid_decoder_manager::instance()->acquire(
         {clip::width, clip::height, clip::width, clip::height, platform::nvidia::cuvid_codec_h264, false});
     ASSERT_TRUE(decoder->decode_stream(clip::data(), clip::bytes().size()));

@@ -185,8 +185,7 @@ TEST_F(cg_program_test, a_broken_source_without_earlier_program_leaves_a_fixed_f
 
 TEST_F(cg_program_test, an_encoded_source_is_decoded_when_the_text_does_not_compile)
 {
-    if (!test::have_program("python3"))
-        GTEST_SKIP() << "python3 is needed to encode the fixture";
+    VESK_REQUIRE_TOOL(test::missing_program("python3", "python3"));
     test::temp_dir dir;
     const std::string source = "#version 450 compatibility\r"
                                "uniform vec4 tint;\rlayout(location = 0) out vec4 colour;\r"

@@ -99,6 +99,7 @@ TEST_F(view_fixture, live_profiles_over_loopback_fill_the_list_cells_and_plot_an
     ASSERT_EQ(written.size(), 1u);
     if (const char* keep = std::getenv("VESK_MONITORING_VIEW_SCREENSHOT"))
         std::filesystem::copy_file(written[0], keep, std::filesystem::copy_options::overwrite_existing);
+    VESK_REQUIRE_TOOL(::vesk::test::missing_program("/usr/bin/identify", "imagemagick"));
     const std::string size = ::vesk::test::command_output("/usr/bin/identify -format '%w %h' " + written[0]);
     EXPECT_EQ(size.substr(0, 4), std::to_string(window_->width()).substr(0, 4)) << size;
     const std::string deviation =

@@ -172,7 +172,7 @@ TEST_F(container_draw_test, a_container_renders_into_a_png_file)
     box.render_to_image(folder.file("shot"));
     end_ui_drawing();
     const std::string file = folder.file("shot_My_panel_1.png");
-    ASSERT_TRUE(::vesk::test::have_program("/usr/bin/identify"));
+    VESK_REQUIRE_TOOL(::vesk::test::missing_program("/usr/bin/identify", "imagemagick"));
     EXPECT_EQ(::vesk::test::command_output("/usr/bin/identify -format '%w %h' '" + file + "'"), "32 24");
 }
 

@@ -32,6 +32,7 @@ int dialogs_ctrl_key(char letter)
 
 TEST(dialogs_e2e, file_dialog_question_box_and_table_edit_answer_real_x_input)
 {
+    VESK_REQUIRE_TOOL(e2e::missing_tools());
     e2e::private_x_display display;
     if (!display.problem().empty())
         GTEST_SKIP() << display.problem();

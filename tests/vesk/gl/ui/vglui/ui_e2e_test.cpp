@@ -46,6 +46,7 @@ bool is_red(const std::string& rgb)
 
 TEST(ui_e2e, click_drag_shortcut_and_screenshots_with_real_x_input)
 {
+    VESK_REQUIRE_TOOL(e2e::missing_tools());
     e2e::private_x_display display;
     if (!display.problem().empty())
         GTEST_SKIP() << display.problem();

@@ -30,6 +30,7 @@ std::string point_text(int x, int y)
 
 TEST(widgets_e2e, every_standard_widget_answers_real_x_input)
 {
+    VESK_REQUIRE_TOOL(e2e::missing_tools());
     e2e::private_x_display display;
     if (!display.problem().empty())
         GTEST_SKIP() << display.problem();

@@ -190,10 +190,9 @@ TEST_F(interface_fixture, screenshots_write_png_files_inside_the_folder)
     }
     EXPECT_EQ(a->position(), point(20, 20));
     EXPECT_FLOAT_EQ(ui_->global_brightness(), 0.7f);
-    if (::vesk::test::have_program("/usr/bin/identify")) {
-        const std::string size = ::vesk::test::command_output("/usr/bin/identify -format '%w %h' '" + written[0] + "'");
-        EXPECT_EQ(size, "48 38");
-    }
+    VESK_REQUIRE_TOOL(::vesk::test::missing_program("/usr/bin/identify", "imagemagick"));
+    const std::string size = ::vesk::test::command_output("/usr/bin/identify -format '%w %h' '" + written[0] + "'");
+    EXPECT_EQ(size, "48 38");
 }
 
 } // namespace vesk::vglui::test

@@ -21,6 +21,7 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace vesk::vglui::e2e {
@@ -64,20 +65,27 @@ inline void stop_child(pid_t& pid, int first_signal, std::chrono::milliseconds g
 
 } // namespace detail
 
+// The tools an end-to-end test starts: the X server, the input it sends, ImageMagick for the screenshots and
+// their pixels. A missing one fails the test (VESK_REQUIRE_TOOL) with the package to install.
+inline std::string missing_tools()
+{
+    const std::pair<const char*, const char*> tools[] = {{"Xvfb", "xvfb"},
+                                                         {"xdotool", "xdotool"},
+                                                         {"/usr/bin/import", "imagemagick"},
+                                                         {"/usr/bin/convert", "imagemagick"},
+                                                         {"/usr/bin/identify", "imagemagick"}};
+    for (const auto& [program, package] : tools)
+        if (std::string missing = ::vesk::test::missing_program(program, package); !missing.empty())
+            return missing;
+    return {};
+}
+
 // An Xvfb of this test alone: started on a free display number (Xvfb picks it and writes it to a pipe),
 // DISPLAY set to it for this process and its children while the object lives.
 class private_x_display {
 public:
     explicit private_x_display(const std::string& screen = "1280x1024x24")
     {
-        if (!::vesk::test::have_program("Xvfb")) {
-            problem_ = "Xvfb is not installed (scripts/setup.sh installs it)";
-            return;
-        }
-        if (!::vesk::test::have_program("xdotool")) {
-            problem_ = "xdotool is not installed (scripts/setup.sh installs it)";
-            return;
-        }
         int pipe_ends[2] = {-1, -1};
         if (pipe(pipe_ends) != 0) {
             problem_ = "no pipe for Xvfb's display number";
