@@ -632,7 +632,14 @@ void log_manager::remove_expired_files()
     if (now < last_expiry_pass_ms_ + options_.expiry_period_ms)
         return;
     last_expiry_pass_ms_ = now;
+    const std::string folder = log_folder_.empty() ? std::string(".") : log_folder_;
+    remove_files_past_age(folder);
+    // The size bound holds also when files never expire by age.
+    remove_oldest_over_bound(folder);
+}
 
+void log_manager::remove_files_past_age(const std::string& folder)
+{
     // The configured age is read at each pass (it arrives with the project, after the log has started).
     const uint64_t days = config_singleton::instance()->get_log_file_expiration();
     if (days > log_manager_detail::max_expiration_days)
@@ -641,7 +648,6 @@ void log_manager::remove_expired_files()
     for (uint64_t i = 0; i < days; ++i)
         threshold = threshold.previous_day();
 
-    const std::string folder = log_folder_.empty() ? std::string(".") : log_folder_;
     std::vector<std::string> expired;
     std::error_code ec;
     for (std::filesystem::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
@@ -657,7 +663,6 @@ void log_manager::remove_expired_files()
     }
     for (const auto& path : expired)
         ::unlink(path.c_str());
-    remove_oldest_over_bound(folder);
 }
 
 void log_manager::remove_oldest_over_bound(const std::string& folder)

@@ -177,7 +177,7 @@ public:
 
     // The log file lines are appended to now ("" when none could be created yet).
     std::string log_file_path();
-    // Why the last attempt to start a log file failed ("" when the current file opened).
+    // Why the log file could not be started or written the last time ("" once it works again).
     std::string log_file_error();
     // The writer thread's name ("log_file: " and the file name) and operating-system id (0 until it runs),
     // for registering it with the profiler.
@@ -246,6 +246,7 @@ private:
     void keep_unwritten();
     void check_file_size();
     void remove_expired_files();
+    void remove_files_past_age(const std::string& folder);
     void remove_oldest_over_bound(const std::string& folder);
     uint64_t now_ms() const;
 
@@ -272,7 +273,7 @@ private:
     std::recursive_mutex file_mutex_;
     std::string log_folder_;      // the folder of the current file
     std::string log_file_path_;   // "" until a file could be created
-    std::string log_file_error_;  // why the last file could not be created
+    std::string log_file_error_;  // why the file could not be created or written the last time
     timing::date_time log_start_; // when the current file was started
     std::string unwritten_;       // whole lines of earlier rounds that could not be appended yet
     std::string batch_text_;      // the lines of the round being written (swapped with writer_queue_)
