@@ -491,24 +491,36 @@ void log_manager::open_log_file()
 
     // Opened for appending, never truncated: a file of the same name (a restart within the same second)
     // keeps its lines.
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC | O_NOFOLLOW, 0644);
     if (fd < 0) {
-        log_manager_detail::print_standard_output("Error: \nunable to open log file : " + path + " (" +
-                                                  std::strerror(errno) + ")\n");
+        const int error = errno;
+        log_file_error_ = "unable to open log file : " + path + " (" +
+                          (error == ELOOP ? std::string("it is a symbolic link, which a log file never follows")
+                                          : std::string(std::strerror(error))) +
+                          ")";
+        log_manager_detail::print_standard_output("Error: \n" + log_file_error_ + "\n");
         return;
     }
     ::close(fd);
     log_file_path_ = path;
+    log_file_error_.clear();
     for (const char* text : {version_text, "Beginning of log file."}) {
         int32_t level = log_level::info;
         log(text, level, std::string(), timing::date_time::now());
     }
+    remove_oldest_over_bound(log_folder_.empty() ? std::string(".") : log_folder_);
 }
 
 std::string log_manager::log_file_path()
 {
     std::lock_guard<std::recursive_mutex> lock(file_mutex_);
     return log_file_path_;
+}
+
+std::string log_manager::log_file_error()
+{
+    std::lock_guard<std::recursive_mutex> lock(file_mutex_);
+    return log_file_error_;
 }
 
 bool log_manager::write_batch()
@@ -544,15 +556,19 @@ bool log_manager::append_to_log_file(const std::string& text)
             return false;
     }
     const auto report = [&](const std::string& what) {
+        const int error = errno;
+        log_file_error_ = "unable to " + what + " log file : " + log_file_path_ + " (" +
+                          (error == ELOOP ? std::string("it is a symbolic link, which a log file never follows")
+                                          : std::string(std::strerror(error))) +
+                          ")";
         if (!write_failing_) {
-            log_manager_detail::print_standard_output("Error: \nunable to " + what + " log file : " +
-                                                      log_file_path_ + " (" + std::strerror(errno) +
-                                                      "); its lines are kept and written when it works again\n");
+            log_manager_detail::print_standard_output("Error: \n" + log_file_error_ +
+                                                      "; its lines are kept and written when it works again\n");
         }
         write_failing_ = true;
         return false;
     };
-    const int fd = ::open(log_file_path_.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+    const int fd = ::open(log_file_path_.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC | O_NOFOLLOW, 0644);
     if (fd < 0)
         return report("open");
     struct stat before {};
@@ -578,6 +594,7 @@ bool log_manager::append_to_log_file(const std::string& text)
     if (write_failing_ && options_.write_standard_output)
         log_manager_detail::print_standard_output("Log file writable again : " + log_file_path_ + "\n");
     write_failing_ = false;
+    log_file_error_.clear();
     return true;
 }
 
@@ -615,7 +632,14 @@ void log_manager::remove_expired_files()
     if (now < last_expiry_pass_ms_ + options_.expiry_period_ms)
         return;
     last_expiry_pass_ms_ = now;
+    const std::string folder = log_folder_.empty() ? std::string(".") : log_folder_;
+    remove_files_past_age(folder);
+    // The size bound holds also when files never expire by age.
+    remove_oldest_over_bound(folder);
+}
 
+void log_manager::remove_files_past_age(const std::string& folder)
+{
     // The configured age is read at each pass (it arrives with the project, after the log has started).
     const uint64_t days = config_singleton::instance()->get_log_file_expiration();
     if (days > log_manager_detail::max_expiration_days)
@@ -624,7 +648,6 @@ void log_manager::remove_expired_files()
     for (uint64_t i = 0; i < days; ++i)
         threshold = threshold.previous_day();
 
-    const std::string folder = log_folder_.empty() ? std::string(".") : log_folder_;
     std::vector<std::string> expired;
     std::error_code ec;
     for (std::filesystem::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
@@ -640,6 +663,55 @@ void log_manager::remove_expired_files()
     }
     for (const auto& path : expired)
         ::unlink(path.c_str());
+}
+
+void log_manager::remove_oldest_over_bound(const std::string& folder)
+{
+    if (options_.max_folder_bytes == 0)
+        return;
+    struct own_file {
+        int64_t modified;
+        std::string path;
+        uint64_t size;
+    };
+    std::vector<own_file> files;
+    uint64_t total = 0;
+    std::error_code ec;
+    for (std::filesystem::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        if (!log_manager_detail::is_own_log_file(name, options_.file_name))
+            continue;
+        const std::string path = log_manager_detail::join_path(folder, name);
+        struct stat info {};
+        if (::lstat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode))
+            continue;
+        const auto size = static_cast<uint64_t>(info.st_size);
+        total += size;
+        // The current file counts towards the total but is never a candidate.
+        if (path != log_file_path_)
+            files.push_back({static_cast<int64_t>(info.st_mtime), path, size});
+    }
+    if (total <= options_.max_folder_bytes)
+        return;
+    // Oldest first: the last write, then the dated name.
+    std::sort(files.begin(), files.end(), [](const own_file& a, const own_file& b) {
+        return a.modified != b.modified ? a.modified < b.modified : a.path < b.path;
+    });
+    size_t removed = 0;
+    for (const auto& file : files) {
+        if (total <= options_.max_folder_bytes)
+            break;
+        if (::unlink(file.path.c_str()) == 0) {
+            total -= file.size;
+            ++removed;
+        }
+    }
+    if (removed > 0) {
+        int32_t level = log_level::info;
+        log("The log folder " + folder + " held more than " + std::to_string(options_.max_folder_bytes) +
+                " bytes of log files: the " + std::to_string(removed) + " oldest were deleted",
+            level, std::string(), timing::date_time::now());
+    }
 }
 
 bool log_manager::is_known_module(const std::string& name)

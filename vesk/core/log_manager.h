@@ -16,7 +16,11 @@
 // logs folder; the working folder until set). The writer thread appends each round's lines to the current
 // file in one write; a file past 1 MiB is replaced by a new dated file at the next size check (every 5
 // minutes); twice a day the writer deletes this system's own log files older than the configured number of
-// days (config_singleton::get_log_file_expiration). Nothing else in the folder is ever deleted.
+// days (config_singleton::get_log_file_expiration). Each time a file is started, and at each of those passes,
+// the oldest of its own log files go as well while together they hold more than max_folder_bytes, so a
+// flood of lines cannot fill the disk. The current file is never deleted, and nothing else in the folder
+// is ever deleted. Log files are opened with O_NOFOLLOW: a symbolic link placed under a log file's name
+// is refused, never written through.
 
 #include "vesk/core/bit_field.h"
 #include "vesk/core/log_entry.h"
@@ -65,6 +69,7 @@ struct log_file_options {
     uint64_t max_file_size = 1048576;           // a larger file is replaced at the next size check
     uint64_t size_check_period_ms = 300000;     // the size is checked when more than this has passed
     uint64_t expiry_period_ms = 43200000;       // expired files are looked for at most this often
+    uint64_t max_folder_bytes = 1073741824;     // the own log files together (1 GiB); 0: no bound
     bool write_standard_output = true;          // each written line is also printed on standard output
     std::function<uint64_t()> milliseconds;     // the monotonic clock; empty: timing::get_milliseconds64
     std::function<timing::date_time()> wall_clock; // names the files; empty: timing::date_time::now
@@ -172,6 +177,8 @@ public:
 
     // The log file lines are appended to now ("" when none could be created yet).
     std::string log_file_path();
+    // Why the log file could not be started or written the last time ("" once it works again).
+    std::string log_file_error();
     // The writer thread's name ("log_file: " and the file name) and operating-system id (0 until it runs),
     // for registering it with the profiler.
     const std::string& writer_thread_name() const { return thread_name_; }
@@ -239,6 +246,8 @@ private:
     void keep_unwritten();
     void check_file_size();
     void remove_expired_files();
+    void remove_files_past_age(const std::string& folder);
+    void remove_oldest_over_bound(const std::string& folder);
     uint64_t now_ms() const;
 
     const log_file_options options_;
@@ -264,6 +273,7 @@ private:
     std::recursive_mutex file_mutex_;
     std::string log_folder_;      // the folder of the current file
     std::string log_file_path_;   // "" until a file could be created
+    std::string log_file_error_;  // why the file could not be created or written the last time
     timing::date_time log_start_; // when the current file was started
     std::string unwritten_;       // whole lines of earlier rounds that could not be appended yet
     std::string batch_text_;      // the lines of the round being written (swapped with writer_queue_)
