@@ -147,6 +147,7 @@ TEST_F(publication_test, published_datagrams_read_in_python_and_requests_switch_
     });
     ASSERT_FALSE(statistics.empty());
     test::temp_dir folder;
+    VESK_REQUIRE_TOOL(test::missing_program("python3", "python3"));
     test::write_file(folder.file("statistics.json"), statistics);
     test::write_file(folder.file("check.py"),
                      "import json, sys\nm = json.load(open(sys.argv[1]))\n"
