@@ -133,6 +133,31 @@ bool is_own_log_file(const std::string& name, const std::string& file_name)
            rest.compare(16, 4, ".txt") == 0;
 }
 
+struct own_log_file {
+    std::string path;
+    int64_t modified = 0; // last write, seconds since the epoch
+    uint64_t size = 0;
+};
+
+// The system's own log files in the folder, regular files only: a link under a log name is never followed
+// nor deleted.
+std::vector<own_log_file> own_log_files(const std::string& folder, const std::string& file_name)
+{
+    std::vector<own_log_file> files;
+    std::error_code ec;
+    for (std::filesystem::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        if (!is_own_log_file(name, file_name))
+            continue;
+        std::string path = join_path(folder, name);
+        struct stat info {};
+        if (::lstat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode))
+            continue;
+        files.push_back({std::move(path), static_cast<int64_t>(info.st_mtime), static_cast<uint64_t>(info.st_size)});
+    }
+    return files;
+}
+
 const char* level_text(int32_t level)
 {
     switch (level) {
@@ -648,53 +673,27 @@ void log_manager::remove_files_past_age(const std::string& folder)
     for (uint64_t i = 0; i < days; ++i)
         threshold = threshold.previous_day();
 
-    std::vector<std::string> expired;
-    std::error_code ec;
-    for (std::filesystem::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
-        const std::string name = it->path().filename().string();
-        if (!log_manager_detail::is_own_log_file(name, options_.file_name))
-            continue;
-        const std::string path = log_manager_detail::join_path(folder, name);
-        struct stat info {};
-        if (path == log_file_path_ || ::lstat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode))
-            continue;
-        if (timing::date_time::from_file_time(static_cast<int64_t>(info.st_mtime)) < threshold)
-            expired.push_back(path);
+    for (const auto& file : log_manager_detail::own_log_files(folder, options_.file_name)) {
+        if (file.path != log_file_path_ && timing::date_time::from_file_time(file.modified) < threshold)
+            ::unlink(file.path.c_str());
     }
-    for (const auto& path : expired)
-        ::unlink(path.c_str());
 }
 
 void log_manager::remove_oldest_over_bound(const std::string& folder)
 {
     if (options_.max_folder_bytes == 0)
         return;
-    struct own_file {
-        int64_t modified;
-        std::string path;
-        uint64_t size;
-    };
-    std::vector<own_file> files;
+    using log_manager_detail::own_log_file;
+    std::vector<own_log_file> files = log_manager_detail::own_log_files(folder, options_.file_name);
     uint64_t total = 0;
-    std::error_code ec;
-    for (std::filesystem::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
-        const std::string name = it->path().filename().string();
-        if (!log_manager_detail::is_own_log_file(name, options_.file_name))
-            continue;
-        const std::string path = log_manager_detail::join_path(folder, name);
-        struct stat info {};
-        if (::lstat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode))
-            continue;
-        const auto size = static_cast<uint64_t>(info.st_size);
-        total += size;
-        // The current file counts towards the total but is never a candidate.
-        if (path != log_file_path_)
-            files.push_back({static_cast<int64_t>(info.st_mtime), path, size});
-    }
+    for (const auto& file : files)
+        total += file.size;
     if (total <= options_.max_folder_bytes)
         return;
+    // The current file counts towards the total but is never a candidate.
+    std::erase_if(files, [&](const own_log_file& file) { return file.path == log_file_path_; });
     // Oldest first: the last write, then the dated name.
-    std::sort(files.begin(), files.end(), [](const own_file& a, const own_file& b) {
+    std::sort(files.begin(), files.end(), [](const own_log_file& a, const own_log_file& b) {
         return a.modified != b.modified ? a.modified < b.modified : a.path < b.path;
     });
     size_t removed = 0;
