@@ -7,7 +7,7 @@
 #include "vesk/socket/network_adapter_manager.h"
 #include "vesk/socket/socket_layer.h"
 #include "vesk/socket/socket_udp.h"
-#include "vesk/timing/clocks.h"
+#include "vesk/timing/clock/clocks.h"
 
 namespace vesk::monitoring {
 

@@ -11,7 +11,7 @@
 #include "vesk/monitoring/profiler_server.h"
 #include "vesk/socket/network_adapter_manager.h"
 #include "vesk/socket/socket_udp.h"
-#include "vesk/timing/clocks.h"
+#include "vesk/timing/clock/clocks.h"
 
 #include <gtest/gtest.h>
 

@@ -21,7 +21,7 @@
 #include "vesk/monitoring/view/profiler_view.h"
 #include "vesk/socket/network_adapter_manager.h"
 #include "vesk/socket/socket_udp.h"
-#include "vesk/timing/clocks.h"
+#include "vesk/timing/clock/clocks.h"
 
 #include <GL/glew.h>
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "vesk/timing/clocks.h"
+#include "vesk/timing/clock/clocks.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "vesk/timing/date_time.h"
+#include "vesk/timing/clock/date_time.h"
 
 #include "tests/support/test_support.h"
 
