@@ -1,7 +1,7 @@
 #pragma once
 
 #include "vesk/core/auto_parameter.h"
-#include "vesk/show/time_engine.h"
+#include "vesk/show/time_engine/time_engine.h"
 
 namespace vesk {
 

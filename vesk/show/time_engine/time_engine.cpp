@@ -1,4 +1,4 @@
-#include "vesk/show/time_engine.h"
+#include "vesk/show/time_engine/time_engine.h"
 
 
 #include <chrono>
