@@ -1,6 +1,6 @@
-#include "vesk/core/auto_parameter_scalar.h"
-#include "vesk/core/auto_parameter_vector.h"
-#include "vesk/core/exposable.h"
+#include "vesk/core/auto_parameter/auto_parameter_scalar.h"
+#include "vesk/core/auto_parameter/auto_parameter_vector.h"
+#include "vesk/core/auto_parameter/exposable.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
-#include "vesk/core/auto_parameter_choice.h"
-#include "vesk/core/auto_parameter_particle.h"
-#include "vesk/core/auto_parameter_scalar.h"
-#include "vesk/core/auto_parameter_time.h"
-#include "vesk/core/auto_parameter_vector.h"
+#include "vesk/core/auto_parameter/auto_parameter_choice.h"
+#include "vesk/core/auto_parameter/auto_parameter_particle.h"
+#include "vesk/core/auto_parameter/auto_parameter_scalar.h"
+#include "vesk/core/auto_parameter/auto_parameter_time.h"
+#include "vesk/core/auto_parameter/auto_parameter_vector.h"
 #include "vesk/core/log_manager.h"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "vesk/core/auto_parameter_io.h"
+#include "vesk/core/auto_parameter/auto_parameter_io.h"
 
 #include "vesk/core/assert.h"
 #include "vesk/core/string_utils.h"

@@ -1,4 +1,4 @@
-#include "vesk/core/auto_parameter_time.h"
+#include "vesk/core/auto_parameter/auto_parameter_time.h"
 
 #include <istream>
 #include <ostream>

@@ -1,6 +1,6 @@
-#include "vesk/core/auto_parameter_vector.h"
+#include "vesk/core/auto_parameter/auto_parameter_vector.h"
 
-#include "vesk/core/auto_parameter_io.h"
+#include "vesk/core/auto_parameter/auto_parameter_io.h"
 
 #include <cmath>
 #include <istream>

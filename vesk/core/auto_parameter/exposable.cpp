@@ -1,7 +1,7 @@
-#include "vesk/core/exposable.h"
+#include "vesk/core/auto_parameter/exposable.h"
 
-#include "vesk/core/auto_parameter_scalar.h"
-#include "vesk/core/auto_parameter_vector.h"
+#include "vesk/core/auto_parameter/auto_parameter_scalar.h"
+#include "vesk/core/auto_parameter/auto_parameter_vector.h"
 
 #include <algorithm>
 

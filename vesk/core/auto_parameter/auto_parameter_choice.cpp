@@ -1,7 +1,7 @@
-#include "vesk/core/auto_parameter_choice.h"
+#include "vesk/core/auto_parameter/auto_parameter_choice.h"
 
 #include "vesk/core/assert.h"
-#include "vesk/core/auto_parameter_io.h"
+#include "vesk/core/auto_parameter/auto_parameter_io.h"
 
 #include <istream>
 #include <ostream>

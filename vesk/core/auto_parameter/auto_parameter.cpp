@@ -1,12 +1,12 @@
-#include "vesk/core/auto_parameter.h"
+#include "vesk/core/auto_parameter/auto_parameter.h"
 
 #include "vesk/core/assert.h"
-#include "vesk/core/auto_parameter_choice.h"
-#include "vesk/core/auto_parameter_io.h"
-#include "vesk/core/auto_parameter_particle.h"
-#include "vesk/core/auto_parameter_scalar.h"
-#include "vesk/core/auto_parameter_time.h"
-#include "vesk/core/auto_parameter_vector.h"
+#include "vesk/core/auto_parameter/auto_parameter_choice.h"
+#include "vesk/core/auto_parameter/auto_parameter_io.h"
+#include "vesk/core/auto_parameter/auto_parameter_particle.h"
+#include "vesk/core/auto_parameter/auto_parameter_scalar.h"
+#include "vesk/core/auto_parameter/auto_parameter_time.h"
+#include "vesk/core/auto_parameter/auto_parameter_vector.h"
 
 #include <istream>
 #include <ostream>

@@ -1,7 +1,7 @@
-#include "vesk/core/auto_parameter_particle.h"
+#include "vesk/core/auto_parameter/auto_parameter_particle.h"
 
 #include "vesk/core/assert.h"
-#include "vesk/core/auto_parameter_io.h"
+#include "vesk/core/auto_parameter/auto_parameter_io.h"
 
 #include <cmath>
 #include <istream>
