@@ -1,6 +1,6 @@
 #pragma once
 
-#include "vesk/monitoring/profiler_socket_user.h"
+#include "vesk/monitoring/network/profiler_socket_user.h"
 #include "vesk/threading/timer.h"
 
 #include <memory>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "vesk/core/noncopyable.h"
-#include "vesk/monitoring/monitoring_settings.h"
+#include "vesk/monitoring/network/monitoring_settings.h"
 
 #include <memory>
 #include <mutex>

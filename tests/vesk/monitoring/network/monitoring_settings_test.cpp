@@ -1,7 +1,7 @@
 #include "tests/support/test_support.h"
 #include "tests/vesk/monitoring/monitoring_test_support.h"
 #include "vesk/core/directory_manager.h"
-#include "vesk/monitoring/monitoring_settings.h"
+#include "vesk/monitoring/network/monitoring_settings.h"
 #include "vesk/socket/network_adapter_manager.h"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "vesk/monitoring/monitoring_settings.h"
+#include "vesk/monitoring/network/monitoring_settings.h"
 
 #include "vesk/core/assert.h"
 #include "vesk/core/log_stream.h"

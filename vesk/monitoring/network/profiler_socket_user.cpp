@@ -1,4 +1,4 @@
-#include "vesk/monitoring/profiler_socket_user.h"
+#include "vesk/monitoring/network/profiler_socket_user.h"
 
 #include "vesk/socket/network_adapter_manager.h"
 #include "vesk/socket/socket_udp.h"

@@ -1,4 +1,4 @@
-#include "vesk/monitoring/profiler_server.h"
+#include "vesk/monitoring/network/profiler_server.h"
 
 #include "vesk/core/assert.h"
 #include "vesk/core/log_stream.h"

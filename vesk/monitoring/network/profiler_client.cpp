@@ -1,4 +1,4 @@
-#include "vesk/monitoring/profiler_client.h"
+#include "vesk/monitoring/network/profiler_client.h"
 
 #include "vesk/monitoring/profile_json.h"
 #include "vesk/socket/socket_udp.h"

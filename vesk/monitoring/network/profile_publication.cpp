@@ -1,9 +1,9 @@
-#include "vesk/monitoring/profile_publication.h"
+#include "vesk/monitoring/network/profile_publication.h"
 
-#include "vesk/monitoring/profile_publication_clock.h"
-#include "vesk/monitoring/profiler_client.h"
+#include "vesk/monitoring/network/profile_publication_clock.h"
+#include "vesk/monitoring/network/profiler_client.h"
 #include "vesk/monitoring/profiler_repository_v2.h"
-#include "vesk/monitoring/profiler_server.h"
+#include "vesk/monitoring/network/profiler_server.h"
 
 namespace vesk::monitoring {
 
