@@ -3,7 +3,7 @@
 #include "vesk/core/directory_manager.h"
 #include "vesk/monitoring/profiler_recorder.h"
 #include "vesk/monitoring/profiler_repository_v2.h"
-#include "vesk/timing/clocks.h"
+#include "vesk/timing/clock/clocks.h"
 #include "vesk/timing/time.h"
 
 #include <gtest/gtest.h>

@@ -7,7 +7,7 @@
 #include "vesk/gl/ui/vglui/list.h"
 #include "vesk/gl/ui/vglui/list_item.h"
 #include "vesk/gl/ui/vglui/toggle.h"
-#include "vesk/timing/date_time.h"
+#include "vesk/timing/clock/date_time.h"
 
 #include <charconv>
 #include <string>
