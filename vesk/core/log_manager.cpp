@@ -955,9 +955,18 @@ std::vector<log_entry> log_manager::entries(const std::string& module_prefix, co
 std::vector<log_entry> log_manager::entries_since(const std::string& module_prefix,
                                                   const bit_field<uint32_t>& level_mask, int64_t first_id)
 {
+    int64_t newest_id = -1;
+    return entries_since(module_prefix, level_mask, first_id, newest_id);
+}
+
+std::vector<log_entry> log_manager::entries_since(const std::string& module_prefix,
+                                                  const bit_field<uint32_t>& level_mask, int64_t first_id,
+                                                  int64_t& newest_id)
+{
     const bool every_level = level_mask.get_bit_value(all_levels_bit);
     std::deque<log_entry> passing;
     std::lock_guard<std::recursive_mutex> lock(manager_mutex_);
+    newest_id = messages_.empty() ? -1 : messages_.back().id;
     for (auto it = messages_.rbegin(); it != messages_.rend(); ++it) {
         if (it->id < first_id)
             break;
@@ -973,6 +982,31 @@ std::vector<log_entry> log_manager::entries_since(const std::string& module_pref
 std::vector<std::string> log_manager::module_names()
 {
     return known_modules();
+}
+
+void log_manager::clear_messages()
+{
+    std::lock_guard lock(manager_mutex_);
+    messages_.clear();
+    level_counts_.fill(0);
+}
+
+bool log_manager::set_client_visible(const std::string& id_name, bool visible)
+{
+    std::lock_guard lock(manager_mutex_);
+    const auto found = active_clients_.find(id_name);
+    if (found == active_clients_.end() || id_name == local_server_ || found->second.inactive)
+        return false;
+    found->second.visible = visible;
+    return true;
+}
+
+void log_manager::set_logs_requested(const std::string& id_name, bool requested)
+{
+    std::lock_guard lock(manager_mutex_);
+    const auto found = active_clients_.find(id_name);
+    if (found != active_clients_.end())
+        found->second.logs_requested = requested;
 }
 
 } // namespace vesk

@@ -41,11 +41,6 @@
 
 namespace vesk {
 
-namespace vglui {
-class container;
-struct event;
-} // namespace vglui
-
 // One server of the cluster as the log sees it. The cluster communication gives the list (this server
 // first), a project's <logs_module> section keeps each server's visibility.
 struct active_client {
@@ -186,57 +181,34 @@ public:
 
     bool disabled() const { return disabled_.load(); }
 
-    // --- Logs window (defined by the vesk_core_ui library, vesk/core/ui/log_window*.cpp) -------------------
-    // The application creates the empty window (a widget "Logs", id logs_window_id), hands it to
-    // build_log_window and routes every UI event whose id lies in [id, id + 99] to on_ui_event. Before the
-    // window is built every operation here does nothing. Main thread only; what they read of the manager is
-    // read under the manager mutex.
-    static constexpr int32_t logs_window_id = 120237000;
+    // --- Display list (shown by the Logs window of vesk/core/ui, log_window, and by the media views) ------
     // Bit n of a level mask: entries of level n pass; bit 5: every level passes.
     static constexpr uint8_t all_levels_bit = 5;
-    // The most line labels the Logs window keeps.
-    int32_t max_shown_lines() const { return log_level_all * max_num_messages_per_log_level_; }
-
-    // Empties the container and builds the Connected Servers panel, the options bar and the line list in it.
-    void build_log_window(vglui::container* window);
-    // Brings the window up to date: the servers panel, new errors and warnings, the options bar, new lines.
-    void refresh_display();
-    // Applies one event of the window's controls.
-    void on_ui_event(const vglui::event& value);
-    // Fills (or refreshes) the Connected Servers panel from the active clients.
-    void build_connected_servers();
-    // Shows or hides the Recent Errors notice of the options bar.
-    void show_recent_errors(bool shown);
-    // Re-sizes the line labels when the line list's inner width changed.
-    void relayout_messages();
-    bool is_window_visible();
-    bool is_window_foreground();
-    void set_window_visible(bool visible);
 
     // Copies of the display-list entries whose module begins with the prefix and whose level passes the
     // mask, oldest first; entries_since only those with an id from first_id on.
     std::vector<log_entry> entries(const std::string& module_prefix, const bit_field<uint32_t>& level_mask);
     std::vector<log_entry> entries_since(const std::string& module_prefix, const bit_field<uint32_t>& level_mask,
                                          int64_t first_id);
+    // The same, and the id of the newest display-list entry (-1 when the list is empty), read together: a
+    // reader that goes on from that id neither misses an entry nor sees one twice.
+    std::vector<log_entry> entries_since(const std::string& module_prefix, const bit_field<uint32_t>& level_mask,
+                                         int64_t first_id, int64_t& newest_id);
     std::vector<std::string> module_names();
-    // Replaces the module filter and the whole level mask, then rebuilds the line list.
-    void set_filter(const std::string& module_prefix, const bit_field<uint32_t>& level_mask);
+    // Empties the display list and the per-level counts (the Logs window's Clear Logs); the log file keeps
+    // its lines.
+    void clear_messages();
 
-    int32_t base_vglui_id() const { return base_vglui_id_; }
-    const bit_field<uint32_t>& level_filter() const { return level_filter_; }
-    const std::string& module_filter() const { return module_filter_; }
-    bool show_on_error() const { return show_on_error_; }
-    bool show_on_warning() const { return show_on_warning_; }
+    // The user shows or hides a server's lines in the local display: true when the client exists and took
+    // the value. The local server and inactive servers cannot be hidden (false, nothing changes); the
+    // caller then sends the request with set_server_visibility.
+    bool set_client_visible(const std::string& id_name, bool visible);
+    // Notes that a server was asked for its lines (nothing when there is no such client).
+    void set_logs_requested(const std::string& id_name, bool requested);
 
 private:
     log_manager();
     ~log_manager();
-
-    // The Logs window's parts (vesk_core_ui).
-    void build_connected_servers_into(vglui::container& window);
-    void refresh_options_bar(vglui::container& window);
-    void append_lines(vglui::container& window);
-    void apply_server_visibility_toggle(const vglui::event& value);
 
     void run();
     bool write_round();
@@ -295,18 +267,6 @@ private:
     std::condition_variable wake_;
     std::mutex stop_mutex_;
     std::thread writer_;
-
-    // Logs window display state (main thread).
-    int32_t base_vglui_id_ = -999999999; // the toolkit's no-id value: nothing built
-    bit_field<uint32_t> level_filter_{7u};
-    std::string module_filter_ = "global";
-    bool show_on_error_ = true;
-    bool show_on_warning_ = true;
-    int64_t last_shown_id_ = -1; // -1: empty the line list and start again
-    int64_t last_error_check_id_ = -1;
-    int64_t last_warning_check_id_ = -1;
-    size_t shown_module_count_ = 0;   // known modules when the Modules combo was last filled
-    int32_t messages_inner_width_ = 0; // the line list's inner width when the labels were last sized
 };
 
 } // namespace vesk
