@@ -36,7 +36,10 @@
 //   exposable.h ................ exposable: an object that owns parameters and tells a listener of changes
 //
 // Library vesk_core_ui, in ui/ (above the UI toolkit)
-//   the Logs window, the Advanced Options panel and the Undo Stack panel
+//   log_window.h ............... log_window: the Logs window and its Connected Servers panel, read from the
+//                                log manager
+//   advanced_options_panel.h ... advanced_options_panel: the panel of the configuration's typed settings
+//   undo_stack_panel.h ......... undo_stack_panel: the window that lists the undo and redo stacks
 
 #include "vesk/core/assert.h"
 #include "vesk/core/bit_field.h"
