@@ -146,13 +146,35 @@ void ratio_reporter::ReportRuns(const std::vector<Run>& runs)
         ConsoleReporter::ReportRuns(shown);
 }
 
+// A run name without the parts that say how it was run rather than what it ran (real_time,
+// iterations:N, min_time:T, repeats:N), so that a comparison names only the benchmark and its arguments.
+std::string what_ran(const std::string& run_name)
+{
+    std::string out;
+    size_t start = 0;
+    while (start <= run_name.size()) {
+        size_t end = run_name.find('/', start);
+        if (end == std::string::npos)
+            end = run_name.size();
+        const std::string part = run_name.substr(start, end - start);
+        const bool how = part == "real_time" || part == "manual_time" || part == "process_time" ||
+                         part.rfind("iterations:", 0) == 0 || part.rfind("min_time:", 0) == 0 ||
+                         part.rfind("min_warmup_time:", 0) == 0 || part.rfind("repeats:", 0) == 0;
+        if (!how)
+            out += (out.empty() ? "" : "/") + part;
+        start = end + 1;
+    }
+    return out;
+}
+
 const ratio_reporter::samples* ratio_reporter::find(const std::string& name) const
 {
-    for (const std::string& key : {name, name + "/real_time"}) {
-        const auto found = runs_.find(key);
-        if (found != runs_.end())
-            return &found->second;
-    }
+    const auto found = runs_.find(name);
+    if (found != runs_.end())
+        return &found->second;
+    for (const auto& [key, kept] : runs_)
+        if (what_ran(key) == what_ran(name))
+            return &kept;
     return nullptr;
 }
 
