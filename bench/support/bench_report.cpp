@@ -178,6 +178,15 @@ const ratio_reporter::samples* ratio_reporter::find(const std::string& name) con
     return nullptr;
 }
 
+std::vector<std::string> ratio_reporter::names() const
+{
+    std::vector<std::string> out;
+    for (const auto& [key, kept] : runs_)
+        if (std::find(out.begin(), out.end(), what_ran(key)) == out.end())
+            out.push_back(what_ran(key));
+    return out;
+}
+
 std::vector<double> ratio_reporter::values(const std::string& name, measure what, const std::string& counter) const
 {
     const samples* found = find(name);

@@ -62,6 +62,8 @@ public:
     // The value of every repetition of a benchmark (its run name, e.g. "bm_x/arg:1"; the parts that say
     // how it ran, such as "/real_time" or "/iterations:5", may be left out); empty when it did not run. With aggregates only, the median stands for the repetitions.
     std::vector<double> values(const std::string& name, measure what, const std::string& counter = {}) const;
+    // The benchmarks that ran, by run name without the parts that say how they ran (see values).
+    std::vector<std::string> names() const;
     // Their median; 0 when the benchmark did not run.
     double median(const std::string& name, measure what, const std::string& counter = {}) const;
 
