@@ -197,8 +197,8 @@ std::vector<double> ratio_reporter::values(const std::string& name, measure what
         runs.push_back(found->median);
     std::vector<double> out;
     for (const Run* run : runs) {
-        // An aggregate's accumulated times are already per iteration; a repetition's are its totals.
-        const double iterations = run->run_type == Run::RT_Aggregate ? 1.0 : static_cast<double>(run->iterations);
+        // Accumulated times are totals over the run's iterations (an aggregate's too, as the console shows it).
+        const double iterations = static_cast<double>(run->iterations);
         const auto counter_value = [&](const std::string& key) -> const benchmark::Counter* {
             const auto it = run->counters.find(key);
             return it == run->counters.end() ? nullptr : &it->second;
