@@ -288,7 +288,7 @@ void ratio_reporter::check(const std::string& label, const std::string& name, me
         return;
     }
     const auto [low, high] = std::minmax_element(v.begin(), v.end());
-    const std::string spread = v.size() > 1 ? value_text(*low, what, unit, counter) + ".." +
+    const std::string spread = v.size() > 1 ? value_text(*low, what, {}, counter) + ".." +
                                                   value_text(*high, what, unit, counter) + " over " +
                                                   std::to_string(v.size()) + " runs"
                                             : "1 run";
