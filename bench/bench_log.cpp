@@ -1,9 +1,11 @@
 // The log call beside spdlog's asynchronous logger, in one program: a message with a module, a text, an
 // integer and a double, formatted on the caller's thread and queued for a writer thread that appends the
 // lines to a file in a temporary folder. Also the dropped call (a DEBUG message), which must cost nothing.
-// Prints messages per second and the ratio to spdlog for each pair.
+// Reports messages per second and the ratio to spdlog for each pair, from the medians of the repetitions.
 #include "vesk/core/log_manager.h"
 #include "vesk/core/log_stream.h"
+
+#include "bench/support/bench_report.h"
 
 #include <benchmark/benchmark.h>
 #include <spdlog/async.h>
@@ -115,51 +117,23 @@ BENCHMARK(BM_spdlog_async_call)->Threads(1)->Threads(4)->UseRealTime();
 BENCHMARK(BM_vesk_log_dropped)->Threads(1)->Threads(4)->UseRealTime();
 BENCHMARK(BM_spdlog_async_dropped)->Threads(1)->Threads(4)->UseRealTime();
 
-// Keeps each run's rate, so the ratios can be printed at the end.
-class ratio_reporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        ConsoleReporter::ReportRuns(runs);
-        // With --benchmark_repetitions the median stands for the run; otherwise the single run does.
-        for (const auto& run : runs) {
-            const auto it = run.counters.find("items_per_second");
-            if (it == run.counters.end())
-                continue;
-            const std::string name = run.run_name.str();
-            if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median")
-                medians[name] = it->second.value;
-            else if (run.run_type == Run::RT_Iteration && medians.count(name) == 0)
-                rates[name] = it->second.value;
-        }
-        for (const auto& [name, rate] : medians)
-            rates[name] = rate;
-    }
-    std::map<std::string, double> rates;
-    std::map<std::string, double> medians;
-};
-
 } // namespace
 
 int main(int argc, char** argv)
 {
     benchmark::Initialize(&argc, argv);
     setup_loggers();
-    ratio_reporter reporter;
+    bench_support::ratio_reporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     teardown_loggers();
 
     std::printf("\nmessages per second, ours / spdlog async (at least 1 is the target):\n");
-    for (const auto& [name, rate] : reporter.rates) {
+    for (const std::string& name : reporter.names()) {
         const std::string prefix = "BM_vesk_log_";
-        if (name.rfind(prefix, 0) != 0)
-            continue;
-        const std::string peer = "BM_spdlog_async_" + name.substr(prefix.size());
-        const auto other = reporter.rates.find(peer);
-        if (other == reporter.rates.end() || other->second <= 0)
-            continue;
-        std::printf("  %-36s %12.0f /s   %-40s %12.0f /s   ratio %.2f\n", name.c_str(), rate, peer.c_str(),
-                    other->second, rate / other->second);
+        if (name.rfind(prefix, 0) == 0)
+            reporter.compare(name + " / spdlog", name, "BM_spdlog_async_" + name.substr(prefix.size()),
+                             bench_support::measure::items_rate, bench_support::ratio_of::ours_over_peer,
+                             bench_support::at_least(1.0));
     }
     benchmark::Shutdown();
     return 0;
