@@ -1,24 +1,35 @@
-# vesk_component(<target> [FILES <glob>...] [DEPS <target>...] [SYSTEM <lib>...])
+# vesk_component(<target> [FILES <glob>...] [HEADERS <glob>...] [DEPS <target>...] [SYSTEM <lib>...])
 # One static library per component, built as a unity build. FILES are globs relative to the calling
-# folder (default: every .cpp of the folder and its sub-folders). DEPS are other components;
-# SYSTEM are outside libraries. Include paths start at the repository root: "vesk/core/log_manager.h".
+# folder (default: every .cpp of the folder and its sub-folders). The component's headers are the .h files
+# its FILES globs name with .h for .cpp, and those its HEADERS globs name; a component without sources is a
+# header-only INTERFACE library. DEPS are other components; SYSTEM are outside libraries. Include paths start
+# at the repository root: "vesk/core/log_manager.h". scripts/check_includes.py reads the headers listed here
+# to check that a file includes only headers of its own library and of those it links.
 function(vesk_component target)
-  cmake_parse_arguments(ARG "" "" "FILES;DEPS;SYSTEM" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "FILES;HEADERS;DEPS;SYSTEM" ${ARGN})
   if(NOT ARG_FILES)
     set(ARG_FILES "*.cpp" "*/*.cpp")
   endif()
   set(globs "")
+  set(header_globs "")
   foreach(g IN LISTS ARG_FILES)
     list(APPEND globs "${CMAKE_CURRENT_SOURCE_DIR}/${g}")
+    string(REGEX REPLACE "\\.cpp$" ".h" h "${g}")
+    list(APPEND header_globs "${CMAKE_CURRENT_SOURCE_DIR}/${h}")
+  endforeach()
+  foreach(g IN LISTS ARG_HEADERS)
+    list(APPEND header_globs "${CMAKE_CURRENT_SOURCE_DIR}/${g}")
   endforeach()
   file(GLOB sources CONFIGURE_DEPENDS ${globs})
+  file(GLOB headers CONFIGURE_DEPENDS ${header_globs})
+  list(FILTER headers INCLUDE REGEX "\\.h$")
   if(sources)
-    add_library(${target} STATIC ${sources})
+    add_library(${target} STATIC ${sources} ${headers})
     set(scope PUBLIC)
     set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
     vesk_warnings(${target})
   else()
-    add_library(${target} INTERFACE)
+    add_library(${target} INTERFACE ${headers})
     set(scope INTERFACE)
   endif()
   target_include_directories(${target} ${scope} ${PROJECT_SOURCE_DIR})
