@@ -1,13 +1,14 @@
 # vesk_component(<target> [FILES <glob>...] [HEADERS <glob>...] [DEPS <target>...] [SYSTEM <lib>...])
 # One static library per component, built as a unity build. FILES are globs relative to the calling
-# folder (default: every .cpp of the folder and its sub-folders). The component's headers are the .h files
-# its FILES globs name with .h for .cpp, and those its HEADERS globs name; a component without sources is a
+# folder (default: every .cpp of the folder and its sub-folders, unless only HEADERS are given). The
+# component's headers are the .h files its FILES globs name with .h for .cpp, and those its HEADERS globs
+# name, less those an earlier component of the same folder listed; a component without sources is a
 # header-only INTERFACE library. DEPS are other components; SYSTEM are outside libraries. Include paths start
 # at the repository root: "vesk/core/log_manager.h". scripts/check_includes.py reads the headers listed here
 # to check that a file includes only headers of its own library and of those it links.
 function(vesk_component target)
   cmake_parse_arguments(ARG "" "" "FILES;HEADERS;DEPS;SYSTEM" ${ARGN})
-  if(NOT ARG_FILES)
+  if(NOT ARG_FILES AND NOT ARG_HEADERS)
     set(ARG_FILES "*.cpp" "*/*.cpp")
   endif()
   set(globs "")
@@ -20,9 +21,17 @@ function(vesk_component target)
   foreach(g IN LISTS ARG_HEADERS)
     list(APPEND header_globs "${CMAKE_CURRENT_SOURCE_DIR}/${g}")
   endforeach()
-  file(GLOB sources CONFIGURE_DEPENDS ${globs})
+  set(sources "")
+  if(globs)
+    file(GLOB sources CONFIGURE_DEPENDS ${globs})
+  endif()
   file(GLOB headers CONFIGURE_DEPENDS ${header_globs})
   list(FILTER headers INCLUDE REGEX "\\.h$")
+  get_directory_property(listed VESK_LISTED_HEADERS)
+  if(listed)
+    list(REMOVE_ITEM headers ${listed})
+  endif()
+  set_property(DIRECTORY APPEND PROPERTY VESK_LISTED_HEADERS ${headers})
   if(sources)
     add_library(${target} STATIC ${sources} ${headers})
     set(scope PUBLIC)
