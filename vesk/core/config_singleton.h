@@ -11,7 +11,7 @@
 //                         (defined by the vesk_core_ui library, vesk/core/ui/advanced_options_panel*.cpp)
 
 #include "vesk/core/singleton.h"
-#include "vesk/gl/gl_debug_output.h"
+#include "vesk/core/gl_debug_output.h"
 
 #include <array>
 #include <atomic>

@@ -18,7 +18,7 @@
 // genlock controller (no sync board here: "not available") is platform/nvidia's nvapi_gsync.
 
 #include "vesk/gl/gl_context.h"
-#include "vesk/gl/gl_debug_output.h"
+#include "vesk/core/gl_debug_output.h"
 #include "vesk/gl/gl_extensions.h"
 #include "vesk/gl/gl_manager.h"
 #include "vesk/gl/gl_options.h"
