@@ -1,31 +1,52 @@
-# vesk_component(<target> [FILES <glob>...] [DEPS <target>...] [SYSTEM <lib>...])
+# vesk_component(<target> [FILES <glob>...] [HEADERS <glob>...] [DEPS <target>...] [SYSTEM <lib>...])
 # One static library per component, built as a unity build. FILES are globs relative to the calling
-# folder (default: every .cpp of the folder and its sub-folders); a sub-folder with a CMakeLists.txt of its
-# own is another library and never joins. DEPS are other components; SYSTEM are outside libraries. Include
-# paths start at the repository root: "vesk/core/log_manager.h".
+# folder (default: every .cpp of the folder and its sub-folders, unless only HEADERS are given); a sub-folder
+# with a CMakeLists.txt of its own is another library and never joins. The component's headers are the .h
+# files its FILES globs name with .h for .cpp, and those its HEADERS globs name, less those an earlier
+# component of the same folder listed; a component without sources is a header-only INTERFACE library. DEPS
+# are other components; SYSTEM are outside libraries. Include paths start at the repository root:
+# "vesk/core/log_manager.h". scripts/check_includes.py reads the headers listed here to check that a file
+# includes only headers of its own library and of those it links.
 function(vesk_component target)
-  cmake_parse_arguments(ARG "" "" "FILES;DEPS;SYSTEM" ${ARGN})
-  if(NOT ARG_FILES)
+  cmake_parse_arguments(ARG "" "" "FILES;HEADERS;DEPS;SYSTEM" ${ARGN})
+  if(NOT ARG_FILES AND NOT ARG_HEADERS)
     set(ARG_FILES "*.cpp" "*/*.cpp")
   endif()
   set(globs "")
+  set(header_globs "")
   foreach(g IN LISTS ARG_FILES)
     list(APPEND globs "${CMAKE_CURRENT_SOURCE_DIR}/${g}")
+    string(REGEX REPLACE "\\.cpp$" ".h" h "${g}")
+    list(APPEND header_globs "${CMAKE_CURRENT_SOURCE_DIR}/${h}")
   endforeach()
-  file(GLOB sources CONFIGURE_DEPENDS ${globs})
+  foreach(g IN LISTS ARG_HEADERS)
+    list(APPEND header_globs "${CMAKE_CURRENT_SOURCE_DIR}/${g}")
+  endforeach()
+  set(sources "")
+  if(globs)
+    file(GLOB sources CONFIGURE_DEPENDS ${globs})
+  endif()
+  file(GLOB headers CONFIGURE_DEPENDS ${header_globs})
+  list(FILTER headers INCLUDE REGEX "\\.h$")
   # A sub-folder with its own CMakeLists.txt is a library of its own: its files never join this one.
   file(GLOB own_lists CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*/CMakeLists.txt)
   foreach(own IN LISTS own_lists)
     get_filename_component(own_dir ${own} DIRECTORY)
     list(FILTER sources EXCLUDE REGEX "^${own_dir}/")
+    list(FILTER headers EXCLUDE REGEX "^${own_dir}/")
   endforeach()
+  get_directory_property(listed VESK_LISTED_HEADERS)
+  if(listed)
+    list(REMOVE_ITEM headers ${listed})
+  endif()
+  set_property(DIRECTORY APPEND PROPERTY VESK_LISTED_HEADERS ${headers})
   if(sources)
-    add_library(${target} STATIC ${sources})
+    add_library(${target} STATIC ${sources} ${headers})
     set(scope PUBLIC)
     set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
     vesk_warnings(${target})
   else()
-    add_library(${target} INTERFACE)
+    add_library(${target} INTERFACE ${headers})
     set(scope INTERFACE)
   endif()
   target_include_directories(${target} ${scope} ${PROJECT_SOURCE_DIR})

@@ -7,6 +7,8 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 build="$root/build/test"
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVESK_SANITIZE=address -DVESK_BUILD_TESTS=ON >/dev/null
 cmake --build "$build" --parallel "$(nproc)"
+# Each file includes only headers of its own library and of those it links; the link graph has no cycle.
+python3 "$root/scripts/check_includes.py" "$build"
 
 export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1:strict_string_checks=1"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"

@@ -15,7 +15,7 @@
 // Threads: the test thread; other threads make their own contexts (gl::gl_context::create_worker_context).
 
 #include "vesk/gl/gl_context.h"
-#include "vesk/gl/gl_debug_output.h"
+#include "vesk/core/gl_debug_output.h"
 #include "vesk/gl/gl_window.h"
 
 #include <gtest/gtest.h>

@@ -11,7 +11,7 @@
 //                         changes the typed settings through the setters below
 
 #include "vesk/core/singleton.h"
-#include "vesk/gl/gl_debug_output.h"
+#include "vesk/core/gl_debug_output.h"
 
 #include <array>
 #include <atomic>

@@ -9,7 +9,8 @@
 //                      class window procedure, the message pump and the input lock
 // gl_context           a GL context on a window or a worker's hidden surface; current-context registry,
 //                      swapping, vertical sync, swap groups and barriers, frame counter
-// gl_debug_output      the GL settings record (version, profile, debug context, debug-message filters)
+// gl_debug_output      the GL settings record (version, profile, debug context, debug-message filters): plain
+//                      data in vesk/core, so the configuration can keep it; gl_options installs its driver step
 // gl_options           the GL start-up switches and the driver debug-message callback
 // gl_extensions        extension queries and the one-time loading of GL entry points (GLEW)
 // manager              the shader record of the programs (profiles of vertex and fragment programs)
@@ -18,7 +19,7 @@
 // genlock controller (no sync board here: "not available") is platform/nvidia's nvapi_gsync.
 
 #include "vesk/gl/gl_context.h"
-#include "vesk/gl/gl_debug_output.h"
+#include "vesk/core/gl_debug_output.h"
 #include "vesk/gl/gl_extensions.h"
 #include "vesk/gl/gl_manager.h"
 #include "vesk/gl/gl_options.h"

@@ -1,4 +1,5 @@
-#include "vesk/gl/gl_debug_output.h"
+#include "vesk/core/gl_debug_output.h"
+#include "vesk/gl/gl_options.h"
 
 #include <GL/glew.h>
 
@@ -16,56 +17,33 @@ constexpr GLenum types[] = {GL_DEBUG_TYPE_ERROR,       GL_DEBUG_TYPE_DEPRECATED_
 constexpr GLenum severities[] = {GL_DEBUG_SEVERITY_HIGH, GL_DEBUG_SEVERITY_MEDIUM, GL_DEBUG_SEVERITY_LOW,
                                  GL_DEBUG_SEVERITY_NOTIFICATION};
 
-int32_t changed(int32_t mask, int32_t bits, bool on)
-{
-    return on ? (mask | bits) : (mask & ~bits);
-}
-
-} // namespace gl_debug_output_detail
-
-void gl_debug_output::apply() const
+// gl_debug_output::apply, on the calling thread's current context.
+void program_filter(const gl_debug_output& options)
 {
     namespace detail = gl_debug_output_detail;
-    if (!debug_context || glDebugMessageControl == nullptr || native::current_context() == nullptr)
+    if (!options.debug_context || glDebugMessageControl == nullptr || native::current_context() == nullptr)
         return;
-    if (!debug_output_enabled) {
+    if (!options.debug_output_enabled) {
         glDebugMessageControl(GL_DONT_CARE, GL_DONT_CARE, GL_DONT_CARE, 0, nullptr, GL_FALSE);
         return;
     }
     glDebugMessageControl(GL_DONT_CARE, GL_DONT_CARE, GL_DONT_CARE, 0, nullptr, GL_TRUE);
     for (size_t bit = 0; bit < std::size(detail::sources); ++bit)
-        if ((source_mask & (1 << bit)) == 0)
+        if ((options.source_mask & (1 << bit)) == 0)
             glDebugMessageControl(detail::sources[bit], GL_DONT_CARE, GL_DONT_CARE, 0, nullptr, GL_FALSE);
     for (size_t bit = 0; bit < std::size(detail::types); ++bit)
-        if ((type_mask & (1 << bit)) == 0)
+        if ((options.type_mask & (1 << bit)) == 0)
             glDebugMessageControl(GL_DONT_CARE, detail::types[bit], GL_DONT_CARE, 0, nullptr, GL_FALSE);
     for (size_t bit = 0; bit < std::size(detail::severities); ++bit)
-        if ((severity_mask & (1 << bit)) == 0)
+        if ((options.severity_mask & (1 << bit)) == 0)
             glDebugMessageControl(GL_DONT_CARE, GL_DONT_CARE, detail::severities[bit], 0, nullptr, GL_FALSE);
 }
 
-void gl_debug_output::set_enabled(bool on)
-{
-    debug_output_enabled = on;
-    apply();
-}
+} // namespace gl_debug_output_detail
 
-void gl_debug_output::set_source(int32_t bits, bool on)
+void install_debug_output_filter()
 {
-    source_mask = gl_debug_output_detail::changed(source_mask, bits, on);
-    apply();
-}
-
-void gl_debug_output::set_type(int32_t bits, bool on)
-{
-    type_mask = gl_debug_output_detail::changed(type_mask, bits, on);
-    apply();
-}
-
-void gl_debug_output::set_severity(int32_t bits, bool on)
-{
-    severity_mask = gl_debug_output_detail::changed(severity_mask, bits, on);
-    apply();
+    gl_debug_output::driver_filter().store(&gl_debug_output_detail::program_filter);
 }
 
 } // namespace vesk::gl

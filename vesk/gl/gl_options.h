@@ -7,7 +7,7 @@
 // Threads: apply_gl_switch on the main thread at start-up; gl_debug_callback on any thread with a debug
 // context current.
 
-#include "vesk/gl/gl_debug_output.h"
+#include "vesk/core/gl_debug_output.h"
 
 #include <cstdint>
 #include <string>
@@ -25,6 +25,10 @@ namespace vesk::gl {
 //   "-gl_version 4.5"    the requested context version
 //   "-gl_use_core_paths" the core profile and the drawing paths written for it
 int apply_gl_switch(const std::vector<std::string>& args, size_t index, gl_debug_output& options, std::string& error);
+
+// Installs the step that programs the driver's debug-message filter for gl_debug_output::apply; the
+// native layer calls it before it makes a context.
+void install_debug_output_filter();
 
 // The debug-message callback installed on debug contexts: "GL> " and the message, as a WARNING for
 // performance messages and low or notification severities, otherwise as an ERROR (module "gl").

@@ -4,6 +4,7 @@
 #include "vesk/core/config_singleton.h"
 #include "vesk/core/log_entry.h"
 #include "vesk/core/log_stream.h"
+#include "vesk/gl/gl_options.h"
 #include "vesk/gl/gl_window_manager.h"
 #include "vesk/gl/linux/glfw_window_system.h"
 #include "vesk/timing/clock/clocks.h"
@@ -362,6 +363,7 @@ native_context* create_context(native_window* window, const context_config& conf
     std::lock_guard<std::recursive_mutex> lock(native_mutex());
     if (window == nullptr || !native_window_detail::state().running)
         return nullptr;
+    install_debug_output_filter();
     auto* context = new native_context();
     context->config = config;
     native_window* surface = window;
