@@ -1,7 +1,10 @@
 // The log call beside spdlog's asynchronous logger, in one program: a message with a module, a text, an
 // integer and a double, formatted on the caller's thread and queued for a writer thread that appends the
 // lines to a file in a temporary folder. Also the dropped call (a DEBUG message), which must cost nothing.
-// Prints messages per second and the ratio to spdlog for each pair.
+// spdlog runs in both of its asynchronous modes: blocking (a full queue makes the caller wait) and
+// drop-oldest (a full queue loses its oldest message), the fair peer of a log call that never waits.
+// Prints messages per second, the ratio to spdlog for each pair, and how the total rate of four logging
+// threads compares with one.
 #include "vesk/core/log_manager.h"
 #include "vesk/core/log_stream.h"
 
@@ -16,6 +19,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -25,10 +29,31 @@ std::string& bench_folder()
     return folder;
 }
 
-// spdlog set up like the log manager: one writer thread, one file, our line layout.
-std::shared_ptr<spdlog::async_logger>& spdlog_logger()
+// spdlog set up like the log manager: one writer thread, one file, our line layout; one logger per mode.
+std::shared_ptr<spdlog::async_logger>& spdlog_blocking_logger()
 {
     static std::shared_ptr<spdlog::async_logger> logger;
+    return logger;
+}
+
+std::shared_ptr<spdlog::async_logger>& spdlog_drop_oldest_logger()
+{
+    static std::shared_ptr<spdlog::async_logger> logger;
+    return logger;
+}
+
+std::shared_ptr<spdlog::async_logger> make_spdlog_logger(const std::string& file,
+                                                         spdlog::async_overflow_policy policy)
+{
+    // Each logger has its own pool (queue and writer thread), as the log manager has its own writer.
+    auto pool = std::make_shared<spdlog::details::thread_pool>(8192, 1);
+    auto sink = std::make_shared<spdlog::sinks::basic_file_sink_mt>(bench_folder() + "/" + file, true);
+    auto logger = std::make_shared<spdlog::async_logger>("global.bench.module", sink, pool, policy);
+    logger->set_pattern("[%n] - %l - %Y/%m/%d - %H:%M:%S : %v");
+    logger->set_level(spdlog::level::info);
+    // The pool must outlive the logger's last message; keep it with the program.
+    static std::vector<std::shared_ptr<spdlog::details::thread_pool>> keep_pools;
+    keep_pools.push_back(pool);
     return logger;
 }
 
@@ -47,21 +72,16 @@ void setup_loggers()
     vesk::log_manager::set_options(options);
     vesk::log_manager::instance();
 
-    auto pool = std::make_shared<spdlog::details::thread_pool>(8192, 1);
-    auto sink = std::make_shared<spdlog::sinks::basic_file_sink_mt>(bench_folder() + "/spdlog.txt", true);
-    auto logger = std::make_shared<spdlog::async_logger>("global.bench.module", sink, pool,
-                                                         spdlog::async_overflow_policy::block);
-    logger->set_pattern("[%n] - %l - %Y/%m/%d - %H:%M:%S : %v");
-    logger->set_level(spdlog::level::info);
-    spdlog_logger() = logger;
-    // The pool must outlive the logger's last message; keep it with the logger.
-    static std::shared_ptr<spdlog::details::thread_pool> keep_pool = pool;
+    spdlog_blocking_logger() = make_spdlog_logger("spdlog_blocking.txt", spdlog::async_overflow_policy::block);
+    spdlog_drop_oldest_logger() =
+        make_spdlog_logger("spdlog_drop_oldest.txt", spdlog::async_overflow_policy::overrun_oldest);
 }
 
 void teardown_loggers()
 {
     vesk::log_manager::instance()->stop();
-    spdlog_logger().reset();
+    spdlog_blocking_logger().reset();
+    spdlog_drop_oldest_logger().reset();
     std::error_code ec;
     std::filesystem::remove_all(bench_folder(), ec);
 }
@@ -77,15 +97,24 @@ void BM_vesk_log_call(benchmark::State& state)
     state.SetItemsProcessed(state.iterations());
 }
 
-void BM_spdlog_async_call(benchmark::State& state)
+void spdlog_call(benchmark::State& state, spdlog::async_logger& logger)
 {
-    auto& logger = *spdlog_logger();
     int64_t i = 0;
     for (auto _ : state) {
         logger.info("message number {} value {}", i, 3.25);
         ++i;
     }
     state.SetItemsProcessed(state.iterations());
+}
+
+void BM_spdlog_blocking_call(benchmark::State& state)
+{
+    spdlog_call(state, *spdlog_blocking_logger());
+}
+
+void BM_spdlog_drop_oldest_call(benchmark::State& state)
+{
+    spdlog_call(state, *spdlog_drop_oldest_logger());
 }
 
 void BM_vesk_log_dropped(benchmark::State& state)
@@ -99,9 +128,9 @@ void BM_vesk_log_dropped(benchmark::State& state)
     state.SetItemsProcessed(state.iterations());
 }
 
-void BM_spdlog_async_dropped(benchmark::State& state)
+void BM_spdlog_blocking_dropped(benchmark::State& state)
 {
-    auto& logger = *spdlog_logger();
+    auto& logger = *spdlog_blocking_logger();
     int64_t i = 0;
     for (auto _ : state) {
         logger.debug("message number {} value {}", i, 3.25);
@@ -111,9 +140,10 @@ void BM_spdlog_async_dropped(benchmark::State& state)
 }
 
 BENCHMARK(BM_vesk_log_call)->Threads(1)->Threads(4)->UseRealTime();
-BENCHMARK(BM_spdlog_async_call)->Threads(1)->Threads(4)->UseRealTime();
+BENCHMARK(BM_spdlog_drop_oldest_call)->Threads(1)->Threads(4)->UseRealTime();
+BENCHMARK(BM_spdlog_blocking_call)->Threads(1)->Threads(4)->UseRealTime();
 BENCHMARK(BM_vesk_log_dropped)->Threads(1)->Threads(4)->UseRealTime();
-BENCHMARK(BM_spdlog_async_dropped)->Threads(1)->Threads(4)->UseRealTime();
+BENCHMARK(BM_spdlog_blocking_dropped)->Threads(1)->Threads(4)->UseRealTime();
 
 // Keeps each run's rate, so the ratios can be printed at the end.
 class ratio_reporter : public benchmark::ConsoleReporter {
@@ -149,17 +179,30 @@ int main(int argc, char** argv)
     benchmark::RunSpecifiedBenchmarks(&reporter);
     teardown_loggers();
 
-    std::printf("\nmessages per second, ours / spdlog async (at least 1 is the target):\n");
-    for (const auto& [name, rate] : reporter.rates) {
-        const std::string prefix = "BM_vesk_log_";
-        if (name.rfind(prefix, 0) != 0)
-            continue;
-        const std::string peer = "BM_spdlog_async_" + name.substr(prefix.size());
-        const auto other = reporter.rates.find(peer);
-        if (other == reporter.rates.end() || other->second <= 0)
-            continue;
-        std::printf("  %-36s %12.0f /s   %-40s %12.0f /s   ratio %.2f\n", name.c_str(), rate, peer.c_str(),
-                    other->second, rate / other->second);
+    const auto rate = [&](const std::string& name) {
+        const auto it = reporter.rates.find(name);
+        return it == reporter.rates.end() ? 0.0 : it->second;
+    };
+    const auto ratio_line = [&](const std::string& ours, const std::string& peer, const char* target) {
+        const double a = rate(ours);
+        const double b = rate(peer);
+        if (a <= 0 || b <= 0)
+            return;
+        std::printf("  %-44s %12.0f /s   %-48s %12.0f /s   ratio %.2f   (target %s)\n", ours.c_str(), a,
+                    peer.c_str(), b, a / b, target);
+    };
+    std::printf("\nmessages per second, ours / spdlog async:\n");
+    for (const char* threads : {"1", "4"}) {
+        const std::string suffix = std::string("/real_time/threads:") + threads;
+        ratio_line("BM_vesk_log_call" + suffix, "BM_spdlog_drop_oldest_call" + suffix, "at least 1");
+        ratio_line("BM_vesk_log_call" + suffix, "BM_spdlog_blocking_call" + suffix, "at least 1");
+        ratio_line("BM_vesk_log_dropped" + suffix, "BM_spdlog_blocking_dropped" + suffix, "at least 1");
+    }
+    std::printf("\ntotal messages per second, four threads / one thread:\n");
+    for (const char* name : {"BM_vesk_log_call", "BM_spdlog_drop_oldest_call", "BM_spdlog_blocking_call"}) {
+        const bool ours = std::string(name) == "BM_vesk_log_call";
+        ratio_line(std::string(name) + "/real_time/threads:4", std::string(name) + "/real_time/threads:1",
+                   ours ? "at least 2" : "none, the peer's own");
     }
     benchmark::Shutdown();
     return 0;
