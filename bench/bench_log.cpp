@@ -16,6 +16,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -42,11 +43,20 @@ std::shared_ptr<spdlog::async_logger>& spdlog_drop_oldest_logger()
     return logger;
 }
 
+// The drop-oldest logger's pool, which counts the messages it overwrote.
+std::shared_ptr<spdlog::details::thread_pool>& spdlog_drop_oldest_pool()
+{
+    static std::shared_ptr<spdlog::details::thread_pool> pool;
+    return pool;
+}
+
 std::shared_ptr<spdlog::async_logger> make_spdlog_logger(const std::string& file,
                                                          spdlog::async_overflow_policy policy)
 {
     // Each logger has its own pool (queue and writer thread), as the log manager has its own writer.
     auto pool = std::make_shared<spdlog::details::thread_pool>(8192, 1);
+    if (policy == spdlog::async_overflow_policy::overrun_oldest)
+        spdlog_drop_oldest_pool() = pool;
     auto sink = std::make_shared<spdlog::sinks::basic_file_sink_mt>(bench_folder() + "/" + file, true);
     auto logger = std::make_shared<spdlog::async_logger>("global.bench.module", sink, pool, policy);
     logger->set_pattern("[%n] - %l - %Y/%m/%d - %H:%M:%S : %v");
@@ -86,8 +96,41 @@ void teardown_loggers()
     std::filesystem::remove_all(bench_folder(), ec);
 }
 
+// Neither side of the drop-oldest pair waits for a writer that falls behind: ours refuses the line, spdlog
+// overwrites its oldest queued message. The share of messages lost that way in one run is reported as the
+// counter "lost", so a rate bought by losing lines shows as such. Thread 0 reads the counts; the other
+// threads wait at the benchmark's barriers before and after their loops.
+class lost_counter {
+public:
+    lost_counter(benchmark::State& state, std::function<uint64_t()> read) : state_(state), read_(std::move(read))
+    {
+        if (state_.thread_index() == 0)
+            before_ = read_();
+    }
+    void finish()
+    {
+        if (state_.thread_index() != 0)
+            return;
+        const double calls = static_cast<double>(state_.iterations()) * state_.threads();
+        state_.counters["lost"] = static_cast<double>(read_() - before_) / calls;
+    }
+
+private:
+    benchmark::State& state_;
+    std::function<uint64_t()> read_;
+    uint64_t before_ = 0;
+};
+
+uint64_t vesk_refused_lines()
+{
+    // Refusals are counted when the writer takes the queues: take them now.
+    vesk::log_manager::instance()->flush();
+    return vesk::log_manager::instance()->refused_lines();
+}
+
 void BM_vesk_log_call(benchmark::State& state)
 {
+    lost_counter lost(state, vesk_refused_lines);
     int64_t i = 0;
     for (auto _ : state) {
         vesk::log_info << vesk::log_module("bench.module") << "message number " << i << " value " << 3.25
@@ -95,26 +138,30 @@ void BM_vesk_log_call(benchmark::State& state)
         ++i;
     }
     state.SetItemsProcessed(state.iterations());
+    lost.finish();
 }
 
-void spdlog_call(benchmark::State& state, spdlog::async_logger& logger)
+void spdlog_call(benchmark::State& state, spdlog::async_logger& logger,
+                 const std::shared_ptr<spdlog::details::thread_pool>& pool)
 {
+    lost_counter lost(state, [&] { return pool ? static_cast<uint64_t>(pool->overrun_counter()) : 0; });
     int64_t i = 0;
     for (auto _ : state) {
         logger.info("message number {} value {}", i, 3.25);
         ++i;
     }
     state.SetItemsProcessed(state.iterations());
+    lost.finish();
 }
 
 void BM_spdlog_blocking_call(benchmark::State& state)
 {
-    spdlog_call(state, *spdlog_blocking_logger());
+    spdlog_call(state, *spdlog_blocking_logger(), nullptr);
 }
 
 void BM_spdlog_drop_oldest_call(benchmark::State& state)
 {
-    spdlog_call(state, *spdlog_drop_oldest_logger());
+    spdlog_call(state, *spdlog_drop_oldest_logger(), spdlog_drop_oldest_pool());
 }
 
 void BM_vesk_log_dropped(benchmark::State& state)
@@ -157,16 +204,23 @@ public:
             if (it == run.counters.end())
                 continue;
             const std::string name = run.run_name.str();
-            if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median")
+            const auto lost_share = run.counters.find("lost");
+            if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median") {
                 medians[name] = it->second.value;
-            else if (run.run_type == Run::RT_Iteration && medians.count(name) == 0)
+                if (lost_share != run.counters.end())
+                    lost[name] = lost_share->second.value;
+            } else if (run.run_type == Run::RT_Iteration && medians.count(name) == 0) {
                 rates[name] = it->second.value;
+                if (lost_share != run.counters.end())
+                    lost[name] = lost_share->second.value;
+            }
         }
         for (const auto& [name, rate] : medians)
             rates[name] = rate;
     }
     std::map<std::string, double> rates;
     std::map<std::string, double> medians;
+    std::map<std::string, double> lost; // share of the calls whose message was lost, where counted
 };
 
 } // namespace
@@ -188,8 +242,13 @@ int main(int argc, char** argv)
         const double b = rate(peer);
         if (a <= 0 || b <= 0)
             return;
-        std::printf("  %-44s %12.0f /s   %-48s %12.0f /s   ratio %.2f   (target %s)\n", ours.c_str(), a,
+        std::printf("  %-44s %12.0f /s   %-48s %12.0f /s   ratio %.2f   (target %s)", ours.c_str(), a,
                     peer.c_str(), b, a / b, target);
+        const auto lost_a = reporter.lost.find(ours);
+        const auto lost_b = reporter.lost.find(peer);
+        if (lost_a != reporter.lost.end() && lost_b != reporter.lost.end())
+            std::printf("   lost %.0f%% / %.0f%%", 100 * lost_a->second, 100 * lost_b->second);
+        std::printf("\n");
     };
     std::printf("\nmessages per second, ours / spdlog async:\n");
     for (const char* threads : {"1", "4"}) {
