@@ -208,12 +208,14 @@ line_layout append_line(std::string& out, std::string_view module_prefix, std::s
 }
 
 // A count that only moves forward, read cheaply, that orders lines of different threads: the processor's
-// time-stamp counter on x86-64 (invariant and the same on every core of the machines this runs on; the
-// kernel keeps its clock on it), the monotonic clock elsewhere. A thread's own lines keep their order
-// whatever it reads.
+// time-stamp counter on x86-64 (invariant on current processors; where the kernel keeps its own clock on
+// it, as it does when the counters of all cores agree, a line logged after another thread's line, as seen
+// through any synchronisation, gets the larger count), the monotonic clock elsewhere. The fence keeps the
+// read after what the thread did before. A thread's own lines keep their order whatever it reads.
 uint64_t order_stamp()
 {
 #if defined(__x86_64__)
+    _mm_lfence();
     return __rdtsc();
 #else
     return static_cast<uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
