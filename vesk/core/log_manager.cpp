@@ -255,6 +255,10 @@ std::string trimmed_thread_name(const std::string& name)
     return name.substr(0, 15);
 }
 
+// Set on a thread once it reads the display list: its own lines then reach the list at once (read your
+// own writes), however the list is read, also by the Logs window's direct scans.
+thread_local bool reads_display = false;
+
 } // namespace log_manager_detail
 
 log_manager::log_manager()
@@ -442,6 +446,11 @@ void log_manager::log(const std::string& text, int32_t& level, const std::string
         else
             dropped_outgoing_lines_.fetch_add(1, std::memory_order_relaxed);
     }
+
+    if (log_manager_detail::reads_display) {
+        std::lock_guard<std::recursive_mutex> lock(manager_mutex_);
+        collect_queued_lines();
+    }
 }
 
 void log_manager::wake_writer_early()
@@ -456,9 +465,14 @@ void log_manager::wake_writer_early()
 
 void log_manager::collect_queued_lines()
 {
+    // A failed check below logs, and a thread that reads the display collects in its log call: that
+    // collection waits for the next one.
+    if (collecting_)
+        return;
     const auto& taken = queues_.take();
     if (taken.empty())
         return;
+    collecting_ = true;
     const int32_t cap = max_num_messages_per_log_level_;
     // Only the newest lines of each level can stay on screen: older ones of this collection are counted
     // and their modules noted, but no entry is built for them.
@@ -498,6 +512,7 @@ void log_manager::collect_queued_lines()
         accept_line(std::string_view(writer_queue_).substr(start), queued, true, shown_counts);
     }
     queues_.release();
+    collecting_ = false;
     VESK_ASSERT(messages_.size() <= static_cast<size_t>(log_level_all * max_num_messages_per_log_level_));
 }
 
@@ -786,6 +801,7 @@ uint64_t log_manager::refused_lines()
 
 bool log_manager::is_known_module(const std::string& name)
 {
+    log_manager_detail::reads_display = true;
     std::lock_guard<std::recursive_mutex> lock(manager_mutex_);
     collect_queued_lines();
     return std::binary_search(known_modules_.begin(), known_modules_.end(), name);
@@ -793,6 +809,7 @@ bool log_manager::is_known_module(const std::string& name)
 
 std::vector<std::string> log_manager::known_modules()
 {
+    log_manager_detail::reads_display = true;
     std::lock_guard<std::recursive_mutex> lock(manager_mutex_);
     collect_queued_lines();
     return known_modules_;
@@ -800,6 +817,7 @@ std::vector<std::string> log_manager::known_modules()
 
 std::vector<log_entry> log_manager::messages()
 {
+    log_manager_detail::reads_display = true;
     std::lock_guard<std::recursive_mutex> lock(manager_mutex_);
     collect_queued_lines();
     return {messages_.begin(), messages_.end()};
@@ -807,6 +825,7 @@ std::vector<log_entry> log_manager::messages()
 
 std::array<int32_t, log_level_all> log_manager::level_counts()
 {
+    log_manager_detail::reads_display = true;
     std::lock_guard<std::recursive_mutex> lock(manager_mutex_);
     collect_queued_lines();
     return level_counts_;
@@ -1030,6 +1049,7 @@ std::vector<log_entry> log_manager::entries(const std::string& module_prefix, co
 std::vector<log_entry> log_manager::entries_since(const std::string& module_prefix,
                                                   const bit_field<uint32_t>& level_mask, int64_t first_id)
 {
+    log_manager_detail::reads_display = true;
     const bool every_level = level_mask.get_bit_value(all_levels_bit);
     std::deque<log_entry> passing;
     std::lock_guard<std::recursive_mutex> lock(manager_mutex_);

@@ -85,8 +85,10 @@ struct log_file_options {
 // thread's own queue (log_queue.h) and, when forwarding is on, appends it to the network log's list. The
 // queues are collected, merged in time order, into the writer queue and the display list under the manager
 // mutex by the writer's rounds and by every reader of the display list, so a reader sees every line
-// logged before it asked. Lock order: manager mutex, then the queues' registry, then one queue; file work
-// happens under the file mutex (taken before the manager mutex), on the writer thread or in flush().
+// logged before it asked. A thread that has read the display list (the Logs window's thread) collects in
+// its own log calls too, so its lines are on the list when the call returns. Lock order: file mutex,
+// manager mutex, the queues' registry, one queue; file work happens under the file mutex, on the writer
+// thread or in flush().
 class log_manager : public singleton<log_manager> {
     friend class singleton<log_manager>;
 
@@ -269,6 +271,7 @@ private:
 
     // Guarded by manager_mutex_. Recursive: the Logs window's refresh calls entries_since while it holds it.
     std::recursive_mutex manager_mutex_;
+    bool collecting_ = false; // collect_queued_lines is running (a check inside it may log)
     std::deque<log_entry> messages_;
     // The writer queue: the accepted entries as formatted lines, oldest first. The writer swaps it with
     // its own buffer each round, so both keep their memory and queueing allocates nothing.

@@ -351,13 +351,19 @@ TEST_F(log_file_held_writer_test, a_full_thread_queue_refuses_the_newest_lines_a
     log(std::string(queue_bytes / 4, 'w'));
     ASSERT_TRUE(wait_until_writer_held()) << "the writer was not woken by a filling queue";
 
-    // Nothing takes the queue now: it fills up, and the lines after that are refused.
+    // Nothing takes the queue now: it fills up, and the lines after that are refused. (A thread of its own:
+    // a thread that has read the display list takes its lines there itself.)
     constexpr int count = 200;
     char text[32];
-    for (int i = 0; i < count; ++i) {
-        std::snprintf(text, sizeof text, "line %04d", i);
-        log(text);
-    }
+    uint32_t logging_thread = 0;
+    std::thread([&] {
+        logging_thread = current_thread_id();
+        char line[32];
+        for (int i = 0; i < count; ++i) {
+            std::snprintf(line, sizeof line, "line %04d", i);
+            log(line);
+        }
+    }).join();
     log_entry probe;
     probe.module = "global";
     probe.time = timing::date_time::now();
@@ -379,7 +385,7 @@ TEST_F(log_file_held_writer_test, a_full_thread_queue_refuses_the_newest_lines_a
     EXPECT_TRUE(std::regex_match(
         lines.back(),
         std::regex(R"(\[global\.log\] - WARNING - .* : )" + std::to_string(count - accepted) + " log lines of thread " +
-                   std::to_string(current_thread_id()) +
+                   std::to_string(logging_thread) +
                    R"( were dropped: it logged faster than the log writer could write them\. Log less often )"
                    R"(there \(log_every or log_once\)\.)")))
         << lines.back();
