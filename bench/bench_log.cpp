@@ -4,7 +4,10 @@
 // spdlog runs in both of its asynchronous modes: blocking (a full queue makes the caller wait) and
 // drop-oldest (a full queue loses its oldest message), the fair peer of a log call that never waits.
 // Prints messages per second, the ratio to spdlog for each pair, and how the total rate of four logging
-// threads compares with one.
+// threads compares with one. Where a side loses messages rather than wait (our full thread queue refuses
+// the newest, spdlog's drop-oldest queue overwrites), the share lost is shown and a second ratio counts
+// only the messages that reached the writer: when one writer thread cannot write what four threads log,
+// the call rate says what logging costs the callers, the kept rate what reaches the file.
 #include "vesk/core/log_manager.h"
 #include "vesk/core/log_stream.h"
 
@@ -246,8 +249,11 @@ int main(int argc, char** argv)
                     peer.c_str(), b, a / b, target);
         const auto lost_a = reporter.lost.find(ours);
         const auto lost_b = reporter.lost.find(peer);
-        if (lost_a != reporter.lost.end() && lost_b != reporter.lost.end())
-            std::printf("   lost %.0f%% / %.0f%%", 100 * lost_a->second, 100 * lost_b->second);
+        if (lost_a != reporter.lost.end() && lost_b != reporter.lost.end() && lost_b->second < 1) {
+            // Calls whose message reached the writer, per second: the same comparison without what was lost.
+            std::printf("   lost %.0f%% / %.0f%%, kept ratio %.2f", 100 * lost_a->second, 100 * lost_b->second,
+                        a * (1 - lost_a->second) / (b * (1 - lost_b->second)));
+        }
         std::printf("\n");
     };
     std::printf("\nmessages per second, ours / spdlog async:\n");
