@@ -1,21 +1,28 @@
-// The calibration solvers beside their reference peers: projecting 10^6 points through the camera
-// model beside OpenCV's projectPoints, and L-BFGS on the Rosenbrock function beside SciPy's
-// L-BFGS-B. OpenCV and SciPy are timed by the reference script of the calibration tests (python3
-// with python3-opencv and python3-scipy); both sides are printed with the ratio ours / peer.
+// The calibration solvers beside their reference peers, both called from C++ in this program: projecting
+// 10^6 points through the camera model beside OpenCV's cv::projectPoints (no Jacobian asked for), and
+// L-BFGS on the Rosenbrock function beside LBFGSpp (a C++ L-BFGS on Eigen) with the same history length,
+// convergence test and Wolfe coefficients (LBFGSpp's strong-Wolfe line search). Each peer is compared when its Debian package
+// (libopencv-dev, liblbfgspp-dev) was found at build time; the program says which one is missing otherwise.
 #include "vesk/calibration/lbfgs.h"
 #include "vesk/calibration/projection_model.h"
 
+#include "bench/support/bench_report.h"
+
 #include <benchmark/benchmark.h>
 
-#include <algorithm>
-#include <chrono>
+#if VESK_BENCH_HAVE_OPENCV
+#include <opencv2/calib3d.hpp>
+#include <opencv2/core.hpp>
+#endif
+#if VESK_BENCH_HAVE_LBFGSPP
+#include <Eigen/Core>
+#include <LBFGS.h>
+#endif
+
 #include <cmath>
 #include <cstdio>
-#include <filesystem>
-#include <fstream>
-#include <iostream>
+#include <exception>
 #include <random>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -27,11 +34,12 @@ using vesk::calibration::vector3;
 
 constexpr size_t point_count = 1000000;
 
-// The camera of the OpenCV timing: rotation vector (0.1, -0.2, 0.05), t (0.1, 0.2, 0.3), focal
-// 1.2, centred principal point, k1 0.05, k2 -0.01.
+// The camera of both sides: rotation vector (0.1, -0.2, 0.05), t (0.1, 0.2, 0.3), focal 1.2, centred
+// principal point, k1 0.05, k2 -0.01.
+const double rotation_vector[3] = {0.1, -0.2, 0.05};
 projection_model bench_camera()
 {
-    const vector3 axis_angle{{0.1, -0.2, 0.05}};
+    const vector3 axis_angle{{rotation_vector[0], rotation_vector[1], rotation_vector[2]}};
     const double angle = axis_angle.length();
     const vector3 k = axis_angle * (1.0 / angle);
     vesk::math::matrix<3, 3, double> r;
@@ -108,80 +116,118 @@ BENCHMARK(bm_project_points)->Unit(benchmark::kMillisecond);
 void bm_lbfgs_rosenbrock(benchmark::State& state)
 {
     const size_t n = static_cast<size_t>(state.range(0));
-    for (auto _ : state)
-        benchmark::DoNotOptimize(minimise_rosenbrock(n));
+    int iterations = 0;
+    for (auto _ : state) {
+        iterations = minimise_rosenbrock(n);
+        benchmark::DoNotOptimize(iterations);
+    }
+    state.counters["solver_iterations"] = iterations;
 }
 BENCHMARK(bm_lbfgs_rosenbrock)->Arg(2)->Arg(100)->Unit(benchmark::kMicrosecond);
 
-// Best of five wall-clock runs of f, in seconds (the same measure the reference script uses).
-template <class F>
-double best_of_five(F f)
+#if VESK_BENCH_HAVE_OPENCV
+void bm_opencv_project_points(benchmark::State& state)
 {
-    double best = 1e300;
-    for (int run = 0; run < 5; ++run) {
-        const auto start = std::chrono::steady_clock::now();
-        f();
-        best = std::min(best, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+    std::vector<cv::Point3d> points;
+    points.reserve(point_count);
+    for (const vector3& p : bench_points())
+        points.emplace_back(p[0], p[1], p[2]);
+    // Principal point at the image centre, as the model's normalised positions place it.
+    const cv::Matx33d k(1.2, 0.0, 0.5, 0.0, 1.2, 0.5, 0.0, 0.0, 1.0);
+    const cv::Vec3d rvec(rotation_vector[0], rotation_vector[1], rotation_vector[2]);
+    const cv::Vec3d tvec(0.1, 0.2, 0.3);
+    const cv::Vec4d dist(0.05, -0.01, 0.0, 0.0);
+    std::vector<cv::Point2d> images;
+    for (auto _ : state) {
+        cv::projectPoints(points, rvec, tvec, k, dist, images);
+        benchmark::DoNotOptimize(images.data());
     }
-    return best;
+    state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(point_count));
 }
+BENCHMARK(bm_opencv_project_points)->Unit(benchmark::kMillisecond);
+#endif
 
-// Runs one timing command of the reference script; empty when python3 or its modules are missing.
-std::vector<double> peer_timing(const std::string& command, double argument)
+#if VESK_BENCH_HAVE_LBFGSPP
+// The same function with Eigen vectors, as LBFGSpp calls it.
+struct rosenbrock_eigen {
+    double operator()(const Eigen::VectorXd& x, Eigen::VectorXd& g) const
+    {
+        const Eigen::Index n = x.size();
+        double f = 0.0;
+        g.setZero(n);
+        for (Eigen::Index i = 0; i + 1 < n; ++i) {
+            const double a = x[i + 1] - x[i] * x[i];
+            const double b = 1.0 - x[i];
+            f += 100.0 * a * a + b * b;
+            g[i] += -400.0 * x[i] * a - 2.0 * b;
+            g[i + 1] += 200.0 * a;
+        }
+        return f;
+    }
+};
+
+void bm_lbfgspp_rosenbrock(benchmark::State& state)
 {
-    const std::filesystem::path script =
-        std::filesystem::path(__FILE__).parent_path().parent_path() / "tests/qel_libs/calibration_core/calibration_reference.py";
-    const std::filesystem::path folder = std::filesystem::temp_directory_path();
-    const std::string in = (folder / ("bench_calibration_in_" + command)).string();
-    const std::string out = (folder / ("bench_calibration_out_" + command)).string();
-    std::ofstream(in) << argument << "\n";
-    const std::string line = "/usr/bin/python3 " + script.string() + " " + command + " " + in + " " + out + " 2>/dev/null";
-    std::vector<double> values;
-    if (std::system(line.c_str()) == 0) {
-        std::ifstream result(out);
-        double value = 0.0;
-        while (result >> value)
-            values.push_back(value);
+    const size_t n = static_cast<size_t>(state.range(0));
+    const LBFGS::parameters ours(4);
+    LBFGSpp::LBFGSParam<double> param;
+    param.m = ours.m;
+    param.epsilon = ours.epsilon_abs;
+    param.epsilon_rel = ours.epsilon;
+    param.max_iterations = static_cast<int>(ours.max_iterations);
+    param.max_linesearch = ours.max_linesearch;
+    param.ftol = ours.ftol;
+    param.wolfe = ours.wolfe;
+    param.linesearch = LBFGSpp::LBFGS_LINESEARCH_BACKTRACKING_STRONG_WOLFE;
+    LBFGSpp::LBFGSSolver<double, LBFGSpp::LineSearchNocedalWright> solver(param);
+    const std::vector<double> start = rosenbrock_start(n);
+    rosenbrock_eigen f;
+    int iterations = 0;
+    for (auto _ : state) {
+        Eigen::VectorXd x = Eigen::Map<const Eigen::VectorXd>(start.data(), static_cast<Eigen::Index>(n));
+        double fx = 0.0;
+        try {
+            iterations = solver.minimize(f, x, fx);
+        } catch (const std::exception& error) {
+            state.SkipWithError((std::string("LBFGSpp stopped: ") + error.what()).c_str());
+            break;
+        }
+        benchmark::DoNotOptimize(fx);
     }
-    std::filesystem::remove(in);
-    std::filesystem::remove(out);
-    return values;
+    state.counters["solver_iterations"] = iterations;
 }
-
-void print_comparison()
-{
-    const projection_model camera = bench_camera();
-    std::vector<vector2> images;
-    bench_points();
-    const double ours_projection = best_of_five([&] { project_all(camera, bench_points(), images); });
-    const std::vector<double> opencv = peer_timing("time_project", static_cast<double>(point_count));
-    std::printf("project 10^6 points: ours %.2f ms", ours_projection * 1e3);
-    if (!opencv.empty())
-        std::printf(", OpenCV projectPoints (python3) %.2f ms, ratio ours/OpenCV %.2f\n", opencv[0] * 1e3,
-                    ours_projection / opencv[0]);
-    else
-        std::printf(", OpenCV not available (python3-opencv)\n");
-
-    for (size_t n : {2u, 100u}) {
-        int iterations = 0;
-        const double ours = best_of_five([&] { iterations = minimise_rosenbrock(n); });
-        const std::vector<double> scipy = peer_timing("time_rosenbrock", static_cast<double>(n));
-        std::printf("L-BFGS Rosenbrock n=%zu: ours %.3f ms (%d iterations)", n, ours * 1e3, iterations);
-        if (scipy.size() == 2)
-            std::printf(", SciPy L-BFGS-B %.3f ms (%d iterations), ratio ours/SciPy %.3f\n", scipy[0] * 1e3,
-                        static_cast<int>(scipy[1]), ours / scipy[0]);
-        else
-            std::printf(", SciPy not available (python3-scipy)\n");
-    }
-}
+BENCHMARK(bm_lbfgspp_rosenbrock)->Arg(2)->Arg(100)->Unit(benchmark::kMicrosecond);
+#endif
 
 } // namespace
 
 int main(int argc, char** argv)
 {
     benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
+    bench_support::ratio_reporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    using bench_support::measure;
+    using bench_support::ratio_of;
+#if VESK_BENCH_HAVE_OPENCV
+    reporter.compare("project 10^6 points, ours / OpenCV projectPoints", "bm_project_points",
+                     "bm_opencv_project_points", measure::real_time, ratio_of::ours_over_peer, {});
+#else
+    reporter.note("project 10^6 points, ours / OpenCV projectPoints",
+                  "OpenCV not found at build time (install libopencv-dev)");
+#endif
+    for (const char* n : {"2", "100"}) {
+        const std::string label = std::string("L-BFGS Rosenbrock n=") + n + ", ours / LBFGSpp";
+#if VESK_BENCH_HAVE_LBFGSPP
+        reporter.compare(label, std::string("bm_lbfgs_rosenbrock/") + n, std::string("bm_lbfgspp_rosenbrock/") + n,
+                         measure::real_time, ratio_of::ours_over_peer, {});
+        std::printf("  iterations: ours %.0f, LBFGSpp %.0f\n",
+                    reporter.median(std::string("bm_lbfgs_rosenbrock/") + n, measure::counter, "solver_iterations"),
+                    reporter.median(std::string("bm_lbfgspp_rosenbrock/") + n, measure::counter,
+                                    "solver_iterations"));
+#else
+        reporter.note(label, "LBFGSpp not found at build time (install liblbfgspp-dev)");
+#endif
+    }
     benchmark::Shutdown();
-    print_comparison();
     return 0;
 }

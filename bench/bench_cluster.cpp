@@ -1,9 +1,12 @@
 // Cluster messages between two communication objects on the loopback (127.0.0.1 and 127.0.0.2, two hosts
 // of one cluster in one process), beside a plain TCP echo written directly on sockets:
-// - round trip: a 64-byte typed message out and echoed back (the receiver takes its messages in a busy
-//   loop, as a frame loop would, and sends each back);
+// - round trip: a 64-byte typed message out and echoed back. Every side waits the same way on both paths:
+//   the receiver takes its messages in a busy loop, as a frame loop would, and sends each back; the sender
+//   polls for the echo (the plain peer with non-blocking reads and a yield, as the cluster's getter is
+//   polled). Each round trip is timed on its own: the median of a run stands for it, with the 10th and
+//   90th percentiles as its spread;
 // - throughput: batches of 64 messages of 1 KiB, each batch waited for until the receiver has them all.
-// Prints both rates and the ratios (cluster round trip / plain round trip, cluster throughput / plain).
+// Reports the ratios (cluster round trip / plain round trip, cluster throughput / plain) from the medians.
 #include "vesk/core/log_manager.h"
 #include "vesk/socket/network_adapter_manager.h"
 #include "vesk/socket/network_communication.h"
@@ -15,9 +18,13 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include "bench/support/bench_report.h"
+
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -26,6 +33,7 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -45,6 +53,27 @@ int free_port()
     ::close(fd);
     return ntohs(local.sin_port);
 }
+
+// Each round trip timed on its own: the run's median and its 10th and 90th percentiles, in seconds.
+class round_trip_times {
+public:
+    void start() { start_ = std::chrono::steady_clock::now(); }
+    void stop() { seconds_.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - start_).count()); }
+    void record(benchmark::State& state)
+    {
+        if (seconds_.empty())
+            return;
+        std::sort(seconds_.begin(), seconds_.end());
+        const auto at = [this](double share) { return seconds_[static_cast<size_t>(share * double(seconds_.size() - 1))]; };
+        state.counters["rt_median_s"] = at(0.5);
+        state.counters["rt_p10_s"] = at(0.1);
+        state.counters["rt_p90_s"] = at(0.9);
+    }
+
+private:
+    std::chrono::steady_clock::time_point start_;
+    std::vector<double> seconds_;
+};
 
 // --- the cluster pair ---
 
@@ -133,14 +162,18 @@ void BM_cluster_round_trip(benchmark::State& state)
     }
     cluster.echo = true;
     const std::string payload(round_trip_bytes, 'r');
+    round_trip_times times;
     for (auto _ : state) {
+        times.start();
         cluster.a->send_message(1, payload);
         for (;;) {
             if (!cluster.a->get_tcp_messages().empty())
                 break;
             std::this_thread::yield();
         }
+        times.stop();
     }
+    times.record(state);
     state.SetItemsProcessed(state.iterations());
 }
 
@@ -191,10 +224,15 @@ struct plain_pair {
         const int on = 1;
         ::setsockopt(client, IPPROTO_TCP, TCP_NODELAY, &on, sizeof(on));
         ::setsockopt(server, IPPROTO_TCP, TCP_NODELAY, &on, sizeof(on));
+        // The receiver polls, as the cluster's receiver does: non-blocking reads and a yield between them.
         peer = std::thread([this] {
             char buffer[65536];
             for (;;) {
-                const ssize_t n = ::recv(server, buffer, sizeof(buffer), 0);
+                const ssize_t n = ::recv(server, buffer, sizeof(buffer), MSG_DONTWAIT);
+                if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+                    std::this_thread::yield();
+                    continue;
+                }
                 if (n <= 0)
                     return;
                 if (echo.load())
@@ -225,16 +263,26 @@ void BM_plain_tcp_round_trip(benchmark::State& state)
     tcp.echo = true;
     const std::string payload(round_trip_bytes, 'r');
     char buffer[round_trip_bytes];
+    round_trip_times times;
     for (auto _ : state) {
+        times.start();
         ::send(tcp.client, payload.data(), payload.size(), MSG_NOSIGNAL);
         size_t got = 0;
         while (got < round_trip_bytes) {
-            const ssize_t n = ::recv(tcp.client, buffer + got, round_trip_bytes - got, 0);
-            if (n <= 0)
-                break;
+            const ssize_t n = ::recv(tcp.client, buffer + got, round_trip_bytes - got, MSG_DONTWAIT);
+            if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+                std::this_thread::yield();
+                continue;
+            }
+            if (n <= 0) {
+                state.SkipWithError("the plain echo closed");
+                return;
+            }
             got += static_cast<size_t>(n);
         }
+        times.stop();
     }
+    times.record(state);
     state.SetItemsProcessed(state.iterations());
 }
 
@@ -260,21 +308,6 @@ BENCHMARK(BM_cluster_round_trip)->UseRealTime();
 BENCHMARK(BM_plain_tcp_throughput)->UseRealTime();
 BENCHMARK(BM_cluster_throughput)->UseRealTime();
 
-// Keeps each run's message rate, so the ratios can be printed at the end.
-class ratio_reporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& run : runs) {
-            const auto items = run.counters.find("items_per_second");
-            if (run.run_type == Run::RT_Iteration && items != run.counters.end())
-                rates[run.benchmark_name()] = items->second.value;
-        }
-    }
-    std::map<std::string, double> rates;
-};
-
 } // namespace
 
 int main(int argc, char** argv)
@@ -287,24 +320,27 @@ int main(int argc, char** argv)
     vesk::log_manager::set_options(options);
 
     benchmark::Initialize(&argc, argv);
-    ratio_reporter reporter;
+    bench_support::ratio_reporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
 
-    auto rate = [&](const char* name) {
-        const auto found = reporter.rates.find(std::string(name) + "/real_time");
-        return found == reporter.rates.end() ? 0.0 : found->second;
+    using bench_support::measure;
+    using bench_support::ratio_of;
+    // The spread within each run: the 10th to 90th percentile of the single round trips.
+    const auto within = [&](const char* name) {
+        char text[96];
+        std::snprintf(text, sizeof(text), "%.1f..%.1f us", reporter.median(name, measure::counter, "rt_p10_s") * 1e6,
+                      reporter.median(name, measure::counter, "rt_p90_s") * 1e6);
+        return std::string(text);
     };
-    const double plain_rt = rate("BM_plain_tcp_round_trip");
-    const double cluster_rt = rate("BM_cluster_round_trip");
-    const double plain_tp = rate("BM_plain_tcp_throughput");
-    const double cluster_tp = rate("BM_cluster_throughput");
-    if (plain_rt > 0 && cluster_rt > 0)
-        std::printf("round trip:  cluster %.1f us, plain TCP %.1f us, ratio %.2f (target at most 1.5)\n",
-                    1e6 / cluster_rt, 1e6 / plain_rt, plain_rt / cluster_rt);
-    if (plain_tp > 0 && cluster_tp > 0)
-        std::printf("throughput:  cluster %.0f msg/s, plain TCP %.0f msg/s, ratio %.2f (target at least 0.7)\n",
-                    cluster_tp, plain_tp, cluster_tp / plain_tp);
+    reporter.compare("cluster round trip / plain TCP round trip (median of single round trips)",
+                     "BM_cluster_round_trip", "BM_plain_tcp_round_trip", measure::counter, ratio_of::ours_over_peer,
+                     bench_support::at_most(1.5), "rt_median_s",
+                     "p10..p90 cluster " + within("BM_cluster_round_trip") + ", plain " +
+                         within("BM_plain_tcp_round_trip"));
+    reporter.compare("cluster throughput / plain TCP throughput (1 KiB messages)", "BM_cluster_throughput",
+                     "BM_plain_tcp_throughput", measure::items_rate, ratio_of::ours_over_peer,
+                     bench_support::at_least(0.7));
     if (vesk::log_manager::exists())
         vesk::log_manager::instance()->stop();
     std::error_code ignored;

@@ -1,7 +1,8 @@
 // The streamed draw (GFX::draw_vertex_array) of 10,000 small quads beside raw vertex-buffer draws of the
 // same quads: one from a buffer filled once, one that refills its buffer every frame as the streamed
-// draw must. Each iteration ends with glFinish, so the times include the rasterisation. Needs an X display
-// (Xvfb): the context comes from the engine's window layer.
+// draw must. Each iteration ends with glFinish, so the times include the rasterisation. llvmpipe rasterises
+// on threads of its own, so each draw is judged by the main thread's CPU time as well as by wall time, and
+// both ratios are reported. Needs an X display (Xvfb): the context comes from the engine's window layer.
 
 #include <GL/glew.h>
 
@@ -11,14 +12,16 @@
 #include "vesk/gl/gl_window.h"
 #include "vesk/gl/gl_window_manager.h"
 
+#include "bench/support/bench_report.h"
+
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
 #include <cstdlib>
-#include <map>
 #include <memory>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -117,10 +120,12 @@ void bm_raw_vbo_draw(benchmark::State& state)
     for (int i = 0; i < warm_up_draws; ++i)
         draw();
     glFinish();
+    const bench_support::main_thread_cpu cpu;
     for (auto _ : state) {
         draw();
         glFinish();
     }
+    cpu.record(state);
     glDeleteBuffers(1, &buffer);
     state.SetItemsProcessed(state.iterations() * quad_count);
 }
@@ -137,10 +142,12 @@ void bm_raw_client_array_draw(benchmark::State& state)
     for (int i = 0; i < warm_up_draws; ++i)
         raw_client_draw(vertices);
     glFinish();
+    const bench_support::main_thread_cpu cpu;
     for (auto _ : state) {
         raw_client_draw(vertices);
         glFinish();
     }
+    cpu.record(state);
     state.SetItemsProcessed(state.iterations() * quad_count);
 }
 BENCHMARK(bm_raw_client_array_draw)->Unit(benchmark::kMicrosecond);
@@ -155,44 +162,29 @@ void bm_streamed_draw(benchmark::State& state)
     for (int i = 0; i < warm_up_draws; ++i)
         vesk::gl::GFX::draw_vertex_array(vertices, GL_TRIANGLES);
     glFinish();
+    const bench_support::main_thread_cpu cpu;
     for (auto _ : state) {
         vesk::gl::GFX::draw_vertex_array(vertices, GL_TRIANGLES);
         glFinish();
     }
+    cpu.record(state);
     state.SetItemsProcessed(state.iterations() * quad_count);
 }
 BENCHMARK(bm_streamed_draw)->Unit(benchmark::kMicrosecond);
-
-// Console output plus the real and CPU time per iteration of every run (the median when repetitions are
-// asked for), for the ratios printed at the end.
-class ratio_reporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& run : runs) {
-            const bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
-            if (run.iterations > 0 && (median || (run.run_type == Run::RT_Iteration && !times.count(run.run_name.str()))))
-                times[run.run_name.str()] = {run.real_accumulated_time / static_cast<double>(run.iterations),
-                                             run.cpu_accumulated_time / static_cast<double>(run.iterations)};
-        }
-    }
-    std::map<std::string, std::pair<double, double>> times;
-};
 
 } // namespace
 
 int main(int argc, char** argv)
 {
     benchmark::Initialize(&argc, argv);
-    ratio_reporter reporter;
+    bench_support::ratio_reporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     const auto ratio = [&](const char* peer, const char* label) {
-        const auto ours = reporter.times.find("bm_streamed_draw");
-        const auto other = reporter.times.find(peer);
-        if (ours != reporter.times.end() && other != reporter.times.end() && other->second.first > 0)
-            std::printf("streamed draw / %s: real time %.2f, main-thread CPU time %.2f (target <= 1.20)\n", label,
-                        ours->second.first / other->second.first, ours->second.second / other->second.second);
+        using bench_support::measure;
+        for (const auto& [what, name] : {std::pair{measure::real_time, "real time"},
+                                         std::pair{measure::main_thread_cpu, "main-thread CPU"}})
+            reporter.compare(std::string("streamed draw / ") + label + ", " + name, "bm_streamed_draw", peer, what,
+                             bench_support::ratio_of::ours_over_peer, bench_support::at_most(1.2));
     };
     ratio("bm_raw_vbo_draw/refill:0", "raw VBO draw, buffer filled once");
     ratio("bm_raw_vbo_draw/refill:1", "raw VBO draw, buffer refilled per frame");

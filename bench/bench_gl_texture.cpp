@@ -2,8 +2,9 @@
 // texture_pbo, framebuffer + read_pixels, gl_pbo) beside the same transfers in raw GL (glTexSubImage2D,
 // a mapped pixel-unpack buffer, glReadPixels, a pack-buffer ring) and beside memcpy of the same bytes.
 // One 1920 x 1080 RGBA8 frame per iteration; each iteration ends with glFinish, so the times include the
-// transfer. Target: the layer within 10% of raw GL. Needs an X display (Xvfb): the context comes from
-// the engine's window layer. Prints the ratios of the medians.
+// transfer. Target: the layer within 10% of raw GL. llvmpipe works on threads of its own, so each transfer
+// is judged by the main thread's CPU time as well as by wall time, and both ratios are reported, from the
+// medians of the repetitions. Needs an X display (Xvfb): the context comes from the engine's window layer.
 
 #include <GL/glew.h>
 
@@ -15,15 +16,16 @@
 #include "vesk/gl/texture_read_back.h"
 #include "vesk/gl/texture_rectangle.h"
 
+#include "bench/support/bench_report.h"
+
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
 #include <cstring>
-#include <iomanip>
-#include <iostream>
-#include <map>
+#include <cstdio>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -84,10 +86,12 @@ void bm_upload_texture_layer(benchmark::State& state)
         return;
     vesk::gl::texture_rectangle tex;
     tex.put_data(frame_width, frame_height, nullptr, GL_RGBA, GL_RGBA8, GL_UNSIGNED_BYTE);
+    const bench_support::main_thread_cpu cpu;
     for (auto _ : state) {
         tex.put_data(frame_width, frame_height, source_frame().data(), GL_RGBA, GL_RGBA8, GL_UNSIGNED_BYTE);
         glFinish();
     }
+    cpu.record(state);
     count_bytes(state);
 }
 
@@ -100,6 +104,7 @@ void bm_upload_raw_gl(benchmark::State& state)
     glBindTexture(GL_TEXTURE_RECTANGLE, name);
     glTexImage2D(GL_TEXTURE_RECTANGLE, 0, GL_RGBA8, frame_width, frame_height, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
     glBindTexture(GL_TEXTURE_RECTANGLE, 0);
+    const bench_support::main_thread_cpu cpu;
     for (auto _ : state) {
         glBindTexture(GL_TEXTURE_RECTANGLE, name);
         glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
@@ -108,6 +113,7 @@ void bm_upload_raw_gl(benchmark::State& state)
         glBindTexture(GL_TEXTURE_RECTANGLE, 0);
         glFinish();
     }
+    cpu.record(state);
     glDeleteTextures(1, &name);
     count_bytes(state);
 }
@@ -118,6 +124,7 @@ void bm_upload_texture_pbo(benchmark::State& state)
         return;
     vesk::gl::texture_pbo ring;
     ring.init(frame_width, frame_height, static_cast<int32_t>(frame_bytes), GL_RGBA8);
+    const bench_support::main_thread_cpu cpu;
     for (auto _ : state) {
         void* memory = ring.get_write_buffer();
         std::memcpy(memory, source_frame().data(), frame_bytes);
@@ -125,6 +132,7 @@ void bm_upload_texture_pbo(benchmark::State& state)
         ring.put_data(frame_width, frame_height, nullptr, GL_RGBA, GL_RGBA8, GL_UNSIGNED_BYTE);
         glFinish();
     }
+    cpu.record(state);
     count_bytes(state);
 }
 
@@ -146,6 +154,7 @@ void bm_upload_raw_pbo(benchmark::State& state)
     glBindBuffer(GL_PIXEL_UNPACK_BUFFER, 0);
     glBindTexture(GL_TEXTURE_RECTANGLE, 0);
     int current = 0;
+    const bench_support::main_thread_cpu cpu;
     for (auto _ : state) {
         current = (current + 1) % 3;
         glBindBuffer(GL_PIXEL_UNPACK_BUFFER, buffers[current]);
@@ -159,6 +168,7 @@ void bm_upload_raw_pbo(benchmark::State& state)
         glBindBuffer(GL_PIXEL_UNPACK_BUFFER, 0);
         glFinish();
     }
+    cpu.record(state);
     glDeleteBuffers(3, buffers);
     glDeleteTextures(3, textures);
     count_bytes(state);
@@ -174,6 +184,7 @@ void bm_read_texture_layer(benchmark::State& state)
     tex.put_data(frame_width, frame_height, source_frame().data(), GL_RGBA, GL_RGBA8, GL_UNSIGNED_BYTE);
     vesk::gl::framebuffer target(0, true);
     std::vector<uint8_t> destination(frame_bytes);
+    const bench_support::main_thread_cpu cpu;
     for (auto _ : state) {
         target.bind();
         target.attach(tex, 0);
@@ -181,6 +192,7 @@ void bm_read_texture_layer(benchmark::State& state)
         target.unbind();
         glFinish();
     }
+    cpu.record(state);
     benchmark::DoNotOptimize(destination.data());
     count_bytes(state);
 }
@@ -197,6 +209,7 @@ void bm_read_raw_gl(benchmark::State& state)
     glBindTexture(GL_TEXTURE_RECTANGLE, 0);
     glGenFramebuffers(1, &fbo);
     std::vector<uint8_t> destination(frame_bytes);
+    const bench_support::main_thread_cpu cpu;
     for (auto _ : state) {
         glBindFramebuffer(GL_FRAMEBUFFER, fbo);
         glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_RECTANGLE, name, 0);
@@ -205,6 +218,7 @@ void bm_read_raw_gl(benchmark::State& state)
         glBindFramebuffer(GL_FRAMEBUFFER, 0);
         glFinish();
     }
+    cpu.record(state);
     benchmark::DoNotOptimize(destination.data());
     glDeleteFramebuffers(1, &fbo);
     glDeleteTextures(1, &name);
@@ -221,6 +235,7 @@ void bm_read_gl_pbo(benchmark::State& state)
     std::shared_ptr<vesk::gl::gl_pbo> ring =
         vesk::gl::gl_pbo::create(static_cast<int32_t>(frame_bytes), GL_STREAM_READ, GL_PIXEL_PACK_BUFFER, nullptr);
     std::vector<uint8_t> destination(frame_bytes);
+    const bench_support::main_thread_cpu cpu;
     for (auto _ : state) {
         target.bind();
         target.attach(tex, 0);
@@ -234,6 +249,7 @@ void bm_read_gl_pbo(benchmark::State& state)
         ring->unmap();
         glFinish();
     }
+    cpu.record(state);
     benchmark::DoNotOptimize(destination.data());
     count_bytes(state);
 }
@@ -257,6 +273,7 @@ void bm_read_raw_pbo(benchmark::State& state)
     glBindBuffer(GL_PIXEL_PACK_BUFFER, 0);
     std::vector<uint8_t> destination(frame_bytes);
     int current = 0;
+    const bench_support::main_thread_cpu cpu;
     for (auto _ : state) {
         glBindFramebuffer(GL_FRAMEBUFFER, fbo);
         glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_RECTANGLE, name, 0);
@@ -272,6 +289,7 @@ void bm_read_raw_pbo(benchmark::State& state)
         glBindBuffer(GL_PIXEL_PACK_BUFFER, 0);
         glFinish();
     }
+    cpu.record(state);
     benchmark::DoNotOptimize(destination.data());
     glDeleteBuffers(2, buffers);
     glDeleteFramebuffers(1, &fbo);
@@ -282,16 +300,18 @@ void bm_read_raw_pbo(benchmark::State& state)
 void bm_memcpy(benchmark::State& state)
 {
     std::vector<uint8_t> destination(frame_bytes);
+    const bench_support::main_thread_cpu cpu;
     for (auto _ : state) {
         std::memcpy(destination.data(), source_frame().data(), frame_bytes);
         benchmark::ClobberMemory();
     }
+    cpu.record(state);
     benchmark::DoNotOptimize(destination.data());
     count_bytes(state);
 }
 
 #define VESK_GL_TEXTURE_BENCH(fn) \
-    BENCHMARK(fn)->Unit(benchmark::kMillisecond)->MinTime(0.3)->Repetitions(5)->ReportAggregatesOnly(true)
+    BENCHMARK(fn)->Unit(benchmark::kMillisecond)->MinTime(0.3)->Repetitions(5)
 
 VESK_GL_TEXTURE_BENCH(bm_upload_texture_layer);
 VESK_GL_TEXTURE_BENCH(bm_upload_raw_gl);
@@ -303,33 +323,17 @@ VESK_GL_TEXTURE_BENCH(bm_read_gl_pbo);
 VESK_GL_TEXTURE_BENCH(bm_read_raw_pbo);
 VESK_GL_TEXTURE_BENCH(bm_memcpy);
 
-// Keeps the median real time of each benchmark for the ratio lines.
-class ratio_reporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        for (const auto& run : runs)
-            if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median")
-                medians[run.run_name.function_name] = run.GetAdjustedRealTime();
-        ConsoleReporter::ReportRuns(runs);
-    }
-    std::map<std::string, double> medians;
-};
-
 } // namespace
 
 int main(int argc, char** argv)
 {
     benchmark::Initialize(&argc, argv);
-    ratio_reporter reporter;
+    bench_support::ratio_reporter reporter;
+    reporter.show_aggregates_only(true);
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
 
-    const auto median = [&](const char* name) {
-        const auto found = reporter.medians.find(name);
-        return found == reporter.medians.end() ? 0.0 : found->second;
-    };
-    const double copy = median("bm_memcpy");
+    using bench_support::measure;
     const struct {
         const char* label;
         const char* ours;
@@ -340,18 +344,15 @@ int main(int argc, char** argv)
         {"read-back, framebuffer + read_pixels / glReadPixels", "bm_read_texture_layer", "bm_read_raw_gl"},
         {"read-back, gl_pbo ring / raw pack-buffer ring", "bm_read_gl_pbo", "bm_read_raw_pbo"},
     };
-    std::cout << std::fixed << std::setprecision(3);
     for (const auto& pair : pairs) {
-        const double ours = median(pair.ours);
-        const double peer = median(pair.peer);
-        if (ours <= 0 || peer <= 0)
-            continue;
-        const double ratio = ours / peer;
-        std::cout << "1920x1080 RGBA8 " << pair.label << ": " << ratio << " (target <= 1.10: "
-                  << (ratio <= 1.10 ? "met" : "missed") << ")";
-        if (copy > 0)
-            std::cout << "; layer / memcpy of the same bytes: " << ours / copy;
-        std::cout << "\n";
+        for (const auto& [what, name] : {std::pair{measure::real_time, "real time"},
+                                         std::pair{measure::main_thread_cpu, "main-thread CPU"}})
+            reporter.compare(std::string("1920x1080 RGBA8 ") + pair.label + ", " + name, pair.ours, pair.peer, what,
+                             bench_support::ratio_of::ours_over_peer, bench_support::at_most(1.10));
+        const double copy = reporter.median("bm_memcpy", measure::real_time);
+        const double ours = reporter.median(pair.ours, measure::real_time);
+        if (copy > 0 && ours > 0)
+            std::printf("  layer / memcpy of the same bytes, real time: %.2f\n", ours / copy);
     }
     if (setup().ready) {
         vesk::gl::tex_manager::instance()->flush_recycled();

@@ -4,12 +4,15 @@
 // spdlog runs in both of its asynchronous modes: blocking (a full queue makes the caller wait) and
 // drop-oldest (a full queue loses its oldest message), the fair peer of a log call that never waits.
 // Prints messages per second, the ratio to spdlog for each pair, and how the total rate of four logging
-// threads compares with one. Where a side loses messages rather than wait (our full thread queue refuses
-// the newest, spdlog's drop-oldest queue overwrites), the share lost is shown and a second ratio counts
-// only the messages that reached the writer: when one writer thread cannot write what four threads log,
-// the call rate says what logging costs the callers, the kept rate what reaches the file.
+// threads compares with one, from the medians of the repetitions. Where a side loses messages rather than
+// wait (our full thread queue refuses the newest, spdlog's drop-oldest queue overwrites), the share lost is
+// shown and a second ratio counts only the messages that reached the writer: when one writer thread cannot
+// write what four threads log, the call rate says what logging costs the callers, the kept rate what
+// reaches the file.
 #include "vesk/core/log_manager.h"
 #include "vesk/core/log_stream.h"
+
+#include "bench/support/bench_report.h"
 
 #include <benchmark/benchmark.h>
 #include <spdlog/async.h>
@@ -20,7 +23,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
-#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -195,80 +197,53 @@ BENCHMARK(BM_spdlog_blocking_call)->Threads(1)->Threads(4)->UseRealTime();
 BENCHMARK(BM_vesk_log_dropped)->Threads(1)->Threads(4)->UseRealTime();
 BENCHMARK(BM_spdlog_blocking_dropped)->Threads(1)->Threads(4)->UseRealTime();
 
-// Keeps each run's rate, so the ratios can be printed at the end.
-class ratio_reporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        ConsoleReporter::ReportRuns(runs);
-        // With --benchmark_repetitions the median stands for the run; otherwise the single run does.
-        for (const auto& run : runs) {
-            const auto it = run.counters.find("items_per_second");
-            if (it == run.counters.end())
-                continue;
-            const std::string name = run.run_name.str();
-            const auto lost_share = run.counters.find("lost");
-            if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median") {
-                medians[name] = it->second.value;
-                if (lost_share != run.counters.end())
-                    lost[name] = lost_share->second.value;
-            } else if (run.run_type == Run::RT_Iteration && medians.count(name) == 0) {
-                rates[name] = it->second.value;
-                if (lost_share != run.counters.end())
-                    lost[name] = lost_share->second.value;
-            }
-        }
-        for (const auto& [name, rate] : medians)
-            rates[name] = rate;
-    }
-    std::map<std::string, double> rates;
-    std::map<std::string, double> medians;
-    std::map<std::string, double> lost; // share of the calls whose message was lost, where counted
-};
-
 } // namespace
 
 int main(int argc, char** argv)
 {
     benchmark::Initialize(&argc, argv);
     setup_loggers();
-    ratio_reporter reporter;
+    bench_support::ratio_reporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     teardown_loggers();
 
-    const auto rate = [&](const std::string& name) {
-        const auto it = reporter.rates.find(name);
-        return it == reporter.rates.end() ? 0.0 : it->second;
-    };
-    const auto ratio_line = [&](const std::string& ours, const std::string& peer, const char* target) {
-        const double a = rate(ours);
-        const double b = rate(peer);
-        if (a <= 0 || b <= 0)
-            return;
-        std::printf("  %-44s %12.0f /s   %-48s %12.0f /s   ratio %.2f   (target %s)", ours.c_str(), a,
-                    peer.c_str(), b, a / b, target);
-        const auto lost_a = reporter.lost.find(ours);
-        const auto lost_b = reporter.lost.find(peer);
-        if (lost_a != reporter.lost.end() && lost_b != reporter.lost.end() && lost_b->second < 1) {
-            // Calls whose message reached the writer, per second: the same comparison without what was lost.
-            std::printf("   lost %.0f%% / %.0f%%, kept ratio %.2f", 100 * lost_a->second, 100 * lost_b->second,
-                        a * (1 - lost_a->second) / (b * (1 - lost_b->second)));
-        }
-        std::printf("\n");
-    };
+    using bench_support::measure;
+    using bench_support::ratio_of;
     std::printf("\nmessages per second, ours / spdlog async:\n");
-    for (const char* threads : {"1", "4"}) {
-        const std::string suffix = std::string("/real_time/threads:") + threads;
-        ratio_line("BM_vesk_log_call" + suffix, "BM_spdlog_drop_oldest_call" + suffix, "at least 1");
-        ratio_line("BM_vesk_log_call" + suffix, "BM_spdlog_blocking_call" + suffix, "at least 1");
-        ratio_line("BM_vesk_log_dropped" + suffix, "BM_spdlog_blocking_dropped" + suffix, "at least 1");
+    for (const std::string threads : {"/threads:1", "/threads:4"}) {
+        reporter.compare("log call" + threads + " / spdlog drop-oldest", "BM_vesk_log_call" + threads,
+                         "BM_spdlog_drop_oldest_call" + threads, measure::items_rate, ratio_of::ours_over_peer,
+                         bench_support::at_least(1.0));
+        reporter.compare("log call" + threads + " / spdlog blocking", "BM_vesk_log_call" + threads,
+                         "BM_spdlog_blocking_call" + threads, measure::items_rate, ratio_of::ours_over_peer,
+                         bench_support::at_least(1.0));
+        reporter.compare("dropped call" + threads + " / spdlog", "BM_vesk_log_dropped" + threads,
+                         "BM_spdlog_blocking_dropped" + threads, measure::items_rate, ratio_of::ours_over_peer,
+                         bench_support::at_least(1.0));
     }
     std::printf("\ntotal messages per second, four threads / one thread:\n");
-    for (const char* name : {"BM_vesk_log_call", "BM_spdlog_drop_oldest_call", "BM_spdlog_blocking_call"}) {
-        const bool ours = std::string(name) == "BM_vesk_log_call";
-        ratio_line(std::string(name) + "/real_time/threads:4", std::string(name) + "/real_time/threads:1",
-                   ours ? "at least 2" : "none, the peer's own");
+    reporter.compare("log call, 4 threads / 1 thread", "BM_vesk_log_call/threads:4", "BM_vesk_log_call/threads:1",
+                     measure::items_rate, ratio_of::ours_over_peer, bench_support::at_least(2.0));
+    for (const std::string peer : {"BM_spdlog_drop_oldest_call", "BM_spdlog_blocking_call"})
+        reporter.compare(peer.substr(3) + ", 4 threads / 1 thread", peer + "/threads:4", peer + "/threads:1",
+                         measure::items_rate, ratio_of::ours_over_peer, {});
+
+    // Calls whose message reached the writer: the same comparisons without what each side lost.
+    std::printf("\nmessages lost rather than waited for (median share), and the ratio of the messages kept:\n");
+    const auto kept_rate = [&](const std::string& name) {
+        return reporter.median(name, measure::items_rate) * (1 - reporter.median(name, measure::counter, "lost"));
+    };
+    for (const std::string threads : {"/threads:1", "/threads:4"}) {
+        const std::string ours = "BM_vesk_log_call" + threads;
+        const std::string peer = "BM_spdlog_drop_oldest_call" + threads;
+        if (kept_rate(peer) > 0)
+            std::printf("  %-12s ours lost %5.1f%%, spdlog drop-oldest lost %5.1f%%, kept ratio %.2f\n",
+                        threads.c_str() + 1, 100 * reporter.median(ours, measure::counter, "lost"),
+                        100 * reporter.median(peer, measure::counter, "lost"), kept_rate(ours) / kept_rate(peer));
     }
+    if (kept_rate("BM_vesk_log_call/threads:1") > 0)
+        std::printf("  ours kept, 4 threads / 1 thread: %.2f\n",
+                    kept_rate("BM_vesk_log_call/threads:4") / kept_rate("BM_vesk_log_call/threads:1"));
     benchmark::Shutdown();
     return 0;
 }

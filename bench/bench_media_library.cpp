@@ -1,6 +1,6 @@
 // Writes and reads a media library of 10,000 medias through media_library, beside a library reader and
-// writer built on pugixml over the same text, and prints how fast media_library is relative to pugixml
-// (1.0 = as fast; target >= 0.5).
+// writer built on pugixml over the same text, and reports how fast media_library is relative to pugixml
+// (1.0 = as fast; target >= 0.5), from the medians of the repetitions.
 //
 // The pugixml side does the same work as the library: reading parses the text and builds the same media
 // records and playlists; writing builds the document from the records and saves it. The parse-only and
@@ -9,11 +9,14 @@
 #include "vesk/core/string_utils.h"
 #include "vesk/media/media_library.h"
 
+#include "bench/support/bench_report.h"
+
 #include <benchmark/benchmark.h>
 #include <pugixml.hpp>
 
 #include <cstdio>
 #include <map>
+#include <set>
 #include <sstream>
 #include <string>
 
@@ -260,18 +263,6 @@ BENCHMARK(bm_media_library_write)->Unit(benchmark::kMillisecond);
 BENCHMARK(bm_pugixml_write)->Unit(benchmark::kMillisecond);
 BENCHMARK(bm_pugixml_save_only)->Unit(benchmark::kMillisecond);
 
-class ratio_reporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& run : runs)
-            if (run.run_type == Run::RT_Iteration && run.iterations > 0)
-                seconds[run.benchmark_name()] = run.real_accumulated_time / static_cast<double>(run.iterations);
-    }
-    std::map<std::string, double> seconds;
-};
-
 } // namespace
 
 int main(int argc, char** argv)
@@ -282,18 +273,17 @@ int main(int argc, char** argv)
     options.write_standard_output = false;
     vesk::log_manager::set_options(options);
     std::printf("library text: 10000 medias, %.1f MB\n", static_cast<double>(library_text().size()) / (1 << 20));
-    ratio_reporter reporter;
+    bench_support::ratio_reporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    const auto ratio = [&](const char* what, const char* ours, const char* peer) {
-        const auto a = reporter.seconds.find(ours);
-        const auto b = reporter.seconds.find(peer);
-        if (a != reporter.seconds.end() && b != reporter.seconds.end() && a->second > 0)
-            std::printf("speed of media_library relative to %s: %.2f\n", what, b->second / a->second);
+    // Speed relative to the peer: the peer's time over ours.
+    const auto ratio = [&](const char* what, const char* ours, const char* peer, bench_support::target goal) {
+        reporter.compare(std::string("speed of media_library relative to ") + what, ours, peer,
+                         bench_support::measure::real_time, bench_support::ratio_of::peer_over_ours, goal);
     };
-    ratio("a pugixml library reader (target >= 0.5)", "bm_media_library_read", "bm_pugixml_read");
-    ratio("a pugixml library writer (target >= 0.5)", "bm_media_library_write", "bm_pugixml_write");
-    ratio("pugixml's parse alone", "bm_media_library_read", "bm_pugixml_parse_only");
-    ratio("pugixml's save alone", "bm_media_library_write", "bm_pugixml_save_only");
+    ratio("a pugixml library reader", "bm_media_library_read", "bm_pugixml_read", bench_support::at_least(0.5));
+    ratio("a pugixml library writer", "bm_media_library_write", "bm_pugixml_write", bench_support::at_least(0.5));
+    ratio("pugixml's parse alone", "bm_media_library_read", "bm_pugixml_parse_only", {});
+    ratio("pugixml's save alone", "bm_media_library_write", "bm_pugixml_save_only", {});
     benchmark::Shutdown();
     return 0;
 }

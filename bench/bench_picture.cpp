@@ -1,7 +1,9 @@
 // Decoding a 4K PNG into a picture (load_png) beside plain libpng decoding the same file into a buffer
-// of its own. Target: load_png within 10% of plain libpng. Prints the ratio of the medians.
+// of its own. Target: load_png within 10% of plain libpng. Reports the ratio of the medians.
 
 #include "vesk/picture/png_io.h"
+
+#include "bench/support/bench_report.h"
 
 #include <benchmark/benchmark.h>
 #include <png.h>
@@ -11,7 +13,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <iostream>
-#include <map>
 #include <string>
 #include <vector>
 
@@ -100,21 +101,8 @@ void bm_plain_libpng(benchmark::State& state)
     state.SetBytesProcessed(state.iterations() * int64_t{bench_width} * bench_height * 3);
 }
 
-BENCHMARK(bm_picture_load_png)->Unit(benchmark::kMillisecond)->Repetitions(7)->ReportAggregatesOnly(true);
-BENCHMARK(bm_plain_libpng)->Unit(benchmark::kMillisecond)->Repetitions(7)->ReportAggregatesOnly(true);
-
-// Keeps the median real time of each benchmark for the ratio line.
-class ratio_reporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        for (const auto& run : runs)
-            if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median")
-                medians[run.run_name.function_name] = run.GetAdjustedRealTime();
-        ConsoleReporter::ReportRuns(runs);
-    }
-    std::map<std::string, double> medians;
-};
+BENCHMARK(bm_picture_load_png)->Unit(benchmark::kMillisecond)->Repetitions(7);
+BENCHMARK(bm_plain_libpng)->Unit(benchmark::kMillisecond)->Repetitions(7);
 
 } // namespace
 
@@ -126,17 +114,14 @@ int main(int argc, char** argv)
         return 1;
     }
     benchmark::Initialize(&argc, argv);
-    ratio_reporter reporter;
+    bench_support::ratio_reporter reporter;
+    reporter.show_aggregates_only(true);
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
-
-    const auto ours = reporter.medians.find("bm_picture_load_png");
-    const auto peer = reporter.medians.find("bm_plain_libpng");
-    if (ours != reporter.medians.end() && peer != reporter.medians.end() && peer->second > 0) {
-        const double ratio = ours->second / peer->second;
-        std::cout << "4K PNG (" << std::filesystem::file_size(bench_file()) / 1024 << " KiB) decode, load_png / plain libpng: "
-                  << ratio << " (target <= 1.10: " << (ratio <= 1.10 ? "met" : "missed") << ")\n";
-    }
+    reporter.compare("4K PNG (" + std::to_string(std::filesystem::file_size(bench_file()) / 1024) +
+                         " KiB) decode, load_png / plain libpng",
+                     "bm_picture_load_png", "bm_plain_libpng", bench_support::measure::real_time,
+                     bench_support::ratio_of::ours_over_peer, bench_support::at_most(1.10));
     std::error_code error;
     std::filesystem::remove_all(pattern, error);
     return 0;

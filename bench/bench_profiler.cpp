@@ -1,18 +1,19 @@
 // The profiler scope beside an empty loop: what a call site pays for a named section when profiling is off
 // (the usual case: one atomic load and one flag read, no name built) and when it is on (version 1 and
-// version 2 repositories). Prints each cost in nanoseconds, its excess over the empty loop and the ratio;
-// the target with profiling off is an excess of a few nanoseconds at most.
+// version 2 repositories). Reports each cost in nanoseconds beside the empty loop's, with the ratio and the
+// excess; the target with profiling off is an excess of a few nanoseconds at most.
 #include "vesk/core/config_singleton.h"
 #include "vesk/core/log_manager.h"
 #include "vesk/monitoring/monitoring_singleton.h"
 #include "vesk/monitoring/profile_scope.h"
+
+#include "bench/support/bench_report.h"
 
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <map>
 #include <string>
 
 namespace {
@@ -118,29 +119,6 @@ BENCHMARK(BM_begin_end_off);
 BENCHMARK(BM_scope_on_v1);
 BENCHMARK(BM_scope_on_v2);
 
-// Keeps each run's rate, so the costs can be compared at the end.
-class cost_reporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        ConsoleReporter::ReportRuns(runs);
-        for (const auto& run : runs) {
-            const auto it = run.counters.find("items_per_second");
-            if (it == run.counters.end() || it->second.value <= 0)
-                continue;
-            const std::string name = run.run_name.str();
-            if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median")
-                medians[name] = 1e9 / it->second.value;
-            else if (run.run_type == Run::RT_Iteration && medians.count(name) == 0)
-                nanoseconds[name] = 1e9 / it->second.value;
-        }
-        for (const auto& [name, cost] : medians)
-            nanoseconds[name] = cost;
-    }
-    std::map<std::string, double> nanoseconds;
-    std::map<std::string, double> medians;
-};
-
 } // namespace
 
 int main(int argc, char** argv)
@@ -157,19 +135,17 @@ int main(int argc, char** argv)
     options.write_standard_output = false;
     vesk::log_manager::set_options(options);
 
-    cost_reporter reporter;
+    bench_support::ratio_reporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-
-    const auto empty = reporter.nanoseconds.find("BM_empty_loop");
-    if (empty != reporter.nanoseconds.end() && empty->second > 0) {
-        std::printf("\nprofiler cost per section beside the empty loop (%.2f ns); off should be within a few ns:\n",
-                    empty->second);
-        for (const auto& [name, cost] : reporter.nanoseconds) {
-            if (name == "BM_empty_loop")
-                continue;
-            std::printf("  %-24s %9.2f ns   excess %+9.2f ns   ratio %7.2f\n", name.c_str(), cost,
-                        cost - empty->second, cost / empty->second);
-        }
+    const double empty = reporter.median("BM_empty_loop", bench_support::measure::real_time);
+    for (const char* name : {"BM_scope_off", "BM_scope_off_graphics", "BM_begin_end_off", "BM_scope_on_v1",
+                             "BM_scope_on_v2"}) {
+        reporter.compare(std::string(name) + " / empty loop", name, "BM_empty_loop", bench_support::measure::real_time,
+                         bench_support::ratio_of::ours_over_peer, {});
+        const double cost = reporter.median(name, bench_support::measure::real_time);
+        if (cost > 0 && empty > 0)
+            std::printf("  excess over the empty loop: %+.2f ns%s\n", (cost - empty) * 1e9,
+                        std::string(name).find("_off") != std::string::npos ? " (a few ns at most is the target)" : "");
     }
     vesk::log_manager::instance()->stop();
     std::error_code ec;

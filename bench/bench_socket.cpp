@@ -3,8 +3,9 @@
 // messages framed by the validity token. Ours goes through tcp_client, tcp_server and its peer sockets:
 // four thread hops (client, peer, server, peer again), each woken by its socket or a wake event, plus this
 // program's owner thread and waits, which look every 20 us; the plain path blocks in recv and answers at
-// once. Prints messages per second and the ratio for each pair. (The cluster-level benchmark lives with
-// the cluster.)
+// once. For throughput the plain sender batches as ours does: one send call per framed message, with
+// Nagle's algorithm on as tcp_client leaves it, and its receiver acknowledges every read at once as ours. Reports messages per second and the ratio for each pair.
+// (The cluster-level benchmark lives with the cluster.)
 //
 // Then the show-control server (a tcp_server set up as the communication object sets it up, with room for
 // 1,000 clients) holding 1,000 idle connections: the process's CPU time over a measured interval (from
@@ -14,6 +15,8 @@
 #include "vesk/socket/socket_layer.h"
 #include "vesk/socket/tcp_client.h"
 #include "vesk/socket/tcp_server.h"
+
+#include "bench/support/bench_report.h"
 
 #include <benchmark/benchmark.h>
 
@@ -31,7 +34,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
-#include <map>
 #include <memory>
 #include <string>
 #include <fstream>
@@ -181,6 +183,10 @@ struct plain_link {
                 const ssize_t n = ::recv(served, buffer, sizeof(buffer), 0);
                 if (n <= 0)
                     return;
+                // Acknowledged at once, as our server's reads are: a sender with Nagle's algorithm on is
+                // not left waiting for a delayed acknowledgement.
+                const int quick = 1;
+                ::setsockopt(served, IPPROTO_TCP, TCP_QUICKACK, &quick, sizeof(quick));
                 pending.append(buffer, static_cast<size_t>(n));
                 size_t position = 0;
                 for (size_t found; (found = pending.find(token, position)) != std::string::npos;
@@ -253,6 +259,9 @@ void BM_plain_tcp_throughput(benchmark::State& state)
 {
     plain_link& p = plain();
     const std::string framed = kib_message + token;
+    // As tcp_client sends: Nagle's algorithm on, so the kernel may coalesce the messages of a batch.
+    int nagle_off = 0;
+    ::setsockopt(p.client, IPPROTO_TCP, TCP_NODELAY, &nagle_off, sizeof(nagle_off));
     for (auto _ : state) {
         const int start = p.gathered.load();
         for (int i = 0; i < messages_per_batch; ++i)
@@ -262,6 +271,9 @@ void BM_plain_tcp_throughput(benchmark::State& state)
             break;
         }
     }
+    // The round trip keeps its messages unheld, as ours does.
+    int nagle_on = 1;
+    ::setsockopt(p.client, IPPROTO_TCP, TCP_NODELAY, &nagle_on, sizeof(nagle_on));
     state.SetItemsProcessed(state.iterations() * messages_per_batch);
     state.SetBytesProcessed(state.iterations() * messages_per_batch * static_cast<int64_t>(kib_message.size()));
 }
@@ -458,25 +470,6 @@ BENCHMARK(BM_show_control_round_trip)->Arg(0)->UseRealTime()->MinTime(2.0);
 BENCHMARK(BM_show_control_idle_cpu)->Iterations(5)->UseRealTime();
 BENCHMARK(BM_show_control_round_trip)->Arg(idle_connections)->UseRealTime()->MinTime(2.0);
 
-// Keeps each run's rate, so the ratios can be printed at the end.
-class ratio_reporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        ConsoleReporter::ReportRuns(runs);
-        for (const auto& run : runs) {
-            const auto it = run.counters.find("items_per_second");
-            if (it != run.counters.end() && run.run_type == Run::RT_Iteration)
-                rates[run.run_name.str()] = it->second.value;
-            const auto cpu = run.counters.find("cpu_percent_of_one_core");
-            if (cpu != run.counters.end() && run.run_type == Run::RT_Iteration)
-                idle_cpu_percent = cpu->second.value;
-        }
-    }
-    std::map<std::string, double> rates;
-    double idle_cpu_percent = -1;
-};
-
 } // namespace
 
 int main(int argc, char** argv)
@@ -496,32 +489,21 @@ int main(int argc, char** argv)
     options.write_standard_output = false;
     vesk::log_manager::set_options(options);
 
-    ratio_reporter reporter;
+    bench_support::ratio_reporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
 
-    std::printf("\nmessages per second, ours (tcp_client/tcp_server) / plain blocking TCP echo:\n");
-    auto rate_of = [&reporter](const std::string& prefix) {
-        for (const auto& [name, rate] : reporter.rates)
-            if (name.rfind(prefix, 0) == 0)
-                return rate;
-        return 0.0;
-    };
-    for (const char* what : {"round_trip", "throughput"}) {
-        const double ours = rate_of(std::string("BM_vesk_tcp_") + what);
-        const double peer = rate_of(std::string("BM_plain_tcp_") + what);
-        if (ours <= 0 || peer <= 0)
-            continue;
-        std::printf("  %-12s %12.0f /s   plain %12.0f /s   ratio %.3f\n", what, ours, peer, ours / peer);
-    }
-    const double quiet = rate_of("BM_show_control_round_trip/0");
-    const double busy = rate_of("BM_show_control_round_trip/" + std::to_string(idle_connections));
-    if (quiet > 0 && busy > 0)
-        std::printf("\nshow-control round trip: %.1f us alone, %.1f us beside %d idle connections: %.2fx "
-                    "(target: within 1.5x)\n",
-                    1e6 / quiet, 1e6 / busy, idle_connections, quiet / busy);
-    if (reporter.idle_cpu_percent >= 0)
-        std::printf("show-control server holding %d idle connections: %.2f%% of one core (target: under 5%%)\n",
-                    idle_connections, reporter.idle_cpu_percent);
+    using bench_support::measure;
+    using bench_support::ratio_of;
+    for (const char* what : {"round_trip", "throughput"})
+        reporter.compare(std::string("TCP ") + what + ", tcp_client/tcp_server / plain TCP echo (messages per second)",
+                         std::string("BM_vesk_tcp_") + what, std::string("BM_plain_tcp_") + what, measure::items_rate,
+                         ratio_of::ours_over_peer, {});
+    reporter.compare("show-control round trip beside " + std::to_string(idle_connections) + " idle connections / alone",
+                     "BM_show_control_round_trip/" + std::to_string(idle_connections), "BM_show_control_round_trip/0",
+                     measure::real_time, ratio_of::ours_over_peer, bench_support::at_most(1.5));
+    reporter.check("show-control server holding " + std::to_string(idle_connections) + " idle connections, CPU",
+                   "BM_show_control_idle_cpu", measure::counter, bench_support::at_most(5.0), "cpu_percent_of_one_core",
+                   "% of one core");
     show_control_holder().reset();
     link_holder().reset();
     plain_holder().reset();

@@ -2,6 +2,8 @@
 // the same text, and prints how fast xml_stream is relative to pugixml (1.0 = as fast).
 #include "vesk/core/xml_stream.h"
 
+#include "bench/support/bench_report.h"
+
 #include <benchmark/benchmark.h>
 #include <pugixml.hpp>
 
@@ -124,36 +126,20 @@ BENCHMARK(bm_pugixml_read)->Unit(benchmark::kMillisecond);
 BENCHMARK(bm_xml_stream_write)->Unit(benchmark::kMillisecond);
 BENCHMARK(bm_pugixml_write)->Unit(benchmark::kMillisecond);
 
-// Console output plus the time per iteration of every run, for the ratios printed at the end.
-class ratio_reporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& run : runs)
-            if (run.run_type == Run::RT_Iteration && run.iterations > 0)
-                seconds[run.benchmark_name()] = run.real_accumulated_time / static_cast<double>(run.iterations);
-    }
-    std::map<std::string, double> seconds;
-};
-
 } // namespace
 
 int main(int argc, char** argv)
 {
     benchmark::Initialize(&argc, argv);
     std::printf("show text: %.1f MB\n", static_cast<double>(show_text().size()) / (1 << 20));
-    ratio_reporter reporter;
+    bench_support::ratio_reporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    const auto ratio = [&](const char* ours, const char* peer) {
-        const auto a = reporter.seconds.find(ours);
-        const auto b = reporter.seconds.find(peer);
-        if (a != reporter.seconds.end() && b != reporter.seconds.end() && a->second > 0)
-            std::printf("speed of xml_stream relative to pugixml, %s: %.2f (target >= 0.5)\n",
-                        a->first.find("read") != std::string::npos ? "read" : "write", b->second / a->second);
-    };
-    ratio("bm_xml_stream_read", "bm_pugixml_read");
-    ratio("bm_xml_stream_write", "bm_pugixml_write");
+    // Speed relative to pugixml: pugixml's time over ours.
+    for (const char* what : {"read", "write"})
+        reporter.compare(std::string("speed of xml_stream relative to pugixml, ") + what,
+                         std::string("bm_xml_stream_") + what, std::string("bm_pugixml_") + what,
+                         bench_support::measure::real_time, bench_support::ratio_of::peer_over_ours,
+                         bench_support::at_least(0.5));
     benchmark::Shutdown();
     return 0;
 }

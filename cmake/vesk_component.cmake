@@ -1,7 +1,8 @@
 # vesk_component(<target> [FILES <glob>...] [DEPS <target>...] [SYSTEM <lib>...])
 # One static library per component, built as a unity build. FILES are globs relative to the calling
-# folder (default: every .cpp of the folder and its sub-folders). DEPS are other components;
-# SYSTEM are outside libraries. Include paths start at the repository root: "vesk/core/log_manager.h".
+# folder (default: every .cpp of the folder and its sub-folders); a sub-folder with a CMakeLists.txt of its
+# own is another library and never joins. DEPS are other components; SYSTEM are outside libraries. Include
+# paths start at the repository root: "vesk/core/log_manager.h".
 function(vesk_component target)
   cmake_parse_arguments(ARG "" "" "FILES;DEPS;SYSTEM" ${ARGN})
   if(NOT ARG_FILES)
@@ -12,6 +13,12 @@ function(vesk_component target)
     list(APPEND globs "${CMAKE_CURRENT_SOURCE_DIR}/${g}")
   endforeach()
   file(GLOB sources CONFIGURE_DEPENDS ${globs})
+  # A sub-folder with its own CMakeLists.txt is a library of its own: its files never join this one.
+  file(GLOB own_lists CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*/CMakeLists.txt)
+  foreach(own IN LISTS own_lists)
+    get_filename_component(own_dir ${own} DIRECTORY)
+    list(FILTER sources EXCLUDE REGEX "^${own_dir}/")
+  endforeach()
   if(sources)
     add_library(${target} STATIC ${sources})
     set(scope PUBLIC)

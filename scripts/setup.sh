@@ -18,6 +18,8 @@ packages=(
   imagemagick libmagickcore-6.q16-6-extra ffmpeg python3 python3-tk xvfb iproute2 python3-opencv
   python3-scipy python3-numpy librsvg2-bin xdotool unzip tzdata
 )
+# The benchmarks' C++ peers, only for scripts/run_benchmarks.sh (the test build does not build the benchmarks).
+if [ "${VESK_SETUP_BENCH:-}" = 1 ]; then packages+=(libopencv-dev liblbfgspp-dev); fi
 
 missing=()
 for p in "${packages[@]}"; do

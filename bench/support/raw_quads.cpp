@@ -1,7 +1,6 @@
 #include "bench/support/raw_quads.h"
 
 #include <cstdint>
-#include <cstdio>
 
 namespace bench_support {
 
@@ -93,27 +92,6 @@ void run_raw_textured_quads(benchmark::State& state, const std::vector<quad_rect
     glPopMatrix();
     glMatrixMode(GL_MODELVIEW);
     glPopMatrix();
-}
-
-void ratio_reporter::ReportRuns(const std::vector<Run>& runs)
-{
-    ConsoleReporter::ReportRuns(runs);
-    for (const Run& run : runs) {
-        const bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
-        if (run.iterations > 0 && (median || (run.run_type == Run::RT_Iteration && !times_.count(run.run_name.str()))))
-            times_[run.run_name.str()] = {run.real_accumulated_time / static_cast<double>(run.iterations),
-                                          run.cpu_accumulated_time / static_cast<double>(run.iterations)};
-    }
-}
-
-void ratio_reporter::print_ratio(const std::string& mine, const std::string& peer, const std::string& label) const
-{
-    const auto ours = times_.find(mine);
-    const auto other = times_.find(peer);
-    if (ours != times_.end() && other != times_.end() && other->second.first > 0 && other->second.second > 0)
-        std::printf("%s / %s: real time %.2f, main-thread CPU time %.2f (target <= 2.00)\n", mine.c_str(),
-                    label.c_str(), ours->second.first / other->second.first,
-                    ours->second.second / other->second.second);
 }
 
 } // namespace bench_support

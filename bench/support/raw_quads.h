@@ -1,16 +1,14 @@
 #pragma once
 
 // What the UI benchmarks share: the raw OpenGL peer they are measured against (textured, blended quads from
-// a buffer filled once, one draw call per quad or one for all) and a reporter that keeps every run's time
-// per iteration to print the ratios at the end.
+// a buffer filled once, one draw call per quad or one for all); their ratios go through the shared reporter.
 
 #include <GL/glew.h>
 
+#include "bench/support/bench_report.h"
+
 #include <benchmark/benchmark.h>
 
-#include <map>
-#include <string>
-#include <utility>
 #include <vector>
 
 namespace bench_support {
@@ -23,17 +21,5 @@ struct quad_rect {
 // texture of texture_w x texture_h, once per iteration of the state, each iteration ended by glFinish.
 void run_raw_textured_quads(benchmark::State& state, const std::vector<quad_rect>& quads, int texture_w,
                             int texture_h, GLuint framebuffer, int surface_width, int surface_height, bool per_quad);
-
-// Console output plus the real and CPU time per iteration of every run (the median when repetitions are
-// asked for).
-class ratio_reporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override;
-    // Prints "mine / label: real time r, main-thread CPU time c (target <= 2.00)" when both ran.
-    void print_ratio(const std::string& mine, const std::string& peer, const std::string& label) const;
-
-private:
-    std::map<std::string, std::pair<double, double>> times_;
-};
 
 } // namespace bench_support

@@ -1,7 +1,7 @@
 #include "platform/nvidia/nvapi_wrapper.h"
 
 #include "vesk/core/log_manager.h"
-#include "vesk/timing/date_time.h"
+#include "vesk/timing/clock/date_time.h"
 
 #include <algorithm>
 #include <cstdio>

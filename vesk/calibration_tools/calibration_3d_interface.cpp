@@ -6,7 +6,7 @@
 #include "vesk/core/assert.h"
 #include "vesk/core/log_stream.h"
 #include "vesk/math/matrix_functions.h"
-#include "vesk/timing/clocks.h"
+#include "vesk/timing/clock/clocks.h"
 
 #include <algorithm>
 #include <cmath>

@@ -6,7 +6,7 @@
 #include <map>
 #include <string>
 
-#include "vesk/timing/clocks.h"
+#include "vesk/timing/clock/clocks.h"
 
 namespace vesk {
 

@@ -52,8 +52,8 @@ const std::vector<std::string>& menu_setting_names()
 config_singleton::config_singleton() = default;
 config_singleton::~config_singleton()
 {
-    if (panel_remover_)
-        panel_remover_();
+    if (destroy_listener_)
+        destroy_listener_();
 }
 
 std::array<menu_setting, config_singleton::menu_setting_count>& config_singleton::menu_settings()
@@ -182,6 +182,48 @@ void config_singleton::set_vp_transformation_delay(int32_t frames)
 {
     std::lock_guard<std::recursive_mutex> lock(mutex_);
     vp_transformation_delay_ = frames;
+}
+
+void config_singleton::set_zlib(bool on)
+{
+    std::lock_guard lock(mutex_);
+    zlib_ = on;
+}
+
+void config_singleton::set_d_show_control(bool on)
+{
+    std::lock_guard lock(mutex_);
+    d_show_control_ = on;
+}
+
+void config_singleton::set_d_send_message(bool on)
+{
+    std::lock_guard lock(mutex_);
+    d_send_message_ = on;
+}
+
+void config_singleton::set_restart_on_thread_crash(bool on)
+{
+    std::lock_guard lock(mutex_);
+    restart_on_thread_crash_ = on;
+}
+
+void config_singleton::set_mipmap_level(double level)
+{
+    std::lock_guard lock(mutex_);
+    mipmap_level_ = level;
+}
+
+void config_singleton::set_log_file_expiration(uint64_t days)
+{
+    std::lock_guard lock(mutex_);
+    log_file_expiration_ = days;
+}
+
+void config_singleton::set_h264_max_size(double gigabytes)
+{
+    std::lock_guard lock(mutex_);
+    h264_max_size_ = gigabytes;
 }
 
 gl::gl_debug_output config_singleton::get_gl_options()

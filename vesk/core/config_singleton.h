@@ -7,8 +7,8 @@
 //   menu settings ....... get_menu_setting / set_menu_setting: 53 switches with ids 21 to 73 (atomic)
 //   GL options .......... get_gl_options / set_gl_options (context version, profile, debug output)
 //   persistence ......... read_xml / write_xml: the project's <config_singleton> section
-//   Advanced Options .... build_panel / on_ui_event / refresh_panel: the settings' window in the engine's UI
-//                         (defined by the vesk_core_ui library, vesk/core/ui/advanced_options_panel*.cpp)
+//   Advanced Options .... the settings' window in the engine's UI is advanced_options_panel (vesk/core/ui); it
+//                         changes the typed settings through the setters below
 
 #include "vesk/core/singleton.h"
 #include "vesk/gl/gl_debug_output.h"
@@ -22,11 +22,6 @@
 #include <string>
 
 namespace vesk {
-
-namespace vglui {
-class widget;
-struct event;
-} // namespace vglui
 
 // One switch of the menu-settings table: experimental options and feature flags that subsystems ask for
 // by id and the Advanced Options panel shows one per row.
@@ -61,6 +56,14 @@ public:
     int32_t get_vp_transformation_delay();
     double get_h264_max_size();
     void set_vp_transformation_delay(int32_t frames);
+    // The other typed settings change only when a project is read and through the Advanced Options panel.
+    void set_zlib(bool on);
+    void set_d_show_control(bool on);
+    void set_d_send_message(bool on);
+    void set_restart_on_thread_crash(bool on);
+    void set_mipmap_level(double level);
+    void set_log_file_expiration(uint64_t days);
+    void set_h264_max_size(double gigabytes);
 
     int32_t get_frame_counter() const { return frame_counter_.load(); }
     void set_frame_counter(int32_t counter) { frame_counter_.exchange(counter); }
@@ -91,19 +94,9 @@ public:
     static std::istream& read_xml(std::istream& in, config_singleton& config);
     static std::ostream& write_xml(std::ostream& out, config_singleton& config);
 
-    // --- Advanced Options panel (main thread) ------------------------------------------------------------
-    // The application builds it with advanced_options_base_id and hands every UI event whose id lies in
-    // [base, base + advanced_options_id_count - 1] to on_ui_event; the event with the base id shows or hides it.
-    static constexpr int32_t advanced_options_base_id = 120215000;
-    static constexpr int32_t advanced_options_id_count = 500;
-    // Builds the panel, hidden, and registers it with the UI (a second build replaces the first).
-    void build_panel(int32_t base_id);
-    // Applies one event of the panel; true when it belonged to the panel and was handled.
-    bool on_ui_event(const vglui::event& value);
-    // Sets the flags, sliders and menu-setting toggles to the current values; nothing without a panel.
-    void refresh_panel();
-    vglui::widget* panel() const { return panel_; }
-    int32_t panel_base_id() const { return base_vglui_id_; }
+    // Called once when the configuration goes (main thread): a window of the UI that shows the settings
+    // leaves the UI with them. Replaces the listener set before; an empty one removes it.
+    void set_destroy_listener(std::function<void()> listener) { destroy_listener_ = std::move(listener); }
 
 private:
     config_singleton();
@@ -124,12 +117,7 @@ private:
     std::atomic<int32_t> frame_counter_{-1};
     gl::gl_debug_output gl_options_;
 
-    // Advanced Options panel (main thread).
-    int32_t base_vglui_id_ = -999999999; // the toolkit's no-id value: no panel
-    vglui::widget* panel_ = nullptr;     // owned by the UI's list of top-level containers
-    // Set by build_panel: takes the panel out of the UI when the configuration goes (this library cannot
-    // reach the UI itself).
-    std::function<void()> panel_remover_;
+    std::function<void()> destroy_listener_; // main thread
 };
 
 } // namespace vesk

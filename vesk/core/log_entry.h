@@ -1,6 +1,6 @@
 #pragma once
 
-#include "vesk/timing/date_time.h"
+#include "vesk/timing/clock/date_time.h"
 
 #include <cstdint>
 #include <string>

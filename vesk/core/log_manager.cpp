@@ -3,7 +3,7 @@
 #include "vesk/core/assert.h"
 #include "vesk/core/config_singleton.h"
 #include "vesk/core/string_utils.h"
-#include "vesk/timing/clocks.h"
+#include "vesk/timing/clock/clocks.h"
 
 #include <algorithm>
 #include <limits>
@@ -136,6 +136,31 @@ bool is_own_log_file(const std::string& name, const std::string& file_name)
            rest.compare(16, 4, ".txt") == 0;
 }
 
+struct own_log_file {
+    std::string path;
+    int64_t modified = 0; // last write, seconds since the epoch
+    uint64_t size = 0;
+};
+
+// The system's own log files in the folder, regular files only: a link under a log name is never followed
+// nor deleted.
+std::vector<own_log_file> own_log_files(const std::string& folder, const std::string& file_name)
+{
+    std::vector<own_log_file> files;
+    std::error_code ec;
+    for (std::filesystem::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        if (!is_own_log_file(name, file_name))
+            continue;
+        std::string path = join_path(folder, name);
+        struct stat info {};
+        if (::lstat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode))
+            continue;
+        files.push_back({std::move(path), static_cast<int64_t>(info.st_mtime), static_cast<uint64_t>(info.st_size)});
+    }
+    return files;
+}
+
 const char* level_text(int32_t level)
 {
     switch (level) {
@@ -254,10 +279,6 @@ std::string trimmed_thread_name(const std::string& name)
     // The kernel keeps 15 characters of a thread's name.
     return name.substr(0, 15);
 }
-
-// Set on a thread once it reads the display list: its own lines then reach the list at once (read your
-// own writes), however the list is read, also by the Logs window's direct scans.
-thread_local bool reads_display = false;
 
 } // namespace log_manager_detail
 
@@ -446,11 +467,6 @@ void log_manager::log(const std::string& text, int32_t& level, const std::string
         else
             dropped_outgoing_lines_.fetch_add(1, std::memory_order_relaxed);
     }
-
-    if (log_manager_detail::reads_display) {
-        std::lock_guard<std::recursive_mutex> lock(manager_mutex_);
-        collect_queued_lines();
-    }
 }
 
 void log_manager::wake_writer_early()
@@ -465,14 +481,9 @@ void log_manager::wake_writer_early()
 
 void log_manager::collect_queued_lines()
 {
-    // A failed check below logs, and a thread that reads the display collects in its log call: that
-    // collection waits for the next one.
-    if (collecting_)
-        return;
     const auto& taken = queues_.take();
     if (taken.empty())
         return;
-    collecting_ = true;
     const int32_t cap = max_num_messages_per_log_level_;
     // Only the newest lines of each level can stay on screen: older ones of this collection are counted
     // and their modules noted, but no entry is built for them.
@@ -512,7 +523,6 @@ void log_manager::collect_queued_lines()
         accept_line(std::string_view(writer_queue_).substr(start), queued, true, shown_counts);
     }
     queues_.release();
-    collecting_ = false;
     VESK_ASSERT(messages_.size() <= static_cast<size_t>(log_level_all * max_num_messages_per_log_level_));
 }
 
@@ -563,7 +573,7 @@ void log_manager::stop()
 {
     std::lock_guard<std::mutex> stop_lock(stop_mutex_);
     {
-        std::lock_guard<std::recursive_mutex> lock(manager_mutex_);
+        std::lock_guard<std::mutex> lock(manager_mutex_);
         disabled_.store(true);
     }
     {
@@ -609,7 +619,7 @@ bool log_manager::write_round()
     std::lock_guard<std::recursive_mutex> file_lock(file_mutex_);
     batch_text_.clear();
     {
-        std::lock_guard<std::recursive_mutex> lock(manager_mutex_);
+        std::lock_guard<std::mutex> lock(manager_mutex_);
         collect_queued_lines();
         batch_text_.swap(writer_queue_);
     }
@@ -630,7 +640,7 @@ void log_manager::open_log_file()
     log_folder_ = log_directory();
     log_start_ = options_.wall_clock ? options_.wall_clock() : timing::date_time::now();
     {
-        std::lock_guard<std::recursive_mutex> manager_lock(manager_mutex_);
+        std::lock_guard<std::mutex> manager_lock(manager_mutex_);
         log_start_copy_ = log_start_;
     }
     const std::string path =
@@ -641,24 +651,36 @@ void log_manager::open_log_file()
 
     // Opened for appending, never truncated: a file of the same name (a restart within the same second)
     // keeps its lines.
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC | O_NOFOLLOW, 0644);
     if (fd < 0) {
-        log_manager_detail::print_standard_output("Error: \nunable to open log file : " + path + " (" +
-                                                  std::strerror(errno) + ")\n");
+        const int error = errno;
+        log_file_error_ = "unable to open log file : " + path + " (" +
+                          (error == ELOOP ? std::string("it is a symbolic link, which a log file never follows")
+                                          : std::string(std::strerror(error))) +
+                          ")";
+        log_manager_detail::print_standard_output("Error: \n" + log_file_error_ + "\n");
         return;
     }
     ::close(fd);
     log_file_path_ = path;
+    log_file_error_.clear();
     for (const char* text : {version_text, "Beginning of log file."}) {
         int32_t level = log_level::info;
         log(text, level, std::string(), timing::date_time::now());
     }
+    remove_oldest_over_bound(log_folder_.empty() ? std::string(".") : log_folder_);
 }
 
 std::string log_manager::log_file_path()
 {
     std::lock_guard<std::recursive_mutex> lock(file_mutex_);
     return log_file_path_;
+}
+
+std::string log_manager::log_file_error()
+{
+    std::lock_guard<std::recursive_mutex> lock(file_mutex_);
+    return log_file_error_;
 }
 
 bool log_manager::write_batch()
@@ -694,15 +716,19 @@ bool log_manager::append_to_log_file(const std::string& text)
             return false;
     }
     const auto report = [&](const std::string& what) {
+        const int error = errno;
+        log_file_error_ = "unable to " + what + " log file : " + log_file_path_ + " (" +
+                          (error == ELOOP ? std::string("it is a symbolic link, which a log file never follows")
+                                          : std::string(std::strerror(error))) +
+                          ")";
         if (!write_failing_) {
-            log_manager_detail::print_standard_output("Error: \nunable to " + what + " log file : " +
-                                                      log_file_path_ + " (" + std::strerror(errno) +
-                                                      "); its lines are kept and written when it works again\n");
+            log_manager_detail::print_standard_output("Error: \n" + log_file_error_ +
+                                                      "; its lines are kept and written when it works again\n");
         }
         write_failing_ = true;
         return false;
     };
-    const int fd = ::open(log_file_path_.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+    const int fd = ::open(log_file_path_.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC | O_NOFOLLOW, 0644);
     if (fd < 0)
         return report("open");
     struct stat before {};
@@ -728,6 +754,7 @@ bool log_manager::append_to_log_file(const std::string& text)
     if (write_failing_ && options_.write_standard_output)
         log_manager_detail::print_standard_output("Log file writable again : " + log_file_path_ + "\n");
     write_failing_ = false;
+    log_file_error_.clear();
     return true;
 }
 
@@ -765,7 +792,14 @@ void log_manager::remove_expired_files()
     if (now < last_expiry_pass_ms_ + options_.expiry_period_ms)
         return;
     last_expiry_pass_ms_ = now;
+    const std::string folder = log_folder_.empty() ? std::string(".") : log_folder_;
+    remove_files_past_age(folder);
+    // The size bound holds also when files never expire by age.
+    remove_oldest_over_bound(folder);
+}
 
+void log_manager::remove_files_past_age(const std::string& folder)
+{
     // The configured age is read at each pass (it arrives with the project, after the log has started).
     const uint64_t days = config_singleton::instance()->get_log_file_expiration();
     if (days > log_manager_detail::max_expiration_days)
@@ -774,72 +808,90 @@ void log_manager::remove_expired_files()
     for (uint64_t i = 0; i < days; ++i)
         threshold = threshold.previous_day();
 
-    const std::string folder = log_folder_.empty() ? std::string(".") : log_folder_;
-    std::vector<std::string> expired;
-    std::error_code ec;
-    for (std::filesystem::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
-        const std::string name = it->path().filename().string();
-        if (!log_manager_detail::is_own_log_file(name, options_.file_name))
-            continue;
-        const std::string path = log_manager_detail::join_path(folder, name);
-        struct stat info {};
-        if (path == log_file_path_ || ::lstat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode))
-            continue;
-        if (timing::date_time::from_file_time(static_cast<int64_t>(info.st_mtime)) < threshold)
-            expired.push_back(path);
+    for (const auto& file : log_manager_detail::own_log_files(folder, options_.file_name)) {
+        if (file.path != log_file_path_ && timing::date_time::from_file_time(file.modified) < threshold)
+            ::unlink(file.path.c_str());
     }
-    for (const auto& path : expired)
-        ::unlink(path.c_str());
+}
+
+void log_manager::remove_oldest_over_bound(const std::string& folder)
+{
+    if (options_.max_folder_bytes == 0)
+        return;
+    using log_manager_detail::own_log_file;
+    std::vector<own_log_file> files = log_manager_detail::own_log_files(folder, options_.file_name);
+    uint64_t total = 0;
+    for (const auto& file : files)
+        total += file.size;
+    if (total <= options_.max_folder_bytes)
+        return;
+    // The current file counts towards the total but is never a candidate.
+    std::erase_if(files, [&](const own_log_file& file) { return file.path == log_file_path_; });
+    // Oldest first: the last write, then the dated name.
+    std::sort(files.begin(), files.end(), [](const own_log_file& a, const own_log_file& b) {
+        return a.modified != b.modified ? a.modified < b.modified : a.path < b.path;
+    });
+    size_t removed = 0;
+    for (const auto& file : files) {
+        if (total <= options_.max_folder_bytes)
+            break;
+        if (::unlink(file.path.c_str()) == 0) {
+            total -= file.size;
+            ++removed;
+        }
+    }
+    if (removed > 0) {
+        int32_t level = log_level::info;
+        log("The log folder " + folder + " held more than " + std::to_string(options_.max_folder_bytes) +
+                " bytes of log files: the " + std::to_string(removed) + " oldest were deleted",
+            level, std::string(), timing::date_time::now());
+    }
 }
 
 uint64_t log_manager::refused_lines()
 {
-    std::lock_guard<std::recursive_mutex> lock(manager_mutex_);
+    std::lock_guard<std::mutex> lock(manager_mutex_);
     collect_queued_lines();
     return refused_lines_;
 }
 
 bool log_manager::is_known_module(const std::string& name)
 {
-    log_manager_detail::reads_display = true;
-    std::lock_guard<std::recursive_mutex> lock(manager_mutex_);
+    std::lock_guard<std::mutex> lock(manager_mutex_);
     collect_queued_lines();
     return std::binary_search(known_modules_.begin(), known_modules_.end(), name);
 }
 
 std::vector<std::string> log_manager::known_modules()
 {
-    log_manager_detail::reads_display = true;
-    std::lock_guard<std::recursive_mutex> lock(manager_mutex_);
+    std::lock_guard<std::mutex> lock(manager_mutex_);
     collect_queued_lines();
     return known_modules_;
 }
 
 std::vector<log_entry> log_manager::messages()
 {
-    log_manager_detail::reads_display = true;
-    std::lock_guard<std::recursive_mutex> lock(manager_mutex_);
+    std::lock_guard<std::mutex> lock(manager_mutex_);
     collect_queued_lines();
     return {messages_.begin(), messages_.end()};
 }
 
 std::array<int32_t, log_level_all> log_manager::level_counts()
 {
-    log_manager_detail::reads_display = true;
-    std::lock_guard<std::recursive_mutex> lock(manager_mutex_);
+    std::lock_guard<std::mutex> lock(manager_mutex_);
     collect_queued_lines();
     return level_counts_;
 }
 
 void log_manager::set_local_server(const std::string& name)
 {
-    std::lock_guard<std::recursive_mutex> lock(manager_mutex_);
+    std::lock_guard<std::mutex> lock(manager_mutex_);
     local_server_ = name;
 }
 
 std::string log_manager::local_server()
 {
-    std::lock_guard<std::recursive_mutex> lock(manager_mutex_);
+    std::lock_guard<std::mutex> lock(manager_mutex_);
     return local_server_;
 }
 
@@ -853,13 +905,13 @@ std::vector<std::string> log_manager::take_outgoing_lines()
 
 timing::date_time log_manager::log_start()
 {
-    std::lock_guard<std::recursive_mutex> lock(manager_mutex_);
+    std::lock_guard<std::mutex> lock(manager_mutex_);
     return log_start_copy_;
 }
 
 void log_manager::update_active_clients(const active_client_map& clients)
 {
-    std::lock_guard<std::recursive_mutex> lock(manager_mutex_);
+    std::lock_guard<std::mutex> lock(manager_mutex_);
     if (active_clients_.empty()) {
         active_clients_ = clients;
         clients_changed_ = true;
@@ -901,13 +953,13 @@ void log_manager::update_active_clients(const active_client_map& clients)
 
 active_client_map log_manager::active_clients()
 {
-    std::lock_guard<std::recursive_mutex> lock(manager_mutex_);
+    std::lock_guard<std::mutex> lock(manager_mutex_);
     return active_clients_;
 }
 
 bool log_manager::take_clients_changed()
 {
-    std::lock_guard<std::recursive_mutex> lock(manager_mutex_);
+    std::lock_guard<std::mutex> lock(manager_mutex_);
     const bool changed = clients_changed_;
     clients_changed_ = false;
     return changed;
@@ -915,7 +967,7 @@ bool log_manager::take_clients_changed()
 
 void log_manager::set_visibility_request_sender(visibility_request_sender sender)
 {
-    std::lock_guard<std::recursive_mutex> lock(manager_mutex_);
+    std::lock_guard<std::mutex> lock(manager_mutex_);
     visibility_request_sender_ = std::move(sender);
 }
 
@@ -926,7 +978,7 @@ void log_manager::set_server_visibility(const std::string& id_name, bool visible
     visibility_request_sender sender;
     std::string requester;
     {
-        std::lock_guard<std::recursive_mutex> lock(manager_mutex_);
+        std::lock_guard<std::mutex> lock(manager_mutex_);
         sender = visibility_request_sender_;
         requester = local_server_;
     }
@@ -937,7 +989,7 @@ void log_manager::set_server_visibility(const std::string& id_name, bool visible
 
 void log_manager::apply_visibility_request(const std::string& requester, const std::string& target, bool visible)
 {
-    std::lock_guard<std::recursive_mutex> lock(manager_mutex_);
+    std::lock_guard<std::mutex> lock(manager_mutex_);
     if (target != local_server_)
         return;
     if (visible)
@@ -949,7 +1001,7 @@ void log_manager::apply_visibility_request(const std::string& requester, const s
 
 std::ostream& log_manager::write_logs_module(std::ostream& out)
 {
-    std::lock_guard<std::recursive_mutex> lock(manager_mutex_);
+    std::lock_guard<std::mutex> lock(manager_mutex_);
     out << "<logs_module>\n";
     out << "<active_clients_list_size>\n" << active_clients_.size() << "\n</active_clients_list_size>\n";
     for (const auto& [name, client] : active_clients_) {
@@ -1018,7 +1070,7 @@ std::istream& log_manager::read_logs_module(std::istream& in)
             VESK_ASSERT(token == std::string("</active_client>"));
             if (!in)
                 break;
-            std::lock_guard<std::recursive_mutex> lock(manager_mutex_);
+            std::lock_guard<std::mutex> lock(manager_mutex_);
             auto existing = active_clients_.find(id_name);
             if (existing != active_clients_.end()) {
                 if (existing->second.visible != (visible != 0))
@@ -1049,11 +1101,19 @@ std::vector<log_entry> log_manager::entries(const std::string& module_prefix, co
 std::vector<log_entry> log_manager::entries_since(const std::string& module_prefix,
                                                   const bit_field<uint32_t>& level_mask, int64_t first_id)
 {
-    log_manager_detail::reads_display = true;
+    int64_t newest_id = -1;
+    return entries_since(module_prefix, level_mask, first_id, newest_id);
+}
+
+std::vector<log_entry> log_manager::entries_since(const std::string& module_prefix,
+                                                  const bit_field<uint32_t>& level_mask, int64_t first_id,
+                                                  int64_t& newest_id)
+{
     const bool every_level = level_mask.get_bit_value(all_levels_bit);
     std::deque<log_entry> passing;
-    std::lock_guard<std::recursive_mutex> lock(manager_mutex_);
+    std::lock_guard<std::mutex> lock(manager_mutex_);
     collect_queued_lines();
+    newest_id = messages_.empty() ? -1 : messages_.back().id;
     for (auto it = messages_.rbegin(); it != messages_.rend(); ++it) {
         if (it->id < first_id)
             break;
@@ -1069,6 +1129,33 @@ std::vector<log_entry> log_manager::entries_since(const std::string& module_pref
 std::vector<std::string> log_manager::module_names()
 {
     return known_modules();
+}
+
+void log_manager::clear_messages()
+{
+    std::lock_guard lock(manager_mutex_);
+    // Lines logged before the clear are cleared too, also those still waiting in their threads' queues.
+    collect_queued_lines();
+    messages_.clear();
+    level_counts_.fill(0);
+}
+
+bool log_manager::set_client_visible(const std::string& id_name, bool visible)
+{
+    std::lock_guard lock(manager_mutex_);
+    const auto found = active_clients_.find(id_name);
+    if (found == active_clients_.end() || id_name == local_server_ || found->second.inactive)
+        return false;
+    found->second.visible = visible;
+    return true;
+}
+
+void log_manager::set_logs_requested(const std::string& id_name, bool requested)
+{
+    std::lock_guard lock(manager_mutex_);
+    const auto found = active_clients_.find(id_name);
+    if (found != active_clients_.end())
+        found->second.logs_requested = requested;
 }
 
 } // namespace vesk

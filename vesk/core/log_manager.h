@@ -16,7 +16,11 @@
 // logs folder; the working folder until set). The writer thread appends each round's lines to the current
 // file in one write; a file past 1 MiB is replaced by a new dated file at the next size check (every 5
 // minutes); twice a day the writer deletes this system's own log files older than the configured number of
-// days (config_singleton::get_log_file_expiration). Nothing else in the folder is ever deleted.
+// days (config_singleton::get_log_file_expiration). Each time a file is started, and at each of those passes,
+// the oldest of its own log files go as well while together they hold more than max_folder_bytes, so a
+// flood of lines cannot fill the disk. The current file is never deleted, and nothing else in the folder
+// is ever deleted. Log files are opened with O_NOFOLLOW: a symbolic link placed under a log file's name
+// is refused, never written through.
 
 #include "vesk/core/bit_field.h"
 #include "vesk/core/log_entry.h"
@@ -38,11 +42,6 @@
 #include <vector>
 
 namespace vesk {
-
-namespace vglui {
-class container;
-struct event;
-} // namespace vglui
 
 // One server of the cluster as the log sees it. The cluster communication gives the list (this server
 // first), a project's <logs_module> section keeps each server's visibility.
@@ -67,6 +66,7 @@ struct log_file_options {
     uint64_t max_file_size = 1048576;           // a larger file is replaced at the next size check
     uint64_t size_check_period_ms = 300000;     // the size is checked when more than this has passed
     uint64_t expiry_period_ms = 43200000;       // expired files are looked for at most this often
+    uint64_t max_folder_bytes = 1073741824;     // the own log files together (1 GiB); 0: no bound
     bool write_standard_output = true;          // each written line is also printed on standard output
     // Text a logging thread may have waiting for the writer; a line that finds its thread's queue full is
     // refused and counted (one WARNING line reports the count). The writer is woken early once a queue
@@ -85,10 +85,8 @@ struct log_file_options {
 // thread's own queue (log_queue.h) and, when forwarding is on, appends it to the network log's list. The
 // queues are collected, merged in time order, into the writer queue and the display list under the manager
 // mutex by the writer's rounds and by every reader of the display list, so a reader sees every line
-// logged before it asked. A thread that has read the display list (the Logs window's thread) collects in
-// its own log calls too, so its lines are on the list when the call returns. Lock order: file mutex,
-// manager mutex, the queues' registry, one queue; file work happens under the file mutex, on the writer
-// thread or in flush().
+// logged before it asked. Lock order: file mutex, manager mutex, the queues' registry, one queue; file
+// work happens under the file mutex, on the writer thread or in flush().
 class log_manager : public singleton<log_manager> {
     friend class singleton<log_manager>;
 
@@ -186,6 +184,8 @@ public:
 
     // The log file lines are appended to now ("" when none could be created yet).
     std::string log_file_path();
+    // Why the log file could not be started or written the last time ("" once it works again).
+    std::string log_file_error();
     // The writer thread's name ("log_file: " and the file name) and operating-system id (0 until it runs),
     // for registering it with the profiler.
     const std::string& writer_thread_name() const { return thread_name_; }
@@ -193,57 +193,34 @@ public:
 
     bool disabled() const { return disabled_.load(); }
 
-    // --- Logs window (defined by the vesk_core_ui library, vesk/core/ui/log_window*.cpp) -------------------
-    // The application creates the empty window (a widget "Logs", id logs_window_id), hands it to
-    // build_log_window and routes every UI event whose id lies in [id, id + 99] to on_ui_event. Before the
-    // window is built every operation here does nothing. Main thread only; what they read of the manager is
-    // read under the manager mutex.
-    static constexpr int32_t logs_window_id = 120237000;
+    // --- Display list (shown by the Logs window of vesk/core/ui, log_window, and by the media views) ------
     // Bit n of a level mask: entries of level n pass; bit 5: every level passes.
     static constexpr uint8_t all_levels_bit = 5;
-    // The most line labels the Logs window keeps.
-    int32_t max_shown_lines() const { return log_level_all * max_num_messages_per_log_level_; }
-
-    // Empties the container and builds the Connected Servers panel, the options bar and the line list in it.
-    void build_log_window(vglui::container* window);
-    // Brings the window up to date: the servers panel, new errors and warnings, the options bar, new lines.
-    void refresh_display();
-    // Applies one event of the window's controls.
-    void on_ui_event(const vglui::event& value);
-    // Fills (or refreshes) the Connected Servers panel from the active clients.
-    void build_connected_servers();
-    // Shows or hides the Recent Errors notice of the options bar.
-    void show_recent_errors(bool shown);
-    // Re-sizes the line labels when the line list's inner width changed.
-    void relayout_messages();
-    bool is_window_visible();
-    bool is_window_foreground();
-    void set_window_visible(bool visible);
 
     // Copies of the display-list entries whose module begins with the prefix and whose level passes the
     // mask, oldest first; entries_since only those with an id from first_id on.
     std::vector<log_entry> entries(const std::string& module_prefix, const bit_field<uint32_t>& level_mask);
     std::vector<log_entry> entries_since(const std::string& module_prefix, const bit_field<uint32_t>& level_mask,
                                          int64_t first_id);
+    // The same, and the id of the newest display-list entry (-1 when the list is empty), read together: a
+    // reader that goes on from that id neither misses an entry nor sees one twice.
+    std::vector<log_entry> entries_since(const std::string& module_prefix, const bit_field<uint32_t>& level_mask,
+                                         int64_t first_id, int64_t& newest_id);
     std::vector<std::string> module_names();
-    // Replaces the module filter and the whole level mask, then rebuilds the line list.
-    void set_filter(const std::string& module_prefix, const bit_field<uint32_t>& level_mask);
+    // Empties the display list and the per-level counts (the Logs window's Clear Logs); the log file keeps
+    // its lines.
+    void clear_messages();
 
-    int32_t base_vglui_id() const { return base_vglui_id_; }
-    const bit_field<uint32_t>& level_filter() const { return level_filter_; }
-    const std::string& module_filter() const { return module_filter_; }
-    bool show_on_error() const { return show_on_error_; }
-    bool show_on_warning() const { return show_on_warning_; }
+    // The user shows or hides a server's lines in the local display: true when the client exists and took
+    // the value. The local server and inactive servers cannot be hidden (false, nothing changes); the
+    // caller then sends the request with set_server_visibility.
+    bool set_client_visible(const std::string& id_name, bool visible);
+    // Notes that a server was asked for its lines (nothing when there is no such client).
+    void set_logs_requested(const std::string& id_name, bool requested);
 
 private:
     log_manager();
     ~log_manager();
-
-    // The Logs window's parts (vesk_core_ui).
-    void build_connected_servers_into(vglui::container& window);
-    void refresh_options_bar(vglui::container& window);
-    void append_lines(vglui::container& window);
-    void apply_server_visibility_toggle(const vglui::event& value);
 
     void run();
     // Moves the lines the logging threads have queued into the writer queue and the display list.
@@ -259,6 +236,8 @@ private:
     void keep_unwritten();
     void check_file_size();
     void remove_expired_files();
+    void remove_files_past_age(const std::string& folder);
+    void remove_oldest_over_bound(const std::string& folder);
     uint64_t now_ms() const;
 
     const log_file_options options_;
@@ -269,9 +248,8 @@ private:
     log_line_queues queues_;
     std::atomic<bool> early_wake_{false}; // a queue filled up: the writer runs its round now
 
-    // Guarded by manager_mutex_. Recursive: the Logs window's refresh calls entries_since while it holds it.
-    std::recursive_mutex manager_mutex_;
-    bool collecting_ = false; // collect_queued_lines is running (a check inside it may log)
+    // Guarded by manager_mutex_.
+    std::mutex manager_mutex_;
     std::deque<log_entry> messages_;
     // The writer queue: the accepted entries as formatted lines, oldest first. The writer swaps it with
     // its own buffer each round, so both keep their memory and queueing allocates nothing.
@@ -292,6 +270,7 @@ private:
     std::recursive_mutex file_mutex_;
     std::string log_folder_;      // the folder of the current file
     std::string log_file_path_;   // "" until a file could be created
+    std::string log_file_error_;  // why the file could not be created or written the last time
     timing::date_time log_start_; // when the current file was started
     std::string unwritten_;       // whole lines of earlier rounds that could not be appended yet
     std::string batch_text_;      // the lines of the round being written (swapped with writer_queue_)
@@ -313,18 +292,6 @@ private:
     std::condition_variable wake_;
     std::mutex stop_mutex_;
     std::thread writer_;
-
-    // Logs window display state (main thread).
-    int32_t base_vglui_id_ = -999999999; // the toolkit's no-id value: nothing built
-    bit_field<uint32_t> level_filter_{7u};
-    std::string module_filter_ = "global";
-    bool show_on_error_ = true;
-    bool show_on_warning_ = true;
-    int64_t last_shown_id_ = -1; // -1: empty the line list and start again
-    int64_t last_error_check_id_ = -1;
-    int64_t last_warning_check_id_ = -1;
-    size_t shown_module_count_ = 0;   // known modules when the Modules combo was last filled
-    int32_t messages_inner_width_ = 0; // the line list's inner width when the labels were last sized
 };
 
 } // namespace vesk

@@ -15,7 +15,7 @@
 // Threads: local() from any thread; take(), for_each_merged() and release() by one collector at a time
 // (the owner serialises them).
 
-#include "vesk/timing/date_time.h"
+#include "vesk/timing/clock/date_time.h"
 
 #include <algorithm>
 #include <atomic>

@@ -30,10 +30,6 @@
 #include <string>
 #include <vector>
 
-namespace vesk::vglui {
-class widget;
-}
-
 namespace vesk {
 
 // Base of every module that records undo actions. Its name identifies it in the log, in the project file
@@ -116,29 +112,15 @@ public:
     void set_max_stack_size(int64_t bytes) { max_stack_size_ = bytes; }
     bool is_processing() const { return processing_; }
 
-    // --- Undo Stack window (drawn by the UI toolkit) ------------------------------------------------------
+    // --- Undo Stack window (undo_stack_panel, in vesk/core/ui, draws it with the UI toolkit) ---------------
     int32_t window_id() const { return window_id_; }
     void set_window_id(int32_t id) { window_id_ = id; }
-    // Called after every change of the stacks, so the window can rebuild its rows. create_window installs
-    // the panel's own refresh; replacing it takes the panel out of the toolkit.
+    // Called after every change of the stacks, so the window can rebuild its rows. The panel installs its
+    // own refresh, which owns its place in the toolkit: replacing it, or destroying the manager, takes the
+    // panel out of the toolkit.
     void set_window_refresh(std::function<void()> refresh) { window_refresh_ = std::move(refresh); }
     std::vector<window_row> window_rows() const;
     void update_window();
-
-    // The Undo Stack panel itself: a top-level widget of the UI toolkit. These are defined with the engine
-    // core's windows (vesk/core/ui, library vesk_core_ui), which programs with a UI link; the manager works
-    // without them. The panel is rebuilt by update_window and taken out of the toolkit when the manager goes.
-    // Builds the panel with that id and registers it (a panel with another id is removed first; one with the
-    // same id is kept and refreshed).
-    void create_window(int32_t id);
-    // The panel is the front-most top-level container.
-    bool is_window_foreground() const;
-    // The panel's own visible flag; false without a panel.
-    bool is_window_visible() const;
-    // Shows or hides the panel; nothing without one.
-    void set_window_visible(bool visible);
-    // The panel while the toolkit still holds it; null otherwise.
-    vglui::widget* window() const;
 
     // Public switch: false while changes that must not be recorded are applied (callers save it, clear it,
     // apply their change and restore it).
@@ -155,8 +137,6 @@ private:
     // Removes target-less actions from the top of a stack, logging each.
     void drop_targetless_undo();
     void drop_targetless_redo();
-    // Rebuilds the panel's rows (vesk/core/ui).
-    void rebuild_window();
 
     std::vector<undoable_object*> objects_;
     std::deque<std::unique_ptr<undo_action>> undo_stack_;
@@ -166,7 +146,6 @@ private:
     int64_t max_stack_size_ = default_max_stack_size;
     int32_t window_id_ = no_window_id;
     std::function<void()> window_refresh_;
-    vglui::widget* window_ = nullptr;
 };
 
 } // namespace vesk

@@ -94,3 +94,7 @@
 #include "vesk/gl/gl_state_dump.h"
 #include "vesk/gl/label_drawing.h"
 #include "vesk/gl/voxel_box.h"
+
+// Libraries of their own in sub-folders, above vesk_gl:
+//   ui/vglui ............ vesk_vglui: the engine's UI toolkit (its table of contents is ui/vglui/vglui.h)
+//   splines/panel ....... vesk_curve_editor_panel: the curve editor's panel in the UI toolkit

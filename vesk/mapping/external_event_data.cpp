@@ -1,7 +1,7 @@
 #include "vesk/mapping/external_event_data.h"
 
-#include "vesk/core/auto_parameter_choice.h"
-#include "vesk/core/auto_parameter_scalar.h"
+#include "vesk/core/auto_parameter/auto_parameter_choice.h"
+#include "vesk/core/auto_parameter/auto_parameter_scalar.h"
 
 namespace vesk::mapping {
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "vesk/core/auto_parameter.h"
+#include "vesk/core/auto_parameter/auto_parameter.h"
 
 #include <cstdint>
 #include <map>

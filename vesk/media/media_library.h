@@ -57,7 +57,7 @@
 #include "vesk/media/media_record.h"
 #include "vesk/media/thumbnail.h"
 #include "vesk/media/watch_folder_parameters.h"
-#include "vesk/timing/date_time.h"
+#include "vesk/timing/clock/date_time.h"
 
 #include <atomic>
 #include <cstdint>

@@ -29,7 +29,7 @@
 #include "vesk/math/vector.h"
 #include "vesk/media/pixel_format.h"
 #include "vesk/media/video_codec.h"
-#include "vesk/timing/date_time.h"
+#include "vesk/timing/clock/date_time.h"
 #include "vesk/timing/time.h"
 
 #include <cstdint>

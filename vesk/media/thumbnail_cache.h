@@ -23,7 +23,7 @@
 // Threads: no state; a stream belongs to one thread.
 
 #include "vesk/media/thumbnail.h"
-#include "vesk/timing/date_time.h"
+#include "vesk/timing/clock/date_time.h"
 
 #include <cstdint>
 #include <functional>

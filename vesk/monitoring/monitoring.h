@@ -15,7 +15,7 @@
 //   profiler_recorder       recordings of received statistics (.pmrd data, .pmr header) and their loading
 //   publication_clock_control   how version 2 starts and stops the clock of the publication
 //
-// Library vesk_monitoring_network (above sockets and threads):
+// Library vesk_monitoring_network (above sockets and threads), in network/:
 //   monitoring_settings     ports, multicast group and adapter of the publication; the <monitoring> section
 //                           and the settings file "default_project.pm"
 //   socket_user             the two UDP sockets of a publication end

@@ -4,8 +4,8 @@
 #include "vesk/core/log_stream.h"
 #include "vesk/monitoring/monitoring_folder.h"
 #include "vesk/monitoring/profile_json.h"
-#include "vesk/timing/clocks.h"
-#include "vesk/timing/date_time.h"
+#include "vesk/timing/clock/clocks.h"
+#include "vesk/timing/clock/date_time.h"
 #include "vesk/timing/time.h"
 
 #include <algorithm>

@@ -5,7 +5,7 @@
 #include "vesk/monitoring/profile_signature.h"
 #include "vesk/monitoring/profiler_recorder.h"
 #include "vesk/monitoring/publication_clock_control.h"
-#include "vesk/timing/clocks.h"
+#include "vesk/timing/clock/clocks.h"
 
 #include <algorithm>
 

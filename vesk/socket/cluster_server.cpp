@@ -3,7 +3,7 @@
 #include "vesk/core/assert.h"
 #include "vesk/core/log_stream.h"
 #include "vesk/socket/linux/cluster_server_platform.h"
-#include "vesk/timing/clocks.h"
+#include "vesk/timing/clock/clocks.h"
 
 #include <chrono>
 #include <thread>

@@ -4,7 +4,7 @@
 #include "vesk/core/log_stream.h"
 #include "vesk/core/string_utils.h"
 #include "vesk/socket/report_limiter.h"
-#include "vesk/timing/clocks.h"
+#include "vesk/timing/clock/clocks.h"
 
 #include <curl/curl.h>
 

@@ -10,7 +10,7 @@
 #include "vesk/socket/socket_layer.h"
 #include "vesk/socket/tcp_client_garbage_collector.h"
 #include "vesk/system/os_tools.h"
-#include "vesk/timing/clocks.h"
+#include "vesk/timing/clock/clocks.h"
 
 #include <algorithm>
 #include <chrono>

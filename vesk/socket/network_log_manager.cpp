@@ -4,7 +4,7 @@
 #include "vesk/socket/linux/socket_platform.h"
 #include "vesk/socket/socket_layer.h"
 #include "vesk/socket/socket_udp.h"
-#include "vesk/timing/clocks.h"
+#include "vesk/timing/clock/clocks.h"
 
 #include <algorithm>
 #include <vector>

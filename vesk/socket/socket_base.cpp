@@ -3,7 +3,7 @@
 #include "vesk/core/log_entry.h"
 #include "vesk/monitoring/profile_scope.h"
 #include "vesk/socket/report_limiter.h"
-#include "vesk/timing/clocks.h"
+#include "vesk/timing/clock/clocks.h"
 
 #include <arpa/inet.h>
 #include <cerrno>

@@ -1,7 +1,7 @@
 #include "vesk/socket/socket_client.h"
 
 #include "vesk/core/log_entry.h"
-#include "vesk/timing/clocks.h"
+#include "vesk/timing/clock/clocks.h"
 
 #include <arpa/inet.h>
 #include <cerrno>

@@ -3,7 +3,7 @@
 #include "vesk/core/log_entry.h"
 #include "vesk/core/assert.h"
 #include "vesk/core/log_manager.h"
-#include "vesk/timing/clocks.h"
+#include "vesk/timing/clock/clocks.h"
 
 #include <arpa/inet.h>
 #include <atomic>

@@ -5,7 +5,7 @@
 #include "vesk/core/log_manager.h"
 #include "vesk/socket/host_info.h"
 #include "vesk/socket/report_limiter.h"
-#include "vesk/timing/clocks.h"
+#include "vesk/timing/clock/clocks.h"
 
 #include <arpa/inet.h>
 #include <cerrno>

@@ -4,7 +4,7 @@
 #include "vesk/core/log_entry.h"
 #include "vesk/core/log_manager.h"
 #include "vesk/threading/scoped_timer.h"
-#include "vesk/timing/clocks.h"
+#include "vesk/timing/clock/clocks.h"
 
 #include <algorithm>
 #include <chrono>

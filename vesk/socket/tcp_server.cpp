@@ -5,7 +5,7 @@
 #include "vesk/core/log_manager.h"
 #include "vesk/core/log_stream.h"
 #include "vesk/socket/linux/cluster_server_platform.h"
-#include "vesk/timing/clocks.h"
+#include "vesk/timing/clock/clocks.h"
 
 #include <sys/socket.h>
 

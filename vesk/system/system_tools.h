@@ -1,7 +1,7 @@
 #pragma once
 
 #include "vesk/system/file_structure.h"
-#include "vesk/timing/date_time.h"
+#include "vesk/timing/clock/date_time.h"
 
 #include <cstdint>
 #include <string>

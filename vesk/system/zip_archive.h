@@ -10,7 +10,7 @@
 //
 // Threads: any; nothing here keeps state. Nothing throws.
 
-#include "vesk/timing/date_time.h"
+#include "vesk/timing/clock/date_time.h"
 
 #include <cstdint>
 #include <iosfwd>

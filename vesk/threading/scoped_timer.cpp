@@ -1,6 +1,6 @@
 #include "vesk/threading/scoped_timer.h"
 
-#include "vesk/timing/clocks.h"
+#include "vesk/timing/clock/clocks.h"
 
 #include <iostream>
 #include <sstream>

@@ -1,6 +1,6 @@
 #include "vesk/timing/high_precision_timer.h"
 
-#include "vesk/timing/clocks.h"
+#include "vesk/timing/clock/clocks.h"
 
 #include <atomic>
 

@@ -1,6 +1,6 @@
 #include "vesk/timing/rate_counter.h"
 
-#include "vesk/timing/clocks.h"
+#include "vesk/timing/clock/clocks.h"
 
 #include <iostream>
 #include <utility>

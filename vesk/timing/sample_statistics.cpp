@@ -1,6 +1,6 @@
 #include "vesk/timing/sample_statistics.h"
 
-#include "vesk/timing/clocks.h"
+#include "vesk/timing/clock/clocks.h"
 
 #include <algorithm>
 #include <cmath>

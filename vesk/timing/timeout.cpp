@@ -1,6 +1,6 @@
 #include "vesk/timing/timeout.h"
 
-#include "vesk/timing/clocks.h"
+#include "vesk/timing/clock/clocks.h"
 
 #include <utility>
 

@@ -1,4 +1,5 @@
-// Starts the real server binary on a project folder of its own, then stops it as a user would.
+// Starts the real server binary on a project folder of its own, then stops it as a user would; and starts
+// it as users and attackers would get it wrong: bad arguments, unusable folders, a full disk, broken pipes.
 #include "tests/support/test_support.h"
 
 #include <gtest/gtest.h>
@@ -14,7 +15,10 @@
 #include <vector>
 
 #include <fcntl.h>
-#include <spawn.h>
+#include <grp.h>
+#include <sched.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -38,26 +42,44 @@ bool wait_until(const std::function<bool()>& condition)
     return condition();
 }
 
-// One run of the server, its standard output and error in files.
+// How a run of the server is started: its arguments and environment, and what its process does just before
+// it becomes the server (a umask, a private mount, another user id). That step runs in the forked child
+// and ends it with code 77 when it cannot be done here (the test is then skipped).
+struct run_settings {
+    run_settings(std::vector<std::string> arguments_, std::vector<std::string> environment_, std::string output_prefix_,
+                 std::function<bool()> in_child_ = {})
+        : arguments(std::move(arguments_)), environment(std::move(environment_)),
+          output_prefix(std::move(output_prefix_)), in_child(std::move(in_child_))
+    {
+    }
+    std::vector<std::string> arguments;
+    std::vector<std::string> environment; // "NAME=value" entries over the test's own environment
+    std::string output_prefix;            // standard output and error go to <prefix>.out and <prefix>.err
+    std::function<bool()> in_child;       // false: cannot be done here
+    bool output_to_pipe = false;          // standard output into a pipe the test reads (output_pipe())
+};
+
+constexpr int cannot_prepare = 77;
+
+// One run of the server, its standard output and error in files (or its output in a pipe).
 class server_process {
 public:
-    server_process(const std::vector<std::string>& arguments, const std::vector<std::string>& environment,
-                   const std::string& output_prefix)
-        : output_(output_prefix + ".out"), error_(output_prefix + ".err")
+    explicit server_process(const run_settings& settings)
+        : output_(settings.output_prefix + ".out"), error_(settings.output_prefix + ".err")
     {
         std::vector<std::string> args{SORVEL_BINARY};
-        args.insert(args.end(), arguments.begin(), arguments.end());
+        args.insert(args.end(), settings.arguments.begin(), settings.arguments.end());
         std::vector<char*> argv;
         for (auto& a : args)
             argv.push_back(a.data());
         argv.push_back(nullptr);
 
-        std::vector<std::string> env(environment);
+        std::vector<std::string> env(settings.environment);
         for (char** e = environ; *e != nullptr; ++e) {
             const std::string entry = *e;
             const std::string name = entry.substr(0, entry.find('='));
             bool replaced = false;
-            for (const auto& own : environment)
+            for (const auto& own : settings.environment)
                 replaced = replaced || own.compare(0, name.size() + 1, name + "=") == 0;
             if (!replaced)
                 env.push_back(entry);
@@ -67,14 +89,26 @@ public:
             envp.push_back(e.data());
         envp.push_back(nullptr);
 
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, 1, output_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        posix_spawn_file_actions_addopen(&actions, 2, error_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        const int result = posix_spawn(&pid_, args[0].c_str(), &actions, nullptr, argv.data(), envp.data());
-        posix_spawn_file_actions_destroy(&actions);
-        if (result != 0)
-            pid_ = -1;
+        int pipe_fds[2] = {-1, -1};
+        if (settings.output_to_pipe && ::pipe2(pipe_fds, O_CLOEXEC) != 0)
+            return;
+        const int out = settings.output_to_pipe ? pipe_fds[1]
+                                                : ::open(output_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+        const int err = ::open(error_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+        pid_ = ::fork();
+        if (pid_ == 0) {
+            if (out < 0 || err < 0 || ::dup2(out, 1) < 0 || ::dup2(err, 2) < 0)
+                ::_exit(127);
+            if (settings.in_child && !settings.in_child())
+                ::_exit(cannot_prepare);
+            ::execve(args[0].c_str(), argv.data(), envp.data());
+            ::_exit(127);
+        }
+        if (out >= 0)
+            ::close(out);
+        if (err >= 0)
+            ::close(err);
+        output_pipe_ = pipe_fds[0];
     }
 
     ~server_process()
@@ -83,10 +117,18 @@ public:
             ::kill(pid_, SIGKILL);
             ::waitpid(pid_, nullptr, 0);
         }
+        if (output_pipe_ >= 0)
+            ::close(output_pipe_);
     }
 
     bool started() const { return pid_ > 0; }
     void signal(int number) { ::kill(pid_, number); }
+    int output_pipe() const { return output_pipe_; }
+    void close_output_pipe()
+    {
+        ::close(output_pipe_);
+        output_pipe_ = -1;
+    }
 
     // Waits (bounded) for the end; false when it did not end in time.
     bool wait_exit()
@@ -101,6 +143,14 @@ public:
     }
     bool exited_cleanly() const { return exited_ && WIFEXITED(status_) && WEXITSTATUS(status_) == 0; }
     int exit_code() const { return exited_ && WIFEXITED(status_) ? WEXITSTATUS(status_) : -1; }
+    // "exit code N" or "signal N", for messages.
+    std::string how_it_ended() const
+    {
+        if (!exited_)
+            return "still running";
+        return WIFEXITED(status_) ? "exit code " + std::to_string(WEXITSTATUS(status_))
+                                  : "signal " + std::to_string(WTERMSIG(status_));
+    }
     std::string output() const { return test::read_file(output_); }
     std::string error() const { return test::read_file(error_); }
 
@@ -108,6 +158,7 @@ private:
     std::string output_;
     std::string error_;
     pid_t pid_ = -1;
+    int output_pipe_ = -1;
     bool exited_ = false;
     int status_ = 0;
 };
@@ -159,7 +210,7 @@ protected:
 TEST_F(sorvel_server, starts_logs_refuses_a_second_instance_and_stops_on_sigterm)
 {
     const fs::path project = dir_.path() / "show";
-    server_process server({"-project", project.string()}, environment(), dir_.file("first"));
+    server_process server({{"-project", project.string()}, environment(), dir_.file("first")});
     ASSERT_TRUE(server.started());
     // Logged once the server holds the single-instance guard.
     ASSERT_TRUE(wait_until([&] {
@@ -168,13 +219,29 @@ TEST_F(sorvel_server, starts_logs_refuses_a_second_instance_and_stops_on_sigterm
     for (const char* folder : {"config", "content", "logs", "models", "plugins", "tmp", "dravo", "monitoring"})
         EXPECT_TRUE(fs::is_directory(project / folder)) << folder;
 
-    server_process second({"-project", project.string()}, environment(), dir_.file("second"));
-    ASSERT_TRUE(second.started());
-    ASSERT_TRUE(second.wait_exit());
-    EXPECT_NE(second.exit_code(), 0);
-    EXPECT_NE(second.error().find("Another instance of Sorvel is already running, please close/kill it first."),
-              std::string::npos)
-        << second.error();
+    // A refused second instance checks the guard before anything else: it makes no project folder and no
+    // log file, neither in a project of its own nor in the running one.
+    const auto log_files = [&] {
+        size_t count = 0;
+        for (const auto& entry : fs::directory_iterator(project / "logs")) {
+            static_cast<void>(entry);
+            ++count;
+        }
+        return count;
+    };
+    const size_t first_log_files = log_files();
+    const fs::path other = dir_.path() / "other_show";
+    for (const auto& second_project : {other, project}) {
+        server_process second({{"-project", second_project.string()}, environment(), dir_.file("second")});
+        ASSERT_TRUE(second.started());
+        ASSERT_TRUE(second.wait_exit());
+        EXPECT_EQ(second.exit_code(), 1) << second.how_it_ended();
+        EXPECT_NE(second.error().find("Another instance of Sorvel is already running, please close/kill it first."),
+                  std::string::npos)
+            << second.error();
+    }
+    EXPECT_FALSE(fs::exists(other));
+    EXPECT_EQ(log_files(), first_log_files);
 
     server.signal(SIGTERM);
     ASSERT_TRUE(server.wait_exit());
@@ -200,7 +267,7 @@ TEST_F(sorvel_server, starts_logs_refuses_a_second_instance_and_stops_on_sigterm
 
 TEST_F(sorvel_server, without_a_project_option_uses_the_home_folder_and_stops_on_ctrl_c)
 {
-    server_process server({}, environment(), dir_.file("home"));
+    server_process server({{}, environment(), dir_.file("home")});
     ASSERT_TRUE(server.started());
     const fs::path project = dir_.path() / "sorvel_project";
     ASSERT_TRUE(wait_until([&] { return all_logs(project / "logs").find(" : Sorvel 10.3.9639 is starting\n") !=
@@ -212,15 +279,246 @@ TEST_F(sorvel_server, without_a_project_option_uses_the_home_folder_and_stops_on
     EXPECT_NE(all_logs(project / "logs").find(" : Sorvel 10.3.9639 is shutting down\n"), std::string::npos);
 }
 
-TEST_F(sorvel_server, an_unusable_project_folder_is_refused_with_its_reason)
+// The usage text's first line.
+constexpr const char* usage_start = "Sorvel optional arguments usage : \n";
+
+TEST_F(sorvel_server, bad_command_lines_print_the_usage_and_start_nothing)
 {
-    const std::string project = dir_.file("missing/parent/show");
-    server_process server({"-project", project}, environment(), dir_.file("bad"));
+    struct command_case {
+        std::vector<std::string> arguments;
+        int exit_code;
+        std::string error; // on standard error, before the usage; "" for -help (usage on standard output)
+    };
+    const command_case cases[] = {
+        {{"-project"}, 2, "-project is missing its folder"},
+        {{"-project", ""}, 2, "-project was given an empty folder name"},
+        {{"-no_gui", "-frobnicate"}, 2, "Sorvel does not know the argument \"-frobnicate\"."},
+        {{"--help"}, 2, "Sorvel does not know the argument \"--help\"."},
+        {{"-gl_version"}, 2, "-gl_version is missing an argument.\nExpecting something like '-gl_version 4.6'."},
+        {{"-gl_version", "four"}, 2, "Wrong format for -gl_version option: four\n"},
+        {{"-help"}, 0, ""},
+    };
+    for (const auto& c : cases) {
+        const std::string label = c.arguments.back();
+        server_process server({c.arguments, environment(), dir_.file("usage")});
+        ASSERT_TRUE(server.started());
+        ASSERT_TRUE(server.wait_exit()) << label;
+        EXPECT_EQ(server.exit_code(), c.exit_code) << label << ": " << server.how_it_ended();
+        if (c.error.empty()) {
+            EXPECT_NE(server.output().find(usage_start), std::string::npos) << server.output();
+            EXPECT_NE(server.output().find("-help \t\t\t show this help and exit\n"), std::string::npos);
+        } else {
+            EXPECT_NE(server.error().find(c.error), std::string::npos) << label << ": " << server.error();
+            EXPECT_NE(server.error().find(usage_start), std::string::npos) << label << ": " << server.error();
+        }
+        // Nothing was made: no project under the home folder, no lock file.
+        EXPECT_FALSE(fs::exists(dir_.path() / "sorvel_project")) << label;
+        EXPECT_TRUE(fs::is_empty(run_folder())) << label;
+    }
+}
+
+// A project folder, a home folder or a lock that cannot be used ends the start with code 1 and a message
+// that says what failed and why; never an abort.
+TEST_F(sorvel_server, start_up_errors_say_what_failed_and_end_with_code_1)
+{
+    const std::string long_name = dir_.file(std::string(300, 'a'));
+    std::string long_path = dir_.path().string();
+    while (long_path.size() < 5000)
+        long_path += "/abcdefgh";
+    test::write_file(dir_.file("a_file"), "");
+    // A lock file that cannot be opened: something else (here a folder) sits under its name.
+    const std::string blocked_run = dir_.file("blocked_run");
+    fs::create_directories(blocked_run + "/vesk-{3029B792-E3A6-406F-81AC-DE37C562CEC0}.lock");
+
+    struct start_case {
+        std::string label;
+        std::vector<std::string> arguments;
+        std::vector<std::string> environment;
+        std::string error;
+    };
+    const start_case cases[] = {
+        {"a name longer than a file name may be", {"-project", long_name}, {}, "File name too long"},
+        {"a path longer than a path may be", {"-project", long_path}, {}, "File name too long"},
+        {"a missing parent", {"-project", dir_.file("missing/parent/show")}, {},
+         "cannot use the project folder " + dir_.file("missing/parent/show") + ": No such file or directory"},
+        {"a file", {"-project", dir_.file("a_file")}, {}, "it exists and is not a folder"},
+        {"a lock that cannot be opened", {"-project", dir_.file("show")}, {"XDG_RUNTIME_DIR=" + blocked_run},
+         "Sorvel cannot take its single-instance lock: the lock file " + blocked_run},
+    };
+    for (const auto& c : cases) {
+        auto environment_of_case = c.environment;
+        for (const auto& own : environment()) {
+            if (own.rfind("XDG_RUNTIME_DIR=", 0) != 0 || environment_of_case.empty())
+                environment_of_case.push_back(own);
+        }
+        server_process server({c.arguments, environment_of_case, dir_.file("start")});
+        ASSERT_TRUE(server.started());
+        ASSERT_TRUE(server.wait_exit()) << c.label;
+        EXPECT_EQ(server.exit_code(), 1) << c.label << ": " << server.how_it_ended() << "\n" << server.error();
+        EXPECT_NE(server.error().find(c.error), std::string::npos) << c.label << ": " << server.error();
+        EXPECT_EQ(server.error().find("already running"), std::string::npos) << c.label;
+    }
+    EXPECT_FALSE(fs::exists(dir_.file("missing")));
+    EXPECT_FALSE(fs::exists(dir_.file("show"))) << "a server that cannot take its lock made its project";
+}
+
+// Steps that make the server's process another user (nobody), for the folders root may always write.
+bool become_nobody()
+{
+    return ::setgroups(0, nullptr) == 0 && ::setresgid(65534, 65534, 65534) == 0 &&
+           ::setresuid(65534, 65534, 65534) == 0;
+}
+
+TEST_F(sorvel_server, folders_another_user_cannot_use_are_refused_with_their_reason)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root to run the server as another user";
+    // The server runs as nobody: it must reach the test's folder and have a lock folder of its own.
+    fs::permissions(dir_.path(), fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                     fs::perms::others_read | fs::perms::others_exec);
+    const std::string nobody_run = dir_.file("nobody_run");
+    fs::create_directory(nobody_run);
+    ASSERT_EQ(::chown(nobody_run.c_str(), 65534, 65534), 0);
+    // A folder nobody may not enter, and a project whose folders nobody may not write.
+    fs::create_directory(dir_.file("closed"));
+    fs::permissions(dir_.file("closed"), fs::perms::owner_all);
+    fs::create_directories(dir_.file("read_only/logs"));
+
+    struct user_case {
+        std::string label;
+        std::vector<std::string> arguments;
+        std::string home;
+        std::string error;
+    };
+    const user_case cases[] = {
+        {"a parent that cannot be searched", {"-project", dir_.file("closed/show")}, dir_.path().string(),
+         "cannot use the project folder " + dir_.file("closed/show") + ": Permission denied"},
+        {"a home folder that cannot be read", {}, dir_.file("closed/home"),
+         "cannot use its default project folder " + dir_.file("closed/home") + "/sorvel_project: Permission denied"},
+        {"a project whose log cannot be written", {"-project", dir_.file("read_only")}, dir_.path().string(),
+         "Sorvel cannot write its log in " + dir_.file("read_only") + "/logs/: unable to open log file"},
+    };
+    for (const auto& c : cases) {
+        server_process server(
+            {c.arguments, {"XDG_RUNTIME_DIR=" + nobody_run, "HOME=" + c.home}, dir_.file("nobody"), become_nobody});
+        ASSERT_TRUE(server.started());
+        ASSERT_TRUE(server.wait_exit()) << c.label;
+        if (server.exit_code() == cannot_prepare)
+            GTEST_SKIP() << "cannot change the user id here";
+        EXPECT_EQ(server.exit_code(), 1) << c.label << ": " << server.how_it_ended() << "\n" << server.error();
+        EXPECT_NE(server.error().find(c.error), std::string::npos) << c.label << ": " << server.error();
+    }
+    EXPECT_TRUE(fs::is_empty(dir_.file("read_only/logs")));
+}
+
+TEST_F(sorvel_server, a_full_disk_at_start_is_refused)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root for a small private disk (a tmpfs in a mount namespace)";
+    const std::string disk = dir_.file("disk");
+    fs::create_directory(disk);
+    const std::string project = disk + "/show";
+    // The tmpfs exists only in the server's own mount namespace; it is made full before the server starts.
+    const auto full_disk = [&]() {
+        if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+            ::mount("tmpfs", disk.c_str(), "tmpfs", 0, "size=256k") != 0)
+            return false;
+        for (const char* folder : {"", "/config", "/content", "/logs", "/models", "/plugins", "/tmp", "/dravo",
+                                   "/monitoring"})
+            ::mkdir((project + folder).c_str(), 0755);
+        const int fd = ::open((disk + "/filler").c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+        char block[4096] = {};
+        while (fd >= 0 && ::write(fd, block, sizeof block) > 0) {
+        }
+        if (fd >= 0)
+            ::close(fd);
+        return true;
+    };
+    server_process server({{"-project", project}, environment(), dir_.file("full"), full_disk});
     ASSERT_TRUE(server.started());
     ASSERT_TRUE(server.wait_exit());
-    EXPECT_NE(server.exit_code(), 0);
-    EXPECT_NE(server.error().find("cannot use the project folder " + project), std::string::npos) << server.error();
-    EXPECT_FALSE(fs::exists(project));
+    if (server.exit_code() == cannot_prepare)
+        GTEST_SKIP() << "no private mount namespace here";
+    EXPECT_EQ(server.exit_code(), 1) << server.how_it_ended() << "\n" << server.error();
+    EXPECT_NE(server.error().find("Sorvel cannot write its log in " + project + "/logs/: unable to write log file"),
+              std::string::npos)
+        << server.error();
+    EXPECT_NE(server.error().find("No space left on device"), std::string::npos) << server.error();
+}
+
+TEST_F(sorvel_server, a_reader_that_goes_away_and_sighup_end_in_an_orderly_shutdown)
+{
+    // Standard output into a pipe whose reader stops after 10 bytes (as "sorvel | head -c 10"); then a
+    // stop request. The server must outlive the broken pipe and finish its log.
+    {
+        const fs::path project = dir_.path() / "piped";
+        run_settings settings{{"-project", project.string()}, environment(), dir_.file("piped")};
+        settings.output_to_pipe = true;
+        server_process server(settings);
+        ASSERT_TRUE(server.started());
+        char head[10];
+        size_t got = 0;
+        while (got < sizeof head) {
+            const ssize_t n = ::read(server.output_pipe(), head + got, sizeof head - got);
+            ASSERT_GT(n, 0);
+            got += static_cast<size_t>(n);
+        }
+        server.close_output_pipe();
+        ASSERT_TRUE(wait_until([&] {
+            return all_logs(project / "logs").find(" : Sorvel is running in the project folder ") !=
+                   std::string::npos;
+        })) << server.error();
+        server.signal(SIGTERM);
+        ASSERT_TRUE(server.wait_exit());
+        EXPECT_TRUE(server.exited_cleanly()) << server.how_it_ended() << "\n" << server.error();
+        EXPECT_NE(all_logs(project / "logs").find(" : Sorvel 10.3.9639 is shutting down\n"), std::string::npos);
+    }
+    // A closed terminal (SIGHUP) ends it like SIGTERM. The options of a show's usual command line, those this
+    // server does not act on included, are accepted.
+    {
+        const fs::path project = dir_.path() / "hung_up";
+        server_process server({{"-no_splash", "-keep_taskbar", "-keep_aero", "-no_gui", "-si_silent",
+                                "-max_exception", "3", "-thread_affinity", "1", "-no_camera_library", "-subnet",
+                                "192.168.1.0", "-skip_apply_defaults", "-gl_debug", "-gl_no_debug", "-gl_version",
+                                "4.6", "-gl_use_core_paths", "-project", project.string(), "-tests", "-no_splash"},
+                               environment(),
+                               dir_.file("hung_up")});
+        ASSERT_TRUE(server.started());
+        ASSERT_TRUE(wait_until([&] {
+            return all_logs(project / "logs").find(" : Sorvel is running in the project folder ") !=
+                   std::string::npos;
+        })) << server.output() << server.error();
+        server.signal(SIGHUP);
+        ASSERT_TRUE(server.wait_exit());
+        EXPECT_TRUE(server.exited_cleanly()) << server.how_it_ended() << "\n" << server.error();
+        EXPECT_NE(server.output().find("Sorvel - quit - done\n"), std::string::npos) << server.output();
+        EXPECT_NE(all_logs(project / "logs").find(" : Sorvel 10.3.9639 is shutting down\n"), std::string::npos);
+    }
+}
+
+TEST_F(sorvel_server, folders_are_0755_and_the_log_0644_under_umask_000)
+{
+    const fs::path project = dir_.path() / "open";
+    server_process server({{"-project", project.string()}, environment(), dir_.file("umask"), [] {
+                               ::umask(0);
+                               return true;
+                           }});
+    ASSERT_TRUE(server.started());
+    ASSERT_TRUE(wait_until([&] {
+        return all_logs(project / "logs").find(" : Sorvel is running in the project folder ") != std::string::npos;
+    })) << server.output() << server.error();
+    const auto mode = [](const fs::path& path) {
+        struct stat info {};
+        return ::stat(path.c_str(), &info) == 0 ? static_cast<int>(info.st_mode & 07777) : -1;
+    };
+    EXPECT_EQ(mode(project), 0755);
+    for (const char* folder : {"config", "content", "logs", "models", "plugins", "tmp", "dravo", "monitoring"})
+        EXPECT_EQ(mode(project / folder), 0755) << folder;
+    for (const auto& entry : fs::directory_iterator(project / "logs"))
+        EXPECT_EQ(mode(entry.path()), 0644) << entry.path();
+    server.signal(SIGTERM);
+    ASSERT_TRUE(server.wait_exit());
+    EXPECT_TRUE(server.exited_cleanly()) << server.how_it_ended();
 }
 
 } // namespace

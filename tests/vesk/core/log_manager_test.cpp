@@ -594,6 +594,98 @@ TEST_F(log_file_test, expiry_deletes_only_old_log_files_of_this_system_twice_a_d
     config_singleton::read_xml(ten_days, *config_singleton::instance());
 }
 
+// The folder holds at most max_folder_bytes of this system's own log files: the oldest go first, when a
+// file is started and at each expiry pass; the current file and everything that is not an own log file
+// stay, whatever their size.
+class log_folder_bound_test : public log_file_test {
+protected:
+    void customise(log_file_options& options) override
+    {
+        options.max_folder_bytes = 1000;
+        const std::time_t start = wall_seconds_.load();
+        for (const auto& [name, age_days] : own_files_) {
+            test::write_file(dir_.file(name), std::string(449, 'o') + "\n");
+            set_modification_time(dir_.file(name), start - age_days * day_);
+        }
+        // Big, old, and never counted or deleted.
+        test::write_file(dir_.file("notes.txt"), std::string(10000, 'n'));
+        test::write_file(dir_.file("log_backup.txt"), std::string(5000, 'b'));
+        set_modification_time(dir_.file("notes.txt"), start - 9 * day_);
+        set_modification_time(dir_.file("log_backup.txt"), start - 9 * day_);
+        fs::create_symlink(dir_.file("notes.txt"), dir_.file("log_2019-12-31_00h00m00s.txt"));
+    }
+
+    static constexpr std::time_t day_ = 24 * 3600;
+    const std::vector<std::pair<std::string, std::time_t>> own_files_{
+        {"log_2020-01-01_00h00m00s.txt", 5},
+        {"__tmp_log.txt", 4},
+        {"log_2020-01-03_00h00m00s.txt", 3},
+        {"log_2020-01-04_00h00m00s.txt", 2},
+    };
+};
+
+TEST_F(log_folder_bound_test, the_oldest_own_log_files_go_past_the_folder_bound)
+{
+    // 1,800 bytes of old files: the two oldest went when the log started.
+    EXPECT_FALSE(fs::exists(dir_.file("log_2020-01-01_00h00m00s.txt")));
+    EXPECT_FALSE(fs::exists(dir_.file("__tmp_log.txt")));
+    EXPECT_TRUE(fs::exists(dir_.file("log_2020-01-03_00h00m00s.txt")));
+    EXPECT_TRUE(fs::exists(dir_.file("log_2020-01-04_00h00m00s.txt")));
+    for (const char* kept : {"notes.txt", "log_backup.txt", "log_2019-12-31_00h00m00s.txt"})
+        EXPECT_TRUE(fs::exists(fs::symlink_status(dir_.file(kept)))) << kept;
+    EXPECT_EQ(fs::file_size(dir_.file("notes.txt")), 10000u);
+    ASSERT_TRUE(manager().flush());
+    EXPECT_NE(test::read_file(manager().log_file_path()).find("the 2 oldest were deleted"), std::string::npos);
+
+    // A newer file brings the folder over its bound again (with the current file's lines): the next expiry
+    // pass takes the oldest.
+    test::write_file(dir_.file("log_2020-01-05_00h00m00s.txt"), std::string(99, 'o') + "\n");
+    set_modification_time(dir_.file("log_2020-01-05_00h00m00s.txt"), wall_seconds_.load() - day_);
+    clock_ms_ = 43200000;
+    ASSERT_TRUE(manager().flush());
+    EXPECT_FALSE(fs::exists(dir_.file("log_2020-01-03_00h00m00s.txt")));
+    EXPECT_TRUE(fs::exists(dir_.file("log_2020-01-04_00h00m00s.txt")));
+    EXPECT_TRUE(fs::exists(dir_.file("log_2020-01-05_00h00m00s.txt")));
+    EXPECT_TRUE(fs::exists(manager().log_file_path()));
+    EXPECT_TRUE(fs::exists(dir_.file("notes.txt")));
+}
+
+// A symbolic link placed under the log file's coming name is refused, not written through.
+TEST(log_file_security, a_symbolic_link_under_the_log_name_is_not_followed)
+{
+    test::temp_dir dir;
+    const std::string saved_folder = log_manager::log_directory();
+    const log_file_options saved_options = log_manager::options();
+    log_manager::destroy();
+
+    const std::time_t now = std::time(nullptr);
+    log_file_options options;
+    options.write_standard_output = false;
+    options.writer_period_ms = 3600 * 1000;
+    options.wall_clock = [now] { return local_time(now); };
+    const timing::date_time t = local_time(now);
+    char name[64];
+    std::snprintf(name, sizeof name, "log_%04d-%02d-%02d_%02dh%02dm%02ds.txt", t.year, t.month, t.day, t.hour,
+                  t.minute, t.second);
+    const std::string target = dir.file("victim.txt");
+    test::write_file(target, "precious\n");
+    fs::create_symlink(target, dir.file(name));
+    log_manager::set_log_directory(dir.path().string());
+    log_manager::set_options(options);
+
+    EXPECT_EQ(log_manager::instance()->log_file_path(), "");
+    EXPECT_NE(log_manager::instance()->log_file_error().find("symbolic link"), std::string::npos)
+        << log_manager::instance()->log_file_error();
+    int32_t level = log_level::info;
+    log_manager::instance()->log("a line", level, "", timing::date_time::now());
+    EXPECT_FALSE(log_manager::instance()->flush());
+    log_manager::destroy();
+    EXPECT_EQ(test::read_file(target), "precious\n");
+
+    log_manager::set_log_directory(saved_folder);
+    log_manager::set_options(saved_options);
+}
+
 TEST_F(log_file_test, forwarding_queues_each_accepted_line)
 {
     log("before forwarding");

@@ -1,5 +1,5 @@
-#include "vesk/core/auto_parameter_choice.h"
-#include "vesk/core/auto_parameter_scalar.h"
+#include "vesk/core/auto_parameter/auto_parameter_choice.h"
+#include "vesk/core/auto_parameter/auto_parameter_scalar.h"
 #include "vesk/mapping/external_event_data.h"
 
 #include <gtest/gtest.h>

@@ -15,6 +15,10 @@ namespace {
 // Runs a python3 script on the text (given as the file argv[1]) and returns what it printed.
 std::string python_reads(const std::string& text, const std::string& script)
 {
+    if (const std::string missing = test::missing_program("python3", "python3"); !missing.empty()) {
+        ADD_FAILURE() << missing;
+        return {};
+    }
     test::temp_dir folder;
     test::write_file(folder.file("message.json"), text);
     test::write_file(folder.file("check.py"), "import json, sys\nm = json.load(open(sys.argv[1]))\n" + script);

@@ -3,7 +3,7 @@
 #include "vesk/core/directory_manager.h"
 #include "vesk/monitoring/profiler_recorder.h"
 #include "vesk/monitoring/profiler_repository_v2.h"
-#include "vesk/timing/clocks.h"
+#include "vesk/timing/clock/clocks.h"
 #include "vesk/timing/time.h"
 
 #include <gtest/gtest.h>
@@ -60,6 +60,7 @@ TEST_F(recorder_test, a_recording_writes_records_and_a_header_that_load_back)
     EXPECT_EQ(test::read_file(recorder.data_path()),
               "0\n3\n0.5\n1.25\n2\n2\n0\n2\n1\n4\n5\n1\n0\n3\n9\n9\n9\n9\n2\n2\n0.123457\n0.2\n0.3\n4\n");
     // The header, read by python: the tree holds each recorded section once, under its ancestors.
+    VESK_REQUIRE_TOOL(test::missing_program("python3", "python3"));
     test::write_file(project.file("check.py"),
                      "import json, sys\nh = json.load(open(sys.argv[1]))\n"
                      "print(h['s'], len(h['t']), h['r']['h'] == '', h['r']['j'][0]['h'], h['r']['j'][0]['j'][0]['h'],"

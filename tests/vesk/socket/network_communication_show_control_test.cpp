@@ -20,19 +20,7 @@ using cluster_test::wait_for;
 
 network_communication_settings show_control_settings()
 {
-    network_communication_settings settings;
-    settings.host_name = "controls";
-    settings.cluster_udp_port = cluster_test::free_port(SOCK_DGRAM);
-    settings.tcp_port = cluster_test::free_port();
-    settings.first_tcp_port = 0;
-    settings.show_control_port = cluster_test::free_tcp_udp_port();
-    settings.hovrane_port = cluster_test::free_port(SOCK_DGRAM);
-    settings.hovrane_reply_port = cluster_test::free_port(SOCK_DGRAM);
-    settings.log_port = 45507;
-    settings.use_config_file = false;
-    settings.cycle_period_ms = 20;
-    settings.log_host_period_ms = 50;
-    return settings;
+    return cluster_test::loopback_settings("controls");
 }
 
 TEST(network_communication_show_control, the_settings_bound_clients_lines_and_silence)

@@ -35,22 +35,9 @@ std::vector<network_adapter> loopback_table()
     };
 }
 
-// Every port chosen here, so that tests run in parallel with each other and with a real server.
 network_communication_settings test_settings(const std::string& name)
 {
-    network_communication_settings settings;
-    settings.host_name = name;
-    settings.cluster_udp_port = cluster_test::free_port(SOCK_DGRAM);
-    settings.tcp_port = cluster_test::free_port();
-    settings.first_tcp_port = 0;
-    settings.show_control_port = cluster_test::free_tcp_udp_port();
-    settings.hovrane_port = cluster_test::free_port(SOCK_DGRAM);
-    settings.hovrane_reply_port = cluster_test::free_port(SOCK_DGRAM);
-    settings.log_port = 45507;
-    settings.use_config_file = false;
-    settings.cycle_period_ms = 20;
-    settings.log_host_period_ms = 50;
-    return settings;
+    return cluster_test::loopback_settings(name);
 }
 
 bool contains(const std::vector<std::string>& list, const std::string& value)

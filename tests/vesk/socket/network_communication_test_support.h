@@ -7,6 +7,7 @@
 #include "tests/support/test_support.h"
 #include "vesk/core/log_manager.h"
 #include "vesk/socket/network_adapter_manager.h"
+#include "vesk/socket/network_communication_settings.h"
 
 #include <arpa/inet.h>
 #include <fcntl.h>
@@ -72,6 +73,25 @@ inline int free_tcp_udp_port()
             return port;
     }
     return 0;
+}
+
+// A server of its own on the loopback: every port chosen here, so that tests run in parallel with each other and
+// with a real server; no settings file; short cycles.
+inline network_communication_settings loopback_settings(const std::string& name)
+{
+    network_communication_settings settings;
+    settings.host_name = name;
+    settings.cluster_udp_port = free_port(SOCK_DGRAM);
+    settings.tcp_port = free_port();
+    settings.first_tcp_port = 0;
+    settings.show_control_port = free_tcp_udp_port();
+    settings.hovrane_port = free_port(SOCK_DGRAM);
+    settings.hovrane_reply_port = free_port(SOCK_DGRAM);
+    settings.log_port = 45507;
+    settings.use_config_file = false;
+    settings.cycle_period_ms = 20;
+    settings.log_host_period_ms = 50;
+    return settings;
 }
 
 // Entries logged from now on.

@@ -272,15 +272,12 @@ TEST(file_sequence, finds_the_sequences_of_a_folder)
     test::temp_dir dir;
     const fs::path folder = dir.path() / "render output";
     fs::create_directories(folder / "sub");
-    const bool have_convert = fs::exists("/usr/bin/convert");
+    VESK_REQUIRE_TOOL(test::missing_program("/usr/bin/convert", "imagemagick"));
     for (int frame = 1; frame <= 3; ++frame) {
         char name[32];
         std::snprintf(name, sizeof name, "frame_%04d.png", frame);
         const std::string path = (folder / name).string();
-        if (have_convert)
-            ASSERT_EQ(test::run_command("/usr/bin/convert -size 4x4 xc:red '" + path + "'"), 0);
-        else
-            test::write_file(path, "png");
+        ASSERT_EQ(test::run_command("/usr/bin/convert -size 4x4 xc:red '" + path + "'"), 0);
     }
     test::write_file((folder / "notes.txt").string(), "notes");
     test::write_file((folder / "sub" / "frame_0004.png").string(), "not in this folder");

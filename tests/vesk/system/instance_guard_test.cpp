@@ -5,10 +5,15 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <thread>
 
+#include <sched.h>
 #include <spawn.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
+#include <grp.h>
 #include <unistd.h>
 
 extern char** environ;
@@ -92,6 +97,111 @@ TEST(instance_guard, the_process_guard_is_taken_once)
     EXPECT_TRUE(system_tools::acquire_single_instance(name));
     EXPECT_FALSE(system_tools::acquire_single_instance(name));
     EXPECT_FALSE(system_tools::acquire_single_instance(""));
+}
+
+// Runs body in a child process as the given user; its exit code, or -1 when it did not end normally.
+template <typename Body>
+int as_user(uid_t uid, Body body)
+{
+    const pid_t child = ::fork();
+    if (child == 0) {
+        if (::setgroups(0, nullptr) != 0 || ::setresgid(uid, uid, uid) != 0 || ::setresuid(uid, uid, uid) != 0)
+            ::_exit(120);
+        ::_exit(body());
+    }
+    int status = 0;
+    if (child < 0 || ::waitpid(child, &status, 0) != child || !WIFEXITED(status))
+        return -1;
+    return WEXITSTATUS(status);
+}
+
+// Without XDG_RUNTIME_DIR, two users on one machine share /tmp: one user's server must neither block nor
+// be blocked by another's, and a folder planted by another user is a permission problem, not "already
+// running". Runs in a private mount namespace with an empty /tmp of its own, so the machine's /tmp is
+// never touched; needs root for that and for the user ids.
+TEST(instance_guard, without_a_runtime_folder_each_user_has_a_lock_of_their_own)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root: a private mount namespace and two user ids";
+    constexpr uid_t user_a = 65534;
+    constexpr uid_t user_b = 65533;
+    constexpr uid_t user_c = 65532;
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+            ::mount("tmpfs", "/tmp", "tmpfs", 0, "mode=1777") != 0)
+            ::_exit(77);
+        ::unsetenv("XDG_RUNTIME_DIR");
+        const std::string name = "{3029B792-E3A6-406F-81AC-DE37C562CEC0}";
+
+        // User A takes the guard and holds it until told to let go.
+        int ready[2];
+        int done[2];
+        if (::pipe(ready) != 0 || ::pipe(done) != 0)
+            ::_exit(10);
+        const pid_t holder = ::fork();
+        if (holder == 0) {
+            ::close(done[1]); // so that the parent's close is the end of the pipe
+            if (::setgroups(0, nullptr) != 0 || ::setresgid(user_a, user_a, user_a) != 0 ||
+                ::setresuid(user_a, user_a, user_a) != 0)
+                ::_exit(1);
+            instance_guard guard;
+            const char held = guard.acquire(name) ? 'y' : 'n';
+            if (::write(ready[1], &held, 1) != 1)
+                ::_exit(1);
+            char c = 0;
+            while (::read(done[0], &c, 1) > 0) {
+            }
+            ::_exit(0);
+        }
+        ::close(done[0]);
+        char held = 0;
+        if (::read(ready[0], &held, 1) != 1 || held != 'y')
+            ::_exit(11);
+        struct stat folder {};
+        const std::string folder_a = "/tmp/vesk-" + std::to_string(user_a);
+        if (::lstat(folder_a.c_str(), &folder) != 0 || !S_ISDIR(folder.st_mode) || folder.st_uid != user_a ||
+            (folder.st_mode & 0777) != 0700)
+            ::_exit(12);
+
+        // User B takes the same guard name at the same time.
+        if (as_user(user_b, [&] {
+                instance_guard guard;
+                return guard.acquire(name) ? 0 : 1;
+            }) != 0)
+            ::_exit(13);
+        // A second server of user A is refused as "already running": no error text.
+        if (as_user(user_a, [&] {
+                instance_guard guard;
+                return !guard.acquire(name) && guard.error().empty() ? 0 : 1;
+            }) != 0)
+            ::_exit(14);
+        // A folder that user A made under user C's name is refused as what it is.
+        const std::string folder_c = "/tmp/vesk-" + std::to_string(user_c);
+        if (::mkdir(folder_c.c_str(), 0700) != 0 || ::chown(folder_c.c_str(), user_a, user_a) != 0)
+            ::_exit(15);
+        if (as_user(user_c, [&] {
+                instance_guard guard;
+                if (guard.acquire(name))
+                    return 1;
+                return guard.error().find("belongs to user id " + std::to_string(user_a)) != std::string::npos ? 0 : 2;
+            }) != 0)
+            ::_exit(16);
+
+        ::close(done[1]);
+        int status = 0;
+        ::waitpid(holder, &status, 0);
+        ::_exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    if (WEXITSTATUS(status) == 77)
+        GTEST_SKIP() << "no private mount namespace here";
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "10-11: user A could not take the guard; 12: its folder is not private; "
+                                         "13: user B was blocked; 14: user A's second server was not refused "
+                                         "as running; 15-16: user C's planted folder was not reported";
 }
 
 } // namespace

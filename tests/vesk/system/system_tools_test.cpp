@@ -66,6 +66,15 @@ TEST(system_tools_folders, make_directory_reports_each_outcome)
     const auto missing_parent = tools::make_directory(dir.file("x/y"));
     EXPECT_EQ(missing_parent.code, 2);
     EXPECT_EQ(missing_parent.message, "make directory for path " + dir.file("x/y") + " failed path not found");
+
+    // Never wider than 0755, whatever the umask.
+    const mode_t saved = ::umask(0);
+    const auto open_umask = tools::make_directory(dir.file("b"));
+    ::umask(saved);
+    EXPECT_EQ(open_umask.code, 0);
+    struct stat info {};
+    ASSERT_EQ(::stat(dir.file("b").c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, 0755u);
 }
 
 TEST(system_tools_folders, recursive_creation_creates_missing_levels_and_goes_on_past_existing_files)

@@ -1,7 +1,7 @@
 #include "vesk/timing/high_precision_timer.h"
 #include "vesk/timing/timeout.h"
 
-#include "vesk/timing/clocks.h"
+#include "vesk/timing/clock/clocks.h"
 
 #include <gtest/gtest.h>
 

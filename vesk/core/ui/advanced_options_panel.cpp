@@ -1,5 +1,7 @@
 // The Advanced Options panel: building it and bringing it up to date. Its events: advanced_options_panel_events.cpp.
 
+#include "vesk/core/ui/advanced_options_panel.h"
+
 #include "vesk/core/config_singleton.h"
 #include "vesk/core/ui/advanced_options_panel_ids.h"
 #include "vesk/gl/ui/vglui/button.h"
@@ -107,76 +109,76 @@ vglui::widget* build_gl_group(const gl::gl_debug_output& options, int32_t base)
 
 } // namespace advanced_options_panel_detail
 
-void config_singleton::build_panel(int32_t base_id)
+advanced_options_panel::~advanced_options_panel()
+{
+    remove_panel();
+    if (config_singleton::exists())
+        config_singleton::instance()->set_destroy_listener(nullptr);
+}
+
+vglui::widget* advanced_options_panel::panel()
+{
+    return advanced_options_ids::live_panel(panel_);
+}
+
+void advanced_options_panel::remove_panel()
+{
+    // The UI may be gone already (it then destroyed the panel with its other windows).
+    if (vglui::widget* shown = panel())
+        vglui::vglui_interface::instance()->remove_container(shown, true);
+    panel_ = nullptr;
+}
+
+void advanced_options_panel::build_panel(int32_t base_id)
 {
     namespace detail = advanced_options_panel_detail;
     using ids = advanced_options_ids;
     vglui::vglui_interface* ui = vglui::vglui_interface::instance();
-    if (advanced_options_ids::live_panel(panel_)) {
-        ui->remove_container(panel_, true);
-        panel_ = nullptr;
-    }
+    remove_panel();
     base_vglui_id_ = base_id;
 
     auto* made = new vglui::widget("Advanced Options", base_id + ids::panel, false, true, false);
     made->set_layout(vglui::layout_vertical);
     made->set_closable(true);
 
-    const gl::gl_debug_output options = get_gl_options();
+    config_singleton* config = config_singleton::instance();
+    const gl::gl_debug_output options = config->get_gl_options();
     made->insert_item(detail::build_gl_group(options, base_id));
     // The context follows the settings the panel shows from the start.
     options.apply();
 
-    bool zlib = false;
-    bool show_control = false;
-    bool send_message = false;
-    bool restart = false;
-    double mipmap = 0.0;
-    double expiry = 0.0;
-    double delay = 0.0;
-    double h264 = 0.0;
-    {
-        std::lock_guard<std::recursive_mutex> lock(mutex_);
-        zlib = zlib_;
-        show_control = d_show_control_;
-        send_message = d_send_message_;
-        restart = restart_on_thread_crash_;
-        mipmap = mipmap_level_;
-        expiry = double(log_file_expiration_);
-        delay = double(vp_transformation_delay_);
-        h264 = h264_max_size_;
-    }
-    made->insert_item(detail::make_toggle("Zlib Compression", base_id + ids::zlib, zlib, ids::wide_control_width));
     made->insert_item(
-        detail::make_toggle("Disable UDP Show Control", base_id + ids::show_control, show_control, ids::wide_control_width));
-    made->insert_item(
-        detail::make_toggle("Disable UDP Send Message", base_id + ids::send_message, send_message, ids::wide_control_width));
-    made->insert_item(detail::make_toggle("restart_on_thread_crash", base_id + ids::restart_on_thread_crash, restart,
-                                          ids::wide_control_width));
-    for (const menu_setting& row : menu_settings())
+        detail::make_toggle("Zlib Compression", base_id + ids::zlib, config->get_zlib(), ids::wide_control_width));
+    made->insert_item(detail::make_toggle("Disable UDP Show Control", base_id + ids::show_control,
+                                          config->get_d_show_control(), ids::wide_control_width));
+    made->insert_item(detail::make_toggle("Disable UDP Send Message", base_id + ids::send_message,
+                                          config->get_d_send_message(), ids::wide_control_width));
+    made->insert_item(detail::make_toggle("restart_on_thread_crash", base_id + ids::restart_on_thread_crash,
+                                          config->get_restart_on_thread_crash(), ids::wide_control_width));
+    for (const menu_setting& row : config_singleton::menu_settings())
         made->insert_item(detail::make_toggle(row.label, base_id + row.id, row.value.load(), ids::wide_control_width));
-    made->insert_item(detail::make_slider("Mipmap Level", base_id + ids::mipmap_level, mipmap, 8.0));
-    made->insert_item(detail::make_slider("Log File Expiry (days)", base_id + ids::log_file_expiry, expiry, 365.0));
+    made->insert_item(
+        detail::make_slider("Mipmap Level", base_id + ids::mipmap_level, config->get_mipmap_level(), 8.0));
+    made->insert_item(detail::make_slider("Log File Expiry (days)", base_id + ids::log_file_expiry,
+                                          double(config->get_log_file_expiration()), 365.0));
     made->insert_item(detail::make_slider("VP Xform fifo (experimental)", base_id + ids::vp_transformation_delay,
-                                          delay, 365.0));
-    made->insert_item(detail::make_slider("H264 Decoder Max Size (GB)", base_id + ids::h264_max_size, h264, 16.0));
+                                          double(config->get_vp_transformation_delay()), 365.0));
+    made->insert_item(detail::make_slider("H264 Decoder Max Size (GB)", base_id + ids::h264_max_size,
+                                          config->get_h264_max_size(), 16.0));
 
     ui->insert_container(made);
     panel_ = made;
-    panel_remover_ = [this]() {
-        // The UI may be gone already (it then destroyed the panel with its other windows).
-        if (panel_ && vglui::vglui_interface::exists())
-            vglui::vglui_interface::instance()->remove_container(panel_, true);
-        panel_ = nullptr;
-    };
+    // The panel leaves the UI with the configuration it shows.
+    config->set_destroy_listener([this]() { remove_panel(); });
 }
 
-void config_singleton::refresh_panel()
+void advanced_options_panel::refresh_panel()
 {
     using ids = advanced_options_ids;
-    vglui::widget* shown = advanced_options_ids::live_panel(panel_);
+    vglui::widget* shown = panel();
     if (!shown)
         return;
+    config_singleton* config = config_singleton::instance();
     const int32_t base = base_vglui_id_;
     auto set_toggle = [&](int32_t offset, bool value) {
         if (auto* found = dynamic_cast<vglui::toggle*>(shown->get_item(base + offset, vglui::type_toggle)))
@@ -186,15 +188,15 @@ void config_singleton::refresh_panel()
         if (auto* found = dynamic_cast<vglui::slider*>(shown->get_item(base + offset, vglui::type_slider)))
             found->set_value(value);
     };
-    set_toggle(ids::zlib, get_zlib());
-    set_toggle(ids::show_control, get_d_show_control());
-    set_toggle(ids::send_message, get_d_send_message());
-    set_toggle(ids::restart_on_thread_crash, get_restart_on_thread_crash());
-    set_slider(ids::mipmap_level, get_mipmap_level());
-    set_slider(ids::log_file_expiry, double(get_log_file_expiration()));
-    set_slider(ids::vp_transformation_delay, double(get_vp_transformation_delay()));
-    set_slider(ids::h264_max_size, get_h264_max_size());
-    for (const menu_setting& row : menu_settings())
+    set_toggle(ids::zlib, config->get_zlib());
+    set_toggle(ids::show_control, config->get_d_show_control());
+    set_toggle(ids::send_message, config->get_d_send_message());
+    set_toggle(ids::restart_on_thread_crash, config->get_restart_on_thread_crash());
+    set_slider(ids::mipmap_level, config->get_mipmap_level());
+    set_slider(ids::log_file_expiry, double(config->get_log_file_expiration()));
+    set_slider(ids::vp_transformation_delay, double(config->get_vp_transformation_delay()));
+    set_slider(ids::h264_max_size, config->get_h264_max_size());
+    for (const menu_setting& row : config_singleton::menu_settings())
         set_toggle(row.id, row.value.load());
 }
 

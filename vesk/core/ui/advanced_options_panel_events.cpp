@@ -1,6 +1,8 @@
 // The Advanced Options panel's events: each control's change applied to the configuration, the GL context
 // or the profiler.
 
+#include "vesk/core/ui/advanced_options_panel.h"
+
 #include "vesk/core/config_singleton.h"
 #include "vesk/core/log_stream.h"
 #include "vesk/core/ui/advanced_options_panel_ids.h"
@@ -40,7 +42,7 @@ void insert_intentional_error()
 
 } // namespace advanced_options_panel_events_detail
 
-bool config_singleton::on_ui_event(const vglui::event& value)
+bool advanced_options_panel::on_ui_event(const vglui::event& value)
 {
     namespace detail = advanced_options_panel_events_detail;
     using ids = advanced_options_ids;
@@ -49,9 +51,10 @@ bool config_singleton::on_ui_event(const vglui::event& value)
         return false;
     const int32_t offset = value.id - base_vglui_id_;
     const bool on = value.b_value;
+    config_singleton* config = config_singleton::instance();
 
     if (offset == ids::show_hide) {
-        if (vglui::widget* shown = advanced_options_ids::live_panel(panel_)) {
+        if (vglui::widget* shown = panel()) {
             if (shown->visible_flag()) {
                 shown->hide();
             } else {
@@ -69,63 +72,52 @@ bool config_singleton::on_ui_event(const vglui::event& value)
             else
                 profiler->use_repository_v1();
         }
-        set_menu_setting(offset, on);
+        config_singleton::set_menu_setting(offset, on);
         return true;
     }
     if (offset >= ids::first_source && offset < ids::first_source + int32_t(std::size(detail::source_bits))) {
-        gl::gl_debug_output options = get_gl_options();
+        gl::gl_debug_output options = config->get_gl_options();
         options.set_source(detail::source_bits[offset - ids::first_source], on);
-        set_gl_options(options);
+        config->set_gl_options(options);
         return true;
     }
     if (offset >= ids::first_type && offset < ids::first_type + int32_t(std::size(detail::type_bits))) {
-        gl::gl_debug_output options = get_gl_options();
+        gl::gl_debug_output options = config->get_gl_options();
         options.set_type(detail::type_bits[offset - ids::first_type], on);
-        set_gl_options(options);
+        config->set_gl_options(options);
         return true;
     }
     if (offset >= ids::first_severity &&
         offset < ids::first_severity + int32_t(std::size(detail::severity_bits))) {
-        gl::gl_debug_output options = get_gl_options();
+        gl::gl_debug_output options = config->get_gl_options();
         options.set_severity(detail::severity_bits[offset - ids::first_severity], on);
-        set_gl_options(options);
+        config->set_gl_options(options);
         return true;
     }
 
     switch (offset) {
-    case ids::zlib: {
-        std::lock_guard<std::recursive_mutex> lock(mutex_);
-        zlib_ = on;
+    case ids::zlib:
+        config->set_zlib(on);
         return true;
-    }
-    case ids::show_control: {
-        std::lock_guard<std::recursive_mutex> lock(mutex_);
-        d_show_control_ = on;
+    case ids::show_control:
+        config->set_d_show_control(on);
         return true;
-    }
-    case ids::send_message: {
-        std::lock_guard<std::recursive_mutex> lock(mutex_);
-        d_send_message_ = on;
+    case ids::send_message:
+        config->set_d_send_message(on);
         return true;
-    }
-    case ids::restart_on_thread_crash: {
-        std::lock_guard<std::recursive_mutex> lock(mutex_);
-        restart_on_thread_crash_ = on;
+    case ids::restart_on_thread_crash:
+        config->set_restart_on_thread_crash(on);
         return true;
-    }
-    case ids::mipmap_level: {
-        std::lock_guard<std::recursive_mutex> lock(mutex_);
-        mipmap_level_ = value.d_value;
+    case ids::mipmap_level:
+        config->set_mipmap_level(value.d_value);
         return true;
-    }
-    case ids::log_file_expiry: {
+    case ids::log_file_expiry:
         // The slider used to move without effect; the expiry the log writer applies now follows it.
-        std::lock_guard<std::recursive_mutex> lock(mutex_);
-        log_file_expiration_ = detail::whole_days(value.d_value);
+        config->set_log_file_expiration(detail::whole_days(value.d_value));
         return true;
-    }
     case ids::vp_transformation_delay:
-        set_vp_transformation_delay(static_cast<int32_t>(std::isfinite(value.d_value) ? std::trunc(value.d_value) : 0));
+        config->set_vp_transformation_delay(
+            static_cast<int32_t>(std::isfinite(value.d_value) ? std::trunc(value.d_value) : 0));
         return true;
     case ids::accepted_108:
     case ids::accepted_135:
@@ -134,7 +126,7 @@ bool config_singleton::on_ui_event(const vglui::event& value)
     case ids::verbose:
     case ids::use_debug_groups:
     case ids::debug_output: {
-        gl::gl_debug_output options = get_gl_options();
+        gl::gl_debug_output options = config->get_gl_options();
         if (offset == ids::use_core_paths)
             options.use_core_paths = on;
         else if (offset == ids::verbose)
@@ -143,7 +135,7 @@ bool config_singleton::on_ui_event(const vglui::event& value)
             options.use_debug_groups = on;
         else
             options.set_enabled(on);
-        set_gl_options(options);
+        config->set_gl_options(options);
         return true;
     }
     case ids::default_shader_lang:
@@ -158,11 +150,9 @@ bool config_singleton::on_ui_event(const vglui::event& value)
         log_info << log_module("gl") << "OpenGL state:\n" << report.str() << log_end();
         return true;
     }
-    case ids::h264_max_size: {
-        std::lock_guard<std::recursive_mutex> lock(mutex_);
-        h264_max_size_ = value.d_value;
+    case ids::h264_max_size:
+        config->set_h264_max_size(value.d_value);
         return true;
-    }
     default:
         return false;
     }

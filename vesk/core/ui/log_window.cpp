@@ -1,6 +1,8 @@
 // The Logs window: building it (options bar, line list, Connected Servers panel) and the window-level
 // operations the application's menu uses. Refreshing: log_window_refresh.cpp; events: log_window_events.cpp.
 
+#include "vesk/core/ui/log_window.h"
+
 #include "vesk/core/log_manager.h"
 #include "vesk/core/ui/log_window_ids.h"
 #include "vesk/gl/ui/vglui/button.h"
@@ -56,7 +58,7 @@ vglui::widget* make_level_row(const std::string& text, int32_t id, bool value, i
 
 } // namespace log_window_detail
 
-void log_manager::build_log_window(vglui::container* window)
+void log_window::build_log_window(vglui::container* window)
 {
     namespace detail = log_window_detail;
     using ids = log_window_ids;
@@ -73,7 +75,8 @@ void log_manager::build_log_window(vglui::container* window)
 
     // The visibility requests of the Connected Servers panel travel as UI events, which the application
     // forwards to the other servers.
-    set_visibility_request_sender([base](const std::string& requester, const std::string& target, bool visible) {
+    log_manager* manager = log_manager::instance();
+    manager->set_visibility_request_sender([base](const std::string& requester, const std::string& target, bool visible) {
         if (!vglui::vglui_interface::exists())
             return;
         vglui::event request(vglui::type_toggle, base + ids::visibility_request, visible);
@@ -90,7 +93,7 @@ void log_manager::build_log_window(vglui::container* window)
 
     vglui::widget* options = detail::make_row("Log Options", base + ids::options_bar);
     auto* modules = new vglui::combo("Modules", base + ids::modules);
-    for (const std::string& name : module_names())
+    for (const std::string& name : manager->module_names())
         modules->insert_item({name, -1});
     shown_module_count_ = size_t(modules->item_count());
     modules->set_selected_text(module_filter_);
@@ -131,19 +134,19 @@ void log_manager::build_log_window(vglui::container* window)
     window->insert_item(display);
 }
 
-bool log_manager::is_window_visible()
+bool log_window::is_window_visible()
 {
     vglui::container* window = log_window_ids::window_of(base_vglui_id_);
     return window && window->visible_flag();
 }
 
-bool log_manager::is_window_foreground()
+bool log_window::is_window_foreground()
 {
     vglui::container* window = log_window_ids::window_of(base_vglui_id_);
     return window && vglui::vglui_interface::instance()->get_top_container() == window;
 }
 
-void log_manager::set_window_visible(bool visible)
+void log_window::set_window_visible(bool visible)
 {
     vglui::container* window = log_window_ids::window_of(base_vglui_id_);
     if (!window)

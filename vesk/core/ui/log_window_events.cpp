@@ -1,13 +1,15 @@
 // The Logs window's events: filters, automatic opening, Show Errors, Clear Logs, test messages and the
 // servers' visibility.
 
+#include "vesk/core/ui/log_window.h"
+
 #include "vesk/core/log_manager.h"
 #include "vesk/core/ui/log_window_ids.h"
 #include "vesk/gl/ui/vglui/event.h"
 #include "vesk/gl/ui/vglui/list.h"
 #include "vesk/gl/ui/vglui/list_item.h"
 #include "vesk/gl/ui/vglui/toggle.h"
-#include "vesk/timing/date_time.h"
+#include "vesk/timing/clock/date_time.h"
 
 #include <charconv>
 #include <string>
@@ -38,7 +40,7 @@ bool parse_row_number(const std::string& text, int32_t& number)
 
 } // namespace log_window_events_detail
 
-void log_manager::on_ui_event(const vglui::event& value)
+void log_window::on_ui_event(const vglui::event& value)
 {
     namespace detail = log_window_events_detail;
     using ids = log_window_ids;
@@ -74,13 +76,10 @@ void log_manager::on_ui_event(const vglui::event& value)
         level_filter_.set_bit_value(log_level::debug, false);
         show_recent_errors(false);
         break;
-    case ids::clear_logs: {
+    case ids::clear_logs:
         show_recent_errors(false);
-        std::lock_guard<std::recursive_mutex> lock(manager_mutex_);
-        messages_.clear();
-        level_counts_.fill(0);
+        log_manager::instance()->clear_messages();
         break;
-    }
     case ids::messages:
         if (value.type == vglui::type_widget)
             relayout_messages();
@@ -96,7 +95,7 @@ void log_manager::on_ui_event(const vglui::event& value)
         for (const auto& test : detail::test_messages)
             if (test.offset == offset) {
                 int32_t level = test.level;
-                log(test.text, level, module, timing::date_time::now());
+                log_manager::instance()->log(test.text, level, module, timing::date_time::now());
             }
         return;
     }
@@ -106,7 +105,7 @@ void log_manager::on_ui_event(const vglui::event& value)
     case ids::visibility_request:
         // Only requests that came from another server count.
         if (value.network_event)
-            apply_visibility_request(value.string_id, value.s_value, value.b_value);
+            log_manager::instance()->apply_visibility_request(value.string_id, value.s_value, value.b_value);
         return;
     default:
         return;
@@ -115,7 +114,7 @@ void log_manager::on_ui_event(const vglui::event& value)
     refresh_display();
 }
 
-void log_manager::apply_server_visibility_toggle(const vglui::event& value)
+void log_window::apply_server_visibility_toggle(const vglui::event& value)
 {
     using ids = log_window_ids;
     vglui::container* window = log_window_ids::window_of(base_vglui_id_);
@@ -130,23 +129,17 @@ void log_manager::apply_server_visibility_toggle(const vglui::event& value)
     if (!row)
         return;
     const std::string id_name = row->string_id();
-    bool apply = false;
-    {
-        std::lock_guard<std::recursive_mutex> lock(manager_mutex_);
-        const auto found = active_clients_.find(id_name);
-        if (found == active_clients_.end())
-            return;
-        active_client& client = found->second;
-        if (value.network_event) {
-            // A change made on another server is not applied here.
-            shown->set_value(client.visible);
-        } else if (id_name != local_server_ && !client.inactive) {
-            client.visible = shown->value();
-            apply = true;
-        }
+    log_manager* manager = log_manager::instance();
+    if (value.network_event) {
+        // A change made on another server is not applied here.
+        const active_client_map clients = manager->active_clients();
+        const auto found = clients.find(id_name);
+        if (found != clients.end())
+            shown->set_value(found->second.visible);
+        return;
     }
-    if (apply)
-        set_server_visibility(id_name, shown->value());
+    if (manager->set_client_visible(id_name, shown->value()))
+        manager->set_server_visibility(id_name, shown->value());
 }
 
 } // namespace vesk

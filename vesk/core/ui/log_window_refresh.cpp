@@ -1,6 +1,8 @@
 // The Logs window brought up to date: the servers panel, new errors and warnings (which may open the
 // window), the options bar, and the new lines appended to the line list.
 
+#include "vesk/core/ui/log_window.h"
+
 #include "vesk/core/log_manager.h"
 #include "vesk/core/ui/log_window_ids.h"
 #include "vesk/gl/ui/vglui/combo.h"
@@ -53,7 +55,22 @@ bool is_line_shown(const std::string& text, const std::string& local, const acti
 
 } // namespace log_window_refresh_detail
 
-void log_manager::set_filter(const std::string& module_prefix, const bit_field<uint32_t>& level_mask)
+int32_t log_window::max_shown_lines()
+{
+    return log_level_all * log_manager::instance()->max_num_messages_per_log_level();
+}
+
+bool log_window::arrived_since(int64_t& last_check_id, int32_t level)
+{
+    int64_t newest_id = -1;
+    const bit_field<uint32_t> only_that_level(1u << level);
+    const bool found =
+        !log_manager::instance()->entries_since("", only_that_level, last_check_id + 1, newest_id).empty();
+    last_check_id = std::max(last_check_id, newest_id);
+    return found;
+}
+
+void log_window::set_filter(const std::string& module_prefix, const bit_field<uint32_t>& level_mask)
 {
     module_filter_ = module_prefix;
     level_filter_ = level_mask;
@@ -61,18 +78,13 @@ void log_manager::set_filter(const std::string& module_prefix, const bit_field<u
     refresh_display();
 }
 
-void log_manager::refresh_display()
+void log_window::refresh_display()
 {
     vglui::container* window = log_window_ids::window_of(base_vglui_id_);
     if (!window)
         return;
 
-    bool clients_were_changed = false;
-    {
-        std::lock_guard<std::recursive_mutex> lock(manager_mutex_);
-        clients_were_changed = clients_changed_;
-        clients_changed_ = false;
-    }
+    const bool clients_were_changed = log_manager::instance()->take_clients_changed();
     if (clients_were_changed) {
         build_connected_servers_into(*window);
         last_shown_id_ = -1;
@@ -81,19 +93,7 @@ void log_manager::refresh_display()
     }
 
     // New errors and warnings since the last look.
-    auto scan = [this](int64_t& last_check_id, int32_t level) {
-        bool found = false;
-        std::lock_guard<std::recursive_mutex> lock(manager_mutex_);
-        for (auto it = messages_.rbegin(); it != messages_.rend() && it->id > last_check_id; ++it)
-            if (it->level == level) {
-                found = true;
-                break;
-            }
-        if (!messages_.empty())
-            last_check_id = std::max(last_check_id, messages_.back().id);
-        return found;
-    };
-    if (scan(last_error_check_id_, log_level::error)) {
+    if (arrived_since(last_error_check_id_, log_level::error)) {
         show_recent_errors(true);
         if (show_on_error_) {
             if (!level_filter_.get_bit_value(log_level::error)) {
@@ -103,7 +103,7 @@ void log_manager::refresh_display()
             set_window_visible(true);
         }
     }
-    if (show_on_warning_ && scan(last_warning_check_id_, log_level::warning)) {
+    if (show_on_warning_ && arrived_since(last_warning_check_id_, log_level::warning)) {
         if (!level_filter_.get_bit_value(log_level::warning)) {
             level_filter_.set_bit_value(log_level::warning, true);
             last_shown_id_ = -1;
@@ -118,12 +118,12 @@ void log_manager::refresh_display()
     append_lines(*window);
 }
 
-void log_manager::refresh_options_bar(vglui::container& window)
+void log_window::refresh_options_bar(vglui::container& window)
 {
     using ids = log_window_ids;
     const int32_t base = base_vglui_id_;
     if (auto* modules = dynamic_cast<vglui::combo*>(window.get_item(base + ids::modules, vglui::type_combo))) {
-        const std::vector<std::string> names = module_names();
+        const std::vector<std::string> names = log_manager::instance()->module_names();
         if (names.size() != shown_module_count_) {
             while (modules->item_count() > 0)
                 modules->remove_item(modules->item_count() - 1);
@@ -140,7 +140,7 @@ void log_manager::refresh_options_bar(vglui::container& window)
             shown->set_value(level_filter_.get_bit_value(level.bit));
 }
 
-void log_manager::append_lines(vglui::container& window)
+void log_window::append_lines(vglui::container& window)
 {
     namespace detail = log_window_refresh_detail;
     using ids = log_window_ids;
@@ -150,17 +150,13 @@ void log_manager::append_lines(vglui::container& window)
     if (last_shown_id_ < 0)
         lines->clear_items(false);
 
-    std::vector<log_entry> taken;
-    active_client_map clients;
-    std::string local;
-    {
-        std::lock_guard<std::recursive_mutex> lock(manager_mutex_);
-        taken = entries_since(module_filter_, level_filter_, last_shown_id_ + 1);
-        if (!messages_.empty())
-            last_shown_id_ = std::max(last_shown_id_, messages_.back().id);
-        clients = active_clients_;
-        local = local_server_;
-    }
+    log_manager* manager = log_manager::instance();
+    int64_t newest_id = -1;
+    const std::vector<log_entry> taken =
+        manager->entries_since(module_filter_, level_filter_, last_shown_id_ + 1, newest_id);
+    last_shown_id_ = std::max(last_shown_id_, newest_id);
+    const active_client_map clients = manager->active_clients();
+    const std::string local = manager->local_server();
     if (taken.empty())
         return;
 
@@ -171,7 +167,7 @@ void log_manager::append_lines(vglui::container& window)
     for (const log_entry& entry : taken) {
         if (!detail::is_line_shown(entry.text, local, clients))
             continue;
-        const std::string text = format_line(entry);
+        const std::string text = log_manager::format_line(entry);
         const detail::line_look look = detail::look_of(entry.level);
         auto* line = new vglui::label(text, vglui::invalid_id);
         line->set_text(text);
@@ -184,7 +180,7 @@ void log_manager::append_lines(vglui::container& window)
     }
     lines->unlock_size(false);
     if (vglui::status_bar* bar = vglui::vglui_interface::instance()->get_status_bar())
-        bar->set_left_text(format_line(taken.back()));
+        bar->set_left_text(log_manager::format_line(taken.back()));
 
     const int32_t excess = lines->item_count() - max_shown_lines();
     if (excess > 0)
@@ -193,7 +189,7 @@ void log_manager::append_lines(vglui::container& window)
     lines->compute_layout();
 }
 
-void log_manager::show_recent_errors(bool shown)
+void log_window::show_recent_errors(bool shown)
 {
     using ids = log_window_ids;
     vglui::container* window = log_window_ids::window_of(base_vglui_id_);
@@ -213,7 +209,7 @@ void log_manager::show_recent_errors(bool shown)
     }
 }
 
-void log_manager::relayout_messages()
+void log_window::relayout_messages()
 {
     using ids = log_window_ids;
     vglui::container* window = log_window_ids::window_of(base_vglui_id_);

@@ -1,6 +1,8 @@
 // The Logs window's Connected Servers panel: one row per server of the cluster, with a toggle that hides or
 // shows the lines forwarded from it.
 
+#include "vesk/core/ui/log_window.h"
+
 #include "vesk/core/log_manager.h"
 #include "vesk/core/ui/log_window_ids.h"
 #include "vesk/gl/ui/vglui/list.h"
@@ -43,13 +45,13 @@ int32_t row_height()
 
 } // namespace log_window_servers_detail
 
-void log_manager::build_connected_servers()
+void log_window::build_connected_servers()
 {
     if (vglui::container* window = log_window_ids::window_of(base_vglui_id_))
         build_connected_servers_into(*window);
 }
 
-void log_manager::build_connected_servers_into(vglui::container& window)
+void log_window::build_connected_servers_into(vglui::container& window)
 {
     namespace detail = log_window_servers_detail;
     using ids = log_window_ids;
@@ -76,8 +78,9 @@ void log_manager::build_connected_servers_into(vglui::container& window)
     visibility->clear_items(true);
 
     const int32_t height = detail::row_height();
-    const active_client_map clients = active_clients();
-    const std::string local = local_server();
+    log_manager* manager = log_manager::instance();
+    const active_client_map clients = manager->active_clients();
+    const std::string local = manager->local_server();
     std::vector<std::string> to_request;
     int32_t number = 0;
     for (const auto& [id_name, client] : clients) {
@@ -102,11 +105,8 @@ void log_manager::build_connected_servers_into(vglui::container& window)
     }
     // Every active, shown server is asked for its lines as soon as the panel lists it.
     for (const std::string& id_name : to_request) {
-        set_server_visibility(id_name, true);
-        std::lock_guard<std::recursive_mutex> lock(manager_mutex_);
-        const auto found = active_clients_.find(id_name);
-        if (found != active_clients_.end())
-            found->second.logs_requested = true;
+        manager->set_server_visibility(id_name, true);
+        manager->set_logs_requested(id_name, true);
     }
 }
 

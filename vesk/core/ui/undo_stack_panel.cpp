@@ -2,6 +2,8 @@
 // first, then the undoable edits oldest first (the current one blue, older ones grey), then the redoable
 // ones in dark grey. It only displays; undo and redo are triggered elsewhere.
 
+#include "vesk/core/ui/undo_stack_panel.h"
+
 #include "vesk/core/undo_manager.h"
 
 #include "vesk/gl/ui/vglui/label.h"
@@ -31,40 +33,56 @@ vglui::widget* live_panel(vglui::widget* panel)
     return std::find(list.begin(), list.end(), panel) != list.end() ? panel : nullptr;
 }
 
-// Held by the manager's refresh connection: when the connection goes (the manager is destroyed, or the panel
-// is replaced), the panel leaves the toolkit with it.
-struct panel_holder {
+// Replaces the panel's rows with the manager's current ones; nothing once the toolkit has let the panel go.
+void rebuild_rows(const undo_manager& manager, vglui::widget* panel)
+{
+    vglui::widget* live = live_panel(panel);
+    if (!live)
+        return;
+    live->clear_items(true);
+    for (const undo_manager::window_row& row : manager.window_rows()) {
+        auto* text = new vglui::label(row.text, vglui::invalid_id);
+        text->set_size(row_width, row_height);
+        text->apply_style(vglui::style_button_clip);
+        if (row.has_color)
+            text->set_colors(row.color, row.color);
+        live->insert_item(text);
+    }
+}
+
+} // namespace undo_stack_panel_detail
+
+struct undo_stack_panel::panel_holder {
     vglui::widget* panel = nullptr;
     panel_holder() = default;
     panel_holder(const panel_holder&) = delete;
     panel_holder& operator=(const panel_holder&) = delete;
     ~panel_holder()
     {
-        if (vglui::widget* live = live_panel(panel))
+        if (vglui::widget* live = undo_stack_panel_detail::live_panel(panel))
             vglui::vglui_interface::instance()->remove_container(live, true);
     }
 };
 
-} // namespace undo_stack_panel_detail
-
-vglui::widget* undo_manager::window() const
+vglui::widget* undo_stack_panel::window() const
 {
-    return undo_stack_panel_detail::live_panel(window_);
+    const std::shared_ptr<panel_holder> holder = holder_.lock();
+    return holder ? undo_stack_panel_detail::live_panel(holder->panel) : nullptr;
 }
 
-void undo_manager::create_window(int32_t id)
+void undo_stack_panel::create_window(int32_t id)
 {
     using namespace undo_stack_panel_detail;
-    window_id_ = id;
+    undo_manager* manager = undo_manager::instance();
+    manager->set_window_id(id);
     vglui::widget* existing = window();
     if (existing && existing->id() == id) {
         // The application builds the panel once; asking again keeps it and its place on screen.
-        update_window();
+        manager->update_window();
         return;
     }
     if (existing)
         vglui::vglui_interface::instance()->remove_container(existing, true);
-    window_ = nullptr;
 
     auto* panel = new vglui::widget("Undo Stack", id, true, true, false);
     panel->set_bar_visible(true);
@@ -75,46 +93,29 @@ void undo_manager::create_window(int32_t id)
     panel->set_item_spacing(row_spacing);
     panel->set_vertical_scroll(1.0);
     vglui::vglui_interface::instance()->insert_container(panel);
-    window_ = panel;
 
+    // The manager owns the refresh and with it the holder: the panel lives in the toolkit as long as the
+    // manager whose history it shows.
     auto holder = std::make_shared<panel_holder>();
     holder->panel = panel;
-    window_refresh_ = [this, holder]() { rebuild_window(); };
-    update_window();
+    holder_ = holder;
+    manager->set_window_refresh([manager, holder]() { rebuild_rows(*manager, holder->panel); });
+    manager->update_window();
 }
 
-void undo_manager::rebuild_window()
-{
-    using namespace undo_stack_panel_detail;
-    vglui::widget* panel = window();
-    if (!panel) {
-        window_ = nullptr;
-        return;
-    }
-    panel->clear_items(true);
-    for (const window_row& row : window_rows()) {
-        auto* text = new vglui::label(row.text, vglui::invalid_id);
-        text->set_size(row_width, row_height);
-        text->apply_style(vglui::style_button_clip);
-        if (row.has_color)
-            text->set_colors(row.color, row.color);
-        panel->insert_item(text);
-    }
-}
-
-bool undo_manager::is_window_foreground() const
+bool undo_stack_panel::is_window_foreground() const
 {
     vglui::widget* panel = window();
     return panel && vglui::vglui_interface::instance()->get_top_container() == panel;
 }
 
-bool undo_manager::is_window_visible() const
+bool undo_stack_panel::is_window_visible() const
 {
     vglui::widget* panel = window();
     return panel && panel->visible_flag();
 }
 
-void undo_manager::set_window_visible(bool visible)
+void undo_stack_panel::set_window_visible(bool visible)
 {
     if (vglui::widget* panel = window())
         panel->set_visible(visible);

@@ -6,7 +6,7 @@
 #include "vesk/core/log_stream.h"
 #include "vesk/gl/gl_window_manager.h"
 #include "vesk/gl/linux/glfw_window_system.h"
-#include "vesk/timing/clocks.h"
+#include "vesk/timing/clock/clocks.h"
 
 #define GLFW_INCLUDE_NONE
 #include <GLFW/glfw3.h>

@@ -5,11 +5,13 @@
 #include "vesk/gl/splines/curve_editor_widget.h"
 #include "vesk/gl/splines/spline_functions.h"
 #include "vesk/gl/splines/spline_text.h"
+#include "vesk/system/atomic_file_writer.h"
 
 #include <algorithm>
 #include <fstream>
 #include <iostream>
 #include <numbers>
+#include <sstream>
 
 namespace vesk::gl::splines {
 
@@ -168,24 +170,31 @@ bool curve_editor_interface::on_export(const std::string& path)
     std::string file_path = path;
     if (file_path.find(".crv") == std::string::npos)
         file_path += ".crv";
-    std::ofstream file(file_path, std::ios::out | std::ios::trunc);
-    if (!file) {
-        std::cout << "Error: \nunable to open curve file : " << file_path << "\n" << std::flush;
+    // Written beside the target and renamed over it: a full disk or a crash mid-write leaves the curve file
+    // that was there before, never half of the new one.
+    system::atomic_file_writer writer(file_path);
+    if (!writer.open()) {
+        std::cout << "Error: \nunable to open curve file : " << file_path << " (" << writer.error() << ")\n"
+                  << std::flush;
         return false;
     }
-    file << "<curve>\n" << "<type> xml </type>\n";
+    std::ostringstream text;
+    text << "<curve>\n" << "<type> xml </type>\n";
     const curve_interface<2> curve = get_curve(current_curve_id_);
     for (const control_point<2>& p : curve.control_points) {
-        file << "\n<point>\n";
-        file << "<position> " << p.position.x() << " " << p.position.y() << " </position>\n";
-        file << "<ease_in> " << p.ease_in.x() << " " << p.ease_in.y() << " </ease_in>\n";
-        file << "<ease_out> " << p.ease_out.x() << " " << p.ease_out.y() << " </ease_out>";
-        file << "\n</point>\n";
+        text << "\n<point>\n";
+        text << "<position> " << p.position.x() << " " << p.position.y() << " </position>\n";
+        text << "<ease_in> " << p.ease_in.x() << " " << p.ease_in.y() << " </ease_in>\n";
+        text << "<ease_out> " << p.ease_out.x() << " " << p.ease_out.y() << " </ease_out>";
+        text << "\n</point>\n";
     }
-    file << "\n</curve>\n";
-    file.close();
-    if (!file) {
-        std::cout << "Error: \nunable to write curve file : " << file_path << "\n" << std::flush;
+    text << "\n</curve>\n";
+    const std::string content = text.str();
+    std::fwrite(content.data(), 1, content.size(), writer.file());
+    if (!writer.commit()) {
+        std::cout << "Error: \nunable to write curve file : " << file_path << " (" << writer.error()
+                  << "); the file that was there is unchanged\n"
+                  << std::flush;
         return false;
     }
     return true;

@@ -6,7 +6,7 @@
 #include "vesk/monitoring/profile_signature.h"
 #include "vesk/monitoring/view/hierarchy_panel.h"
 #include "vesk/monitoring/view/plot_panel.h"
-#include "vesk/timing/clocks.h"
+#include "vesk/timing/clock/clocks.h"
 
 #include <algorithm>
 #include <set>

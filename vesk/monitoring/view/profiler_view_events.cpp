@@ -14,13 +14,13 @@
 #include "vesk/gl/ui/vglui/toggle.h"
 #include "vesk/gl/ui/vglui/vglui_interface.h"
 #include "vesk/gl/ui/vglui/widget.h"
-#include "vesk/monitoring/monitoring_settings.h"
-#include "vesk/monitoring/profiler_client.h"
+#include "vesk/monitoring/network/monitoring_settings.h"
+#include "vesk/monitoring/network/profiler_client.h"
 #include "vesk/monitoring/profiler_recorder.h"
-#include "vesk/monitoring/profiler_server.h"
+#include "vesk/monitoring/network/profiler_server.h"
 #include "vesk/monitoring/view/profiler_view.h"
 #include "vesk/socket/network_adapter_manager.h"
-#include "vesk/timing/clocks.h"
+#include "vesk/timing/clock/clocks.h"
 
 #include <algorithm>
 #include <sstream>

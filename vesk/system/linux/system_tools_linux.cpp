@@ -430,7 +430,8 @@ make_directory_result make_directory(const std::string& path)
         result.message = "make_directory : empty path";
         return result;
     }
-    if (::mkdir(path.c_str(), 0777) == 0)
+    // 0755 at most: a permissive umask (000) must not leave the system's folders writable by every user.
+    if (::mkdir(path.c_str(), 0755) == 0)
         return result;
     const int error = errno;
     result.message = "make directory for path " + path + " failed ";

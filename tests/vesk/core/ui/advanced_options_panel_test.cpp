@@ -1,9 +1,10 @@
 // The Advanced Options panel on the real interface: its controls and their values, showing and hiding, the
 // settings each control changes (the log file expiry among them), the profiler switch and refreshing.
 
-#include "vesk/core/config_singleton.h"
+#include "vesk/core/ui/advanced_options_panel.h"
 
 #include "tests/vesk/gl/ui/vglui/vglui_interface_fixture.h"
+#include "vesk/core/config_singleton.h"
 #include "vesk/gl/program_types.h"
 #include "vesk/monitoring/monitoring_singleton.h"
 
@@ -15,7 +16,7 @@ namespace vesk::vglui::test {
 
 namespace {
 
-constexpr int32_t base = config_singleton::advanced_options_base_id;
+constexpr int32_t base = advanced_options_panel::advanced_options_base_id;
 
 class advanced_options_panel_test : public interface_fixture {
 protected:
@@ -25,15 +26,16 @@ protected:
         if (IsSkipped())
             return;
         config_ = config_singleton::instance();
-        config_->build_panel(base);
-        panel_ = config_->panel();
+        options_ = advanced_options_panel::instance();
+        options_->build_panel(base);
+        panel_ = options_->panel();
     }
 
     // What a control of the panel would send.
-    bool send_bool(int32_t offset, bool on) { return config_->on_ui_event(event(type_toggle, base + offset, on)); }
+    bool send_bool(int32_t offset, bool on) { return options_->on_ui_event(event(type_toggle, base + offset, on)); }
     bool send_real(int32_t offset, double value)
     {
-        return config_->on_ui_event(event(type_slider, base + offset, value));
+        return options_->on_ui_event(event(type_slider, base + offset, value));
     }
 
     template <class T>
@@ -43,6 +45,7 @@ protected:
     }
 
     config_singleton* config_ = nullptr;
+    advanced_options_panel* options_ = nullptr;
     widget* panel_ = nullptr;
 };
 
@@ -86,8 +89,8 @@ TEST_F(advanced_options_panel_test, the_panel_is_built_hidden_with_every_control
     EXPECT_DOUBLE_EQ(control<slider>(106, type_slider)->value(), double(config_->get_log_file_expiration()));
 
     // Building again replaces the panel.
-    config_->build_panel(base);
-    EXPECT_NE(config_->panel(), nullptr);
+    options_->build_panel(base);
+    EXPECT_NE(options_->panel(), nullptr);
     int32_t panels = 0;
     for (container* c : ui_->containers())
         panels += c->id() == base + 1 ? 1 : 0;
@@ -139,7 +142,7 @@ TEST_F(advanced_options_panel_test, each_control_changes_its_setting_and_refresh
 
     // Refresh brings the controls to the values, whoever changed them.
     EXPECT_TRUE(send_real(106, 45.0));
-    config_->refresh_panel();
+    options_->refresh_panel();
     EXPECT_EQ(control<toggle>(5, type_toggle)->value(), !zlib);
     EXPECT_TRUE(control<toggle>(7, type_toggle)->value());
     EXPECT_DOUBLE_EQ(control<slider>(106, type_slider)->value(), 45.0);
@@ -173,9 +176,9 @@ TEST_F(advanced_options_panel_test, gl_controls_change_the_gl_options_and_the_sh
     EXPECT_TRUE(send_bool(133, true));
     EXPECT_TRUE(send_bool(134, true));
 
-    EXPECT_TRUE(config_->on_ui_event(event(type_combo, base + 110, 2)));
+    EXPECT_TRUE(options_->on_ui_event(event(type_combo, base + 110, 2)));
     EXPECT_EQ(gl::default_shader_lang(), gl::shader_lang::GLSL);
-    EXPECT_TRUE(config_->on_ui_event(event(type_combo, base + 110, 1)));
+    EXPECT_TRUE(options_->on_ui_event(event(type_combo, base + 110, 1)));
     EXPECT_EQ(gl::default_shader_lang(), gl::shader_lang::Cg);
     config_->set_gl_options(before);
     before.apply();
@@ -200,9 +203,29 @@ TEST_F(advanced_options_panel_test, a_panel_destroyed_with_the_ui_is_forgotten)
     ui_ = vglui_interface::instance();
     item_host::install(ui_);
     // The old panel went with the old interface: refreshing and toggling do nothing and do not crash.
-    config_->refresh_panel();
+    options_->refresh_panel();
     EXPECT_TRUE(send_bool(0, true));
-    EXPECT_EQ(config_->panel(), nullptr);
+    EXPECT_EQ(options_->panel(), nullptr);
+}
+
+TEST_F(advanced_options_panel_test, the_panel_leaves_the_ui_with_the_configuration_or_with_itself)
+{
+    const gl::gl_debug_output options = config_->get_gl_options();
+    ASSERT_NE(ui_->get_container(base + 1), nullptr);
+    config_singleton::destroy();
+    EXPECT_EQ(ui_->get_container(base + 1), nullptr);
+    EXPECT_EQ(options_->panel(), nullptr);
+    config_ = config_singleton::instance();
+    config_->set_gl_options(options);
+
+    // The panel object going first takes its panel along; the configuration going later calls nothing of it.
+    options_->build_panel(base);
+    ASSERT_NE(ui_->get_container(base + 1), nullptr);
+    advanced_options_panel::destroy();
+    EXPECT_EQ(ui_->get_container(base + 1), nullptr);
+    config_singleton::destroy();
+    config_ = config_singleton::instance();
+    config_->set_gl_options(options);
 }
 
 } // namespace vesk::vglui::test

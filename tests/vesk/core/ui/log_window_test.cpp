@@ -2,10 +2,11 @@
 // Errors, filters, Clear Logs, the Connected Servers panel and its visibility toggles, the cap on shown lines
 // and a screenshot of the window holding lines of every level.
 
-#include "vesk/core/log_manager.h"
+#include "vesk/core/ui/log_window.h"
 
 #include "tests/support/test_support.h"
 #include "tests/vesk/gl/ui/vglui/vglui_interface_fixture.h"
+#include "vesk/core/log_manager.h"
 #include "vesk/core/log_stream.h"
 
 #include <gtest/gtest.h>
@@ -17,7 +18,7 @@ namespace vesk::vglui::test {
 
 namespace {
 
-constexpr int32_t logs = log_manager::logs_window_id;
+constexpr int32_t logs = log_window::logs_window_id;
 
 class log_window_test : public interface_fixture {
 protected:
@@ -27,24 +28,25 @@ protected:
         if (IsSkipped())
             return;
         manager_ = log_manager::instance();
+        logs_ = log_window::instance();
         ui_->resize(1000, 700);
         // The application's routing: the window's ids to the log manager, the rest recorded.
         ui_->set_event_handler([this](const event& value) {
             delivered_.push_back(value);
             if (value.id >= logs && value.id < logs + 100)
-                manager_->on_ui_event(value);
+                logs_->on_ui_event(value);
         });
         window_ = new widget("Logs", logs, true, true, false, {10, 20});
-        manager_->build_log_window(window_);
+        logs_->build_log_window(window_);
         ui_->add_container(window_);
         window_->set_alpha(1.0f);
         // A known starting state: empty display list, the default filters, automatic opening on.
         send(17, false);
         send(15, true);
         send(16, true);
-        manager_->set_filter("global", bit_field<uint32_t>(7u));
-        manager_->refresh_display();
-        manager_->show_recent_errors(false);
+        logs_->set_filter("global", bit_field<uint32_t>(7u));
+        logs_->refresh_display();
+        logs_->show_recent_errors(false);
     }
     void TearDown() override
     {
@@ -61,7 +63,7 @@ protected:
     {
         event value(type_toggle, logs + offset, on);
         value.s_value = text;
-        manager_->on_ui_event(value);
+        logs_->on_ui_event(value);
     }
 
     template <class T>
@@ -91,6 +93,7 @@ protected:
     bool recent_errors_shown() { return control<container>(7, type_widget)->visible_flag(); }
 
     log_manager* manager_ = nullptr;
+    log_window* logs_ = nullptr;
     widget* window_ = nullptr;
 };
 
@@ -98,7 +101,7 @@ protected:
 
 TEST_F(log_window_test, the_window_is_built_with_its_controls_and_filter_values)
 {
-    EXPECT_EQ(manager_->base_vglui_id(), logs);
+    EXPECT_EQ(logs_->base_vglui_id(), logs);
     ASSERT_EQ(window_->item_count(), 2);
     EXPECT_EQ(window_->item_at(0)->id(), logs + 18);
     EXPECT_EQ(window_->item_at(0)->label(), "Connected Servers");
@@ -128,15 +131,15 @@ TEST_F(log_window_test, the_window_is_built_with_its_controls_and_filter_values)
 TEST_F(log_window_test, an_error_opens_the_hidden_window_and_show_errors_keeps_only_errors)
 {
     // Errors not shown, window hidden.
-    manager_->set_filter("global", bit_field<uint32_t>(1u));
-    manager_->set_window_visible(false);
+    logs_->set_filter("global", bit_field<uint32_t>(1u));
+    logs_->set_window_visible(false);
     log_info << log_module("panel.test") << "routine step" << log_end();
     log_warning << log_module("panel.test") << "slow disk" << log_end();
     log_error << log_module("panel.test") << "disk full" << log_end();
-    manager_->refresh_display();
+    logs_->refresh_display();
 
-    EXPECT_TRUE(manager_->is_window_visible());
-    EXPECT_TRUE(manager_->is_window_foreground());
+    EXPECT_TRUE(logs_->is_window_visible());
+    EXPECT_TRUE(logs_->is_window_foreground());
     EXPECT_TRUE(control<toggle>(3, type_toggle)->value()) << "the ERROR toggle is switched on";
     EXPECT_TRUE(recent_errors_shown());
     std::vector<std::string> texts = shown_lines();
@@ -147,7 +150,7 @@ TEST_F(log_window_test, an_error_opens_the_hidden_window_and_show_errors_keeps_o
     EXPECT_TRUE(holds(texts, "slow disk"));
 
     // "Show Errors", clicked through the interface: every module, errors only, notice hidden.
-    manager_->set_filter("global.panel.none", bit_field<uint32_t>(7u));
+    logs_->set_filter("global.panel.none", bit_field<uint32_t>(7u));
     ui_->draw();
     auto* show_errors = control<button>(8, type_button);
     const point at = show_errors->global_position() + point(show_errors->width() / 2, show_errors->height() / 2);
@@ -155,8 +158,8 @@ TEST_F(log_window_test, an_error_opens_the_hidden_window_and_show_errors_keeps_o
     ui_->mouse_event(at.x, at.y, button_left, mouse_press);
     ui_->mouse_event(at.x, at.y, button_left, mouse_release);
     ui_->draw();
-    EXPECT_EQ(manager_->module_filter(), "global");
-    EXPECT_EQ(manager_->level_filter().word, 4u);
+    EXPECT_EQ(logs_->module_filter(), "global");
+    EXPECT_EQ(logs_->level_filter().word, 4u);
     EXPECT_FALSE(recent_errors_shown());
     texts = shown_lines();
     EXPECT_TRUE(holds(texts, "disk full"));
@@ -169,18 +172,18 @@ TEST_F(log_window_test, an_error_opens_the_hidden_window_and_show_errors_keeps_o
 TEST_F(log_window_test, a_warning_without_automatic_opening_changes_nothing_on_screen)
 {
     send(16, false);
-    manager_->set_filter("global", bit_field<uint32_t>(1u));
-    manager_->set_window_visible(false);
+    logs_->set_filter("global", bit_field<uint32_t>(1u));
+    logs_->set_window_visible(false);
     log_warning << log_module("panel.test") << "fan speed low" << log_end();
-    manager_->refresh_display();
-    EXPECT_FALSE(manager_->is_window_visible());
-    EXPECT_FALSE(manager_->level_filter().get_bit_value(1));
+    logs_->refresh_display();
+    EXPECT_FALSE(logs_->is_window_visible());
+    EXPECT_FALSE(logs_->level_filter().get_bit_value(1));
     EXPECT_FALSE(recent_errors_shown()) << "warnings do not show Recent Errors";
 
     // Looking at the window shows what arrived meanwhile, with the filter the user chose.
     log_info << log_module("panel.test") << "fan restarted" << log_end();
-    manager_->set_window_visible(true);
-    manager_->refresh_display();
+    logs_->set_window_visible(true);
+    logs_->refresh_display();
     const auto texts = shown_lines();
     EXPECT_TRUE(holds(texts, "fan restarted"));
     EXPECT_FALSE(holds(texts, "fan speed low"));
@@ -210,7 +213,7 @@ TEST_F(log_window_test, filters_compare_first_characters_and_levels_and_clear_em
     };
     for (const filter_case& c : cases) {
         SCOPED_TRACE(c.module);
-        manager_->set_filter(c.module, bit_field<uint32_t>(c.mask));
+        logs_->set_filter(c.module, bit_field<uint32_t>(c.mask));
         const auto texts = shown_lines();
         for (const char* part : c.shown)
             EXPECT_TRUE(holds(texts, part)) << part;
@@ -225,12 +228,12 @@ TEST_F(log_window_test, filters_compare_first_characters_and_levels_and_clear_em
 
     // The Modules combo lists the known modules; choosing one filters by it.
     send(2, false, "global.io.midi");
-    EXPECT_EQ(manager_->module_filter(), "global.io.midi");
+    EXPECT_EQ(logs_->module_filter(), "global.io.midi");
     EXPECT_EQ(control<combo>(2, type_combo)->get_selected_text(), "global.io.midi");
 
     // Clear Logs empties the display list itself: the lines do not come back.
     send(17, false);
-    manager_->set_filter("global", bit_field<uint32_t>(1u << 5));
+    logs_->set_filter("global", bit_field<uint32_t>(1u << 5));
     EXPECT_TRUE(shown_lines().empty());
     EXPECT_TRUE(manager_->messages().empty());
     for (int32_t count : manager_->level_counts())
@@ -246,7 +249,7 @@ TEST_F(log_window_test, connected_servers_list_the_cluster_and_hide_the_lines_of
     clients["srv-b"] = {"srv-b", "Stage Right", "127.0.0.2", 55507, false, true, false};
     clients["srv-c"] = {"srv-c", "Spare", "127.0.0.3", 55507, true, true, false};
     manager_->update_active_clients(clients);
-    manager_->refresh_display();
+    logs_->refresh_display();
 
     auto* servers = control<list>(21, type_list);
     ASSERT_NE(servers, nullptr);
@@ -265,7 +268,7 @@ TEST_F(log_window_test, connected_servers_list_the_cluster_and_hide_the_lines_of
 
     log_info << log_module("cluster") << "srv-b: projector 2 warm" << log_end();
     log_info << log_module("cluster") << "srv-a: local line srv-b" << log_end();
-    manager_->refresh_display();
+    logs_->refresh_display();
     EXPECT_TRUE(holds(shown_lines(), "projector 2 warm"));
 
     auto toggle_row = [&](int32_t row, bool on) {
@@ -274,7 +277,7 @@ TEST_F(log_window_test, connected_servers_list_the_cluster_and_hide_the_lines_of
         shown->set_value(on);
         event value(type_toggle, logs + 25, on);
         value.string_id = std::to_string(row);
-        manager_->on_ui_event(value);
+        logs_->on_ui_event(value);
     };
     // Hiding the other server hides its lines; lines naming the local server stay.
     toggle_row(1, false);
@@ -284,9 +287,12 @@ TEST_F(log_window_test, connected_servers_list_the_cluster_and_hide_the_lines_of
     // The local server cannot be hidden: only its toggle changes, and a rebuild shows it on again.
     toggle_row(0, false);
     EXPECT_TRUE(manager_->active_clients()["srv-a"].visible);
+    // Nor can an inactive one.
+    toggle_row(2, false);
+    EXPECT_TRUE(manager_->active_clients()["srv-c"].visible);
     clients["srv-d"] = {"srv-d", "Backup", "127.0.0.4", 55507, false, true, false};
     manager_->update_active_clients(clients);
-    manager_->refresh_display();
+    logs_->refresh_display();
     auto* local_toggle = dynamic_cast<toggle*>(window_->get_item(logs + 25, "0", type_toggle));
     ASSERT_NE(local_toggle, nullptr);
     EXPECT_TRUE(local_toggle->value());
@@ -296,14 +302,14 @@ TEST_F(log_window_test, connected_servers_list_the_cluster_and_hide_the_lines_of
     event remote(type_toggle, logs + 25, true);
     remote.string_id = "1";
     remote.network_event = true;
-    manager_->on_ui_event(remote);
+    logs_->on_ui_event(remote);
     EXPECT_FALSE(remote_toggle->value());
     EXPECT_FALSE(manager_->active_clients()["srv-b"].visible);
 }
 
 TEST_F(log_window_test, the_line_list_keeps_at_most_the_cap_of_labels)
 {
-    const int32_t cap = manager_->max_shown_lines();
+    const int32_t cap = log_window::max_shown_lines();
     const int32_t per_round = manager_->max_num_messages_per_log_level();
     int32_t logged = 0;
     // Each round stays within the display list's own limit; the labels pile up across refreshes.
@@ -312,7 +318,7 @@ TEST_F(log_window_test, the_line_list_keeps_at_most_the_cap_of_labels)
             int32_t level = log_level::info;
             manager_->log("line " + std::to_string(logged), level, "cap", timing::date_time::now());
         }
-        manager_->refresh_display();
+        logs_->refresh_display();
     }
     EXPECT_EQ(lines()->item_count(), cap);
     const auto texts = shown_lines();
@@ -329,14 +335,14 @@ TEST_F(log_window_test, test_message_buttons_log_with_the_typed_module_and_early
     EXPECT_EQ(infos.back().module, "global");
 
     // Events addressed past the window's range, or to unused offsets, change nothing.
-    const std::string before = manager_->module_filter();
+    const std::string before = logs_->module_filter();
     event outside(type_combo, logs + 100, 1);
     outside.s_value = "global.x";
-    manager_->on_ui_event(outside);
+    logs_->on_ui_event(outside);
     event unused(type_combo, logs + 40, 1);
     unused.s_value = "global.x";
-    manager_->on_ui_event(unused);
-    EXPECT_EQ(manager_->module_filter(), before);
+    logs_->on_ui_event(unused);
+    EXPECT_EQ(logs_->module_filter(), before);
 }
 
 TEST_F(log_window_test, screenshot_of_the_logs_window_shows_every_level)
@@ -344,19 +350,19 @@ TEST_F(log_window_test, screenshot_of_the_logs_window_shows_every_level)
 #ifdef VESK_SKIN_BUILD_DIR
     ui_->reload_skin(VESK_SKIN_BUILD_DIR);
 #endif
-    manager_->build_log_window(window_);
+    logs_->build_log_window(window_);
     manager_->set_local_server("srv-a");
     active_client_map clients;
     clients["srv-a"] = {"srv-a", "Stage Left", "127.0.0.1", 55507, false, true, true};
     clients["srv-b"] = {"srv-b", "Stage Right", "127.0.0.2", 55507, false, true, true};
     manager_->update_active_clients(clients);
-    manager_->set_filter("global", bit_field<uint32_t>(1u << 5));
+    logs_->set_filter("global", bit_field<uint32_t>(1u << 5));
     log_info << log_module("show.player") << "Sequence 'Opening' loaded (12 layers)" << log_end();
     log_warning << log_module("io.dmx") << "Art-Net universe 3 has no sender; keeping the last values" << log_end();
     log_error << log_module("media.decoder") << "Cannot open clip 'intro.mov': file not found" << log_end();
     int32_t android = log_level::android;
     manager_->log("Tablet 'FOH' connected", android, "remote", timing::date_time::now());
-    manager_->refresh_display();
+    logs_->refresh_display();
     EXPECT_TRUE(recent_errors_shown());
     // Frames on the test clock, so that the fades of the shown parts end.
     for (int i = 0; i < 4; ++i) {

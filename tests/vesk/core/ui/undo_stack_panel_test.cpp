@@ -1,6 +1,7 @@
 // The Undo Stack panel: rows and colours of the undo history, its life with the undo manager and the toolkit.
 
 #include "tests/vesk/gl/ui/vglui/vglui_interface_fixture.h"
+#include "vesk/core/ui/undo_stack_panel.h"
 #include "vesk/core/undo_manager.h"
 #include "vesk/gl/ui/vglui/label.h"
 
@@ -39,7 +40,7 @@ const vglui::rgba default_colours = {-1, -1, -1, -1};
 
 class undo_stack_panel_test : public vglui::test::interface_fixture {
 protected:
-    static constexpr int32_t panel_id = 120300000;
+    static constexpr int32_t panel_id = undo_stack_panel::undo_stack_window_id;
 
     void SetUp() override
     {
@@ -69,7 +70,7 @@ protected:
     std::vector<row> rows() const
     {
         std::vector<row> found;
-        vglui::widget* panel = manager_->window();
+        vglui::widget* panel = stack_panel()->window();
         if (!panel)
             return found;
         for (vglui::item* it : panel->items()) {
@@ -93,6 +94,8 @@ protected:
         }
     }
 
+    static undo_stack_panel* stack_panel() { return undo_stack_panel::instance(); }
+
     undo_manager* manager_ = nullptr;
     std::unique_ptr<recording_module> module_;
 };
@@ -100,13 +103,13 @@ protected:
 TEST_F(undo_stack_panel_test, builds_a_registered_panel_showing_no_action_in_blue)
 {
     manager_->update_window(); // no panel yet: nothing happens
-    EXPECT_EQ(manager_->window(), nullptr);
-    EXPECT_FALSE(manager_->is_window_visible());
-    EXPECT_FALSE(manager_->is_window_foreground());
-    manager_->set_window_visible(true);
+    EXPECT_EQ(stack_panel()->window(), nullptr);
+    EXPECT_FALSE(stack_panel()->is_window_visible());
+    EXPECT_FALSE(stack_panel()->is_window_foreground());
+    stack_panel()->set_window_visible(true);
 
-    manager_->create_window(panel_id);
-    vglui::widget* panel = manager_->window();
+    stack_panel()->create_window(panel_id);
+    vglui::widget* panel = stack_panel()->window();
     ASSERT_NE(panel, nullptr);
     EXPECT_EQ(manager_->window_id(), panel_id);
     EXPECT_EQ(panel->id(), panel_id);
@@ -121,7 +124,7 @@ TEST_F(undo_stack_panel_test, builds_a_registered_panel_showing_no_action_in_blu
 
 TEST_F(undo_stack_panel_test, rows_follow_pushes_undos_and_redos)
 {
-    manager_->create_window(panel_id);
+    stack_panel()->create_window(panel_id);
     push("A");
     push("B");
     push("C");
@@ -147,15 +150,15 @@ TEST_F(undo_stack_panel_test, rows_are_drawn_in_their_colours)
 {
     ::vesk::test::gl_test_target target(surface_width, surface_height);
     ASSERT_TRUE(target.is_complete());
-    manager_->create_window(panel_id);
-    manager_->window()->set_position(0, 0);
-    manager_->window()->set_alpha(1.0f);
+    stack_panel()->create_window(panel_id);
+    stack_panel()->window()->set_position(0, 0);
+    stack_panel()->window()->set_alpha(1.0f);
     push("A");
     push("B");
     manager_->undo();
     ui_->draw(); // lays the rows out
     now_ += 1000; // past the fade-in
-    const std::vector<vglui::item*> rows_drawn = manager_->window()->items();
+    const std::vector<vglui::item*> rows_drawn = stack_panel()->window()->items();
     ASSERT_EQ(rows_drawn.size(), 3u);
     // A pixel inside each row, right of its short text.
     auto row_pixel = [&](size_t index) {
@@ -180,34 +183,34 @@ TEST_F(undo_stack_panel_test, rows_are_drawn_in_their_colours)
 
 TEST_F(undo_stack_panel_test, visibility_and_foreground)
 {
-    manager_->create_window(panel_id);
+    stack_panel()->create_window(panel_id);
     vglui::test::probe* other = nullptr;
     panel(7, {10, 10}, {20, 20}, 8, other);
-    EXPECT_TRUE(manager_->is_window_visible());
-    EXPECT_FALSE(manager_->is_window_foreground());
+    EXPECT_TRUE(stack_panel()->is_window_visible());
+    EXPECT_FALSE(stack_panel()->is_window_foreground());
 
-    ui_->set_foreground_container(manager_->window());
-    EXPECT_TRUE(manager_->is_window_foreground());
+    ui_->set_foreground_container(stack_panel()->window());
+    EXPECT_TRUE(stack_panel()->is_window_foreground());
 
-    manager_->set_window_visible(false);
-    EXPECT_FALSE(manager_->is_window_visible());
-    EXPECT_FALSE(manager_->window()->visible_flag());
-    manager_->set_window_visible(true);
-    EXPECT_TRUE(manager_->is_window_visible());
+    stack_panel()->set_window_visible(false);
+    EXPECT_FALSE(stack_panel()->is_window_visible());
+    EXPECT_FALSE(stack_panel()->window()->visible_flag());
+    stack_panel()->set_window_visible(true);
+    EXPECT_TRUE(stack_panel()->is_window_visible());
 }
 
 TEST_F(undo_stack_panel_test, rebuilding_keeps_a_panel_of_the_same_id_and_replaces_one_of_another)
 {
-    manager_->create_window(panel_id);
-    vglui::widget* first = manager_->window();
+    stack_panel()->create_window(panel_id);
+    vglui::widget* first = stack_panel()->window();
     const size_t containers = ui_->containers().size();
     push("A");
-    manager_->create_window(panel_id);
-    EXPECT_EQ(manager_->window(), first);
+    stack_panel()->create_window(panel_id);
+    EXPECT_EQ(stack_panel()->window(), first);
     EXPECT_EQ(ui_->containers().size(), containers);
 
-    manager_->create_window(panel_id + 1);
-    vglui::widget* second = manager_->window();
+    stack_panel()->create_window(panel_id + 1);
+    vglui::widget* second = stack_panel()->window();
     ASSERT_NE(second, nullptr);
     EXPECT_EQ(second->id(), panel_id + 1);
     EXPECT_EQ(ui_->containers().size(), containers);
@@ -217,7 +220,7 @@ TEST_F(undo_stack_panel_test, rebuilding_keeps_a_panel_of_the_same_id_and_replac
 
 TEST_F(undo_stack_panel_test, the_panel_leaves_the_toolkit_with_the_manager_and_outlives_nothing)
 {
-    manager_->create_window(panel_id);
+    stack_panel()->create_window(panel_id);
     ASSERT_NE(ui_->get_container(panel_id), nullptr);
     module_.reset();
     undo_manager::destroy();
@@ -226,13 +229,13 @@ TEST_F(undo_stack_panel_test, the_panel_leaves_the_toolkit_with_the_manager_and_
     // The other way round: the interface deletes its containers; the manager then has no panel.
     manager_ = undo_manager::instance();
     module_ = std::make_unique<recording_module>();
-    manager_->create_window(panel_id);
+    stack_panel()->create_window(panel_id);
     vglui::vglui_interface::destroy();
     ui_ = vglui::vglui_interface::instance();
     vglui::item_host::install(ui_);
-    EXPECT_EQ(manager_->window(), nullptr);
+    EXPECT_EQ(stack_panel()->window(), nullptr);
     push("after the interface went");
-    EXPECT_FALSE(manager_->is_window_visible());
+    EXPECT_FALSE(stack_panel()->is_window_visible());
     EXPECT_EQ(ui_->get_container(panel_id), nullptr);
 }
 

@@ -12,6 +12,11 @@
 #include <fstream>
 #include <sstream>
 
+#include <csignal>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 namespace vesk::gl::splines {
 namespace {
 
@@ -143,6 +148,42 @@ TEST(curve_files, export_then_import_gives_the_same_points)
     // A path holding ".crv" anywhere is used as it is.
     ASSERT_TRUE(editor.on_export((dir.path() / "a.crv.bak").string()));
     EXPECT_TRUE(std::filesystem::exists(dir.path() / "a.crv.bak"));
+}
+
+// A write that fails half-way (here: the file-size limit, as a full disk would) must leave the curve file
+// that was there, whole. The export runs in a child process so the limit stays there.
+TEST(curve_files, an_export_that_fails_mid_write_leaves_the_old_file)
+{
+    vesk::test::temp_dir dir;
+    const std::string target = (dir.path() / "curve.crv").string();
+    const std::string old_text = "<curve>\n<type> xml </type>\n\n</curve>\n";
+    vesk::test::write_file(target, old_text);
+
+    curve_editor_interface editor("scene");
+    curve_editor_widget widget("w", 1);
+    editor.attach_widget(&widget);
+    editor.add_curve(entry(1, "c"));
+    editor.reset_curve(1);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        std::signal(SIGXFSZ, SIG_IGN); // the write then fails with EFBIG instead of ending the process
+        const rlimit limit{48, 48};
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+        ::_exit(editor.on_export(target) ? 1 : 0);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status)) << "the exporting child died";
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "the export reported success";
+    EXPECT_EQ(vesk::test::read_file(target), old_text);
+    // Nothing is left beside it.
+    size_t files = 0;
+    for (const auto& e : std::filesystem::directory_iterator(dir.path())) {
+        static_cast<void>(e);
+        ++files;
+    }
+    EXPECT_EQ(files, 1u);
 }
 
 TEST(curve_files, a_basic_file_is_normalised_sorted_and_given_handles)

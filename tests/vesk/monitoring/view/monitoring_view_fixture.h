@@ -10,18 +10,18 @@
 #include "vesk/core/directory_manager.h"
 #include "vesk/core/log_manager.h"
 #include "vesk/gl/ui/vglui/vglui.h"
-#include "vesk/monitoring/monitoring_settings.h"
+#include "vesk/monitoring/network/monitoring_settings.h"
 #include "vesk/monitoring/profile_json.h"
-#include "vesk/monitoring/profile_publication.h"
+#include "vesk/monitoring/network/profile_publication.h"
 #include "vesk/monitoring/profile_signature.h"
-#include "vesk/monitoring/profiler_client.h"
+#include "vesk/monitoring/network/profiler_client.h"
 #include "vesk/monitoring/profiler_recorder.h"
 #include "vesk/monitoring/profiler_repository_v2.h"
-#include "vesk/monitoring/profiler_server.h"
+#include "vesk/monitoring/network/profiler_server.h"
 #include "vesk/monitoring/view/profiler_view.h"
 #include "vesk/socket/network_adapter_manager.h"
 #include "vesk/socket/socket_udp.h"
-#include "vesk/timing/clocks.h"
+#include "vesk/timing/clock/clocks.h"
 
 #include <GL/glew.h>
 #include <gtest/gtest.h>

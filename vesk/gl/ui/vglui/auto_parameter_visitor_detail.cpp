@@ -1,6 +1,6 @@
 #include "vesk/gl/ui/vglui/auto_parameter_visitor_detail.h"
 
-#include "vesk/core/auto_parameter_choice.h"
+#include "vesk/core/auto_parameter/auto_parameter_choice.h"
 
 namespace vesk::vglui::auto_parameter_visitor_detail {
 

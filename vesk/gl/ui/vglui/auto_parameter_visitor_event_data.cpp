@@ -1,10 +1,10 @@
 #include "vesk/gl/ui/vglui/auto_parameter_visitor_event_data.h"
 
-#include "vesk/core/auto_parameter_choice.h"
-#include "vesk/core/auto_parameter_particle.h"
-#include "vesk/core/auto_parameter_scalar.h"
-#include "vesk/core/auto_parameter_time.h"
-#include "vesk/core/auto_parameter_vector.h"
+#include "vesk/core/auto_parameter/auto_parameter_choice.h"
+#include "vesk/core/auto_parameter/auto_parameter_particle.h"
+#include "vesk/core/auto_parameter/auto_parameter_scalar.h"
+#include "vesk/core/auto_parameter/auto_parameter_time.h"
+#include "vesk/core/auto_parameter/auto_parameter_vector.h"
 #include "vesk/gl/ui/vglui/event.h"
 #include "vesk/timing/time.h"
 

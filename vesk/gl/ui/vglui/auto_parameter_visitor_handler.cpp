@@ -1,7 +1,7 @@
 #include "vesk/gl/ui/vglui/auto_parameter_visitor_handler.h"
 
 #include "vesk/core/assert.h"
-#include "vesk/core/auto_parameter.h"
+#include "vesk/core/auto_parameter/auto_parameter.h"
 #include "vesk/gl/ui/vglui/auto_parameter_visitor_callback.h"
 #include "vesk/gl/ui/vglui/auto_parameter_visitor_fill.h"
 #include "vesk/gl/ui/vglui/auto_parameter_visitor_update.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-// vglui::auto_parameter_handler: the automatic editors of exposed parameters (vesk/core/auto_parameter*.h).
+// vglui::auto_parameter_handler: the automatic editors of exposed parameters (vesk/core/auto_parameter/).
 // Any panel can show and edit any parameter without UI code of its own:
 //
 //   auto_parameter_fill_vglui_visitor           builds the editor group of one parameter

@@ -12,9 +12,9 @@
 //
 // Threads: the thread that runs the UI.
 
-#include "vesk/core/auto_parameter.h"
-#include "vesk/core/auto_parameter_particle.h"
-#include "vesk/core/auto_parameter_vector.h"
+#include "vesk/core/auto_parameter/auto_parameter.h"
+#include "vesk/core/auto_parameter/auto_parameter_particle.h"
+#include "vesk/core/auto_parameter/auto_parameter_vector.h"
 
 #include <cstdint>
 #include <string>

@@ -1,7 +1,7 @@
 #include "vesk/gl/ui/vglui/file_dialog_worker.h"
 
 #include "vesk/core/log_stream.h"
-#include "vesk/timing/clocks.h"
+#include "vesk/timing/clock/clocks.h"
 
 #include <chrono>
 #include <exception>

@@ -3,7 +3,7 @@
 #include "vesk/font/font_manager.h"
 #include "vesk/gl/ui/vglui/container.h"
 #include "vesk/system/os_tools.h"
-#include "vesk/timing/clocks.h"
+#include "vesk/timing/clock/clocks.h"
 
 #include <GL/glew.h>
 

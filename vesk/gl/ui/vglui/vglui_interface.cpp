@@ -9,7 +9,7 @@
 #include "vesk/gl/ui/vglui/static_data.h"
 #include "vesk/gl/ui/vglui/widget.h"
 #include "vesk/system/os_tools.h"
-#include "vesk/timing/clocks.h"
+#include "vesk/timing/clock/clocks.h"
 
 #include <algorithm>
 #include <cmath>

@@ -4,11 +4,11 @@
 // panel into which editors are built, so that lookups through the interface find their controls.
 
 #include "tests/vesk/gl/ui/vglui/vglui_interface_fixture.h"
-#include "vesk/core/auto_parameter_choice.h"
-#include "vesk/core/auto_parameter_particle.h"
-#include "vesk/core/auto_parameter_scalar.h"
-#include "vesk/core/auto_parameter_time.h"
-#include "vesk/core/auto_parameter_vector.h"
+#include "vesk/core/auto_parameter/auto_parameter_choice.h"
+#include "vesk/core/auto_parameter/auto_parameter_particle.h"
+#include "vesk/core/auto_parameter/auto_parameter_scalar.h"
+#include "vesk/core/auto_parameter/auto_parameter_time.h"
+#include "vesk/core/auto_parameter/auto_parameter_vector.h"
 #include "vesk/gl/ui/vglui/auto_parameter_visitor_callback.h"
 #include "vesk/gl/ui/vglui/auto_parameter_visitor_event_data.h"
 #include "vesk/gl/ui/vglui/auto_parameter_visitor_fill.h"

@@ -33,7 +33,7 @@
 #include "vesk/gl/ui/vglui/message_box.h"
 #include "vesk/gl/ui/vglui/table.h"
 #include "vesk/gl/ui/vglui/vglui.h"
-#include "vesk/timing/clocks.h"
+#include "vesk/timing/clock/clocks.h"
 
 #include <chrono>
 #include <cstdio>

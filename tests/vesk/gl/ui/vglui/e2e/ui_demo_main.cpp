@@ -15,7 +15,7 @@
 #include "vesk/gl/gl_window.h"
 #include "vesk/gl/gl_window_manager.h"
 #include "vesk/gl/ui/vglui/vglui.h"
-#include "vesk/timing/clocks.h"
+#include "vesk/timing/clock/clocks.h"
 
 #include <chrono>
 #include <cstdio>
