@@ -8,9 +8,9 @@
 // queue's lines at once (take) and visits them merged by the time at which each was accepted
 // (for_each_merged): one thread's lines in their order, lines of different threads in time order.
 //
-// A queue holds at most max_bytes_per_thread of text: a line that finds it full is refused and counted
-// (the newest lines are the ones that go), so a thread that floods the log cannot eat the memory of a
-// running show.
+// The owner bounds each queue's text (log_file_options::max_queued_bytes_per_thread): a line that finds its
+// queue full is refused and counted in `refused` (the newest lines are the ones that go), so a thread that
+// floods the log cannot eat the memory of a running show.
 //
 // Threads: local() from any thread; take(), for_each_merged() and release() by one collector at a time
 // (the owner serialises them).
