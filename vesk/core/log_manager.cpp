@@ -18,6 +18,9 @@
 #include <system_error>
 
 #include <fcntl.h>
+#if defined(__x86_64__)
+#include <x86intrin.h>
+#endif
 #include <pthread.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -170,29 +173,78 @@ const char* level_text(int32_t level)
     }
 }
 
-// Appends the entry's line (without line break) to out.
-void append_line(std::string& out, const log_entry& entry)
+// Where the parts of a line lie, from the line's start.
+struct line_layout {
+    size_t module_length = 0;
+    size_t text_offset = 0;
+};
+
+// Writes value as two digits (more when it needs them) at out; returns the end.
+char* put_two_digits(char* out, int value)
 {
+    if (value < 0 || value > 99)
+        return std::to_chars(out, out + 8, value).ptr;
+    out[0] = static_cast<char>('0' + value / 10);
+    out[1] = static_cast<char>('0' + value % 10);
+    return out + 2;
+}
+
+char* put_text(char* out, std::string_view text)
+{
+    std::memcpy(out, text.data(), text.size());
+    return out + text.size();
+}
+
+// Appends a line (without line break) to out: the module is module_prefix followed by module. The part
+// between the module and the text is put together on the stack and appended at once.
+line_layout append_line(std::string& out, std::string_view module_prefix, std::string_view module, int32_t level,
+                        const timing::date_time& time, std::string_view text)
+{
+    // "] - " + the longest level text + " - " + date and time of 16-bit fields + " : "
+    char middle[96];
+    char* p = put_text(middle, "] - ");
+    p = put_text(p, level_text(level));
+    p = put_text(p, " - ");
+    p = std::to_chars(p, p + 8, time.year).ptr;
+    *p++ = '/';
+    p = put_two_digits(p, time.month);
+    *p++ = '/';
+    p = put_two_digits(p, time.day);
+    p = put_text(p, " - ");
+    p = put_two_digits(p, time.hour);
+    *p++ = ':';
+    p = put_two_digits(p, time.minute);
+    *p++ = ':';
+    p = put_two_digits(p, time.second);
+    p = put_text(p, " : ");
+
+    const auto middle_length = static_cast<size_t>(p - middle);
+    const size_t start = out.size();
+    out.reserve(start + 1 + module_prefix.size() + module.size() + middle_length + text.size() + 1);
     out += '[';
-    out += entry.module;
-    out += "] - ";
-    out += level_text(entry.level);
-    out += " - ";
-    char year[8];
-    const auto end = std::to_chars(year, year + sizeof year, entry.time.year).ptr;
-    out.append(year, end);
-    out += '/';
-    append_two_digits(out, entry.time.month);
-    out += '/';
-    append_two_digits(out, entry.time.day);
-    out += " - ";
-    append_two_digits(out, entry.time.hour);
-    out += ':';
-    append_two_digits(out, entry.time.minute);
-    out += ':';
-    append_two_digits(out, entry.time.second);
-    out += " : ";
-    out += entry.text;
+    out += module_prefix;
+    out += module;
+    line_layout layout;
+    layout.module_length = out.size() - start - 1;
+    out.append(middle, middle_length);
+    layout.text_offset = out.size() - start;
+    out += text;
+    return layout;
+}
+
+// A count that only moves forward, read cheaply, that orders lines of different threads: the processor's
+// time-stamp counter on x86-64 (invariant on current processors; where the kernel keeps its own clock on
+// it, as it does when the counters of all cores agree, a line logged after another thread's line, as seen
+// through any synchronisation, gets the larger count), the monotonic clock elsewhere. The fence keeps the
+// read after what the thread did before. A thread's own lines keep their order whatever it reads.
+uint64_t order_stamp()
+{
+#if defined(__x86_64__)
+    _mm_lfence();
+    return __rdtsc();
+#else
+    return static_cast<uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
+#endif
 }
 
 void print_standard_output(const std::string& text)
@@ -202,7 +254,7 @@ void print_standard_output(const std::string& text)
 }
 
 // The length of the first bytes of text[0, size) that fit in max_bytes without cutting a UTF-8 sequence.
-size_t utf8_prefix_length(const std::string& text, size_t size, size_t max_bytes)
+size_t utf8_prefix_length(std::string_view text, size_t size, size_t max_bytes)
 {
     if (size <= max_bytes)
         return size;
@@ -293,7 +345,7 @@ std::string log_manager::format_line(const log_entry& entry)
 {
     std::string line;
     line.reserve(entry.module.size() + entry.text.size() + 48);
-    log_manager_detail::append_line(line, entry);
+    log_manager_detail::append_line(line, {}, entry.module, entry.level, entry.time, entry.text);
     return line;
 }
 
@@ -370,77 +422,158 @@ void log_manager::log(const std::string& text, int32_t& level, const std::string
     if (is_dropped_level(level) || disabled_.load(std::memory_order_relaxed))
         return;
 
-    log_entry entry;
-    entry.time = time;
-    entry.level = level;
-    entry.text = text;
+    // Rooted module: none is the root; a name that does not begin like the root goes under it.
+    std::string_view prefix;
+    std::string_view name = module;
     if (module.empty()) {
-        entry.module = root_module_;
+        name = root_module_;
     } else if (module.compare(0, root_module_.size(), root_module_) != 0) {
-        entry.module.reserve(root_module_.size() + 1 + module.size());
-        entry.module = root_module_;
-        entry.module += '.';
-        entry.module += module;
-    } else {
-        entry.module = module;
+        prefix = rooted_prefix_;
     }
 
-    // The line is formatted here, on the caller's thread, into a buffer the thread keeps.
-    thread_local std::string line;
-    line.clear();
-    log_manager_detail::append_line(line, entry);
-    line += '\n';
+    // The line is formatted on the caller's thread straight into the thread's own queue.
+    const uint64_t stamp = log_manager_detail::order_stamp();
+    log_thread_queue& queue = queues_.local();
+    bool wake = false;
+    std::string forwarded;
     {
-        std::lock_guard<std::recursive_mutex> lock(manager_mutex_);
-        // Checked again under the lock: stop() sets the flag under it, so once stop() has passed this
-        // point nothing more enters the writer queue and its final round writes everything accepted.
+        std::lock_guard<std::mutex> lock(queue.mutex);
+        // Checked again under the queue's lock: stop() sets the flag before its last round takes this lock,
+        // so nothing enters a queue after the last round has emptied it.
         if (disabled_.load())
             return;
-        writer_queue_ += line;
+        if (queue.text.size() >= options_.max_queued_bytes_per_thread) {
+            ++queue.refused;
+            return;
+        }
+        const size_t start = queue.text.size();
+        const auto layout = log_manager_detail::append_line(queue.text, prefix, name, level, time, text);
+        queue.text += '\n';
+        queue.lines.push_back({stamp, time, queue.text.size(), layout.module_length, layout.text_offset, level});
+        wake = queue.text.size() >= options_.max_queued_bytes_per_thread / 4;
+        if (forward_enabled_.load(std::memory_order_relaxed)) {
+            const std::string_view line = std::string_view(queue.text).substr(start);
+            forwarded = line.substr(0, log_manager_detail::utf8_prefix_length(line, line.size() - 1,
+                                                                              max_forwarded_line_bytes));
+        }
     }
+    if (wake && !early_wake_.load(std::memory_order_relaxed))
+        wake_writer_early();
 
-    if (forward_enabled_.load(std::memory_order_relaxed)) {
-        const size_t length = log_manager_detail::utf8_prefix_length(line, line.size() - 1, max_forwarded_line_bytes);
+    if (!forwarded.empty()) {
         std::lock_guard<std::mutex> lock(network_mutex_);
         if (outgoing_lines_.size() < max_outgoing_lines)
-            outgoing_lines_.emplace_back(line, 0, length);
+            outgoing_lines_.push_back(std::move(forwarded));
         else
             dropped_outgoing_lines_.fetch_add(1, std::memory_order_relaxed);
     }
+}
 
-    std::lock_guard<std::recursive_mutex> lock(manager_mutex_);
-    const auto known = std::lower_bound(known_modules_.begin(), known_modules_.end(), entry.module);
-    if (known == known_modules_.end() || *known != entry.module) {
-        known_modules_.insert(known, entry.module);
-        std::string name = entry.module;
-        for (auto dot = name.rfind('.'); dot != std::string::npos; dot = name.rfind('.')) {
-            name.erase(dot);
-            const auto parent = std::lower_bound(known_modules_.begin(), known_modules_.end(), name);
-            if (parent != known_modules_.end() && *parent == name)
-                break;
-            known_modules_.insert(parent, name);
+void log_manager::wake_writer_early()
+{
+    if (early_wake_.exchange(true))
+        return;
+    {
+        std::lock_guard<std::mutex> lock(wake_mutex_);
+    }
+    wake_.notify_all();
+}
+
+void log_manager::collect_queued_lines()
+{
+    const auto& taken = queues_.take();
+    if (taken.empty())
+        return;
+    const int32_t cap = max_num_messages_per_log_level_;
+    // Only the newest lines of each level can stay on screen: older ones of this collection are counted
+    // and their modules noted, but no entry is built for them.
+    std::array<int64_t, log_level_all> later_of_level{};
+    for (const auto& queue : taken) {
+        for (const auto& line : queue->taken_lines)
+            ++later_of_level[static_cast<size_t>(line.level)];
+    }
+    std::array<int32_t, log_level_all> shown_counts{};
+    for (const auto& entry : messages_) {
+        if (entry.level >= 0 && entry.level < log_level_all)
+            ++shown_counts[static_cast<size_t>(entry.level)];
+    }
+    queues_.for_each_merged([&](std::string_view line, const queued_log_line& queued) {
+        writer_queue_.append(line);
+        const bool shown = later_of_level[static_cast<size_t>(queued.level)]-- <= cap;
+        accept_line(line, queued, shown, shown_counts);
+    });
+
+    for (const auto& queue : taken) {
+        if (queue->taken_refused == 0)
+            continue;
+        refused_lines_ += queue->taken_refused;
+        const std::string text = std::to_string(queue->taken_refused) + " log lines of thread " +
+                                 std::to_string(queue->thread_id) +
+                                 " were dropped: it logged faster than the log writer could write them. Log "
+                                 "less often there (log_every or log_once).";
+        queued_log_line queued;
+        queued.time = timing::date_time::now();
+        queued.level = log_level::warning;
+        const size_t start = writer_queue_.size();
+        const auto layout = log_manager_detail::append_line(writer_queue_, rooted_prefix_, "log", queued.level,
+                                                            queued.time, text);
+        writer_queue_ += '\n';
+        queued.module_length = layout.module_length;
+        queued.text_offset = layout.text_offset;
+        accept_line(std::string_view(writer_queue_).substr(start), queued, true, shown_counts);
+    }
+    queues_.release();
+    VESK_ASSERT(messages_.size() <= static_cast<size_t>(log_level_all * max_num_messages_per_log_level_));
+}
+
+void log_manager::accept_line(std::string_view line, const queued_log_line& queued, bool shown,
+                              std::array<int32_t, log_level_all>& shown_counts)
+{
+    // Ids are taken in the order of the display list, so a refresh that shows everything after the last
+    // id it saw misses nothing.
+    const int64_t id = next_entry_id_.fetch_add(1, std::memory_order_relaxed);
+    const std::string_view module = line.substr(1, queued.module_length);
+    if (module != last_known_module_) {
+        const auto known = std::lower_bound(known_modules_.begin(), known_modules_.end(), module);
+        if (known == known_modules_.end() || *known != module) {
+            known_modules_.insert(known, std::string(module));
+            std::string name(module);
+            for (auto dot = name.rfind('.'); dot != std::string::npos; dot = name.rfind('.')) {
+                name.erase(dot);
+                const auto parent = std::lower_bound(known_modules_.begin(), known_modules_.end(), name);
+                if (parent != known_modules_.end() && *parent == name)
+                    break;
+                known_modules_.insert(parent, name);
+            }
+        }
+        last_known_module_ = module;
+    }
+    const auto level_index = static_cast<size_t>(queued.level);
+    ++level_counts_[level_index];
+    if (!shown)
+        return;
+    log_entry entry;
+    entry.id = id;
+    entry.time = queued.time;
+    entry.module = module;
+    entry.level = queued.level;
+    entry.text = line.substr(queued.text_offset, line.size() - 1 - queued.text_offset);
+    messages_.push_back(std::move(entry));
+    if (++shown_counts[level_index] > max_num_messages_per_log_level_) {
+        auto oldest = std::find_if(messages_.begin(), messages_.end(),
+                                   [&](const log_entry& e) { return e.level == queued.level; });
+        if (oldest != messages_.end()) {
+            messages_.erase(oldest);
+            --shown_counts[level_index];
         }
     }
-    // The id is taken under the lock that orders the display list, so ids grow along the list and a
-    // refresh that shows everything after the last id it saw misses nothing.
-    entry.id = next_entry_id_.fetch_add(1, std::memory_order_relaxed);
-    const auto level_index = static_cast<size_t>(entry.level);
-    messages_.push_back(std::move(entry));
-    if (++level_counts_[level_index] > max_num_messages_per_log_level_) {
-        const int32_t trimmed_level = messages_.back().level;
-        auto oldest = std::find_if(messages_.begin(), messages_.end(),
-                                   [&](const log_entry& e) { return e.level == trimmed_level; });
-        if (oldest != messages_.end())
-            messages_.erase(oldest);
-    }
-    VESK_ASSERT(messages_.size() <= static_cast<size_t>(log_level_all * max_num_messages_per_log_level_));
 }
 
 void log_manager::stop()
 {
     std::lock_guard<std::mutex> stop_lock(stop_mutex_);
     {
-        std::lock_guard<std::recursive_mutex> lock(manager_mutex_);
+        std::lock_guard<std::mutex> lock(manager_mutex_);
         disabled_.store(true);
     }
     {
@@ -476,7 +609,8 @@ void log_manager::run()
             break;
         std::unique_lock<std::mutex> lock(wake_mutex_);
         wake_.wait_for(lock, std::chrono::milliseconds(std::max(options_.writer_period_ms, 1)),
-                       [this] { return !running_.load(); });
+                       [this] { return !running_.load() || early_wake_.load(); });
+        early_wake_.store(false);
     }
 }
 
@@ -485,7 +619,8 @@ bool log_manager::write_round()
     std::lock_guard<std::recursive_mutex> file_lock(file_mutex_);
     batch_text_.clear();
     {
-        std::lock_guard<std::recursive_mutex> lock(manager_mutex_);
+        std::lock_guard<std::mutex> lock(manager_mutex_);
+        collect_queued_lines();
         batch_text_.swap(writer_queue_);
     }
     bool written = true;
@@ -505,7 +640,7 @@ void log_manager::open_log_file()
     log_folder_ = log_directory();
     log_start_ = options_.wall_clock ? options_.wall_clock() : timing::date_time::now();
     {
-        std::lock_guard<std::recursive_mutex> manager_lock(manager_mutex_);
+        std::lock_guard<std::mutex> manager_lock(manager_mutex_);
         log_start_copy_ = log_start_;
     }
     const std::string path =
@@ -713,39 +848,50 @@ void log_manager::remove_oldest_over_bound(const std::string& folder)
     }
 }
 
+uint64_t log_manager::refused_lines()
+{
+    std::lock_guard<std::mutex> lock(manager_mutex_);
+    collect_queued_lines();
+    return refused_lines_;
+}
+
 bool log_manager::is_known_module(const std::string& name)
 {
-    std::lock_guard<std::recursive_mutex> lock(manager_mutex_);
+    std::lock_guard<std::mutex> lock(manager_mutex_);
+    collect_queued_lines();
     return std::binary_search(known_modules_.begin(), known_modules_.end(), name);
 }
 
 std::vector<std::string> log_manager::known_modules()
 {
-    std::lock_guard<std::recursive_mutex> lock(manager_mutex_);
+    std::lock_guard<std::mutex> lock(manager_mutex_);
+    collect_queued_lines();
     return known_modules_;
 }
 
 std::vector<log_entry> log_manager::messages()
 {
-    std::lock_guard<std::recursive_mutex> lock(manager_mutex_);
+    std::lock_guard<std::mutex> lock(manager_mutex_);
+    collect_queued_lines();
     return {messages_.begin(), messages_.end()};
 }
 
 std::array<int32_t, log_level_all> log_manager::level_counts()
 {
-    std::lock_guard<std::recursive_mutex> lock(manager_mutex_);
+    std::lock_guard<std::mutex> lock(manager_mutex_);
+    collect_queued_lines();
     return level_counts_;
 }
 
 void log_manager::set_local_server(const std::string& name)
 {
-    std::lock_guard<std::recursive_mutex> lock(manager_mutex_);
+    std::lock_guard<std::mutex> lock(manager_mutex_);
     local_server_ = name;
 }
 
 std::string log_manager::local_server()
 {
-    std::lock_guard<std::recursive_mutex> lock(manager_mutex_);
+    std::lock_guard<std::mutex> lock(manager_mutex_);
     return local_server_;
 }
 
@@ -759,13 +905,13 @@ std::vector<std::string> log_manager::take_outgoing_lines()
 
 timing::date_time log_manager::log_start()
 {
-    std::lock_guard<std::recursive_mutex> lock(manager_mutex_);
+    std::lock_guard<std::mutex> lock(manager_mutex_);
     return log_start_copy_;
 }
 
 void log_manager::update_active_clients(const active_client_map& clients)
 {
-    std::lock_guard<std::recursive_mutex> lock(manager_mutex_);
+    std::lock_guard<std::mutex> lock(manager_mutex_);
     if (active_clients_.empty()) {
         active_clients_ = clients;
         clients_changed_ = true;
@@ -807,13 +953,13 @@ void log_manager::update_active_clients(const active_client_map& clients)
 
 active_client_map log_manager::active_clients()
 {
-    std::lock_guard<std::recursive_mutex> lock(manager_mutex_);
+    std::lock_guard<std::mutex> lock(manager_mutex_);
     return active_clients_;
 }
 
 bool log_manager::take_clients_changed()
 {
-    std::lock_guard<std::recursive_mutex> lock(manager_mutex_);
+    std::lock_guard<std::mutex> lock(manager_mutex_);
     const bool changed = clients_changed_;
     clients_changed_ = false;
     return changed;
@@ -821,7 +967,7 @@ bool log_manager::take_clients_changed()
 
 void log_manager::set_visibility_request_sender(visibility_request_sender sender)
 {
-    std::lock_guard<std::recursive_mutex> lock(manager_mutex_);
+    std::lock_guard<std::mutex> lock(manager_mutex_);
     visibility_request_sender_ = std::move(sender);
 }
 
@@ -832,7 +978,7 @@ void log_manager::set_server_visibility(const std::string& id_name, bool visible
     visibility_request_sender sender;
     std::string requester;
     {
-        std::lock_guard<std::recursive_mutex> lock(manager_mutex_);
+        std::lock_guard<std::mutex> lock(manager_mutex_);
         sender = visibility_request_sender_;
         requester = local_server_;
     }
@@ -843,7 +989,7 @@ void log_manager::set_server_visibility(const std::string& id_name, bool visible
 
 void log_manager::apply_visibility_request(const std::string& requester, const std::string& target, bool visible)
 {
-    std::lock_guard<std::recursive_mutex> lock(manager_mutex_);
+    std::lock_guard<std::mutex> lock(manager_mutex_);
     if (target != local_server_)
         return;
     if (visible)
@@ -855,7 +1001,7 @@ void log_manager::apply_visibility_request(const std::string& requester, const s
 
 std::ostream& log_manager::write_logs_module(std::ostream& out)
 {
-    std::lock_guard<std::recursive_mutex> lock(manager_mutex_);
+    std::lock_guard<std::mutex> lock(manager_mutex_);
     out << "<logs_module>\n";
     out << "<active_clients_list_size>\n" << active_clients_.size() << "\n</active_clients_list_size>\n";
     for (const auto& [name, client] : active_clients_) {
@@ -924,7 +1070,7 @@ std::istream& log_manager::read_logs_module(std::istream& in)
             VESK_ASSERT(token == std::string("</active_client>"));
             if (!in)
                 break;
-            std::lock_guard<std::recursive_mutex> lock(manager_mutex_);
+            std::lock_guard<std::mutex> lock(manager_mutex_);
             auto existing = active_clients_.find(id_name);
             if (existing != active_clients_.end()) {
                 if (existing->second.visible != (visible != 0))
@@ -965,7 +1111,8 @@ std::vector<log_entry> log_manager::entries_since(const std::string& module_pref
 {
     const bool every_level = level_mask.get_bit_value(all_levels_bit);
     std::deque<log_entry> passing;
-    std::lock_guard<std::recursive_mutex> lock(manager_mutex_);
+    std::lock_guard<std::mutex> lock(manager_mutex_);
+    collect_queued_lines();
     newest_id = messages_.empty() ? -1 : messages_.back().id;
     for (auto it = messages_.rbegin(); it != messages_.rend(); ++it) {
         if (it->id < first_id)
@@ -987,6 +1134,8 @@ std::vector<std::string> log_manager::module_names()
 void log_manager::clear_messages()
 {
     std::lock_guard lock(manager_mutex_);
+    // Lines logged before the clear are cleared too, also those still waiting in their threads' queues.
+    collect_queued_lines();
     messages_.clear();
     level_counts_.fill(0);
 }

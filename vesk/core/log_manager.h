@@ -24,6 +24,7 @@
 
 #include "vesk/core/bit_field.h"
 #include "vesk/core/log_entry.h"
+#include "vesk/core/log_queue.h"
 #include "vesk/core/singleton.h"
 
 #include <array>
@@ -36,6 +37,7 @@
 #include <map>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -66,6 +68,10 @@ struct log_file_options {
     uint64_t expiry_period_ms = 43200000;       // expired files are looked for at most this often
     uint64_t max_folder_bytes = 1073741824;     // the own log files together (1 GiB); 0: no bound
     bool write_standard_output = true;          // each written line is also printed on standard output
+    // Text a logging thread may have waiting for the writer; a line that finds its thread's queue full is
+    // refused and counted (one WARNING line reports the count). The writer is woken early once a queue
+    // holds a quarter of this, so lines are refused only when the writer cannot keep up.
+    uint64_t max_queued_bytes_per_thread = 4u << 20;
     std::function<uint64_t()> milliseconds;     // the monotonic clock; empty: timing::get_milliseconds64
     std::function<timing::date_time()> wall_clock; // names the files; empty: timing::date_time::now
 };
@@ -75,9 +81,12 @@ struct log_file_options {
 //
 // Threads: log(), flush(), the getters, set_local_server(), update_active_clients() and the network-log
 // members from any thread; stop(), the static setters and the visibility members from the main thread.
-// The log call never waits for the file: it only appends to lists under the manager mutex (and the
-// network log's mutex), one section after the other; file work happens under the file mutex, on the
-// writer thread or in flush().
+// The log call never waits for the file nor for other logging threads: it formats its line into the calling
+// thread's own queue (log_queue.h) and, when forwarding is on, appends it to the network log's list. The
+// queues are collected, merged in time order, into the writer queue and the display list under the manager
+// mutex by the writer's rounds and by every reader of the display list, so a reader sees every line
+// logged before it asked. Lock order: file mutex, manager mutex, the queues' registry, one queue; file
+// work happens under the file mutex, on the writer thread or in flush().
 class log_manager : public singleton<log_manager> {
     friend class singleton<log_manager>;
 
@@ -117,6 +126,9 @@ public:
     // The entry of a line made by format_line (lines received from other servers); a line too short to
     // hold a level gives level -1, which the log call drops.
     log_entry parse_line(const std::string& line);
+
+    // Lines refused so far because their thread's queue was full.
+    uint64_t refused_lines();
 
     bool is_known_module(const std::string& name);
     std::vector<std::string> known_modules();
@@ -211,6 +223,12 @@ private:
     ~log_manager();
 
     void run();
+    // Moves the lines the logging threads have queued into the writer queue and the display list.
+    // Caller holds manager_mutex_.
+    void collect_queued_lines();
+    void accept_line(std::string_view line, const queued_log_line& queued, bool shown,
+                     std::array<int32_t, log_level_all>& shown_counts);
+    void wake_writer_early();
     bool write_round();
     void open_log_file();
     bool write_batch();
@@ -226,15 +244,22 @@ private:
     const int32_t max_num_messages_per_log_level_;
     const std::string thread_name_;
 
+    // The logging threads' queues; collected under manager_mutex_.
+    log_line_queues queues_;
+    std::atomic<bool> early_wake_{false}; // a queue filled up: the writer runs its round now
+
     // Guarded by manager_mutex_.
-    std::recursive_mutex manager_mutex_;
+    std::mutex manager_mutex_;
     std::deque<log_entry> messages_;
     // The writer queue: the accepted entries as formatted lines, oldest first. The writer swaps it with
     // its own buffer each round, so both keep their memory and queueing allocates nothing.
     std::string writer_queue_;
     std::array<int32_t, log_level_all> level_counts_{};
     const std::string root_module_ = "global";
+    const std::string rooted_prefix_ = "global."; // put before a module that does not begin like the root
     std::vector<std::string> known_modules_{"global"};
+    std::string last_known_module_; // the module of the last collected line, known for sure
+    uint64_t refused_lines_ = 0;
     std::string local_server_;
     active_client_map active_clients_;
     bool clients_changed_ = false;

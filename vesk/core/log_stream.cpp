@@ -2,10 +2,16 @@
 
 #include "vesk/core/log_manager.h"
 
+#include <algorithm>
+#include <atomic>
 #include <charconv>
 #include <chrono>
 #include <cmath>
 #include <ctime>
+#include <map>
+#include <mutex>
+#include <utility>
+#include <vector>
 
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -25,8 +31,100 @@ uint32_t current_thread_id()
 
 namespace log_stream_detail {
 
-// Past this many threads with a node in one stream, nodes of threads with nothing pending are let go.
-constexpr size_t max_idle_threads = 256;
+// A thread's message in the making on one stream. The slot and its text buffer stay with the thread between
+// messages (active tells whether a message is pending), so a message costs no allocation of its own.
+struct pending_message {
+    uint64_t stream = 0;
+    bool active = false;
+    std::string text;
+    std::string module;
+};
+
+// Streams numbered below this have their slot at their number in every thread (the four global streams
+// and a few more); a thread keeps at most max_other_slots of later streams, letting go of idle ones.
+constexpr uint64_t direct_slots = 16;
+constexpr size_t max_other_slots = 16;
+
+std::atomic<uint64_t> next_serial{1};
+
+struct thread_messages;
+
+// The calling thread's messages, and whether they have gone at thread exit. Both trivially destructible:
+// reading them costs no initialisation check, and they can still be read after the messages have gone.
+thread_local thread_messages* thread_messages_of = nullptr;
+thread_local bool thread_messages_gone = false;
+
+struct thread_messages {
+    std::vector<pending_message> direct; // at the stream's number
+    std::vector<pending_message> others;
+    ~thread_messages()
+    {
+        thread_messages_of = nullptr;
+        thread_messages_gone = true;
+    }
+};
+
+thread_messages& own_thread_messages()
+{
+    if (thread_messages_of == nullptr) {
+        thread_local thread_messages messages;
+        thread_messages_of = &messages;
+    }
+    return *thread_messages_of;
+}
+
+// The messages of threads that log while they end, after their own storage has gone (from another
+// thread-local destructor); keyed by stream and thread.
+std::mutex& late_mutex()
+{
+    static std::mutex mutex;
+    return mutex;
+}
+
+std::map<std::pair<uint64_t, uint32_t>, pending_message>& late_messages()
+{
+    static std::map<std::pair<uint64_t, uint32_t>, pending_message> messages;
+    return messages;
+}
+
+// The calling thread's slot of a stream, made when missing. The reference holds until the thread's next
+// slot is made: not across a log call.
+pending_message& slot_of(uint64_t stream)
+{
+    thread_messages& messages = own_thread_messages();
+    if (stream < direct_slots) {
+        if (messages.direct.size() <= stream)
+            messages.direct.resize(direct_slots);
+        return messages.direct[stream];
+    }
+    auto& slots = messages.others;
+    for (auto& slot : slots) {
+        if (slot.stream == stream)
+            return slot;
+    }
+    if (slots.size() >= max_other_slots)
+        slots.erase(std::remove_if(slots.begin(), slots.end(), [](const pending_message& m) { return !m.active; }),
+                    slots.end());
+    slots.emplace_back().stream = stream;
+    return slots.back();
+}
+
+// Runs change on the calling thread's pending message of a stream.
+template <class Change>
+void change_pending(uint64_t stream, Change&& change)
+{
+    if (!thread_messages_gone) {
+        change(slot_of(stream));
+        return;
+    }
+    std::lock_guard<std::mutex> lock(late_mutex());
+    const auto key = std::make_pair(stream, current_thread_id());
+    auto& pending = late_messages()[key];
+    pending.stream = stream;
+    change(pending);
+    if (!pending.active)
+        late_messages().erase(key);
+}
 
 // A double as a default-configured output string stream writes it (general notation, 6 significant
 // digits), without building a stream per number.
@@ -64,26 +162,18 @@ timing::date_time now()
 
 } // namespace log_stream_detail
 
-log_stream::log_stream(int32_t level) : level_(level), kept_(!log_manager::is_dropped_level(level)) {}
-
-log_stream::pending_message& log_stream::pending_of(uint32_t thread_id)
+log_stream::log_stream(int32_t level)
+    : level_(level), kept_(!log_manager::is_dropped_level(level)),
+      serial_(log_stream_detail::next_serial.fetch_add(1, std::memory_order_relaxed))
 {
-    auto it = pending_.find(thread_id);
-    if (it != pending_.end())
-        return it->second;
-    if (pending_.size() >= log_stream_detail::max_idle_threads) {
-        for (auto old = pending_.begin(); old != pending_.end();)
-            old = old->second.active ? std::next(old) : pending_.erase(old);
-    }
-    return pending_[thread_id];
 }
 
 void log_stream::append(std::string_view text)
 {
-    std::lock_guard<std::recursive_mutex> lock(mutex_);
-    auto& pending = pending_of(current_thread_id());
-    pending.active = true;
-    pending.text.append(text);
+    log_stream_detail::change_pending(serial_, [&](log_stream_detail::pending_message& pending) {
+        pending.active = true;
+        pending.text.append(text);
+    });
 }
 
 log_stream& log_stream::insert(const char* text)
@@ -136,43 +226,55 @@ log_stream& log_stream::insert(const math::vector<3, double>& value)
 
 log_stream& log_stream::insert(const log_module& module)
 {
-    std::lock_guard<std::recursive_mutex> lock(mutex_);
-    const uint32_t id = current_thread_id();
-    flush(id);
-    auto& pending = pending_of(id);
-    pending.active = true;
-    pending.text.clear();
-    pending.module = module.module;
+    flush();
+    log_stream_detail::change_pending(serial_, [&](log_stream_detail::pending_message& pending) {
+        pending.active = true;
+        pending.text.clear();
+        pending.module = module.module;
+    });
     return *this;
 }
 
 log_stream& log_stream::end_message()
 {
-    flush(current_thread_id());
+    flush();
     return *this;
 }
 
-void log_stream::flush(uint32_t thread_id)
+void log_stream::flush()
 {
-    std::lock_guard<std::recursive_mutex> lock(mutex_);
-    auto it = pending_.find(thread_id);
-    if (it == pending_.end() || !it->second.active)
-        return;
-    // Taken out of the node before the log call: a failed check inside it reports through a stream,
+    // Taken out of the slot before the log call: a failed check inside it reports through a stream,
     // possibly this one, on this thread.
-    pending_message& pending = it->second;
-    std::string text = std::move(pending.text);
-    std::string module = std::move(pending.module);
-    pending.active = false;
-    pending.text.clear();
-    pending.module.clear();
+    bool active = false;
+    std::string text;
+    std::string module;
+    log_stream_detail::change_pending(serial_, [&](log_stream_detail::pending_message& pending) {
+        active = pending.active;
+        if (!active)
+            return;
+        text = std::move(pending.text);
+        module = std::move(pending.module);
+        pending.active = false;
+        pending.text.clear();
+        pending.module.clear();
+    });
+    if (!active)
+        return;
     int32_t level = level_;
     log_manager::instance()->log(text, level, module, log_stream_detail::now());
-    // Hand the buffer back, so the thread's next message reuses it.
-    if (!pending.active && pending.text.capacity() < text.capacity()) {
-        text.clear();
-        pending.text = std::move(text);
-    }
+    // Hand the buffers back, so the thread's next message reuses them.
+    log_stream_detail::change_pending(serial_, [&](log_stream_detail::pending_message& pending) {
+        if (pending.active)
+            return;
+        if (pending.text.capacity() < text.capacity()) {
+            text.clear();
+            pending.text = std::move(text);
+        }
+        if (pending.module.capacity() < module.capacity()) {
+            module.clear();
+            pending.module = std::move(module);
+        }
+    });
 }
 
 } // namespace vesk

@@ -3,9 +3,8 @@
 #include "vesk/math/vector.h"
 
 #include <cstdint>
-#include <map>
-#include <mutex>
 #include <string>
+#include <string_view>
 #include <type_traits>
 
 namespace vesk {
@@ -21,7 +20,9 @@ struct log_end {};
 
 // A text stream of one level. Pieces inserted by one thread are kept apart from those of other
 // threads until that thread ends its message.
-// Threads: any thread may insert; each thread's message is its own.
+// Threads: any thread may insert; each thread's message is its own and lives in that thread's own storage,
+// so threads that log at the same time share nothing here. A message a thread leaves unfinished when it
+// ends is never written.
 class log_stream {
 public:
     explicit log_stream(int32_t level);
@@ -59,17 +60,9 @@ public:
     int32_t level() const { return level_; }
 
     // Hands the calling thread's pending message to the log call; nothing when it has none.
-    void flush(uint32_t thread_id);
+    void flush();
 
 private:
-    // A thread's message in the making. The node and its text buffer stay with the thread between messages
-    // (active tells whether a message is pending), so a message costs no allocation of its own.
-    struct pending_message {
-        bool active = false;
-        std::string text;
-        std::string module;
-    };
-
     log_stream& insert(const char* text);
     log_stream& insert(std::string_view text);
     log_stream& insert(long long value);
@@ -79,14 +72,14 @@ private:
     log_stream& insert(const log_module& module);
     log_stream& end_message();
 
-    pending_message& pending_of(uint32_t thread_id);
     void append(std::string_view text);
 
-    std::recursive_mutex mutex_;
     const int32_t level_;
     // False for a level the log call always drops (DEBUG): insertions then do nothing at all.
     const bool kept_;
-    std::map<uint32_t, pending_message> pending_;
+    // Tells this stream's pending message apart in a thread's storage (a stream made later at the same
+    // address is another stream).
+    const uint64_t serial_;
 };
 
 extern log_stream log_info;

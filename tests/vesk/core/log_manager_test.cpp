@@ -7,11 +7,15 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
+#include <mutex>
+#include <numeric>
 #include <regex>
 #include <sstream>
 #include <thread>
@@ -188,6 +192,286 @@ TEST_F(log_file_test, stop_writes_everything_accepted_and_drops_the_rest)
     EXPECT_TRUE(manager().flush());
     EXPECT_EQ(lines_of(manager().log_file_path()).size(), lines.size());
     EXPECT_EQ(manager().messages().back().text.find("after stop"), std::string::npos);
+}
+
+// --- Hand-over from the logging threads to the writer ---------------------------------------------------
+
+// The numbers of the lines "<label> <a> line <b>", by a, in the order the lines come.
+std::map<int, std::vector<int>> numbers_by_source(const std::vector<std::string>& lines, const std::string& label)
+{
+    std::map<int, std::vector<int>> numbers;
+    const std::string marker = " : " + label + " ";
+    for (const auto& line : lines) {
+        const auto at = line.find(marker);
+        int source = 0;
+        int number = 0;
+        if (at != std::string::npos &&
+            std::sscanf(line.c_str() + at + marker.size(), "%d line %d", &source, &number) == 2)
+            numbers[source].push_back(number);
+    }
+    return numbers;
+}
+
+std::vector<int> zero_to(int count)
+{
+    std::vector<int> numbers(static_cast<size_t>(count));
+    std::iota(numbers.begin(), numbers.end(), 0);
+    return numbers;
+}
+
+TEST_F(log_file_fast_writer_test, each_thread_keeps_its_order_while_the_writer_and_readers_collect)
+{
+    constexpr int threads = 4;
+    constexpr int lines_each = 3000;
+    std::atomic<bool> done{false};
+    // A reader collects the queues from its own thread while the writer does from its own.
+    std::thread reader([&] {
+        while (!done.load())
+            static_cast<void>(manager().messages());
+    });
+    std::vector<std::thread> writers;
+    for (int t = 0; t < threads; ++t) {
+        writers.emplace_back([t] {
+            for (int i = 0; i < lines_each; ++i)
+                log_info << log_module("order") << "thread " << t << " line " << i << log_end();
+        });
+    }
+    for (auto& w : writers)
+        w.join();
+    done.store(true);
+    reader.join();
+    manager().stop();
+
+    const auto in_file = numbers_by_source(lines_of(manager().log_file_path()), "thread");
+    ASSERT_EQ(in_file.size(), static_cast<size_t>(threads));
+    for (const auto& [thread, numbers] : in_file)
+        EXPECT_EQ(numbers, zero_to(lines_each)) << "thread " << thread;
+
+    // The display list keeps the newest lines, in the same order, with ids that grow along it.
+    std::vector<std::string> shown;
+    int64_t last_id = -1;
+    for (const auto& e : manager().messages()) {
+        EXPECT_GT(e.id, last_id);
+        last_id = e.id;
+        shown.push_back(" : " + e.text);
+    }
+    for (const auto& [thread, numbers] : numbers_by_source(shown, "thread")) {
+        ASSERT_FALSE(numbers.empty());
+        EXPECT_EQ(numbers.back(), lines_each - 1) << "thread " << thread;
+        EXPECT_TRUE(std::is_sorted(numbers.begin(), numbers.end())) << "thread " << thread;
+        EXPECT_EQ(numbers.back() - numbers.front() + 1, static_cast<int>(numbers.size())) << "thread " << thread;
+    }
+}
+
+TEST_F(log_file_test, lines_of_different_threads_keep_the_order_in_which_they_were_logged)
+{
+    // Two threads take turns, each logging one line per turn; the writer sleeps, so every line is taken
+    // in one round and only the merge of the threads' queues can put the turns back in order.
+    constexpr int turns = 400;
+    std::atomic<int> turn{0};
+    const auto player = [&turn](int first) {
+        for (int n = first; n < turns; n += 2) {
+            while (turn.load() != n)
+                std::this_thread::yield();
+            log_info << "turn " << n << log_end();
+            turn.store(n + 1);
+        }
+    };
+    std::thread a(player, 0);
+    std::thread b(player, 1);
+    a.join();
+    b.join();
+    ASSERT_TRUE(manager().flush());
+
+    std::vector<int> in_file_order;
+    const std::string marker = " : turn ";
+    for (const auto& line : lines_of(manager().log_file_path())) {
+        const auto at = line.find(marker);
+        if (at != std::string::npos)
+            in_file_order.push_back(std::stoi(line.substr(at + marker.size())));
+    }
+    EXPECT_EQ(in_file_order, zero_to(turns));
+}
+
+// A writer that can be held inside its round: the clock it reads after taking the queued lines (for the
+// size check) waits while the gate is closed. Only the writer thread waits; the test's own flush does not.
+class log_file_held_writer_test : public log_file_test {
+protected:
+    static constexpr uint64_t queue_bytes = 4096;
+
+    void customise(log_file_options& options) override
+    {
+        options.max_queued_bytes_per_thread = queue_bytes;
+        options.milliseconds = [this] {
+            std::unique_lock<std::mutex> lock(gate_mutex_);
+            if (gate_closed_ && current_thread_id() != test_thread_) {
+                writer_held_ = true;
+                gate_changed_.notify_all();
+                gate_changed_.wait(lock, [this] { return !gate_closed_; });
+                writer_held_ = false;
+            }
+            return clock_ms_.load();
+        };
+    }
+
+    void TearDown() override
+    {
+        set_gate(false);
+        log_file_test::TearDown();
+    }
+
+    void set_gate(bool closed)
+    {
+        {
+            std::lock_guard<std::mutex> lock(gate_mutex_);
+            gate_closed_ = closed;
+        }
+        gate_changed_.notify_all();
+    }
+
+    bool wait_until_writer_held()
+    {
+        std::unique_lock<std::mutex> lock(gate_mutex_);
+        return gate_changed_.wait_for(lock, std::chrono::seconds(20), [this] { return writer_held_; });
+    }
+
+    const uint32_t test_thread_ = current_thread_id();
+    std::mutex gate_mutex_;
+    std::condition_variable gate_changed_;
+    bool gate_closed_ = false;
+    bool writer_held_ = false;
+};
+
+TEST_F(log_file_held_writer_test, a_full_thread_queue_refuses_the_newest_lines_and_says_how_many)
+{
+    const std::string path = manager().log_file_path();
+    ASSERT_TRUE(manager().flush()); // the writer's first round is over: it sleeps for an hour now
+    set_gate(true);
+    // A line of a quarter of the queue wakes the writer early: it takes the line and is held in its round.
+    log(std::string(queue_bytes / 4, 'w'));
+    ASSERT_TRUE(wait_until_writer_held()) << "the writer was not woken by a filling queue";
+
+    // Nothing takes the queue now: it fills up, and the lines after that are refused. (A thread of its own:
+    // a thread that has read the display list takes its lines there itself.)
+    constexpr int count = 200;
+    char text[32];
+    uint32_t logging_thread = 0;
+    std::thread([&] {
+        logging_thread = current_thread_id();
+        char line[32];
+        for (int i = 0; i < count; ++i) {
+            std::snprintf(line, sizeof line, "line %04d", i);
+            log(line);
+        }
+    }).join();
+    log_entry probe;
+    probe.module = "global";
+    probe.time = timing::date_time::now();
+    probe.text = "line 0000";
+    const size_t line_bytes = log_manager::format_line(probe).size() + 1;
+    const int accepted = static_cast<int>((queue_bytes + line_bytes - 1) / line_bytes);
+    ASSERT_LT(accepted, count);
+
+    set_gate(false);
+    ASSERT_TRUE(manager().flush());
+    EXPECT_EQ(manager().refused_lines(), static_cast<uint64_t>(count - accepted));
+    const auto lines = lines_of(path);
+    ASSERT_EQ(lines.size(), 3u + static_cast<size_t>(accepted) + 1u);
+    EXPECT_NE(lines[2].find(" : www"), std::string::npos);
+    for (int i = 0; i < accepted; ++i) {
+        std::snprintf(text, sizeof text, " : line %04d", i);
+        EXPECT_NE(lines[3 + static_cast<size_t>(i)].find(text), std::string::npos) << lines[3 + static_cast<size_t>(i)];
+    }
+    EXPECT_TRUE(std::regex_match(
+        lines.back(),
+        std::regex(R"(\[global\.log\] - WARNING - .* : )" + std::to_string(count - accepted) + " log lines of thread " +
+                   std::to_string(logging_thread) +
+                   R"( were dropped: it logged faster than the log writer could write them\. Log less often )"
+                   R"(there \(log_every or log_once\)\.)")))
+        << lines.back();
+
+    // The emptied queue takes lines again, and the count is not reported twice.
+    log("after the round");
+    ASSERT_TRUE(manager().flush());
+    const auto more = lines_of(path);
+    ASSERT_EQ(more.size(), lines.size() + 1);
+    EXPECT_NE(more.back().find(" : after the round"), std::string::npos);
+    EXPECT_EQ(manager().refused_lines(), static_cast<uint64_t>(count - accepted));
+}
+
+// Logs when its thread ends; made before the thread's first line, so it is torn down after the log's own
+// per-thread storage.
+struct logs_at_thread_end {
+    void touch() {}
+    ~logs_at_thread_end()
+    {
+        log_info << "late from the stream" << log_end();
+        int32_t level = log_level::info;
+        log_manager::instance()->log("late from the log call", level, "", timing::date_time::now());
+    }
+};
+
+TEST_F(log_file_test, stop_writes_the_lines_of_threads_that_ended_and_of_threads_still_running)
+{
+    const std::string path = manager().log_file_path();
+    constexpr int lines_each = 20;
+    // Threads that log and end one after the other, before the writer takes anything.
+    for (int t = 0; t < 8; ++t) {
+        std::thread([t] {
+            for (int i = 0; i < lines_each; ++i)
+                log_info << "ended " << t << " line " << i << log_end();
+        }).join();
+    }
+    std::thread([] {
+        thread_local logs_at_thread_end reporter;
+        reporter.touch();
+        log_info << "ending " << 0 << " line " << 0 << log_end();
+    }).join();
+    // A thread still running at stop.
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool logged = false;
+    bool release = false;
+    std::thread running([&] {
+        for (int i = 0; i < lines_each; ++i)
+            log_info << "running " << 0 << " line " << i << log_end();
+        std::unique_lock<std::mutex> lock(mutex);
+        logged = true;
+        changed.notify_all();
+        changed.wait(lock, [&] { return release; });
+    });
+    {
+        std::unique_lock<std::mutex> lock(mutex);
+        changed.wait(lock, [&] { return logged; });
+    }
+    EXPECT_EQ(lines_of(path).size(), 2u); // all of it still waits in the threads' queues
+
+    manager().stop();
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        release = true;
+    }
+    changed.notify_all();
+    running.join();
+
+    const auto lines = lines_of(path);
+    const auto ended = numbers_by_source(lines, "ended");
+    ASSERT_EQ(ended.size(), 8u);
+    for (const auto& [thread, numbers] : ended)
+        EXPECT_EQ(numbers, zero_to(lines_each)) << "thread " << thread;
+    EXPECT_EQ(numbers_by_source(lines, "running")[0], zero_to(lines_each));
+    // The last thread's own line, then the two it logged while it ended, in that order.
+    const auto at = [&](const std::string& text) {
+        return std::find_if(lines.begin(), lines.end(),
+                            [&](const std::string& line) { return line.find(" : " + text) != std::string::npos; }) -
+               lines.begin();
+    };
+    const auto own = at("ending 0 line 0");
+    const auto from_stream = at("late from the stream");
+    const auto from_call = at("late from the log call");
+    ASSERT_LT(from_call, static_cast<std::ptrdiff_t>(lines.size()));
+    EXPECT_LT(own, from_stream);
+    EXPECT_LT(from_stream, from_call);
 }
 
 TEST_F(log_file_test, a_batch_that_cannot_be_written_is_kept_for_the_next_round)

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <limits>
+#include <memory>
 #include <sstream>
 #include <thread>
 #include <vector>
@@ -164,6 +165,33 @@ TEST(log_stream, a_pending_message_survives_many_other_threads)
     }
     log_info << "threads" << log_end();
     EXPECT_EQ(last_entry().text, "kept across threads");
+}
+
+TEST(log_stream, a_pending_message_survives_many_other_streams)
+{
+    // More streams than a thread keeps slots for: the slots of finished messages make room, the
+    // unfinished one stays.
+    std::vector<std::unique_ptr<log_stream>> streams;
+    for (int i = 0; i < 60; ++i)
+        streams.push_back(std::make_unique<log_stream>(log_level::info));
+    log_stream& kept = *streams[30];
+    kept << "kept across ";
+    for (int i = 0; i < 60; ++i) {
+        if (i != 30)
+            *streams[static_cast<size_t>(i)] << "other " << i << log_end();
+    }
+    kept << "streams" << log_end();
+    EXPECT_EQ(last_entry().text, "kept across streams");
+
+    // A stream's unfinished message is not inherited by a later stream, wherever that one lies.
+    for (int i = 0; i < 3; ++i) {
+        auto left = std::make_unique<log_stream>(log_level::info);
+        *left << "left unfinished ";
+        left.reset();
+        auto next = std::make_unique<log_stream>(log_level::info);
+        *next << "fresh" << log_end();
+        EXPECT_EQ(last_entry().text, "fresh");
+    }
 }
 
 } // namespace
