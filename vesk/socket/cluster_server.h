@@ -83,6 +83,7 @@ private:
     const trust_check trust_;
     const options options_;
 
+    // Recursive: move_to_port holds it around close_all_connections, which takes it too.
     std::recursive_mutex client_mutex_;
     std::shared_ptr<socket_server> listening_socket_;
     std::vector<std::unique_ptr<peer_socket>> clients_;

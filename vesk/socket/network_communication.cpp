@@ -160,8 +160,6 @@ network_communication::~network_communication()
         std::lock_guard<std::recursive_mutex> lock(clients_mutex_);
         for (auto& [name, client] : link_clients_)
             client->stop(false);
-        for (auto& [name, client] : link_clients_)
-            delete client;
         link_clients_.clear();
         handlers_.clear();
         pending_messages_.clear();
@@ -173,12 +171,12 @@ network_communication::~network_communication()
 
     hovrane_socket_.reset();
     {
-        std::lock_guard<std::recursive_mutex> lock(udp_mutex_);
+        std::lock_guard<std::mutex> lock(udp_mutex_);
         show_control_socket_.reset();
         cluster_receive_socket_.reset();
         cluster_send_socket_.reset();
     }
-    std::lock_guard<std::recursive_mutex> lock(servers_mutex_);
+    std::lock_guard<std::mutex> lock(servers_mutex_);
     cluster_server_.reset();
     show_control_server_.reset();
 }
@@ -289,10 +287,10 @@ std::string network_communication::get_cluster_address()
     return cluster_address_;
 }
 
-void network_communication::give_up_link_client(tcp_client* client)
+void network_communication::give_up_link_client(std::unique_ptr<tcp_client> client)
 {
     // The collector deletes it on its own thread, so that waiting for the client's thread never blocks us.
-    tcp_client_garbage_collector::instance()->add(client);
+    tcp_client_garbage_collector::instance()->add(std::move(client));
 }
 
 void network_communication::reset_connections()
@@ -300,13 +298,13 @@ void network_communication::reset_connections()
     {
         std::lock_guard<std::recursive_mutex> lock(clients_mutex_);
         for (auto& [name, client] : link_clients_)
-            give_up_link_client(client);
+            give_up_link_client(std::move(client));
         link_clients_.clear();
     }
     const std::string own_address = get_own_address();
     const int tcp_port = get_tcp_port();
     {
-        std::lock_guard<std::recursive_mutex> lock(servers_mutex_);
+        std::lock_guard<std::mutex> lock(servers_mutex_);
         cluster_server_->move_to_port(tcp_port, own_address);
         // The show-control server listens on every interface, so a new adapter changes nothing for it but
         // its controllers, which are dropped. Moving it to the port it listens on would open the new
@@ -318,8 +316,8 @@ void network_communication::reset_connections()
             show_control_server_->move_to_port(show_control_port);
     }
     {
-        std::lock_guard<std::recursive_mutex> lock(udp_mutex_);
-        apply_udp_mode(applied_udp_mode_ == udp_mode::multicast);
+        std::lock_guard<std::mutex> lock(udp_mutex_);
+        apply_udp_mode_locked(applied_udp_mode_ == udp_mode::multicast);
     }
     std::lock_guard<std::recursive_mutex> lock(state_mutex_);
     outgoing_connected_.clear();
@@ -505,7 +503,7 @@ void network_communication::send(const std::string& payload)
 {
     if (paused_.load())
         return;
-    std::lock_guard<std::recursive_mutex> lock(servers_mutex_);
+    std::lock_guard<std::mutex> lock(servers_mutex_);
     if (cluster_server_)
         cluster_server_->send_to_all(payload);
 }
@@ -568,7 +566,7 @@ void network_communication::set_tcp_port(int port, bool retarget)
         tcp_port_ = port;
     }
     {
-        std::lock_guard<std::recursive_mutex> lock(servers_mutex_);
+        std::lock_guard<std::mutex> lock(servers_mutex_);
         if (cluster_server_)
             cluster_server_->set_port(port);
     }
@@ -579,7 +577,7 @@ void network_communication::set_tcp_port(int port, bool retarget)
         return;
     }
     for (auto& [name, client] : link_clients_)
-        give_up_link_client(client);
+        give_up_link_client(std::move(client));
     link_clients_.clear();
 }
 
@@ -625,7 +623,7 @@ void network_communication::run_cycle()
     update_connected_hosts();
     route_client_messages();
     expire_hosts();
-    std::lock_guard<std::recursive_mutex> lock(servers_mutex_);
+    std::lock_guard<std::mutex> lock(servers_mutex_);
     // A host removed from the list (or moved to another address) no longer receives the cluster's messages.
     cluster_server_->drop_untrusted();
 }
@@ -647,7 +645,7 @@ void network_communication::update_clients()
             ++it;
             continue;
         }
-        give_up_link_client(it->second);
+        give_up_link_client(std::move(it->second));
         it = link_clients_.erase(it);
     }
     for (const std::string& name : hosts) {
@@ -665,11 +663,11 @@ void network_communication::update_clients()
                 existing->second->set_address(address, false);
             continue;
         }
-        auto* client = new tcp_client(address, port, validity_token);
+        auto client = std::make_unique<tcp_client>(address, port, validity_token);
         client->set_line_mode(false);
         client->set_max_received(settings_.max_link_received);
         client->set_max_message_bytes(settings_.max_link_message_bytes);
-        link_clients_[name] = client;
+        link_clients_[name] = std::move(client);
     }
 }
 
@@ -677,7 +675,7 @@ void network_communication::update_connected_hosts()
 {
     std::vector<std::string> addresses;
     {
-        std::lock_guard<std::recursive_mutex> lock(servers_mutex_);
+        std::lock_guard<std::mutex> lock(servers_mutex_);
         addresses = cluster_server_->get_client_addresses();
     }
     std::vector<std::string> incoming;
@@ -829,19 +827,19 @@ void network_communication::publish_log_hosts()
 
 int network_communication::get_cluster_listening_port()
 {
-    std::lock_guard<std::recursive_mutex> lock(servers_mutex_);
+    std::lock_guard<std::mutex> lock(servers_mutex_);
     return cluster_server_ ? cluster_server_->get_listening_port() : 0;
 }
 
 int network_communication::get_show_control_listening_port()
 {
-    std::lock_guard<std::recursive_mutex> lock(servers_mutex_);
+    std::lock_guard<std::mutex> lock(servers_mutex_);
     return show_control_server_ ? show_control_server_->get_listening_port() : 0;
 }
 
 uint64_t network_communication::get_refused_peer_count()
 {
-    std::lock_guard<std::recursive_mutex> lock(servers_mutex_);
+    std::lock_guard<std::mutex> lock(servers_mutex_);
     return cluster_server_ ? cluster_server_->get_refused_count() : 0;
 }
 

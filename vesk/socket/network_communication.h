@@ -203,8 +203,12 @@ private:
     void publish_log_hosts();
     void tell_network_log();
     void keep_pending(std::string&& message);
-    void give_up_link_client(tcp_client* client);
+    void give_up_link_client(std::unique_ptr<tcp_client> client);
     bool is_configured(const std::string& lower_name);
+    // The work of create_udp_sockets, apply_udp_mode and sync_udp_mode, with the UDP lock held.
+    void create_udp_sockets_locked();
+    void apply_udp_mode_locked(bool multicast);
+    void sync_udp_mode_locked();
     // Sets the directory entries of a host (state lock held).
     void bind_host(const std::string& lower_name, const std::string& address, const std::string& display_name,
                    uint64_t now);
@@ -219,7 +223,8 @@ private:
     const network_communication_settings settings_;
     const std::string config_path_;
 
-    // State lock: identity, host directory, flags.
+    // State lock: identity, host directory, flags. Recursive: register_host holds it around is_configured and
+    // bind_host, which take it too (as bind_host does around resolve_host).
     std::recursive_mutex state_mutex_;
     uint32_t network_id_ = 0;
     network_adapter adapter_;
@@ -237,18 +242,19 @@ private:
     int64_t liveness_timeout_ms_ = -1;
 
     // Servers lock: the use of the cluster server and the restart of both servers.
-    std::recursive_mutex servers_mutex_;
+    std::mutex servers_mutex_;
     std::unique_ptr<tcp_server> show_control_server_;
     std::unique_ptr<cluster_server> cluster_server_;
 
-    // Clients lock: link clients, handlers and pending messages.
+    // Clients lock: link clients, handlers and pending messages. Recursive: get_tcp_messages holds it around
+    // route_client_messages, which takes it too, and the message handlers run under it.
     std::recursive_mutex clients_mutex_;
-    std::map<std::string, tcp_client*> link_clients_;
+    std::map<std::string, std::unique_ptr<tcp_client>> link_clients_;
     std::map<uint32_t, message_handler> handlers_;
     std::vector<std::string> pending_messages_;
 
-    // UDP lock (main thread): the three datagram sockets, replaced together.
-    std::recursive_mutex udp_mutex_;
+    // UDP lock (main thread): the three datagram sockets, replaced together. Lock order: before the state lock.
+    std::mutex udp_mutex_;
     std::unique_ptr<socket_udp> cluster_send_socket_;
     std::unique_ptr<socket_udp> cluster_receive_socket_;
     std::unique_ptr<socket_udp> show_control_socket_;

@@ -211,7 +211,7 @@ TEST(tcp_client, the_collector_lets_queued_messages_leave_before_deleting)
     auto* collector = tcp_client_garbage_collector::instance();
     for (int i = 0; i < 3; ++i)
         client->send_line("last " + std::to_string(i));
-    collector->add(client.release());
+    collector->add(std::move(client));
     collector->add(nullptr);
     EXPECT_EQ(take_at_least(server, 3), (std::vector<std::string>{"last 0", "last 1", "last 2"}));
     ASSERT_TRUE(wait_until([&] { return collector->get_queued_count() == 0; }));
