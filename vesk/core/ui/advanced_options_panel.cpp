@@ -136,7 +136,7 @@ void config_singleton::build_panel(int32_t base_id)
     double delay = 0.0;
     double h264 = 0.0;
     {
-        std::lock_guard<std::recursive_mutex> lock(mutex_);
+        std::lock_guard<std::mutex> lock(mutex_);
         zlib = zlib_;
         show_control = d_show_control_;
         send_message = d_send_message_;

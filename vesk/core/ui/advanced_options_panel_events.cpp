@@ -94,33 +94,33 @@ bool config_singleton::on_ui_event(const vglui::event& value)
 
     switch (offset) {
     case ids::zlib: {
-        std::lock_guard<std::recursive_mutex> lock(mutex_);
+        std::lock_guard<std::mutex> lock(mutex_);
         zlib_ = on;
         return true;
     }
     case ids::show_control: {
-        std::lock_guard<std::recursive_mutex> lock(mutex_);
+        std::lock_guard<std::mutex> lock(mutex_);
         d_show_control_ = on;
         return true;
     }
     case ids::send_message: {
-        std::lock_guard<std::recursive_mutex> lock(mutex_);
+        std::lock_guard<std::mutex> lock(mutex_);
         d_send_message_ = on;
         return true;
     }
     case ids::restart_on_thread_crash: {
-        std::lock_guard<std::recursive_mutex> lock(mutex_);
+        std::lock_guard<std::mutex> lock(mutex_);
         restart_on_thread_crash_ = on;
         return true;
     }
     case ids::mipmap_level: {
-        std::lock_guard<std::recursive_mutex> lock(mutex_);
+        std::lock_guard<std::mutex> lock(mutex_);
         mipmap_level_ = value.d_value;
         return true;
     }
     case ids::log_file_expiry: {
         // The slider used to move without effect; the expiry the log writer applies now follows it.
-        std::lock_guard<std::recursive_mutex> lock(mutex_);
+        std::lock_guard<std::mutex> lock(mutex_);
         log_file_expiration_ = detail::whole_days(value.d_value);
         return true;
     }
@@ -159,7 +159,7 @@ bool config_singleton::on_ui_event(const vglui::event& value)
         return true;
     }
     case ids::h264_max_size: {
-        std::lock_guard<std::recursive_mutex> lock(mutex_);
+        std::lock_guard<std::mutex> lock(mutex_);
         h264_max_size_ = value.d_value;
         return true;
     }
