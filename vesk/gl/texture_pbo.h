@@ -17,7 +17,7 @@ namespace vesk::gl {
 // otherwise two, each orphaned before mapping. The buffer sets come from and return to the texture
 // manager's pool. Refusals are reported on the ERROR level under "texture_pbo" and do nothing further.
 //
-// Threads: every operation takes the object's recursive mutex, so the file-reading thread and the GL
+// Threads: every operation takes the object's mutex, so the file-reading thread and the GL
 // thread may share it; the GL calls (init, map, unmap, upload, destroy) need a GL context current.
 class texture_pbo {
 public:
@@ -52,10 +52,11 @@ public:
 
 private:
     bool is_ready_locked() const;
+    void destroy_locked();
     bool is_valid() const { return is_ready_locked(); }
 
     std::vector<texture_rectangle> textures_;
-    std::recursive_mutex mutex_;
+    std::mutex mutex_;
     std::shared_ptr<pbo_buffers> pbo_buffers_;
     int32_t current_buffer_ = 0;
     void* write_buffer_ = nullptr;
