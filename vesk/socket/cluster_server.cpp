@@ -188,8 +188,9 @@ void cluster_server::accept_clients()
             return;
         const std::string address = platform::cluster_peer_address(handle);
         if (address.empty() || !trust_ || !trust_(address)) {
-            platform::cluster_close_handle(handle);
+            // Counted before the close: a refused peer that sees its connection end finds it counted.
             refused_.fetch_add(1);
+            platform::cluster_close_handle(handle);
             if (refused_report_.due(now_ms()))
                 log_warning << log_module(cluster_server_detail::module) << "cluster_server (" << port_
                             << ") : refused " << static_cast<unsigned long long>(refused_report_.take_count())
@@ -200,8 +201,8 @@ void cluster_server::accept_clients()
             continue;
         }
         if (clients_.size() >= options_.max_clients) {
-            platform::cluster_close_handle(handle);
             refused_.fetch_add(1);
+            platform::cluster_close_handle(handle);
             if (full_report_.due(now_ms()))
                 log_warning << log_module(cluster_server_detail::module) << "cluster_server (" << port_
                             << ") : refused a connection from \"" << address << "\": already serving "
