@@ -171,12 +171,12 @@ network_communication::~network_communication()
 
     hovrane_socket_.reset();
     {
-        std::lock_guard<std::mutex> lock(udp_mutex_);
+        annotated_lock lock(udp_mutex_);
         show_control_socket_.reset();
         cluster_receive_socket_.reset();
         cluster_send_socket_.reset();
     }
-    std::lock_guard<std::mutex> lock(servers_mutex_);
+    annotated_lock lock(servers_mutex_);
     cluster_server_.reset();
     show_control_server_.reset();
 }
@@ -304,7 +304,7 @@ void network_communication::reset_connections()
     const std::string own_address = get_own_address();
     const int tcp_port = get_tcp_port();
     {
-        std::lock_guard<std::mutex> lock(servers_mutex_);
+        annotated_lock lock(servers_mutex_);
         cluster_server_->move_to_port(tcp_port, own_address);
         // The show-control server listens on every interface, so a new adapter changes nothing for it but
         // its controllers, which are dropped. Moving it to the port it listens on would open the new
@@ -316,7 +316,7 @@ void network_communication::reset_connections()
             show_control_server_->move_to_port(show_control_port);
     }
     {
-        std::lock_guard<std::mutex> lock(udp_mutex_);
+        annotated_lock lock(udp_mutex_);
         apply_udp_mode_locked(applied_udp_mode_ == udp_mode::multicast);
     }
     std::lock_guard<std::recursive_mutex> lock(state_mutex_);
@@ -503,7 +503,7 @@ void network_communication::send(const std::string& payload)
 {
     if (paused_.load())
         return;
-    std::lock_guard<std::mutex> lock(servers_mutex_);
+    annotated_lock lock(servers_mutex_);
     if (cluster_server_)
         cluster_server_->send_to_all(payload);
 }
@@ -566,7 +566,7 @@ void network_communication::set_tcp_port(int port, bool retarget)
         tcp_port_ = port;
     }
     {
-        std::lock_guard<std::mutex> lock(servers_mutex_);
+        annotated_lock lock(servers_mutex_);
         if (cluster_server_)
             cluster_server_->set_port(port);
     }
@@ -623,7 +623,7 @@ void network_communication::run_cycle()
     update_connected_hosts();
     route_client_messages();
     expire_hosts();
-    std::lock_guard<std::mutex> lock(servers_mutex_);
+    annotated_lock lock(servers_mutex_);
     // A host removed from the list (or moved to another address) no longer receives the cluster's messages.
     cluster_server_->drop_untrusted();
 }
@@ -675,7 +675,7 @@ void network_communication::update_connected_hosts()
 {
     std::vector<std::string> addresses;
     {
-        std::lock_guard<std::mutex> lock(servers_mutex_);
+        annotated_lock lock(servers_mutex_);
         addresses = cluster_server_->get_client_addresses();
     }
     std::vector<std::string> incoming;
@@ -827,19 +827,19 @@ void network_communication::publish_log_hosts()
 
 int network_communication::get_cluster_listening_port()
 {
-    std::lock_guard<std::mutex> lock(servers_mutex_);
+    annotated_lock lock(servers_mutex_);
     return cluster_server_ ? cluster_server_->get_listening_port() : 0;
 }
 
 int network_communication::get_show_control_listening_port()
 {
-    std::lock_guard<std::mutex> lock(servers_mutex_);
+    annotated_lock lock(servers_mutex_);
     return show_control_server_ ? show_control_server_->get_listening_port() : 0;
 }
 
 uint64_t network_communication::get_refused_peer_count()
 {
-    std::lock_guard<std::mutex> lock(servers_mutex_);
+    annotated_lock lock(servers_mutex_);
     return cluster_server_ ? cluster_server_->get_refused_count() : 0;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "vesk/core/observer.h"
+#include "vesk/core/thread_annotations.h"
 #include "vesk/socket/cluster_log_host.h"
 #include "vesk/socket/cluster_server.h"
 #include "vesk/socket/network_adapter.h"
@@ -206,14 +207,15 @@ private:
     void give_up_link_client(std::unique_ptr<tcp_client> client);
     bool is_configured(const std::string& lower_name);
     // The work of create_udp_sockets, apply_udp_mode and sync_udp_mode, with the UDP lock held.
-    void create_udp_sockets_locked();
-    void apply_udp_mode_locked(bool multicast);
-    void sync_udp_mode_locked();
+    void create_udp_sockets_locked() VESK_REQUIRES(udp_mutex_);
+    void apply_udp_mode_locked(bool multicast) VESK_REQUIRES(udp_mutex_);
+    void sync_udp_mode_locked() VESK_REQUIRES(udp_mutex_);
     // Sets the directory entries of a host (state lock held).
     void bind_host(const std::string& lower_name, const std::string& address, const std::string& display_name,
                    uint64_t now);
     // Reads what waits on a UDP socket (at most max_datagrams_per_call); calls take(text, sender) for each
-    // datagram that is not empty. UDP lock held.
+    // datagram that is not empty. The caller holds what guards the socket (the UDP lock, except for the
+    // Hovrane socket, which only the main thread uses).
     void read_datagrams(socket_udp& udp, int port, const std::string& local_address,
                         const std::function<void(std::string&&, const std::string&)>& take);
     // Appends to a one-a-call queue, dropping the oldest beyond max_queued_datagrams.
@@ -242,9 +244,9 @@ private:
     int64_t liveness_timeout_ms_ = -1;
 
     // Servers lock: the use of the cluster server and the restart of both servers.
-    std::mutex servers_mutex_;
+    annotated_mutex servers_mutex_;
     std::unique_ptr<tcp_server> show_control_server_;
-    std::unique_ptr<cluster_server> cluster_server_;
+    std::unique_ptr<cluster_server> cluster_server_ VESK_GUARDED_BY(servers_mutex_);
 
     // Clients lock: link clients, handlers and pending messages. Recursive: get_tcp_messages holds it around
     // route_client_messages, which takes it too, and the message handlers run under it.
@@ -254,11 +256,11 @@ private:
     std::vector<std::string> pending_messages_;
 
     // UDP lock (main thread): the three datagram sockets, replaced together. Lock order: before the state lock.
-    std::mutex udp_mutex_;
-    std::unique_ptr<socket_udp> cluster_send_socket_;
-    std::unique_ptr<socket_udp> cluster_receive_socket_;
-    std::unique_ptr<socket_udp> show_control_socket_;
-    udp_mode applied_udp_mode_ = udp_mode::none;
+    annotated_mutex udp_mutex_;
+    std::unique_ptr<socket_udp> cluster_send_socket_ VESK_GUARDED_BY(udp_mutex_);
+    std::unique_ptr<socket_udp> cluster_receive_socket_ VESK_GUARDED_BY(udp_mutex_);
+    std::unique_ptr<socket_udp> show_control_socket_ VESK_GUARDED_BY(udp_mutex_);
+    udp_mode applied_udp_mode_ VESK_GUARDED_BY(udp_mutex_) = udp_mode::none;
     std::atomic<int> show_control_port_;
     std::unique_ptr<socket_udp> hovrane_socket_;
     // Datagrams read and not yet handed out (main thread; the cluster queue also under the UDP lock).

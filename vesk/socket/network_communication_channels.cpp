@@ -33,19 +33,19 @@ void log_exception(const char* operation, const std::exception* error)
 
 void network_communication::create_udp_sockets()
 {
-    std::lock_guard<std::mutex> lock(udp_mutex_);
+    annotated_lock lock(udp_mutex_);
     create_udp_sockets_locked();
 }
 
 void network_communication::apply_udp_mode(bool multicast)
 {
-    std::lock_guard<std::mutex> lock(udp_mutex_);
+    annotated_lock lock(udp_mutex_);
     apply_udp_mode_locked(multicast);
 }
 
 void network_communication::sync_udp_mode()
 {
-    std::lock_guard<std::mutex> lock(udp_mutex_);
+    annotated_lock lock(udp_mutex_);
     sync_udp_mode_locked();
 }
 
@@ -102,7 +102,7 @@ void network_communication::sync_udp_mode_locked()
 
 network_communication::udp_mode network_communication::get_applied_udp_mode()
 {
-    std::lock_guard<std::mutex> lock(udp_mutex_);
+    annotated_lock lock(udp_mutex_);
     return applied_udp_mode_;
 }
 
@@ -111,7 +111,7 @@ void network_communication::send_udp_message(const std::string& text)
     if (paused_.load())
         return;
     try {
-        std::lock_guard<std::mutex> lock(udp_mutex_);
+        annotated_lock lock(udp_mutex_);
         sync_udp_mode_locked();
         const std::string address = get_cluster_address();
         cluster_send_socket_->send_string(text, settings_.cluster_udp_port, address);
@@ -155,7 +155,7 @@ void network_communication::queue_datagram(std::deque<std::string>& queue, std::
 std::string network_communication::get_udp_message()
 {
     try {
-        std::lock_guard<std::mutex> lock(udp_mutex_);
+        annotated_lock lock(udp_mutex_);
         sync_udp_mode_locked();
         const bool paused = paused_.load();
         read_datagrams(*cluster_receive_socket_, settings_.cluster_udp_port, "",
@@ -187,7 +187,7 @@ std::vector<std::string> network_communication::get_show_control_messages()
 {
     std::vector<std::string> messages = show_control_server_->take_messages();
     try {
-        std::lock_guard<std::mutex> lock(udp_mutex_);
+        annotated_lock lock(udp_mutex_);
         read_datagrams(*show_control_socket_, show_control_port_.load(), "",
                        [&](std::string&& data, const std::string&) { messages.push_back(std::move(data)); });
     } catch (const std::exception& error) {
@@ -201,7 +201,7 @@ std::vector<std::string> network_communication::get_show_control_messages()
 void network_communication::send_show_control_reply(const std::string& text)
 {
     {
-        std::lock_guard<std::mutex> lock(udp_mutex_);
+        annotated_lock lock(udp_mutex_);
         show_control_socket_->send_string(text, show_control_port_.load(), get_cluster_address());
     }
     show_control_server_->send_to_all(text);
