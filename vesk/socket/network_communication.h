@@ -59,7 +59,7 @@ namespace vesk::socket {
 // held: they may send, but must not wait for another thread that needs the clients lock.
 // Lock order: clients lock before state lock; the servers lock is never held while taking the state or
 // clients lock; the cluster server's own lock before the state lock (its trust check), so it is never
-// called with the state lock held. All four locks are recursive.
+// called with the state lock held. Only the clients lock is recursive (see its declaration).
 class network_communication : public threading::thread, public observable {
 public:
     using message_handler =
@@ -195,7 +195,8 @@ public:
 private:
     uint64_t now_ms() const;
     void select_adapter(const network_adapter& adapter);
-    bool find_adapter(uint32_t network_id, network_adapter& out);
+    // The listed adapter of the id, or the loopback record in use (state lock held).
+    bool find_adapter(uint32_t network_id, network_adapter& out) VESK_REQUIRES(state_mutex_);
     void reset_connections();
     void update_clients();
     void update_connected_hosts();
@@ -205,14 +206,17 @@ private:
     void tell_network_log();
     void keep_pending(std::string&& message);
     void give_up_link_client(std::unique_ptr<tcp_client> client);
-    bool is_configured(const std::string& lower_name);
+    // Whether the host is in the list (state lock held).
+    bool is_configured(const std::string& lower_name) VESK_REQUIRES(state_mutex_);
+    // The registered address of a host, "" when none (state lock held).
+    std::string address_of(const std::string& lower_name) VESK_REQUIRES(state_mutex_);
     // The work of create_udp_sockets, apply_udp_mode and sync_udp_mode, with the UDP lock held.
     void create_udp_sockets_locked() VESK_REQUIRES(udp_mutex_);
     void apply_udp_mode_locked(bool multicast) VESK_REQUIRES(udp_mutex_);
     void sync_udp_mode_locked() VESK_REQUIRES(udp_mutex_);
     // Sets the directory entries of a host (state lock held).
     void bind_host(const std::string& lower_name, const std::string& address, const std::string& display_name,
-                   uint64_t now);
+                   uint64_t now) VESK_REQUIRES(state_mutex_);
     // Reads what waits on a UDP socket (at most max_datagrams_per_call); calls take(text, sender) for each
     // datagram that is not empty. The caller holds what guards the socket (the UDP lock, except for the
     // Hovrane socket, which only the main thread uses).
@@ -225,22 +229,21 @@ private:
     const network_communication_settings settings_;
     const std::string config_path_;
 
-    // State lock: identity, host directory, flags. Recursive: register_host holds it around is_configured and
-    // bind_host, which take it too (as bind_host does around resolve_host).
-    std::recursive_mutex state_mutex_;
-    uint32_t network_id_ = 0;
-    network_adapter adapter_;
-    std::string own_host_name_;
-    std::string own_address_;
-    std::string cluster_address_ = multicast_group;
-    int tcp_port_;
-    std::vector<std::string> hosts_list_;
-    std::map<std::string, std::string> name_to_address_;
-    std::map<std::string, std::string> address_to_name_;
-    std::map<std::string, std::string> name_to_display_;
-    std::map<std::string, uint64_t> last_seen_;
-    std::vector<std::string> outgoing_connected_;
-    std::vector<std::string> incoming_connected_;
+    // State lock: identity, host directory, flags. Lock order: after the UDP and the clients lock.
+    annotated_mutex state_mutex_;
+    uint32_t network_id_ VESK_GUARDED_BY(state_mutex_) = 0;
+    network_adapter adapter_ VESK_GUARDED_BY(state_mutex_);
+    std::string own_host_name_ VESK_GUARDED_BY(state_mutex_);
+    std::string own_address_ VESK_GUARDED_BY(state_mutex_);
+    std::string cluster_address_ VESK_GUARDED_BY(state_mutex_) = multicast_group;
+    int tcp_port_ VESK_GUARDED_BY(state_mutex_);
+    std::vector<std::string> hosts_list_ VESK_GUARDED_BY(state_mutex_);
+    std::map<std::string, std::string> name_to_address_ VESK_GUARDED_BY(state_mutex_);
+    std::map<std::string, std::string> address_to_name_ VESK_GUARDED_BY(state_mutex_);
+    std::map<std::string, std::string> name_to_display_ VESK_GUARDED_BY(state_mutex_);
+    std::map<std::string, uint64_t> last_seen_ VESK_GUARDED_BY(state_mutex_);
+    std::vector<std::string> outgoing_connected_ VESK_GUARDED_BY(state_mutex_);
+    std::vector<std::string> incoming_connected_ VESK_GUARDED_BY(state_mutex_);
     int64_t liveness_timeout_ms_ = -1;
 
     // Servers lock: the use of the cluster server and the restart of both servers.

@@ -60,7 +60,7 @@ void network_communication::create_udp_sockets_locked()
 
 void network_communication::apply_udp_mode_locked(bool multicast)
 {
-    std::lock_guard<std::recursive_mutex> lock(state_mutex_);
+    annotated_lock lock(state_mutex_);
     network_adapter adapter;
     if (!find_adapter(network_id_, adapter)) {
         auto& report = network_communication_channels_detail::missing_adapter_report();
