@@ -158,7 +158,8 @@ private:
     // Drops the oldest gathered messages beyond the bound, with a warning at most every 5 s (message lock).
     void trim_messages();
 
-    // Recursive: move_to_port holds it around close_all_connections, which takes it too.
+    // Recursive: move_to_port holds it around close_all_connections, and each turn of the thread around
+    // gather_messages, which take it too.
     std::recursive_mutex client_mutex_;
     std::mutex message_mutex_;
     std::mutex address_mutex_;
