@@ -42,8 +42,8 @@ protected:
     void on_timer() override { update(); }
 
 private:
-    std::recursive_mutex device_mutex_;
-    std::recursive_mutex state_mutex_;
+    std::mutex device_mutex_;
+    std::mutex state_mutex_;
     bool enabled_ = true;
     bool has_sync_device_ = false;
     bool synchronized_ = false;

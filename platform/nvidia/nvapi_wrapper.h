@@ -67,6 +67,8 @@ private:
     nvapi_wrapper();
     ~nvapi_wrapper();
 
+    // Recursive: ensure_global_profile holds it around get_global_profiles and set_global_profile, and
+    // enable_triple_buffering around get_driver_setting and set_driver_setting, which take it too.
     std::recursive_mutex mutex_;
     vesk::timer monitor_timer_{poll_period_ms};
     nvapi_drs_session session_ = nullptr;

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <chrono>
 #include <filesystem>
+#include <functional>
 #include <string>
 
 namespace vesk::test {
@@ -19,6 +21,13 @@ public:
 private:
     std::filesystem::path path_;
 };
+
+// Checks the condition until it holds or `limit` has passed, pausing `pause` between checks and running
+// `between` (a frame of the UI, a queue's actions) after each pause; the condition's last value. Every wait
+// in the tests has a bound, so a lost message or a stuck thread fails the test instead of hanging it.
+bool wait_until(const std::function<bool()>& condition, std::chrono::milliseconds limit = std::chrono::seconds(10),
+                std::chrono::milliseconds pause = std::chrono::milliseconds(5),
+                const std::function<void()>& between = {});
 
 // Runs a shell command (a real tool that makes a fixture or checks an output); returns its exit code.
 int run_command(const std::string& command);

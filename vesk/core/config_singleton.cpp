@@ -126,61 +126,61 @@ std::string config_singleton::menu_setting_tag(const menu_setting& row)
 
 bool config_singleton::get_zlib()
 {
-    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    std::lock_guard<std::mutex> lock(mutex_);
     return zlib_;
 }
 
 bool config_singleton::get_d_show_control()
 {
-    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    std::lock_guard<std::mutex> lock(mutex_);
     return d_show_control_;
 }
 
 bool config_singleton::get_d_send_message()
 {
-    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    std::lock_guard<std::mutex> lock(mutex_);
     return d_send_message_;
 }
 
 bool config_singleton::get_restart_on_thread_crash()
 {
-    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    std::lock_guard<std::mutex> lock(mutex_);
     return restart_on_thread_crash_;
 }
 
 double config_singleton::get_update_ids_ref_point_precision()
 {
-    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    std::lock_guard<std::mutex> lock(mutex_);
     return update_ids_ref_point_precision_;
 }
 
 double config_singleton::get_mipmap_level()
 {
-    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    std::lock_guard<std::mutex> lock(mutex_);
     return mipmap_level_;
 }
 
 uint64_t config_singleton::get_log_file_expiration()
 {
-    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    std::lock_guard<std::mutex> lock(mutex_);
     return log_file_expiration_;
 }
 
 int32_t config_singleton::get_vp_transformation_delay()
 {
-    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    std::lock_guard<std::mutex> lock(mutex_);
     return vp_transformation_delay_;
 }
 
 double config_singleton::get_h264_max_size()
 {
-    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    std::lock_guard<std::mutex> lock(mutex_);
     return h264_max_size_;
 }
 
 void config_singleton::set_vp_transformation_delay(int32_t frames)
 {
-    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    std::lock_guard<std::mutex> lock(mutex_);
     vp_transformation_delay_ = frames;
 }
 
@@ -228,13 +228,13 @@ void config_singleton::set_h264_max_size(double gigabytes)
 
 gl::gl_debug_output config_singleton::get_gl_options()
 {
-    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    std::lock_guard<std::mutex> lock(mutex_);
     return gl_options_;
 }
 
 void config_singleton::set_gl_options(const gl::gl_debug_output& options)
 {
-    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    std::lock_guard<std::mutex> lock(mutex_);
     gl_options_ = options;
 }
 
@@ -275,20 +275,20 @@ bool config_singleton::uses_rec601(int code)
 
 std::ostream& config_singleton::write_xml(std::ostream& out, config_singleton& config)
 {
-    std::lock_guard<std::recursive_mutex> lock(config.mutex_);
+    std::lock_guard<std::mutex> lock(config.mutex_);
     out << "<config_singleton>\n";
     out << "<version> " << config_singleton_detail::section_version << " </version> ";
-    out << "<zlib> " << config.get_zlib() << " </zlib> ";
-    out << "<d_show_control> " << config.get_d_show_control() << " </d_show_control> ";
-    out << "<d_send_message> " << config.get_d_send_message() << " </d_send_message> ";
-    out << "<restart_on_thread_crash> " << config.get_restart_on_thread_crash() << " </restart_on_thread_crash> ";
+    out << "<zlib> " << config.zlib_ << " </zlib> ";
+    out << "<d_show_control> " << config.d_show_control_ << " </d_show_control> ";
+    out << "<d_send_message> " << config.d_send_message_ << " </d_send_message> ";
+    out << "<restart_on_thread_crash> " << config.restart_on_thread_crash_ << " </restart_on_thread_crash> ";
     out << "<update_ids_ref_point_precision> ";
-    string_utils::write_double(out, config.get_update_ids_ref_point_precision());
+    string_utils::write_double(out, config.update_ids_ref_point_precision_);
     out << " </update_ids_ref_point_precision> ";
-    out << "<log_file_expiration> " << config.get_log_file_expiration() << " </log_file_expiration> ";
-    out << "<vp_transformation_delay> " << config.get_vp_transformation_delay() << " </vp_transformation_delay> ";
+    out << "<log_file_expiration> " << config.log_file_expiration_ << " </log_file_expiration> ";
+    out << "<vp_transformation_delay> " << config.vp_transformation_delay_ << " </vp_transformation_delay> ";
     out << "<h264_max_size> ";
-    string_utils::write_double(out, config.get_h264_max_size());
+    string_utils::write_double(out, config.h264_max_size_);
     out << " </h264_max_size> ";
     const auto& names = config_singleton_detail::menu_setting_names();
     for (size_t i = 0; i < menu_settings().size(); ++i) {
@@ -304,7 +304,7 @@ std::ostream& config_singleton::write_xml(std::ostream& out, config_singleton& c
 
 std::istream& config_singleton::read_xml(std::istream& in, config_singleton& config)
 {
-    std::lock_guard<std::recursive_mutex> lock(config.mutex_);
+    std::lock_guard<std::mutex> lock(config.mutex_);
     if (!in)
         return in;
     const auto start = in.tellg();
@@ -346,7 +346,7 @@ std::istream& config_singleton::read_xml(std::istream& in, config_singleton& con
         } else if (token == "<vp_transformation_delay>") {
             int delay = config.vp_transformation_delay_;
             xml_utils::read_value(in, "vp_transformation_delay", delay);
-            config.set_vp_transformation_delay(delay);
+            config.vp_transformation_delay_ = delay;
         } else if (token != "</config_singleton>") {
             for (size_t i = 0; i < names.size(); ++i) {
                 if (token.size() != names[i].size() + 2 || token.compare(1, names[i].size(), names[i]) != 0 ||

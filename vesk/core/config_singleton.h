@@ -32,7 +32,7 @@ struct menu_setting {
     bool saved; // written to the project
 };
 
-// Threads: the typed settings from any thread (each access takes the recursive mutex); the menu settings
+// Threads: the typed settings from any thread (each access takes the mutex); the menu settings
 // and the frame counter from any thread without a lock (atomic values); the GL options from any thread
 // (under the mutex), changed by the main thread. read_xml and write_xml on the main thread.
 class config_singleton : public singleton<config_singleton> {
@@ -104,7 +104,7 @@ private:
 
     static void notify_texture_recycling();
 
-    std::recursive_mutex mutex_;
+    std::mutex mutex_;
     bool zlib_ = false;
     bool d_show_control_ = false;
     bool d_send_message_ = false;

@@ -44,13 +44,13 @@ single_thread_observer::~single_thread_observer()
 
 void single_thread_observer::on_notification(observable* source, std::shared_ptr<base_notification> notification)
 {
-    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    std::lock_guard<std::mutex> lock(mutex_);
     pending_notifications_.emplace_back(source, std::move(notification));
 }
 
 void single_thread_observer::on_message(observable* source, const std::string& message)
 {
-    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    std::lock_guard<std::mutex> lock(mutex_);
     pending_messages_.emplace_back(source, message);
 }
 
@@ -59,7 +59,7 @@ void single_thread_observer::process_notifications()
     std::vector<std::pair<observable*, std::string>> messages;
     std::vector<std::pair<observable*, std::shared_ptr<base_notification>>> notifications;
     {
-        std::lock_guard<std::recursive_mutex> lock(mutex_);
+        std::lock_guard<std::mutex> lock(mutex_);
         messages.swap(pending_messages_);
         notifications.swap(pending_notifications_);
     }

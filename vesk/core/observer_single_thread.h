@@ -30,7 +30,7 @@ protected:
     virtual void handle_message(observable* source, const std::string& message);
 
 private:
-    std::recursive_mutex mutex_;
+    std::mutex mutex_;
     std::vector<std::pair<observable*, std::string>> pending_messages_;
     std::vector<std::pair<observable*, std::shared_ptr<base_notification>>> pending_notifications_;
 };

@@ -99,6 +99,7 @@ public:
 
 private:
     std::map<token*, std::shared_ptr<function_type>> slots_;
+    // Recursive: emit holds it while the callbacks run, and they may connect or destroy tokens.
     std::shared_ptr<std::recursive_mutex> mutex_;
 };
 

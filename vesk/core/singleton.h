@@ -23,7 +23,7 @@ public:
             return instance_.load(std::memory_order_acquire);
         }
         {
-            std::lock_guard<std::recursive_mutex> lock(creation_mutex_);
+            std::lock_guard<std::mutex> lock(creation_mutex_);
             if (instance_.load(std::memory_order_acquire) == nullptr) {
                 // A throwing constructor leaves the template uncreated: the next call tries again.
                 instance_.store(new T(), std::memory_order_release);
@@ -37,7 +37,7 @@ public:
     // Deletes the object; while its destructor runs, instance() still returns it.
     static void destroy()
     {
-        std::lock_guard<std::recursive_mutex> lock(creation_mutex_);
+        std::lock_guard<std::mutex> lock(creation_mutex_);
         T* object = instance_.load(std::memory_order_acquire);
         delete object;
         created_.store(false, std::memory_order_release);
@@ -52,7 +52,7 @@ protected:
 
 private:
     static inline std::atomic<T*> instance_{nullptr};
-    static inline std::recursive_mutex creation_mutex_;
+    static inline std::mutex creation_mutex_;
     static inline std::atomic<bool> created_{false};
 };
 

@@ -91,6 +91,7 @@ private:
     ~gl_window_manager();
 
     std::atomic<bool> classes_registered_{false};
+    // Recursive: the gl_window constructor holds it around main_window and add_window, which take it too.
     std::recursive_mutex registry_mutex_;
     std::vector<gl_window*> windows_;
     std::atomic<bool> input_locked_{false};

@@ -54,6 +54,8 @@ public:
         int32_t height = 0;
     };
 
+    // Recursive: dropping a pooled storage under it runs the storage's release (release_managed), which
+    // takes it again, as the flushes called by release_managed and the destructor do.
     static std::recursive_mutex& mutex();
     // The key of the calling thread (see above).
     static context_key current_context_key();

@@ -24,7 +24,7 @@ void report(const char* text)
 
 texture_pbo::texture_pbo()
 {
-    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    annotated_lock lock(mutex_);
     current_buffer_ = 0;
 }
 
@@ -45,30 +45,30 @@ bool texture_pbo::is_ready_locked() const
 
 bool texture_pbo::is_ready()
 {
-    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    annotated_lock lock(mutex_);
     return is_ready_locked();
 }
 
 bool texture_pbo::is_write_buffer_locked()
 {
-    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    annotated_lock lock(mutex_);
     return write_buffer_locked_;
 }
 
 int32_t texture_pbo::current_buffer()
 {
-    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    annotated_lock lock(mutex_);
     return current_buffer_;
 }
 
 bool texture_pbo::init(int32_t width, int32_t height, int32_t buffer_size, int32_t internal_format)
 {
-    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    annotated_lock lock(mutex_);
     monitoring::profile_scope scope("pbo::init");
     if (!VESK_ASSERT(buffer_size > 0))
         return false;
     if (is_ready_locked())
-        destroy();
+        destroy_locked();
     const int32_t count = config_singleton::get_menu_setting(texture_pbo_detail::pbo_optimize_setting) ? 3 : 2;
     pbo_buffers_ = tex_manager::instance()->get_pbo_buffers(buffer_size, count);
     // Each slot gets a storage of its own (a copied handle would share one).
@@ -87,7 +87,7 @@ bool texture_pbo::init(int32_t width, int32_t height, int32_t buffer_size, int32
 
 void* texture_pbo::get_write_buffer()
 {
-    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    annotated_lock lock(mutex_);
     monitoring::profile_scope scope("pbo::swap/get_write_buffer");
     if (!VESK_ASSERT(write_buffer_ == 0)) {
         write_buffer_locked_ = true;
@@ -117,13 +117,13 @@ void* texture_pbo::get_write_buffer()
 
 void texture_pbo::set_upload_offset(uint32_t offset)
 {
-    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    annotated_lock lock(mutex_);
     upload_offset_ = offset;
 }
 
 void texture_pbo::release_write_buffer()
 {
-    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    annotated_lock lock(mutex_);
     monitoring::profile_scope scope("pbo::release_write_buffer");
     if (!write_buffer_locked_ || write_buffer_ == nullptr || !pbo_buffers_)
         return;
@@ -139,7 +139,7 @@ void texture_pbo::release_write_buffer()
 void texture_pbo::put_data(int32_t width, int32_t height, const void*, uint32_t format, int32_t internal_format,
                            uint32_t data_type)
 {
-    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    annotated_lock lock(mutex_);
     monitoring::profile_scope scope("pbo::put_data");
     if (!VESK_ASSERT(!write_buffer_locked_)) {
         texture_pbo_detail::report("put_data - failed, write_buffer_locked.");
@@ -169,7 +169,7 @@ void texture_pbo::put_data(int32_t width, int32_t height, const void*, uint32_t 
 
 texture_rectangle* texture_pbo::current_texture()
 {
-    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    annotated_lock lock(mutex_);
     if (static_cast<size_t>(current_buffer_) >= textures_.size())
         return nullptr;
     return &textures_[static_cast<size_t>(current_buffer_)];
@@ -177,7 +177,12 @@ texture_rectangle* texture_pbo::current_texture()
 
 void texture_pbo::destroy()
 {
-    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    annotated_lock lock(mutex_);
+    destroy_locked();
+}
+
+void texture_pbo::destroy_locked()
+{
     monitoring::profile_scope scope("pbo::destroy");
     if (!VESK_ASSERT(!write_buffer_locked_))
         return;

@@ -1,11 +1,11 @@
 #pragma once
 
+#include "vesk/core/thread_annotations.h"
 #include "vesk/gl/pixel_buffer_set.h"
 #include "vesk/gl/texture_rectangle.h"
 
 #include <cstdint>
 #include <memory>
-#include <mutex>
 #include <vector>
 
 namespace vesk::gl {
@@ -17,7 +17,7 @@ namespace vesk::gl {
 // otherwise two, each orphaned before mapping. The buffer sets come from and return to the texture
 // manager's pool. Refusals are reported on the ERROR level under "texture_pbo" and do nothing further.
 //
-// Threads: every operation takes the object's recursive mutex, so the file-reading thread and the GL
+// Threads: every operation takes the object's mutex, so the file-reading thread and the GL
 // thread may share it; the GL calls (init, map, unmap, upload, destroy) need a GL context current.
 class texture_pbo {
 public:
@@ -51,17 +51,18 @@ public:
     int32_t current_buffer();
 
 private:
-    bool is_ready_locked() const;
-    bool is_valid() const { return is_ready_locked(); }
+    bool is_ready_locked() const VESK_REQUIRES(mutex_);
+    void destroy_locked() VESK_REQUIRES(mutex_);
+    bool is_valid() const VESK_REQUIRES(mutex_) { return is_ready_locked(); }
 
-    std::vector<texture_rectangle> textures_;
-    std::recursive_mutex mutex_;
-    std::shared_ptr<pbo_buffers> pbo_buffers_;
-    int32_t current_buffer_ = 0;
-    void* write_buffer_ = nullptr;
-    uint32_t upload_offset_ = 0;
-    bool write_buffer_locked_ = false;
-    bool has_new_data_ = false;
+    std::vector<texture_rectangle> textures_ VESK_GUARDED_BY(mutex_);
+    annotated_mutex mutex_;
+    std::shared_ptr<pbo_buffers> pbo_buffers_ VESK_GUARDED_BY(mutex_);
+    int32_t current_buffer_ VESK_GUARDED_BY(mutex_) = 0;
+    void* write_buffer_ VESK_GUARDED_BY(mutex_) = nullptr;
+    uint32_t upload_offset_ VESK_GUARDED_BY(mutex_) = 0;
+    bool write_buffer_locked_ VESK_GUARDED_BY(mutex_) = false;
+    bool has_new_data_ VESK_GUARDED_BY(mutex_) = false;
 };
 
 } // namespace vesk::gl

@@ -4,9 +4,9 @@
 
 namespace vesk::gl {
 
-std::recursive_mutex& texture_statistics::mutex()
+std::mutex& texture_statistics::mutex()
 {
-    static std::recursive_mutex statistics_mutex;
+    static std::mutex statistics_mutex;
     return statistics_mutex;
 }
 
@@ -30,19 +30,19 @@ timing::rate_counter& texture_statistics::copy_counter()
 
 void texture_statistics::add_write(double megabytes)
 {
-    std::lock_guard<std::recursive_mutex> lock(mutex());
+    std::lock_guard<std::mutex> lock(mutex());
     write_counter().add_events(megabytes);
 }
 
 void texture_statistics::add_read(double megabytes)
 {
-    std::lock_guard<std::recursive_mutex> lock(mutex());
+    std::lock_guard<std::mutex> lock(mutex());
     read_counter().add_events(megabytes);
 }
 
 void texture_statistics::add_copy(double megabytes)
 {
-    std::lock_guard<std::recursive_mutex> lock(mutex());
+    std::lock_guard<std::mutex> lock(mutex());
     copy_counter().add_events(megabytes);
 }
 

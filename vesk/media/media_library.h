@@ -250,6 +250,8 @@ private:
     name_signal media_changing_;
     name_signal media_changed_;
 
+    // Recursive: operations call one another under it (set_media_with_thumbnail -> set_media, set_thumbnail);
+    // lock_depth_ counts the nesting so that only the outermost guard fires the queued events.
     mutable std::recursive_mutex mutex_;
     mutable int32_t lock_depth_ = 0;
     mutable std::vector<pending_event> pending_events_;

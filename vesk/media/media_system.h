@@ -78,6 +78,8 @@ public:
     uint32_t take_view_refresh();
 
 private:
+    // Recursive: set_preferences holds it while the library fires its versions-changed callback, which the
+    // action queue runs at once on the main thread and which may read the preferences again.
     mutable std::recursive_mutex mutex_;
     media_system_callbacks callbacks_;
     media_system_preferences preferences_;

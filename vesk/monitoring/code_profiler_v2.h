@@ -17,7 +17,7 @@ namespace vesk::monitoring {
 // Threads: read and changed under the repository's lock; the roll-over and the enabling of sections also
 // take the section's own mutex, parent before child.
 struct code_profiler_v2 {
-    std::recursive_mutex mutex;
+    std::mutex mutex;
     bool enabled = true;  // measuring; nothing opens inside a disabled section
     bool prunable = true; // the roll-over may drop the section after an idle period
     timing::high_precision_timer timer;

@@ -62,14 +62,14 @@ bool read_line(std::istream& stream, std::string& line)
 
 profiler_recorder::~profiler_recorder()
 {
-    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    std::lock_guard<std::mutex> lock(mutex_);
     if (data_file_)
         data_file_->close();
 }
 
 bool profiler_recorder::start()
 {
-    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    std::lock_guard<std::mutex> lock(mutex_);
     if (recording_.load())
         return false;
     const std::string folder = get_monitoring_folder();
@@ -116,7 +116,7 @@ bool profiler_recorder::start()
 
 std::shared_ptr<profiler_data_header> profiler_recorder::register_section(const section_item& item)
 {
-    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    std::lock_guard<std::mutex> lock(mutex_);
     return register_section_locked(item, 0);
 }
 
@@ -147,7 +147,7 @@ void profiler_recorder::record(const section_item& item, const profiler_data& da
 {
     if (!recording_.load())
         return;
-    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    std::lock_guard<std::mutex> lock(mutex_);
     if (!recording_.load() || !session_ || !data_file_)
         return;
     register_section_locked(item, 0);
@@ -169,14 +169,14 @@ void profiler_recorder::end_frame()
 {
     if (!recording_.load())
         return;
-    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    std::lock_guard<std::mutex> lock(mutex_);
     if (VESK_ASSERT((session_ != nullptr)))
         ++session_->header.frame_count_;
 }
 
 bool profiler_recorder::stop()
 {
-    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    std::lock_guard<std::mutex> lock(mutex_);
     if (!recording_.load())
         return false;
     recording_.store(false);
@@ -201,13 +201,13 @@ bool profiler_recorder::stop()
 
 std::string profiler_recorder::header_path() const
 {
-    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    std::lock_guard<std::mutex> lock(mutex_);
     return header_path_;
 }
 
 std::string profiler_recorder::data_path() const
 {
-    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    std::lock_guard<std::mutex> lock(mutex_);
     return data_path_;
 }
 

@@ -66,7 +66,7 @@ private:
     std::shared_ptr<profiler_data_header> register_section_locked(const section_item& item, int depth);
 
     std::atomic<bool> recording_{false};
-    mutable std::recursive_mutex mutex_;
+    mutable std::mutex mutex_;
     std::unique_ptr<session> session_;
     std::string header_path_;
     std::string data_path_;

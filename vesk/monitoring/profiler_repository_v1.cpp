@@ -10,7 +10,7 @@ namespace vesk::monitoring {
 
 profiler_repository_v1::~profiler_repository_v1()
 {
-    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    std::lock_guard<std::mutex> lock(mutex_);
     thread_profiles_.clear();
 }
 
@@ -37,7 +37,7 @@ uint32_t profiler_repository_v1::begin_profile(const std::string& profiler_name)
     if (!is_enabled())
         return 0;
     const uint32_t thread_id = current_thread_id();
-    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    std::lock_guard<std::mutex> lock(mutex_);
     thread_profile_v1* profile = find_profile(thread_id);
     if (profile == nullptr) {
         auto created = std::make_unique<thread_profile_v1>();
@@ -73,7 +73,7 @@ void profiler_repository_v1::end_profile(const std::string& name)
     if (!is_enabled())
         return;
     const uint32_t thread_id = current_thread_id();
-    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    std::lock_guard<std::mutex> lock(mutex_);
     thread_profile_v1* profile = find_profile(thread_id);
     if (profile == nullptr)
         return;
@@ -110,7 +110,7 @@ void profiler_repository_v1::reset_section(code_profiler_v1& section)
 
 void profiler_repository_v1::reset_period()
 {
-    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    std::lock_guard<std::mutex> lock(mutex_);
     for (auto it = thread_profiles_.begin(); it != thread_profiles_.end();) {
         code_profiler_v1& root = *it->second->root;
         if (root.data_.count == 0) {
@@ -134,7 +134,7 @@ void profiler_repository_v1::get_thread_usage()
 
 std::vector<std::string> profiler_repository_v1::open_sections(uint32_t thread_id) const
 {
-    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    std::lock_guard<std::mutex> lock(mutex_);
     std::vector<std::string> names;
     auto it = thread_profiles_.find(thread_id);
     if (it == thread_profiles_.end())
@@ -163,7 +163,7 @@ section_snapshot profiler_repository_v1::snapshot_of(const code_profiler_v1& sec
 
 std::vector<section_snapshot> profiler_repository_v1::take_snapshot() const
 {
-    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    std::lock_guard<std::mutex> lock(mutex_);
     std::vector<section_snapshot> threads;
     threads.reserve(thread_profiles_.size());
     for (const auto& [thread_id, profile] : thread_profiles_)

@@ -20,7 +20,7 @@ namespace vesk::monitoring {
 // for the table and calls reset_period, which starts a new period and drops idle threads and sections.
 // No signatures, no per-section switches, no publication.
 //
-// Threads: begins and ends from every thread, serialised on the repository's recursive lock; the snapshot
+// Threads: begins and ends from every thread, serialised on the repository's lock; the snapshot
 // and the reset from the application's thread.
 class profiler_repository_v1 : public repository_version {
 public:

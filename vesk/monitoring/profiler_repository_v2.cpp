@@ -15,7 +15,7 @@ profiler_repository_v2::profiler_repository_v2() : recorder_(std::make_shared<pr
 
 profiler_repository_v2::~profiler_repository_v2()
 {
-    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    std::lock_guard<std::mutex> lock(mutex_);
     thread_profiles_.clear();
 }
 
@@ -79,7 +79,7 @@ void profiler_repository_v2::enter_section(thread_profile_v2& profile, const std
 uint32_t profiler_repository_v2::begin_profile(const std::string& name)
 {
     const uint32_t thread_id = current_thread_id();
-    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    std::lock_guard<std::mutex> lock(mutex_);
     thread_profile_v2* profile = find_or_create_profile(thread_id);
     if (profile == nullptr)
         return 0;
@@ -113,7 +113,7 @@ uint32_t profiler_repository_v2::begin_profile(const std::string& name)
 bool profiler_repository_v2::begin_profile(const uint32_t& signature)
 {
     const uint32_t thread_id = current_thread_id();
-    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    std::lock_guard<std::mutex> lock(mutex_);
     thread_profile_v2* profile = find_or_create_profile(thread_id);
     if (profile == nullptr)
         return false;
@@ -156,7 +156,7 @@ void profiler_repository_v2::end_profile(const std::string& name)
     if (!is_enabled())
         return;
     const uint32_t thread_id = current_thread_id();
-    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    std::lock_guard<std::mutex> lock(mutex_);
     thread_profile_v2* profile = find_profile(thread_id);
     if (profile == nullptr)
         return;
@@ -174,7 +174,7 @@ void profiler_repository_v2::end_profile(const uint32_t& signature)
     if (!is_enabled())
         return;
     const uint32_t thread_id = current_thread_id();
-    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    std::lock_guard<std::mutex> lock(mutex_);
     thread_profile_v2* profile = find_profile(thread_id);
     if (profile == nullptr)
         return;
@@ -198,7 +198,7 @@ void profiler_repository_v2::get_thread_usage()
 
 std::vector<std::string> profiler_repository_v2::open_sections(uint32_t thread_id) const
 {
-    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    std::lock_guard<std::mutex> lock(mutex_);
     std::vector<std::string> names;
     auto it = thread_profiles_.find(thread_id);
     if (it == thread_profiles_.end())
@@ -212,7 +212,7 @@ std::vector<std::string> profiler_repository_v2::open_sections(uint32_t thread_i
 
 void profiler_repository_v2::roll_over_section(code_profiler_v2& section)
 {
-    std::lock_guard<std::recursive_mutex> lock(section.mutex);
+    std::lock_guard<std::mutex> lock(section.mutex);
     if (!section.enabled)
         return;
     section.reset_statistics();
@@ -233,7 +233,7 @@ void profiler_repository_v2::roll_over_section(code_profiler_v2& section)
 
 void profiler_repository_v2::roll_over(bool prune_threads)
 {
-    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    std::lock_guard<std::mutex> lock(mutex_);
     for (auto it = thread_profiles_.begin(); it != thread_profiles_.end();) {
         code_profiler_v2& root = *it->second->root;
         if (!root.enabled) {
@@ -252,7 +252,7 @@ void profiler_repository_v2::roll_over(bool prune_threads)
 void profiler_repository_v2::set_prunable(code_profiler_v2& section, bool prunable)
 {
     for (auto& [signature, child] : section.children) {
-        std::lock_guard<std::recursive_mutex> lock(child->mutex);
+        std::lock_guard<std::mutex> lock(child->mutex);
         if (child->prunable != prunable) {
             child->prunable = prunable;
             set_prunable(*child, prunable);
@@ -262,7 +262,7 @@ void profiler_repository_v2::set_prunable(code_profiler_v2& section, bool prunab
 
 void profiler_repository_v2::set_profilers_enabled(const std::vector<uint64_t>& keys, bool on)
 {
-    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    std::lock_guard<std::mutex> lock(mutex_);
     for (uint64_t key : keys) {
         thread_profile_v2* profile = find_profile(section_key_thread(key));
         if (profile == nullptr)
@@ -271,7 +271,7 @@ void profiler_repository_v2::set_profilers_enabled(const std::vector<uint64_t>& 
         if (it == profile->sections.end())
             continue;
         code_profiler_v2& section = *it->second;
-        std::lock_guard<std::recursive_mutex> section_lock(section.mutex);
+        std::lock_guard<std::mutex> section_lock(section.mutex);
         if (!section.enabled && on)
             section.timer.start();
         else if (section.enabled && !on)
@@ -283,7 +283,7 @@ void profiler_repository_v2::set_profilers_enabled(const std::vector<uint64_t>& 
         const bool all_enabled = std::all_of(profile->sections.begin(), profile->sections.end(),
                                              [](const auto& entry) { return entry.second->enabled; });
         code_profiler_v2& root = *profile->root;
-        std::lock_guard<std::recursive_mutex> root_lock(root.mutex);
+        std::lock_guard<std::mutex> root_lock(root.mutex);
         if (root.prunable != all_enabled) {
             root.prunable = all_enabled;
             set_prunable(root, all_enabled);
@@ -293,7 +293,7 @@ void profiler_repository_v2::set_profilers_enabled(const std::vector<uint64_t>& 
 
 void profiler_repository_v2::visit_profiles(const std::function<void(const thread_profiles&)>& visitor) const
 {
-    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    std::lock_guard<std::mutex> lock(mutex_);
     visitor(thread_profiles_);
 }
 

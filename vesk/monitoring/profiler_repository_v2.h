@@ -29,7 +29,7 @@ class publication_clock_control;
 // view: a disabled section stops measuring and nothing opens inside it. Enabled while the profile server
 // publishes; switching it off stops the clock and an open recording.
 //
-// Threads: begins and ends from every thread, serialised on the repository's recursive lock; the clock's
+// Threads: begins and ends from every thread, serialised on the repository's lock; the clock's
 // ticks (roll_over, visit_profiles) and the server's requests (set_profilers_enabled) from their own threads.
 // Lock order: the clock's and the server's locks, then this repository's, then sections parent before child.
 class profiler_repository_v2 : public repository_version {

@@ -28,7 +28,7 @@ void repository_version::store_thread_name(uint32_t thread_id, const std::string
 
 void repository_version::report_thread_usage(const char* class_name)
 {
-    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    std::lock_guard<std::mutex> lock(mutex_);
     const std::string prefix = std::string(class_name) + "::get_thread_usage() :";
     std::vector<process_thread_info> threads;
     switch (list_process_threads(threads)) {

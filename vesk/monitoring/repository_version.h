@@ -15,7 +15,7 @@ namespace vesk::monitoring {
 // for the whole run; exactly one is current at a time. The panel operations of the design (showing and
 // building the repository's window) join this interface with the UI toolkit.
 //
-// Threads: every operation from any thread. Each repository serialises its profiles with its own recursive
+// Threads: every operation from any thread. Each repository serialises its profiles with its own
 // mutex; the enabled flag is read without it. A section is ended on the thread that began it.
 class repository_version : private noncopyable {
 public:
@@ -56,7 +56,7 @@ protected:
     // The thread-usage report; class_name starts each of its texts ("profiler_repository_v2").
     void report_thread_usage(const char* class_name);
 
-    mutable std::recursive_mutex mutex_;
+    mutable std::mutex mutex_;
     int panel_id_ = 0;
     std::atomic<bool> enabled_{false};
 

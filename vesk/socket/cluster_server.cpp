@@ -46,7 +46,7 @@ uint64_t cluster_server::now_ms() const
 void cluster_server::start_server()
 {
     {
-        std::lock_guard<std::recursive_mutex> lock(client_mutex_);
+        std::lock_guard<std::mutex> lock(client_mutex_);
         if (running_) {
             log_error << log_module("global") << "cluster_server::start_server() : thread already running."
                       << log_end();
@@ -61,11 +61,11 @@ void cluster_server::start_server()
 void cluster_server::stop_server()
 {
     {
-        std::lock_guard<std::recursive_mutex> lock(client_mutex_);
+        std::lock_guard<std::mutex> lock(client_mutex_);
         stop_requested_ = true;
     }
     join();
-    std::lock_guard<std::recursive_mutex> lock(client_mutex_);
+    std::lock_guard<std::mutex> lock(client_mutex_);
     running_ = false;
 }
 
@@ -73,8 +73,8 @@ void cluster_server::move_to_port(int port, const std::string& local_address)
 {
     stop_server();
     {
-        std::lock_guard<std::recursive_mutex> lock(client_mutex_);
-        close_all_connections();
+        std::lock_guard<std::mutex> lock(client_mutex_);
+        close_all_connections_locked();
         // The old socket goes first: the new one may take the same port.
         listening_socket_.reset();
         listening_socket_ = std::make_shared<socket_server>(port, platform::cluster_listen_backlog(), 1, local_address);
@@ -92,7 +92,7 @@ void cluster_server::set_port(int port)
 {
     std::string address;
     {
-        std::lock_guard<std::recursive_mutex> lock(client_mutex_);
+        std::lock_guard<std::mutex> lock(client_mutex_);
         if (port == port_)
             return;
         address = local_address_;
@@ -102,25 +102,25 @@ void cluster_server::set_port(int port)
 
 int cluster_server::get_port()
 {
-    std::lock_guard<std::recursive_mutex> lock(client_mutex_);
+    std::lock_guard<std::mutex> lock(client_mutex_);
     return port_;
 }
 
 std::string cluster_server::get_local_address()
 {
-    std::lock_guard<std::recursive_mutex> lock(client_mutex_);
+    std::lock_guard<std::mutex> lock(client_mutex_);
     return local_address_;
 }
 
 int cluster_server::get_listening_port()
 {
-    std::lock_guard<std::recursive_mutex> lock(client_mutex_);
+    std::lock_guard<std::mutex> lock(client_mutex_);
     return listening_socket_ ? listening_socket_->get_local_port() : 0;
 }
 
 void cluster_server::set_max_messages(int limit)
 {
-    std::lock_guard<std::recursive_mutex> lock(client_mutex_);
+    std::lock_guard<std::mutex> lock(client_mutex_);
     max_messages_ = limit;
     for (const auto& client : clients_)
         client->set_max_messages(limit);
@@ -129,7 +129,7 @@ void cluster_server::set_max_messages(int limit)
 void cluster_server::send_to_all(const std::string& payload)
 {
     auto text = std::make_shared<const std::string>(payload + delimiter_);
-    std::lock_guard<std::recursive_mutex> lock(client_mutex_);
+    std::lock_guard<std::mutex> lock(client_mutex_);
     for (const auto& client : clients_)
         client->send(text);
 }
@@ -142,19 +142,19 @@ std::vector<std::string> cluster_server::get_client_addresses()
 
 int cluster_server::get_client_count()
 {
-    std::lock_guard<std::recursive_mutex> lock(client_mutex_);
+    std::lock_guard<std::mutex> lock(client_mutex_);
     return static_cast<int>(clients_.size());
 }
 
 bool cluster_server::is_running()
 {
-    std::lock_guard<std::recursive_mutex> lock(client_mutex_);
+    std::lock_guard<std::mutex> lock(client_mutex_);
     return running_;
 }
 
 void cluster_server::drop_untrusted()
 {
-    std::lock_guard<std::recursive_mutex> lock(client_mutex_);
+    std::lock_guard<std::mutex> lock(client_mutex_);
     for (size_t i = clients_.size(); i-- > 0;) {
         if (!trust_ || !trust_(clients_[i]->get_peer_address()))
             remove_client(i, "is no longer a host of the cluster");
@@ -163,7 +163,12 @@ void cluster_server::drop_untrusted()
 
 void cluster_server::close_all_connections()
 {
-    std::lock_guard<std::recursive_mutex> lock(client_mutex_);
+    std::lock_guard<std::mutex> lock(client_mutex_);
+    close_all_connections_locked();
+}
+
+void cluster_server::close_all_connections_locked()
+{
     if (!clients_.empty())
         log_info << log_module(cluster_server_detail::module) << "cluster_server (" << port_
                  << "): closing all connections" << log_end();
@@ -179,7 +184,7 @@ void cluster_server::remove_client(size_t index, const char* reason)
 
 void cluster_server::accept_clients()
 {
-    std::lock_guard<std::recursive_mutex> lock(client_mutex_);
+    std::lock_guard<std::mutex> lock(client_mutex_);
     if (!listening_socket_)
         return;
     for (int i = 0; i < cluster_server_detail::max_accepts_per_turn; ++i) {
@@ -188,8 +193,9 @@ void cluster_server::accept_clients()
             return;
         const std::string address = platform::cluster_peer_address(handle);
         if (address.empty() || !trust_ || !trust_(address)) {
-            platform::cluster_close_handle(handle);
+            // Counted before the close: a refused peer that sees its connection end finds it counted.
             refused_.fetch_add(1);
+            platform::cluster_close_handle(handle);
             if (refused_report_.due(now_ms()))
                 log_warning << log_module(cluster_server_detail::module) << "cluster_server (" << port_
                             << ") : refused " << static_cast<unsigned long long>(refused_report_.take_count())
@@ -200,8 +206,8 @@ void cluster_server::accept_clients()
             continue;
         }
         if (clients_.size() >= options_.max_clients) {
-            platform::cluster_close_handle(handle);
             refused_.fetch_add(1);
+            platform::cluster_close_handle(handle);
             if (full_report_.due(now_ms()))
                 log_warning << log_module(cluster_server_detail::module) << "cluster_server (" << port_
                             << ") : refused a connection from \"" << address << "\": already serving "
@@ -230,7 +236,7 @@ void cluster_server::discard_received()
     uint64_t count = 0;
     std::string from;
     {
-        std::lock_guard<std::recursive_mutex> lock(client_mutex_);
+        std::lock_guard<std::mutex> lock(client_mutex_);
         for (const auto& client : clients_) {
             const size_t taken = client->take_received().size();
             if (taken > 0) {
@@ -258,7 +264,7 @@ void cluster_server::run(void*)
 {
     for (;;) {
         {
-            std::lock_guard<std::recursive_mutex> lock(client_mutex_);
+            std::lock_guard<std::mutex> lock(client_mutex_);
             if (stop_requested_)
                 break;
         }
@@ -267,7 +273,7 @@ void cluster_server::run(void*)
         accept_clients();
 
         {
-            std::lock_guard<std::recursive_mutex> lock(client_mutex_);
+            std::lock_guard<std::mutex> lock(client_mutex_);
             if (options_.probe_period_ms > 0 && now - last_probe_ms_ > static_cast<uint64_t>(options_.probe_period_ms)) {
                 for (size_t i = clients_.size(); i-- > 0;)
                     if (!clients_[i]->probe())
@@ -281,7 +287,7 @@ void cluster_server::run(void*)
 
         std::vector<std::string> addresses;
         {
-            std::lock_guard<std::recursive_mutex> lock(client_mutex_);
+            std::lock_guard<std::mutex> lock(client_mutex_);
             addresses.reserve(clients_.size());
             for (const auto& client : clients_)
                 addresses.push_back(client->get_peer_address());

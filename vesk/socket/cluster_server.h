@@ -76,6 +76,8 @@ public:
 private:
     uint64_t now_ms() const;
     void accept_clients();
+    // These two with the client lock held.
+    void close_all_connections_locked();
     void remove_client(size_t index, const char* reason);
     void discard_received();
 
@@ -83,7 +85,7 @@ private:
     const trust_check trust_;
     const options options_;
 
-    std::recursive_mutex client_mutex_;
+    std::mutex client_mutex_;
     std::shared_ptr<socket_server> listening_socket_;
     std::vector<std::unique_ptr<peer_socket>> clients_;
     std::string local_address_;

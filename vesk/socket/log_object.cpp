@@ -6,22 +6,20 @@ namespace vesk::socket {
 
 void log_object::log(const std::string& text, int32_t level)
 {
-    std::lock_guard<std::recursive_mutex> lock(log_mutex_);
-    if (!logging_enabled_)
+    // Not held while the log manager writes: its forwarding may send through a socket that logs in turn.
+    if (!logging_enabled_.load())
         return;
     log_manager::instance()->log(text, level, get_log_module(), timing::date_time::now());
 }
 
 void log_object::set_log_enabled(bool enabled)
 {
-    std::lock_guard<std::recursive_mutex> lock(log_mutex_);
-    logging_enabled_ = enabled;
+    logging_enabled_.store(enabled);
 }
 
 bool log_object::is_log_enabled() const
 {
-    std::lock_guard<std::recursive_mutex> lock(log_mutex_);
-    return logging_enabled_;
+    return logging_enabled_.load();
 }
 
 } // namespace vesk::socket

@@ -1,13 +1,13 @@
 #pragma once
 
+#include <atomic>
 #include <cstdint>
-#include <mutex>
 #include <string>
 
 namespace vesk::socket {
 
 // Base through which a socket (or a host_info) writes its failure messages under a log module of its own.
-// Threads: any thread; the log mutex is taken inside a socket's mutex, never the other way round.
+// Threads: any thread.
 class log_object {
 public:
     log_object() = default;
@@ -24,8 +24,7 @@ public:
     bool is_log_enabled() const;
 
 private:
-    mutable std::recursive_mutex log_mutex_;
-    bool logging_enabled_ = true;
+    std::atomic<bool> logging_enabled_{true};
 };
 
 } // namespace vesk::socket

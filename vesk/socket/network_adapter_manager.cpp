@@ -55,14 +55,11 @@ void network_adapter_manager::set_adapter_reader(adapter_reader reader)
 
 network_adapter_manager::network_adapter_manager()
 {
-    std::lock_guard<std::recursive_mutex> lock(mutex_);
     refresh();
 }
 
 void network_adapter_manager::refresh()
 {
-    std::lock_guard<std::recursive_mutex> lock(mutex_);
-    adapters_.clear();
     adapter_reader reader;
     {
         std::lock_guard<std::mutex> reader_lock(network_adapter_manager_detail::reader_mutex());
@@ -71,6 +68,9 @@ void network_adapter_manager::refresh()
     std::vector<network_adapter> found;
     const bool read = reader ? reader(found) : read_system_adapters(found);
     const network_adapter loopback = network_adapter::from_texts("127.0.0.1", "255.255.255.255", "localhost", "");
+    // The reader (a test's own, or the system's) runs outside the mutex; only the result is swapped in.
+    std::lock_guard<std::mutex> lock(mutex_);
+    adapters_.clear();
     if (!read) {
         adapters_.push_back(loopback);
         int32_t level = log_level::error;
@@ -90,19 +90,19 @@ void network_adapter_manager::refresh()
 
 std::vector<network_adapter> network_adapter_manager::get_adapters()
 {
-    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    std::lock_guard<std::mutex> lock(mutex_);
     return adapters_;
 }
 
 int network_adapter_manager::get_adapter_count()
 {
-    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    std::lock_guard<std::mutex> lock(mutex_);
     return static_cast<int>(adapters_.size());
 }
 
 bool network_adapter_manager::get_adapter(int index, network_adapter& out)
 {
-    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    std::lock_guard<std::mutex> lock(mutex_);
     if (index < 0 || static_cast<size_t>(index) >= adapters_.size())
         return false;
     out = adapters_[static_cast<size_t>(index)];
@@ -111,7 +111,7 @@ bool network_adapter_manager::get_adapter(int index, network_adapter& out)
 
 bool network_adapter_manager::find_adapter(uint32_t network_id, network_adapter& out)
 {
-    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    std::lock_guard<std::mutex> lock(mutex_);
     if (network_id == 0)
         return false;
     for (const network_adapter& adapter : adapters_) {
@@ -125,7 +125,7 @@ bool network_adapter_manager::find_adapter(uint32_t network_id, network_adapter&
 
 bool network_adapter_manager::get_default_adapter(network_adapter& out)
 {
-    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    std::lock_guard<std::mutex> lock(mutex_);
     const network_adapter* loopback = nullptr;
     for (const network_adapter& adapter : adapters_) {
         if (!network_adapter_manager_detail::qualifies_as_default(adapter.address))
@@ -145,7 +145,7 @@ bool network_adapter_manager::get_default_adapter(network_adapter& out)
 
 bool network_adapter_manager::get_first_non_loopback(network_adapter& out)
 {
-    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    std::lock_guard<std::mutex> lock(mutex_);
     for (const network_adapter& adapter : adapters_) {
         if (adapter.address != "127.0.0.1") {
             out = adapter;
@@ -157,7 +157,7 @@ bool network_adapter_manager::get_first_non_loopback(network_adapter& out)
 
 std::string network_adapter_manager::get_broadcast_for_address(const std::string& address)
 {
-    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    std::lock_guard<std::mutex> lock(mutex_);
     for (const network_adapter& adapter : adapters_)
         if (adapter.address == address)
             return adapter.broadcast;
@@ -166,11 +166,12 @@ std::string network_adapter_manager::get_broadcast_for_address(const std::string
 
 void network_adapter_manager::fill_adapter_list(adapter_list_target& target)
 {
-    std::lock_guard<std::recursive_mutex> lock(mutex_);
-    if (target.entry_count() == static_cast<int>(adapters_.size()))
+    // The list is filled outside the mutex: the target is the caller's widget.
+    const std::vector<network_adapter> adapters = get_adapters();
+    if (target.entry_count() == static_cast<int>(adapters.size()))
         return;
     target.clear_entries();
-    for (const network_adapter& adapter : adapters_)
+    for (const network_adapter& adapter : adapters)
         target.add_entry(adapter.address + " - " + adapter.description, adapter.network_id);
 }
 

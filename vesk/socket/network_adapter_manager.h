@@ -53,7 +53,7 @@ private:
     network_adapter_manager();
     ~network_adapter_manager() = default;
 
-    std::recursive_mutex mutex_;
+    std::mutex mutex_;
     std::vector<network_adapter> adapters_;
 };
 

@@ -73,6 +73,13 @@ void publish_to_log_manager(const std::string& own_name, const std::string&,
     log->update_active_clients(clients);
 }
 
+// The name a host shows in the log window: its display name, or its name when it has none.
+std::string display_of(const std::map<std::string, std::string>& displays, const std::string& name)
+{
+    const auto found = displays.find(name);
+    return found == displays.end() || found->second.empty() ? name : found->second;
+}
+
 } // namespace network_communication_detail
 
 network_communication::network_communication(int cluster_udp_port)
@@ -160,8 +167,6 @@ network_communication::~network_communication()
         std::lock_guard<std::recursive_mutex> lock(clients_mutex_);
         for (auto& [name, client] : link_clients_)
             client->stop(false);
-        for (auto& [name, client] : link_clients_)
-            delete client;
         link_clients_.clear();
         handlers_.clear();
         pending_messages_.clear();
@@ -173,12 +178,12 @@ network_communication::~network_communication()
 
     hovrane_socket_.reset();
     {
-        std::lock_guard<std::recursive_mutex> lock(udp_mutex_);
+        annotated_lock lock(udp_mutex_);
         show_control_socket_.reset();
         cluster_receive_socket_.reset();
         cluster_send_socket_.reset();
     }
-    std::lock_guard<std::recursive_mutex> lock(servers_mutex_);
+    annotated_lock lock(servers_mutex_);
     cluster_server_.reset();
     show_control_server_.reset();
 }
@@ -207,7 +212,7 @@ void network_communication::start(bool enabled)
 
 uint32_t network_communication::get_network_id()
 {
-    std::lock_guard<std::recursive_mutex> lock(state_mutex_);
+    annotated_lock lock(state_mutex_);
     return network_id_;
 }
 
@@ -215,7 +220,6 @@ bool network_communication::find_adapter(uint32_t network_id, network_adapter& o
 {
     if (network_id != 0 && network_adapter_manager::instance()->find_adapter(network_id, out))
         return true;
-    std::lock_guard<std::recursive_mutex> lock(state_mutex_);
     // The loopback record chosen when nothing was set is always there, listed or not.
     if (network_id != 0 && network_id == adapter_.network_id && adapter_.address == "127.0.0.1") {
         out = adapter_;
@@ -237,7 +241,7 @@ void network_communication::set_network_id(uint32_t id)
 void network_communication::select_adapter(const network_adapter& adapter)
 {
     {
-        std::lock_guard<std::recursive_mutex> lock(state_mutex_);
+        annotated_lock lock(state_mutex_);
         if (adapter.network_id == network_id_)
             return;
         adapter_ = adapter;
@@ -273,26 +277,26 @@ void network_communication::tell_network_log()
 
 std::string network_communication::get_own_address()
 {
-    std::lock_guard<std::recursive_mutex> lock(state_mutex_);
+    annotated_lock lock(state_mutex_);
     return own_address_;
 }
 
 std::string network_communication::get_own_host_name()
 {
-    std::lock_guard<std::recursive_mutex> lock(state_mutex_);
+    annotated_lock lock(state_mutex_);
     return own_host_name_;
 }
 
 std::string network_communication::get_cluster_address()
 {
-    std::lock_guard<std::recursive_mutex> lock(state_mutex_);
+    annotated_lock lock(state_mutex_);
     return cluster_address_;
 }
 
-void network_communication::give_up_link_client(tcp_client* client)
+void network_communication::give_up_link_client(std::unique_ptr<tcp_client> client)
 {
     // The collector deletes it on its own thread, so that waiting for the client's thread never blocks us.
-    tcp_client_garbage_collector::instance()->add(client);
+    tcp_client_garbage_collector::instance()->add(std::move(client));
 }
 
 void network_communication::reset_connections()
@@ -300,13 +304,13 @@ void network_communication::reset_connections()
     {
         std::lock_guard<std::recursive_mutex> lock(clients_mutex_);
         for (auto& [name, client] : link_clients_)
-            give_up_link_client(client);
+            give_up_link_client(std::move(client));
         link_clients_.clear();
     }
     const std::string own_address = get_own_address();
     const int tcp_port = get_tcp_port();
     {
-        std::lock_guard<std::recursive_mutex> lock(servers_mutex_);
+        annotated_lock lock(servers_mutex_);
         cluster_server_->move_to_port(tcp_port, own_address);
         // The show-control server listens on every interface, so a new adapter changes nothing for it but
         // its controllers, which are dropped. Moving it to the port it listens on would open the new
@@ -318,10 +322,10 @@ void network_communication::reset_connections()
             show_control_server_->move_to_port(show_control_port);
     }
     {
-        std::lock_guard<std::recursive_mutex> lock(udp_mutex_);
-        apply_udp_mode(applied_udp_mode_ == udp_mode::multicast);
+        annotated_lock lock(udp_mutex_);
+        apply_udp_mode_locked(applied_udp_mode_ == udp_mode::multicast);
     }
-    std::lock_guard<std::recursive_mutex> lock(state_mutex_);
+    annotated_lock lock(state_mutex_);
     outgoing_connected_.clear();
     incoming_connected_.clear();
 }
@@ -330,7 +334,6 @@ void network_communication::reset_connections()
 
 bool network_communication::is_configured(const std::string& lower_name)
 {
-    std::lock_guard<std::recursive_mutex> lock(state_mutex_);
     return network_communication_detail::contains(hosts_list_, lower_name);
 }
 
@@ -339,7 +342,7 @@ void network_communication::add_host(const std::string& name)
     const std::string lower = string_utils::to_lower(name);
     if (lower.empty())
         return;
-    std::lock_guard<std::recursive_mutex> lock(state_mutex_);
+    annotated_lock lock(state_mutex_);
     if (!network_communication_detail::contains(hosts_list_, lower))
         hosts_list_.push_back(lower);
 }
@@ -347,19 +350,19 @@ void network_communication::add_host(const std::string& name)
 void network_communication::remove_host(const std::string& name)
 {
     const std::string lower = string_utils::to_lower(name);
-    std::lock_guard<std::recursive_mutex> lock(state_mutex_);
+    annotated_lock lock(state_mutex_);
     hosts_list_.erase(std::remove(hosts_list_.begin(), hosts_list_.end(), lower), hosts_list_.end());
 }
 
 void network_communication::clear_hosts_list()
 {
-    std::lock_guard<std::recursive_mutex> lock(state_mutex_);
+    annotated_lock lock(state_mutex_);
     hosts_list_.clear();
 }
 
 std::vector<std::string> network_communication::get_hosts_list()
 {
-    std::lock_guard<std::recursive_mutex> lock(state_mutex_);
+    annotated_lock lock(state_mutex_);
     return hosts_list_;
 }
 
@@ -370,7 +373,7 @@ void network_communication::register_host(const std::string& name, const std::st
     if (lower.empty())
         return;
     const uint64_t now = now_ms();
-    std::lock_guard<std::recursive_mutex> lock(state_mutex_);
+    annotated_lock lock(state_mutex_);
     // The cluster links follow a configured host's address and the cluster server trusts it: a datagram,
     // which anyone can send, must not move it. This server is never moved by one either.
     const bool kept = lower == own_host_name_ || is_configured(lower);
@@ -410,7 +413,6 @@ void network_communication::register_host(const std::string& name, const std::st
 void network_communication::bind_host(const std::string& lower, const std::string& address,
                                       const std::string& display_name, uint64_t now)
 {
-    std::lock_guard<std::recursive_mutex> lock(state_mutex_);
     // The address this name had before no longer leads to it.
     const auto previous = name_to_address_.find(lower);
     if (previous != name_to_address_.end() && previous->second != address) {
@@ -425,7 +427,7 @@ void network_communication::bind_host(const std::string& lower, const std::strin
         const auto owner = address_to_name_.find(address);
         const bool owned_by_kept = owner != address_to_name_.end() && owner->second != lower &&
                                    (owner->second == own_host_name_ || is_configured(owner->second)) &&
-                                   resolve_host(owner->second) == address;
+                                   address_of(owner->second) == address;
         if (!owned_by_kept)
             address_to_name_[address] = lower;
     }
@@ -436,21 +438,26 @@ void network_communication::bind_host(const std::string& lower, const std::strin
 std::string network_communication::resolve_host(const std::string& name)
 {
     const std::string lower = string_utils::to_lower(name);
-    std::lock_guard<std::recursive_mutex> lock(state_mutex_);
-    const auto found = name_to_address_.find(lower);
+    annotated_lock lock(state_mutex_);
+    return address_of(lower);
+}
+
+std::string network_communication::address_of(const std::string& lower_name)
+{
+    const auto found = name_to_address_.find(lower_name);
     return found == name_to_address_.end() ? std::string() : found->second;
 }
 
 std::string network_communication::get_host_name(const std::string& name)
 {
-    std::lock_guard<std::recursive_mutex> lock(state_mutex_);
+    annotated_lock lock(state_mutex_);
     const auto found = name_to_display_.find(name);
     return found == name_to_display_.end() ? name : found->second;
 }
 
 std::string network_communication::get_host_name_by_address(const std::string& address)
 {
-    std::lock_guard<std::recursive_mutex> lock(state_mutex_);
+    annotated_lock lock(state_mutex_);
     const auto name = address_to_name_.find(address);
     if (name == address_to_name_.end())
         return address;
@@ -460,7 +467,7 @@ std::string network_communication::get_host_name_by_address(const std::string& a
 
 std::vector<std::string> network_communication::get_alive_hosts()
 {
-    std::lock_guard<std::recursive_mutex> lock(state_mutex_);
+    annotated_lock lock(state_mutex_);
     std::vector<std::string> names;
     names.reserve(last_seen_.size());
     for (const auto& [name, time] : last_seen_)
@@ -472,7 +479,7 @@ std::vector<std::string> network_communication::get_active_hosts()
 {
     if (paused_.load())
         return {};
-    std::lock_guard<std::recursive_mutex> lock(state_mutex_);
+    annotated_lock lock(state_mutex_);
     return outgoing_connected_;
 }
 
@@ -480,7 +487,7 @@ std::vector<std::string> network_communication::get_incoming_hosts()
 {
     if (paused_.load())
         return {};
-    std::lock_guard<std::recursive_mutex> lock(state_mutex_);
+    annotated_lock lock(state_mutex_);
     return incoming_connected_;
 }
 
@@ -488,7 +495,7 @@ bool network_communication::is_trusted_peer(const std::string& address)
 {
     if (address.empty())
         return false;
-    std::lock_guard<std::recursive_mutex> lock(state_mutex_);
+    annotated_lock lock(state_mutex_);
     // This machine is always part of its own cluster.
     if (address == own_address_)
         return true;
@@ -505,7 +512,7 @@ void network_communication::send(const std::string& payload)
 {
     if (paused_.load())
         return;
-    std::lock_guard<std::recursive_mutex> lock(servers_mutex_);
+    annotated_lock lock(servers_mutex_);
     if (cluster_server_)
         cluster_server_->send_to_all(payload);
 }
@@ -564,11 +571,11 @@ void network_communication::keep_pending(std::string&& message)
 void network_communication::set_tcp_port(int port, bool retarget)
 {
     {
-        std::lock_guard<std::recursive_mutex> lock(state_mutex_);
+        annotated_lock lock(state_mutex_);
         tcp_port_ = port;
     }
     {
-        std::lock_guard<std::recursive_mutex> lock(servers_mutex_);
+        annotated_lock lock(servers_mutex_);
         if (cluster_server_)
             cluster_server_->set_port(port);
     }
@@ -579,13 +586,13 @@ void network_communication::set_tcp_port(int port, bool retarget)
         return;
     }
     for (auto& [name, client] : link_clients_)
-        give_up_link_client(client);
+        give_up_link_client(std::move(client));
     link_clients_.clear();
 }
 
 int network_communication::get_tcp_port()
 {
-    std::lock_guard<std::recursive_mutex> lock(state_mutex_);
+    annotated_lock lock(state_mutex_);
     return tcp_port_;
 }
 
@@ -625,7 +632,7 @@ void network_communication::run_cycle()
     update_connected_hosts();
     route_client_messages();
     expire_hosts();
-    std::lock_guard<std::recursive_mutex> lock(servers_mutex_);
+    annotated_lock lock(servers_mutex_);
     // A host removed from the list (or moved to another address) no longer receives the cluster's messages.
     cluster_server_->drop_untrusted();
 }
@@ -636,7 +643,7 @@ void network_communication::update_clients()
     std::string own_name;
     int port = 0;
     {
-        std::lock_guard<std::recursive_mutex> lock(state_mutex_);
+        annotated_lock lock(state_mutex_);
         hosts = hosts_list_;
         own_name = own_host_name_;
         port = tcp_port_;
@@ -647,7 +654,7 @@ void network_communication::update_clients()
             ++it;
             continue;
         }
-        give_up_link_client(it->second);
+        give_up_link_client(std::move(it->second));
         it = link_clients_.erase(it);
     }
     for (const std::string& name : hosts) {
@@ -665,11 +672,11 @@ void network_communication::update_clients()
                 existing->second->set_address(address, false);
             continue;
         }
-        auto* client = new tcp_client(address, port, validity_token);
+        auto client = std::make_unique<tcp_client>(address, port, validity_token);
         client->set_line_mode(false);
         client->set_max_received(settings_.max_link_received);
         client->set_max_message_bytes(settings_.max_link_message_bytes);
-        link_clients_[name] = client;
+        link_clients_[name] = std::move(client);
     }
 }
 
@@ -677,12 +684,12 @@ void network_communication::update_connected_hosts()
 {
     std::vector<std::string> addresses;
     {
-        std::lock_guard<std::recursive_mutex> lock(servers_mutex_);
+        annotated_lock lock(servers_mutex_);
         addresses = cluster_server_->get_client_addresses();
     }
     std::vector<std::string> incoming;
     {
-        std::lock_guard<std::recursive_mutex> lock(state_mutex_);
+        annotated_lock lock(state_mutex_);
         for (const std::string& address : addresses) {
             const auto name = address_to_name_.find(address);
             if (name != address_to_name_.end() && !network_communication_detail::contains(incoming, name->second))
@@ -702,7 +709,7 @@ void network_communication::update_connected_hosts()
                 outgoing.push_back(name);
         }
     }
-    std::lock_guard<std::recursive_mutex> lock(state_mutex_);
+    annotated_lock lock(state_mutex_);
     outgoing_connected_.swap(outgoing);
     incoming_connected_.swap(incoming);
 }
@@ -750,7 +757,7 @@ void network_communication::expire_hosts()
         liveness_timeout_ms_ = static_cast<int64_t>(settings_.liveness_cycles) * settings_.cycle_period_ms;
     const uint64_t now = now_ms();
     const uint64_t timeout = static_cast<uint64_t>(liveness_timeout_ms_);
-    std::lock_guard<std::recursive_mutex> lock(state_mutex_);
+    annotated_lock lock(state_mutex_);
     for (auto it = last_seen_.begin(); it != last_seen_.end();) {
         if (now <= it->second || now - it->second <= timeout) {
             ++it;
@@ -777,14 +784,10 @@ void network_communication::expire_hosts()
 
 std::map<std::string, cluster_log_host> network_communication::get_log_hosts()
 {
-    std::lock_guard<std::recursive_mutex> lock(state_mutex_);
+    annotated_lock lock(state_mutex_);
     std::map<std::string, cluster_log_host> hosts;
-    const auto display_of = [this](const std::string& name) {
-        const auto found = name_to_display_.find(name);
-        return found == name_to_display_.end() || found->second.empty() ? name : found->second;
-    };
     cluster_log_host own;
-    own.display_name = display_of(own_host_name_);
+    own.display_name = network_communication_detail::display_of(name_to_display_, own_host_name_);
     own.address = own_address_;
     own.port = static_cast<uint32_t>(settings_.log_port);
     own.local = true;
@@ -793,7 +796,7 @@ std::map<std::string, cluster_log_host> network_communication::get_log_hosts()
         if (name == own_host_name_)
             continue;
         cluster_log_host host;
-        host.display_name = display_of(name);
+        host.display_name = network_communication_detail::display_of(name_to_display_, name);
         const auto address = name_to_address_.find(name);
         if (address != name_to_address_.end())
             host.address = address->second;
@@ -829,19 +832,19 @@ void network_communication::publish_log_hosts()
 
 int network_communication::get_cluster_listening_port()
 {
-    std::lock_guard<std::recursive_mutex> lock(servers_mutex_);
+    annotated_lock lock(servers_mutex_);
     return cluster_server_ ? cluster_server_->get_listening_port() : 0;
 }
 
 int network_communication::get_show_control_listening_port()
 {
-    std::lock_guard<std::recursive_mutex> lock(servers_mutex_);
+    annotated_lock lock(servers_mutex_);
     return show_control_server_ ? show_control_server_->get_listening_port() : 0;
 }
 
 uint64_t network_communication::get_refused_peer_count()
 {
-    std::lock_guard<std::recursive_mutex> lock(servers_mutex_);
+    annotated_lock lock(servers_mutex_);
     return cluster_server_ ? cluster_server_->get_refused_count() : 0;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "vesk/core/observer.h"
+#include "vesk/core/thread_annotations.h"
 #include "vesk/socket/cluster_log_host.h"
 #include "vesk/socket/cluster_server.h"
 #include "vesk/socket/network_adapter.h"
@@ -58,7 +59,7 @@ namespace vesk::socket {
 // held: they may send, but must not wait for another thread that needs the clients lock.
 // Lock order: clients lock before state lock; the servers lock is never held while taking the state or
 // clients lock; the cluster server's own lock before the state lock (its trust check), so it is never
-// called with the state lock held. All four locks are recursive.
+// called with the state lock held. Only the clients lock is recursive (see its declaration).
 class network_communication : public threading::thread, public observable {
 public:
     using message_handler =
@@ -194,7 +195,8 @@ public:
 private:
     uint64_t now_ms() const;
     void select_adapter(const network_adapter& adapter);
-    bool find_adapter(uint32_t network_id, network_adapter& out);
+    // The listed adapter of the id, or the loopback record in use (state lock held).
+    bool find_adapter(uint32_t network_id, network_adapter& out) VESK_REQUIRES(state_mutex_);
     void reset_connections();
     void update_clients();
     void update_connected_hosts();
@@ -203,13 +205,21 @@ private:
     void publish_log_hosts();
     void tell_network_log();
     void keep_pending(std::string&& message);
-    void give_up_link_client(tcp_client* client);
-    bool is_configured(const std::string& lower_name);
+    void give_up_link_client(std::unique_ptr<tcp_client> client);
+    // Whether the host is in the list (state lock held).
+    bool is_configured(const std::string& lower_name) VESK_REQUIRES(state_mutex_);
+    // The registered address of a host, "" when none (state lock held).
+    std::string address_of(const std::string& lower_name) VESK_REQUIRES(state_mutex_);
+    // The work of create_udp_sockets, apply_udp_mode and sync_udp_mode, with the UDP lock held.
+    void create_udp_sockets_locked() VESK_REQUIRES(udp_mutex_);
+    void apply_udp_mode_locked(bool multicast) VESK_REQUIRES(udp_mutex_);
+    void sync_udp_mode_locked() VESK_REQUIRES(udp_mutex_);
     // Sets the directory entries of a host (state lock held).
     void bind_host(const std::string& lower_name, const std::string& address, const std::string& display_name,
-                   uint64_t now);
+                   uint64_t now) VESK_REQUIRES(state_mutex_);
     // Reads what waits on a UDP socket (at most max_datagrams_per_call); calls take(text, sender) for each
-    // datagram that is not empty. UDP lock held.
+    // datagram that is not empty. The caller holds what guards the socket (the UDP lock, except for the
+    // Hovrane socket, which only the main thread uses).
     void read_datagrams(socket_udp& udp, int port, const std::string& local_address,
                         const std::function<void(std::string&&, const std::string&)>& take);
     // Appends to a one-a-call queue, dropping the oldest beyond max_queued_datagrams.
@@ -219,40 +229,41 @@ private:
     const network_communication_settings settings_;
     const std::string config_path_;
 
-    // State lock: identity, host directory, flags.
-    std::recursive_mutex state_mutex_;
-    uint32_t network_id_ = 0;
-    network_adapter adapter_;
-    std::string own_host_name_;
-    std::string own_address_;
-    std::string cluster_address_ = multicast_group;
-    int tcp_port_;
-    std::vector<std::string> hosts_list_;
-    std::map<std::string, std::string> name_to_address_;
-    std::map<std::string, std::string> address_to_name_;
-    std::map<std::string, std::string> name_to_display_;
-    std::map<std::string, uint64_t> last_seen_;
-    std::vector<std::string> outgoing_connected_;
-    std::vector<std::string> incoming_connected_;
+    // State lock: identity, host directory, flags. Lock order: after the UDP and the clients lock.
+    annotated_mutex state_mutex_;
+    uint32_t network_id_ VESK_GUARDED_BY(state_mutex_) = 0;
+    network_adapter adapter_ VESK_GUARDED_BY(state_mutex_);
+    std::string own_host_name_ VESK_GUARDED_BY(state_mutex_);
+    std::string own_address_ VESK_GUARDED_BY(state_mutex_);
+    std::string cluster_address_ VESK_GUARDED_BY(state_mutex_) = multicast_group;
+    int tcp_port_ VESK_GUARDED_BY(state_mutex_);
+    std::vector<std::string> hosts_list_ VESK_GUARDED_BY(state_mutex_);
+    std::map<std::string, std::string> name_to_address_ VESK_GUARDED_BY(state_mutex_);
+    std::map<std::string, std::string> address_to_name_ VESK_GUARDED_BY(state_mutex_);
+    std::map<std::string, std::string> name_to_display_ VESK_GUARDED_BY(state_mutex_);
+    std::map<std::string, uint64_t> last_seen_ VESK_GUARDED_BY(state_mutex_);
+    std::vector<std::string> outgoing_connected_ VESK_GUARDED_BY(state_mutex_);
+    std::vector<std::string> incoming_connected_ VESK_GUARDED_BY(state_mutex_);
     int64_t liveness_timeout_ms_ = -1;
 
     // Servers lock: the use of the cluster server and the restart of both servers.
-    std::recursive_mutex servers_mutex_;
+    annotated_mutex servers_mutex_;
     std::unique_ptr<tcp_server> show_control_server_;
-    std::unique_ptr<cluster_server> cluster_server_;
+    std::unique_ptr<cluster_server> cluster_server_ VESK_GUARDED_BY(servers_mutex_);
 
-    // Clients lock: link clients, handlers and pending messages.
+    // Clients lock: link clients, handlers and pending messages. Recursive: get_tcp_messages holds it around
+    // route_client_messages, which takes it too, and the message handlers run under it.
     std::recursive_mutex clients_mutex_;
-    std::map<std::string, tcp_client*> link_clients_;
+    std::map<std::string, std::unique_ptr<tcp_client>> link_clients_;
     std::map<uint32_t, message_handler> handlers_;
     std::vector<std::string> pending_messages_;
 
-    // UDP lock (main thread): the three datagram sockets, replaced together.
-    std::recursive_mutex udp_mutex_;
-    std::unique_ptr<socket_udp> cluster_send_socket_;
-    std::unique_ptr<socket_udp> cluster_receive_socket_;
-    std::unique_ptr<socket_udp> show_control_socket_;
-    udp_mode applied_udp_mode_ = udp_mode::none;
+    // UDP lock (main thread): the three datagram sockets, replaced together. Lock order: before the state lock.
+    annotated_mutex udp_mutex_;
+    std::unique_ptr<socket_udp> cluster_send_socket_ VESK_GUARDED_BY(udp_mutex_);
+    std::unique_ptr<socket_udp> cluster_receive_socket_ VESK_GUARDED_BY(udp_mutex_);
+    std::unique_ptr<socket_udp> show_control_socket_ VESK_GUARDED_BY(udp_mutex_);
+    udp_mode applied_udp_mode_ VESK_GUARDED_BY(udp_mutex_) = udp_mode::none;
     std::atomic<int> show_control_port_;
     std::unique_ptr<socket_udp> hovrane_socket_;
     // Datagrams read and not yet handed out (main thread; the cluster queue also under the UDP lock).

@@ -33,7 +33,24 @@ void log_exception(const char* operation, const std::exception* error)
 
 void network_communication::create_udp_sockets()
 {
-    std::lock_guard<std::recursive_mutex> lock(udp_mutex_);
+    annotated_lock lock(udp_mutex_);
+    create_udp_sockets_locked();
+}
+
+void network_communication::apply_udp_mode(bool multicast)
+{
+    annotated_lock lock(udp_mutex_);
+    apply_udp_mode_locked(multicast);
+}
+
+void network_communication::sync_udp_mode()
+{
+    annotated_lock lock(udp_mutex_);
+    sync_udp_mode_locked();
+}
+
+void network_communication::create_udp_sockets_locked()
+{
     cluster_send_socket_ = std::make_unique<socket_udp>(1);
     cluster_receive_socket_ = std::make_unique<socket_udp>(1);
     cluster_receive_socket_->set_socket_shared(true);
@@ -41,10 +58,9 @@ void network_communication::create_udp_sockets()
     show_control_socket_->set_socket_shared(true);
 }
 
-void network_communication::apply_udp_mode(bool multicast)
+void network_communication::apply_udp_mode_locked(bool multicast)
 {
-    std::lock_guard<std::recursive_mutex> udp_lock(udp_mutex_);
-    std::lock_guard<std::recursive_mutex> lock(state_mutex_);
+    annotated_lock lock(state_mutex_);
     network_adapter adapter;
     if (!find_adapter(network_id_, adapter)) {
         auto& report = network_communication_channels_detail::missing_adapter_report();
@@ -57,7 +73,7 @@ void network_communication::apply_udp_mode(bool multicast)
         }
         return;
     }
-    create_udp_sockets();
+    create_udp_sockets_locked();
     // Every datagram leaves through the selected adapter, never through the system's default route, and
     // from its address: receivers register a host at the address its announcement came from.
     cluster_send_socket_->bind(0, adapter.address);
@@ -74,20 +90,19 @@ void network_communication::apply_udp_mode(bool multicast)
     }
 }
 
-void network_communication::sync_udp_mode()
+void network_communication::sync_udp_mode_locked()
 {
-    std::lock_guard<std::recursive_mutex> lock(udp_mutex_);
     const bool multicast = config_singleton::get_menu_setting(multicast_setting);
     const udp_mode wanted = multicast ? udp_mode::multicast : udp_mode::broadcast;
     if (applied_udp_mode_ == wanted)
         return;
-    apply_udp_mode(multicast);
+    apply_udp_mode_locked(multicast);
     applied_udp_mode_ = wanted;
 }
 
 network_communication::udp_mode network_communication::get_applied_udp_mode()
 {
-    std::lock_guard<std::recursive_mutex> lock(udp_mutex_);
+    annotated_lock lock(udp_mutex_);
     return applied_udp_mode_;
 }
 
@@ -96,8 +111,8 @@ void network_communication::send_udp_message(const std::string& text)
     if (paused_.load())
         return;
     try {
-        std::lock_guard<std::recursive_mutex> lock(udp_mutex_);
-        sync_udp_mode();
+        annotated_lock lock(udp_mutex_);
+        sync_udp_mode_locked();
         const std::string address = get_cluster_address();
         cluster_send_socket_->send_string(text, settings_.cluster_udp_port, address);
     } catch (const std::exception& error) {
@@ -140,8 +155,8 @@ void network_communication::queue_datagram(std::deque<std::string>& queue, std::
 std::string network_communication::get_udp_message()
 {
     try {
-        std::lock_guard<std::recursive_mutex> lock(udp_mutex_);
-        sync_udp_mode();
+        annotated_lock lock(udp_mutex_);
+        sync_udp_mode_locked();
         const bool paused = paused_.load();
         read_datagrams(*cluster_receive_socket_, settings_.cluster_udp_port, "",
                        [&](std::string&& data, const std::string& sender) {
@@ -172,7 +187,7 @@ std::vector<std::string> network_communication::get_show_control_messages()
 {
     std::vector<std::string> messages = show_control_server_->take_messages();
     try {
-        std::lock_guard<std::recursive_mutex> lock(udp_mutex_);
+        annotated_lock lock(udp_mutex_);
         read_datagrams(*show_control_socket_, show_control_port_.load(), "",
                        [&](std::string&& data, const std::string&) { messages.push_back(std::move(data)); });
     } catch (const std::exception& error) {
@@ -186,7 +201,7 @@ std::vector<std::string> network_communication::get_show_control_messages()
 void network_communication::send_show_control_reply(const std::string& text)
 {
     {
-        std::lock_guard<std::recursive_mutex> lock(udp_mutex_);
+        annotated_lock lock(udp_mutex_);
         show_control_socket_->send_string(text, show_control_port_.load(), get_cluster_address());
     }
     show_control_server_->send_to_all(text);

@@ -25,7 +25,7 @@ void network_communication::read_network_config()
             return;
         }
         {
-            std::lock_guard<std::recursive_mutex> lock(state_mutex_);
+            annotated_lock lock(state_mutex_);
             if (hosts_list_.empty())
                 hosts_list_.push_back(own_host_name_);
         }
@@ -49,7 +49,7 @@ bool network_communication::write_network_config(const std::string& path)
     std::vector<std::string> hosts;
     int tcp_port = 0;
     {
-        std::lock_guard<std::recursive_mutex> lock(state_mutex_);
+        annotated_lock lock(state_mutex_);
         hosts = hosts_list_;
         tcp_port = tcp_port_;
     }

@@ -58,7 +58,7 @@ uint64_t network_log_manager::now_ms() const
 void network_log_manager::start()
 {
     {
-        std::lock_guard<std::recursive_mutex> lock(mutex_);
+        std::lock_guard<std::mutex> lock(mutex_);
         create_sockets();
         timer_.set_callback([this] { on_timer(); });
     }
@@ -115,25 +115,25 @@ void network_log_manager::set_interface(const std::string& address)
                     << log_end();
         return;
     }
-    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    std::lock_guard<std::mutex> lock(mutex_);
     interface_address_ = address;
 }
 
 std::string network_log_manager::interface_address()
 {
-    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    std::lock_guard<std::mutex> lock(mutex_);
     return interface_address_;
 }
 
 std::string network_log_manager::last_received()
 {
-    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    std::lock_guard<std::mutex> lock(mutex_);
     return last_received_;
 }
 
 void network_log_manager::on_timer()
 {
-    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    std::lock_guard<std::mutex> lock(mutex_);
     // The log may be gone at the very end of shutdown; the tick then has nothing to do.
     if (!log_manager::exists())
         return;
@@ -234,7 +234,7 @@ bool network_log_manager::parse_accepted(log_manager& log, const std::string& li
 
 bool network_log_manager::accept_received(const std::string& payload, const std::string& sender, log_entry& entry)
 {
-    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    std::lock_guard<std::mutex> lock(mutex_);
     log_manager& log = *log_manager::instance();
     if (!is_known_sender(sender, log.active_clients(), interface_address_)) {
         note_refused(sender, now_ms());

@@ -99,7 +99,7 @@ private:
     uint64_t now_ms() const;
 
     const network_log_settings settings_;
-    std::recursive_mutex mutex_;
+    std::mutex mutex_;
     std::unique_ptr<socket::socket_udp> send_socket_;
     std::unique_ptr<socket::socket_udp> receive_socket_;
     timer timer_;

@@ -84,7 +84,7 @@ void peer_socket::send(shared_text text)
     if (!text)
         return;
     {
-        std::lock_guard<std::recursive_mutex> lock(send_mutex_);
+        std::lock_guard<std::mutex> lock(send_mutex_);
         send_queue_.push_back(std::move(text));
         texts_queued_.store(true);
         const size_t limit = static_cast<size_t>(std::max(max_messages_.load(), 0));
@@ -149,7 +149,7 @@ std::vector<peer_socket::shared_text> peer_socket::take_received(size_t at_most)
     std::vector<shared_text> taken;
     bool held = false;
     {
-        std::lock_guard<std::recursive_mutex> lock(receive_mutex_);
+        std::lock_guard<std::mutex> lock(receive_mutex_);
         const size_t count = std::min(at_most, receive_queue_.size());
         const auto end = receive_queue_.begin() + static_cast<std::ptrdiff_t>(count);
         taken.assign(std::make_move_iterator(receive_queue_.begin()), std::make_move_iterator(end));
@@ -169,7 +169,6 @@ std::vector<peer_socket::shared_text> peer_socket::take_received(size_t at_most)
 
 size_t peer_socket::admit_held()
 {
-    std::lock_guard<std::recursive_mutex> lock(receive_mutex_);
     const size_t limit = static_cast<size_t>(std::max(max_messages_.load(), 1));
     size_t moved = 0;
     while (!held_.empty() && receive_queue_.size() < limit) {
@@ -182,13 +181,13 @@ size_t peer_socket::admit_held()
 
 size_t peer_socket::get_send_queue_size()
 {
-    std::lock_guard<std::recursive_mutex> lock(send_mutex_);
+    std::lock_guard<std::mutex> lock(send_mutex_);
     return send_queue_.size();
 }
 
 size_t peer_socket::get_receive_queue_size()
 {
-    std::lock_guard<std::recursive_mutex> lock(receive_mutex_);
+    std::lock_guard<std::mutex> lock(receive_mutex_);
     return receive_queue_.size();
 }
 
@@ -291,7 +290,7 @@ void peer_socket::send_queued(uint64_t now_ms, turn_result& result)
         if (stopping_.load() || is_broken())
             return;
         if (!sending_) {
-            std::lock_guard<std::recursive_mutex> lock(send_mutex_);
+            std::lock_guard<std::mutex> lock(send_mutex_);
             if (send_queue_.empty()) {
                 texts_queued_.store(false);
                 return;
@@ -348,9 +347,9 @@ void peer_socket::send_queued(uint64_t now_ms, turn_result& result)
 
 void peer_socket::receive(size_t allowance, uint64_t now_ms, turn_result& result)
 {
-    result.queued += admit_held();
     {
-        std::lock_guard<std::recursive_mutex> lock(receive_mutex_);
+        std::lock_guard<std::mutex> lock(receive_mutex_);
+        result.queued += admit_held();
         if (!held_.empty()) {
             // The receive queue is full: the bytes stay in the kernel until the owner collects. An owner's
             // loop collects after this turn and serves again; a timer is woken by the take.
@@ -430,7 +429,7 @@ void peer_socket::receive(size_t allowance, uint64_t now_ms, turn_result& result
         }
         if (messages.empty())
             continue;
-        std::lock_guard<std::recursive_mutex> lock(receive_mutex_);
+        std::lock_guard<std::mutex> lock(receive_mutex_);
         size_t bytes = 0;
         for (std::string& message : messages) {
             bytes += message.size();

@@ -130,15 +130,15 @@ private:
     void serve();
     void send_queued(uint64_t now_ms, turn_result& result);
     void receive(size_t allowance, uint64_t now_ms, turn_result& result);
-    // Moves held-back messages into the receive queue while it has room; the number moved.
+    // Moves held-back messages into the receive queue while it has room; the number moved (receive lock).
     size_t admit_held();
     // Gives up the started text: logged, and the connection ends when part of it went out.
     void give_up_sending(int error);
     // Logs a per-connection failure, at most once per 5 s for all peers together.
     void report_failure(report_limiter& limiter, const std::string& text, int32_t level);
 
-    std::recursive_mutex send_mutex_;
-    std::recursive_mutex receive_mutex_;
+    std::mutex send_mutex_;
+    std::mutex receive_mutex_;
     std::deque<shared_text> send_queue_;
     std::deque<shared_text> receive_queue_;
     // Cut, waiting for room in the receive queue (receive lock).

@@ -112,6 +112,8 @@ protected:
     int get_option(int name, const char* failure_text);
     bool set_option(int name, int value, const char* failure_text);
 
+    // Recursive: operations call each other under it (is_valid -> send_raw, receive_bytes -> reopen -> close)
+    // and the subclasses hold it around calls of the base.
     mutable std::recursive_mutex mutex_;
     platform::socket_handle handle_ = platform::invalid_handle;
     std::unique_ptr<char[]> buffer_;

@@ -67,7 +67,8 @@ inline constexpr int try_again = 11002;
 } // namespace socket_error
 
 // The process-wide socket-layer lock: held for the start and release and for the whole construction and
-// destruction of a socket (before that socket's own mutex).
+// destruction of a socket (before that socket's own mutex). Recursive: a socket's constructor and destructor
+// hold it around start() and end(), which take it too.
 std::recursive_mutex& layer_mutex();
 
 // Counted start of the socket layer; false when the start failed. Every constructed socket calls it.

@@ -39,16 +39,16 @@ tcp_client::~tcp_client()
 {
     std::string host;
     {
-        std::lock_guard<std::recursive_mutex> lock(state_mutex_);
+        std::lock_guard<std::mutex> lock(state_mutex_);
         host = host_;
     }
     scoped_timer timing_scope("tcp_client::destructor() - " + host);
     stop(true);
     {
-        std::lock_guard<std::recursive_mutex> lock(connect_mutex_);
+        std::lock_guard<std::mutex> lock(connect_mutex_);
         connecting_ = false;
     }
-    std::lock_guard<std::recursive_mutex> lock(state_mutex_);
+    std::lock_guard<std::mutex> lock(state_mutex_);
     connected_ = false;
     if (!outgoing_.empty()) {
         const uint64_t lost = outgoing_.size();
@@ -65,7 +65,7 @@ tcp_client::~tcp_client()
 
 void tcp_client::send_line(const std::string& text)
 {
-    std::lock_guard<std::recursive_mutex> lock(state_mutex_);
+    std::lock_guard<std::mutex> lock(state_mutex_);
     outgoing_.push_back(text + delimiter_);
     trim_outgoing("the connection is not keeping up");
     wake_.signal();
@@ -90,7 +90,7 @@ void tcp_client::trim_outgoing(const char* reason)
 
 void tcp_client::requeue(std::deque<std::string>& batch, size_t from)
 {
-    std::lock_guard<std::recursive_mutex> lock(state_mutex_);
+    std::lock_guard<std::mutex> lock(state_mutex_);
     in_flight_ = 0;
     if (from >= batch.size())
         return;
@@ -101,7 +101,7 @@ void tcp_client::requeue(std::deque<std::string>& batch, size_t from)
 
 std::vector<std::string> tcp_client::get_received(bool clear)
 {
-    std::lock_guard<std::recursive_mutex> lock(state_mutex_);
+    std::lock_guard<std::mutex> lock(state_mutex_);
     std::vector<std::string> copy(received_.begin(), received_.end());
     if (clear)
         received_.clear();
@@ -110,14 +110,14 @@ std::vector<std::string> tcp_client::get_received(bool clear)
 
 void tcp_client::take_received(std::vector<std::string>& out)
 {
-    std::lock_guard<std::recursive_mutex> lock(state_mutex_);
+    std::lock_guard<std::mutex> lock(state_mutex_);
     out.assign(std::make_move_iterator(received_.begin()), std::make_move_iterator(received_.end()));
     received_.clear();
 }
 
 int tcp_client::get_pending_count()
 {
-    std::lock_guard<std::recursive_mutex> lock(state_mutex_);
+    std::lock_guard<std::mutex> lock(state_mutex_);
     // Messages taken by a turn count until they are sent: the collector waits for this to reach 0 before
     // it deletes the client, which would otherwise cut a batch short.
     return static_cast<int>(outgoing_.size() + in_flight_);
@@ -125,13 +125,13 @@ int tcp_client::get_pending_count()
 
 bool tcp_client::is_connecting()
 {
-    std::lock_guard<std::recursive_mutex> lock(connect_mutex_);
+    std::lock_guard<std::mutex> lock(connect_mutex_);
     return connecting_;
 }
 
 bool tcp_client::is_connected()
 {
-    std::lock_guard<std::recursive_mutex> lock(state_mutex_);
+    std::lock_guard<std::mutex> lock(state_mutex_);
     return connected_;
 }
 
@@ -139,7 +139,7 @@ bool tcp_client::is_alive()
 {
     if (is_connecting())
         return false;
-    std::lock_guard<std::recursive_mutex> lock(state_mutex_);
+    std::lock_guard<std::mutex> lock(state_mutex_);
     return connected_ ? socket_.is_valid() : false;
 }
 
@@ -147,19 +147,19 @@ std::string tcp_client::get_address()
 {
     if (is_connecting())
         return "";
-    std::lock_guard<std::recursive_mutex> lock(state_mutex_);
+    std::lock_guard<std::mutex> lock(state_mutex_);
     return socket_.get_address();
 }
 
 std::string tcp_client::get_host()
 {
-    std::lock_guard<std::recursive_mutex> lock(state_mutex_);
+    std::lock_guard<std::mutex> lock(state_mutex_);
     return host_;
 }
 
 int tcp_client::get_port()
 {
-    std::lock_guard<std::recursive_mutex> lock(state_mutex_);
+    std::lock_guard<std::mutex> lock(state_mutex_);
     return port_;
 }
 
@@ -167,7 +167,7 @@ void tcp_client::set_address(std::string host, bool force)
 {
     if (!force && is_connecting())
         return;
-    std::lock_guard<std::recursive_mutex> lock(state_mutex_);
+    std::lock_guard<std::mutex> lock(state_mutex_);
     if (host == host_)
         return;
     host_ = std::move(host);
@@ -180,7 +180,7 @@ void tcp_client::set_port(int port, bool force)
 {
     if (!force && is_connecting())
         return;
-    std::lock_guard<std::recursive_mutex> lock(state_mutex_);
+    std::lock_guard<std::mutex> lock(state_mutex_);
     if (port == port_)
         return;
     port_ = port;
@@ -191,44 +191,44 @@ void tcp_client::set_port(int port, bool force)
 
 void tcp_client::set_line_mode(bool on)
 {
-    std::lock_guard<std::recursive_mutex> lock(state_mutex_);
+    std::lock_guard<std::mutex> lock(state_mutex_);
     line_mode_ = on;
 }
 
 void tcp_client::set_non_blocking(bool on)
 {
-    std::lock_guard<std::recursive_mutex> lock(state_mutex_);
+    std::lock_guard<std::mutex> lock(state_mutex_);
     non_blocking_ = on;
 }
 
 void tcp_client::set_report_failures(bool on)
 {
-    std::lock_guard<std::recursive_mutex> lock(state_mutex_);
+    std::lock_guard<std::mutex> lock(state_mutex_);
     report_failures_ = on;
 }
 
 void tcp_client::set_max_attempts(int attempts)
 {
-    std::lock_guard<std::recursive_mutex> lock(state_mutex_);
+    std::lock_guard<std::mutex> lock(state_mutex_);
     max_attempts_ = attempts;
 }
 
 void tcp_client::set_max_outgoing(size_t messages)
 {
-    std::lock_guard<std::recursive_mutex> lock(state_mutex_);
+    std::lock_guard<std::mutex> lock(state_mutex_);
     max_outgoing_ = messages;
     trim_outgoing("the backlog limit was lowered");
 }
 
 void tcp_client::set_max_received(size_t messages)
 {
-    std::lock_guard<std::recursive_mutex> lock(state_mutex_);
+    std::lock_guard<std::mutex> lock(state_mutex_);
     max_received_ = messages;
 }
 
 void tcp_client::set_max_message_bytes(size_t bytes)
 {
-    std::lock_guard<std::recursive_mutex> lock(state_mutex_);
+    std::lock_guard<std::mutex> lock(state_mutex_);
     splitter_.set_max_message_bytes(bytes);
 }
 
@@ -250,13 +250,13 @@ void tcp_client::set_idle_wait_ms(int wait_ms)
 
 bool tcp_client::keep_running()
 {
-    std::lock_guard<std::recursive_mutex> lock(state_mutex_);
+    std::lock_guard<std::mutex> lock(state_mutex_);
     return running_;
 }
 
 bool tcp_client::has_finished()
 {
-    std::lock_guard<std::recursive_mutex> lock(state_mutex_);
+    std::lock_guard<std::mutex> lock(state_mutex_);
     return finished_;
 }
 
@@ -277,7 +277,7 @@ void tcp_client::wait_for_work()
 {
     platform::socket_handle watched = platform::invalid_handle;
     {
-        std::lock_guard<std::recursive_mutex> lock(state_mutex_);
+        std::lock_guard<std::mutex> lock(state_mutex_);
         // A connection whose peer closed stays readable without end (a blocking socket reads only what is
         // waiting), so it is not watched; the turns then come once per idle wait as before.
         if (connected_ && !socket_muted_ && socket_.is_connected() && !socket_.has_peer_closed())
@@ -292,7 +292,7 @@ void tcp_client::wait_for_work()
 void tcp_client::stop(bool wait)
 {
     {
-        std::lock_guard<std::recursive_mutex> lock(state_mutex_);
+        std::lock_guard<std::mutex> lock(state_mutex_);
         if (running_) {
             stop_requested_ = true;
             running_ = false;
@@ -304,18 +304,18 @@ void tcp_client::stop(bool wait)
         return;
     {
         // The thread notifies when it leaves its loop; the bounded wait is only a safety net.
-        std::unique_lock<std::recursive_mutex> lock(state_mutex_);
+        std::unique_lock<std::mutex> lock(state_mutex_);
         while (!finished_)
             finished_changed_.wait_for(lock, std::chrono::milliseconds(2));
     }
     bool requested = false;
     {
-        std::lock_guard<std::recursive_mutex> lock(state_mutex_);
+        std::lock_guard<std::mutex> lock(state_mutex_);
         requested = stop_requested_;
     }
     if (requested)
         thread::wait();
-    std::lock_guard<std::recursive_mutex> lock(state_mutex_);
+    std::lock_guard<std::mutex> lock(state_mutex_);
     stop_requested_ = false;
 }
 
@@ -323,11 +323,11 @@ void tcp_client::restart()
 {
     stop(true);
     {
-        std::lock_guard<std::recursive_mutex> lock(connect_mutex_);
+        std::lock_guard<std::mutex> lock(connect_mutex_);
         connecting_ = false;
     }
     {
-        std::lock_guard<std::recursive_mutex> lock(state_mutex_);
+        std::lock_guard<std::mutex> lock(state_mutex_);
         failed_attempts_ = 0;
         socket_.reopen();
         outgoing_.clear();
@@ -355,7 +355,7 @@ void tcp_client::run(void* /*parameter*/)
         tcp_client& client;
         ~finish_guard()
         {
-            std::lock_guard<std::recursive_mutex> lock(client.state_mutex_);
+            std::lock_guard<std::mutex> lock(client.state_mutex_);
             client.finished_ = true;
             client.finished_changed_.notify_all();
         }
@@ -371,7 +371,7 @@ void tcp_client::run(void* /*parameter*/)
 
 void tcp_client::recover_socket()
 {
-    std::lock_guard<std::recursive_mutex> lock(state_mutex_);
+    std::lock_guard<std::mutex> lock(state_mutex_);
     // A peer that closed its end is a broken connection for a client: it connects again.
     if (socket_.has_peer_closed())
         socket_.note_error(socket_error::shut_down);
@@ -384,7 +384,7 @@ void tcp_client::recover_socket()
 
 void tcp_client::cut_received(const std::string& text)
 {
-    std::lock_guard<std::recursive_mutex> lock(state_mutex_);
+    std::lock_guard<std::mutex> lock(state_mutex_);
     std::vector<std::string> messages;
     splitter_.feed(text, messages);
     for (std::string& message : messages)
@@ -412,7 +412,7 @@ void tcp_client::turn()
     bool now_connected = false;
     bool line_mode = true;
     {
-        std::lock_guard<std::recursive_mutex> lock(state_mutex_);
+        std::lock_guard<std::mutex> lock(state_mutex_);
         host = host_;
         port = port_;
         if (connected_)
@@ -421,14 +421,14 @@ void tcp_client::turn()
 
     if (!now_connected && !host.empty()) {
         {
-            std::lock_guard<std::recursive_mutex> lock(connect_mutex_);
+            std::lock_guard<std::mutex> lock(connect_mutex_);
             connecting_ = true;
         }
         int failed_attempts = 0;
         int max_attempts = -1;
         bool report_failures = true;
         {
-            std::lock_guard<std::recursive_mutex> lock(state_mutex_);
+            std::lock_guard<std::mutex> lock(state_mutex_);
             failed_attempts = ++failed_attempts_;
             max_attempts = max_attempts_;
             report_failures = report_failures_;
@@ -436,7 +436,7 @@ void tcp_client::turn()
         // The attempt runs without the state lock, so queueing and taking messages never wait for it.
         const bool connected = socket_.connect(host, port, true);
         if (connected) {
-            std::lock_guard<std::recursive_mutex> lock(state_mutex_);
+            std::lock_guard<std::mutex> lock(state_mutex_);
             failed_attempts_ = 0;
             failed_attempts = 0;
             socket_muted_ = false; // a new connection is watched again
@@ -450,14 +450,14 @@ void tcp_client::turn()
                                              "] failed with error : " + last_error_name() + repeated_report_note);
         }
         {
-            std::lock_guard<std::recursive_mutex> lock(connect_mutex_);
+            std::lock_guard<std::mutex> lock(connect_mutex_);
             connecting_ = false;
         }
         if (max_attempts > 0 && failed_attempts > max_attempts) {
             tcp_client_detail::write_log(log_level::error, "global",
                                          "Connection to [" + host + ":" + std::to_string(port) +
                                              "] has been failing for too long. Stopping client thread");
-            std::lock_guard<std::recursive_mutex> lock(state_mutex_);
+            std::lock_guard<std::mutex> lock(state_mutex_);
             if (running_) {
                 stop_requested_ = true;
                 running_ = false;
@@ -470,7 +470,7 @@ void tcp_client::turn()
 
     std::deque<std::string> batch;
     {
-        std::lock_guard<std::recursive_mutex> lock(state_mutex_);
+        std::lock_guard<std::mutex> lock(state_mutex_);
         connected_ = now_connected;
         line_mode = line_mode_;
         if (now_connected) {

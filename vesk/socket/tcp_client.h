@@ -99,8 +99,8 @@ private:
     // Waits for the duration, or less when the client is stopped.
     void pause_ms(int duration_ms);
 
-    std::recursive_mutex connect_mutex_;
-    std::recursive_mutex state_mutex_;
+    std::mutex connect_mutex_;
+    std::mutex state_mutex_;
     socket_client socket_;
     std::string host_;
     std::string delimiter_;

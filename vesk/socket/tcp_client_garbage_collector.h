@@ -4,6 +4,7 @@
 #include "vesk/threading/timer.h"
 
 #include <deque>
+#include <memory>
 #include <mutex>
 
 namespace vesk::socket {
@@ -18,8 +19,8 @@ class tcp_client_garbage_collector : public singleton<tcp_client_garbage_collect
     friend class singleton<tcp_client_garbage_collector>;
 
 public:
-    // Takes the client over (null is ignored); the caller must not touch it afterwards.
-    void add(tcp_client* client);
+    // Takes the client over (null is ignored).
+    void add(std::unique_ptr<tcp_client> client);
     // Deletes the oldest client handed over (the timer's tick).
     void collect();
     size_t get_queued_count();
@@ -28,8 +29,8 @@ private:
     tcp_client_garbage_collector();
     ~tcp_client_garbage_collector();
 
-    std::recursive_mutex mutex_;
-    std::deque<tcp_client*> clients_;
+    std::mutex mutex_;
+    std::deque<std::unique_ptr<tcp_client>> clients_;
     timer timer_{100};
 };
 

@@ -150,7 +150,7 @@ void tcp_server::set_probe_period(int64_t period_ms)
 void tcp_server::set_max_gathered_messages(size_t n)
 {
     {
-        std::lock_guard<std::recursive_mutex> lock(message_mutex_);
+        std::lock_guard<std::mutex> lock(message_mutex_);
         max_gathered_messages_ = n;
     }
     wake_->signal();
@@ -191,7 +191,7 @@ std::vector<std::string> tcp_server::take_messages()
     std::vector<std::string> taken;
     bool was_full = false;
     {
-        std::lock_guard<std::recursive_mutex> lock(message_mutex_);
+        std::lock_guard<std::mutex> lock(message_mutex_);
         was_full = gathered_full();
         taken.assign(std::make_move_iterator(messages_.begin()), std::make_move_iterator(messages_.end()));
         messages_.clear();
@@ -205,13 +205,13 @@ std::vector<std::string> tcp_server::take_messages()
 
 std::vector<std::string> tcp_server::get_client_addresses()
 {
-    std::lock_guard<std::recursive_mutex> lock(address_mutex_);
+    std::lock_guard<std::mutex> lock(address_mutex_);
     return client_addresses_;
 }
 
 int tcp_server::get_client_count()
 {
-    std::lock_guard<std::recursive_mutex> lock(address_mutex_);
+    std::lock_guard<std::mutex> lock(address_mutex_);
     return static_cast<int>(client_addresses_.size());
 }
 
@@ -338,7 +338,7 @@ void tcp_server::run(void* /*parameter*/)
             addresses.reserve(clients_.size());
             for (auto& [key, entry] : clients_)
                 addresses.push_back(entry.peer->get_address());
-            std::lock_guard<std::recursive_mutex> address_lock(address_mutex_);
+            std::lock_guard<std::mutex> address_lock(address_mutex_);
             client_addresses_.swap(addresses);
         }
 
@@ -355,7 +355,7 @@ int tcp_server::next_wait_ms(uint64_t now_ms)
     if (!due_keys_.empty())
         return 0;
     {
-        std::lock_guard<std::recursive_mutex> lock(message_mutex_);
+        std::lock_guard<std::mutex> lock(message_mutex_);
         if (!more_keys_.empty() && !gathered_full())
             return 0;
     }
@@ -488,7 +488,7 @@ void tcp_server::serve_clients(bool all, uint64_t now_ms)
             keys.push_back(key);
     bool room = false;
     {
-        std::lock_guard<std::recursive_mutex> lock(message_mutex_);
+        std::lock_guard<std::mutex> lock(message_mutex_);
         room = !gathered_full();
     }
     if (room)
@@ -633,7 +633,7 @@ bool tcp_server::gathered_full() const
 
 void tcp_server::gather_from(peer_socket& client)
 {
-    std::lock_guard<std::recursive_mutex> lock(message_mutex_);
+    std::lock_guard<std::mutex> lock(message_mutex_);
     // The client is going: everything it cut is kept (held-back messages too), the list's bound trims the
     // oldest.
     for (auto taken = client.take_received(); !taken.empty(); taken = client.take_received()) {
@@ -648,7 +648,7 @@ void tcp_server::gather_from(peer_socket& client)
 void tcp_server::gather_messages()
 {
     std::lock_guard<std::recursive_mutex> lock(client_mutex_);
-    std::lock_guard<std::recursive_mutex> message_lock(message_mutex_);
+    std::lock_guard<std::mutex> message_lock(message_mutex_);
     std::vector<uint64_t> keys;
     keys.swap(gather_keys_);
     for (uint64_t key : keys) {
@@ -672,7 +672,6 @@ void tcp_server::gather_messages()
 
 void tcp_server::trim_messages()
 {
-    std::lock_guard<std::recursive_mutex> lock(message_mutex_);
     uint64_t dropped = 0;
     while (messages_.size() > max_gathered_messages_) {
         gathered_bytes_ -= std::min(gathered_bytes_, messages_.front().size());

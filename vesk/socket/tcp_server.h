@@ -155,12 +155,14 @@ private:
     void gather_from(peer_socket& client);
     // True while the gathered list has no room (message lock).
     bool gathered_full() const;
-    // Drops the oldest gathered messages beyond the bound, with a warning at most every 5 s.
+    // Drops the oldest gathered messages beyond the bound, with a warning at most every 5 s (message lock).
     void trim_messages();
 
+    // Recursive: move_to_port holds it around close_all_connections, and each turn of the thread around
+    // gather_messages, which take it too.
     std::recursive_mutex client_mutex_;
-    std::recursive_mutex message_mutex_;
-    std::recursive_mutex address_mutex_;
+    std::mutex message_mutex_;
+    std::mutex address_mutex_;
 
     // Signalled by the clients (texts queued), by take_messages when it made room, by the setters and by
     // stop; shared with every client.

@@ -71,7 +71,7 @@ action_queue::~action_queue() = default;
 
 size_t action_queue::size() const
 {
-    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    std::lock_guard<std::mutex> lock(mutex_);
     return actions_.size();
 }
 
@@ -86,7 +86,7 @@ void action_queue::post(std::function<void()> action)
         action_queue_detail::run_guarded(action);
         return;
     }
-    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    std::lock_guard<std::mutex> lock(mutex_);
     actions_.push_back(std::move(action));
 }
 
@@ -114,7 +114,7 @@ void action_queue::execute()
 {
     std::list<std::function<void()>> taken;
     {
-        std::lock_guard<std::recursive_mutex> lock(mutex_);
+        std::lock_guard<std::mutex> lock(mutex_);
         taken.swap(actions_);
     }
     for (const auto& action : taken)

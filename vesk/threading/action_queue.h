@@ -35,7 +35,7 @@ private:
     action_queue();
     ~action_queue();
 
-    mutable std::recursive_mutex mutex_;
+    mutable std::mutex mutex_;
     std::list<std::function<void()>> actions_;
     const uint32_t owner_thread_id_;
 };

@@ -12,13 +12,13 @@ async::~async()
 
 void async::set_busy(bool busy)
 {
-    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    std::lock_guard<std::mutex> lock(mutex_);
     busy_ = busy;
 }
 
 bool async::is_busy() const
 {
-    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    std::lock_guard<std::mutex> lock(mutex_);
     return busy_;
 }
 
@@ -26,7 +26,7 @@ void async::run(void*)
 {
     if (job_)
         job_();
-    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    std::lock_guard<std::mutex> lock(mutex_);
     busy_ = false;
 }
 

@@ -24,7 +24,7 @@ public:
 
 private:
     std::function<void()> job_;
-    mutable std::recursive_mutex mutex_;
+    mutable std::mutex mutex_;
     bool busy_ = false;
 };
 

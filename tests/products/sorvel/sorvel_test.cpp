@@ -33,13 +33,7 @@ constexpr auto generous_wait = std::chrono::seconds(60);
 
 bool wait_until(const std::function<bool()>& condition)
 {
-    const auto deadline = std::chrono::steady_clock::now() + generous_wait;
-    while (std::chrono::steady_clock::now() < deadline) {
-        if (condition())
-            return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    return condition();
+    return ::vesk::test::wait_until(condition, generous_wait, std::chrono::milliseconds(20));
 }
 
 // How a run of the server is started: its arguments and environment, and what its process does just before

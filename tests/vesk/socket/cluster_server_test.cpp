@@ -11,7 +11,7 @@ namespace vesk::socket {
 namespace {
 
 using cluster_test::tcp_peer;
-using cluster_test::wait_for;
+using cluster_test::wait_until;
 
 TEST(cluster_server, refuses_peers_that_are_not_trusted_and_drops_those_no_longer_trusted)
 {
@@ -32,11 +32,11 @@ TEST(cluster_server, refuses_peers_that_are_not_trusted_and_drops_those_no_longe
     }
     EXPECT_EQ(server.get_refused_count(), 1u);
     EXPECT_EQ(server.get_client_count(), 0);
-    EXPECT_TRUE(wait_for([&] { return cluster_test::count_log("not a host of the cluster directory", since) == 1; }));
+    EXPECT_TRUE(wait_until([&] { return cluster_test::count_log("not a host of the cluster directory", since) == 1; }));
 
     trusted = true;
     tcp_peer peer("127.0.0.1", port);
-    ASSERT_TRUE(wait_for([&] { return server.get_client_addresses() == std::vector<std::string>{"127.0.0.1"}; }));
+    ASSERT_TRUE(wait_until([&] { return server.get_client_addresses() == std::vector<std::string>{"127.0.0.1"}; }));
     server.send_to_all("hello");
     std::string received;
     EXPECT_TRUE(peer.read_until(received, std::string("hello") + validity_token, 3000));
@@ -54,14 +54,14 @@ TEST(cluster_server, discards_what_peers_send_and_bounds_an_endless_message)
     settings.max_peer_message_bytes = 1024;
     cluster_server server(0, "127.0.0.1", validity_token, [](const std::string&) { return true; }, settings);
     tcp_peer peer("127.0.0.1", server.get_listening_port());
-    ASSERT_TRUE(wait_for([&] { return server.get_client_count() == 1; }));
+    ASSERT_TRUE(wait_until([&] { return server.get_client_count() == 1; }));
 
     const int64_t since = cluster_test::next_log_id();
     // Probes are the only thing a link client sends: they are dropped without a word.
     ASSERT_TRUE(peer.send(std::string("?") + validity_token));
     for (int i = 0; i < 50; ++i)
         ASSERT_TRUE(peer.send("junk" + std::to_string(i) + validity_token));
-    EXPECT_TRUE(wait_for([&] { return server.get_discarded_count() == 50; }));
+    EXPECT_TRUE(wait_until([&] { return server.get_discarded_count() == 50; }));
     // One line for the whole burst.
     EXPECT_EQ(cluster_test::count_log("message(s) sent to the cluster links", since), 1);
 
@@ -70,7 +70,7 @@ TEST(cluster_server, discards_what_peers_send_and_bounds_an_endless_message)
     for (int i = 0; i < 64; ++i)
         ASSERT_TRUE(peer.send(chunk));
     ASSERT_TRUE(peer.send(validity_token + std::string("after") + validity_token));
-    EXPECT_TRUE(wait_for([&] { return server.get_discarded_count() == 51; }));
+    EXPECT_TRUE(wait_until([&] { return server.get_discarded_count() == 51; }));
     EXPECT_EQ(server.get_client_count(), 1);
 }
 
@@ -80,7 +80,7 @@ TEST(cluster_server, moves_to_another_port_and_limits_the_peers)
     settings.max_clients = 1;
     cluster_server server(0, "127.0.0.1", validity_token, [](const std::string&) { return true; }, settings);
     tcp_peer first("127.0.0.1", server.get_listening_port());
-    ASSERT_TRUE(wait_for([&] { return server.get_client_count() == 1; }));
+    ASSERT_TRUE(wait_until([&] { return server.get_client_count() == 1; }));
     tcp_peer second("127.0.0.1", server.get_listening_port());
     std::string received;
     EXPECT_FALSE(second.read_for(received, 2000)) << "beyond the limit a peer is refused";
@@ -91,7 +91,7 @@ TEST(cluster_server, moves_to_another_port_and_limits_the_peers)
     EXPECT_EQ(server.get_client_count(), 0);
     EXPECT_TRUE(server.is_running());
     tcp_peer third("127.0.0.1", port);
-    EXPECT_TRUE(wait_for([&] { return server.get_client_count() == 1; }));
+    EXPECT_TRUE(wait_until([&] { return server.get_client_count() == 1; }));
 }
 
 } // namespace

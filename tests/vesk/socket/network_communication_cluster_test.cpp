@@ -103,7 +103,7 @@ public:
     // Waits for a printed line holding the piece, searching everything printed from `from` on.
     bool wait_line(const std::string& piece, int timeout_ms, size_t from = 0, std::string* found = nullptr)
     {
-        return cluster_test::wait_for([&] {
+        return cluster_test::wait_until([&] {
             pump();
             for (size_t i = from; i < lines_.size(); ++i)
                 if (lines_[i].find(piece) != std::string::npos) {
@@ -112,7 +112,7 @@ public:
                     return true;
                 }
             return false;
-        }, timeout_ms);
+        }, std::chrono::milliseconds(timeout_ms));
     }
     size_t line_count()
     {
@@ -172,7 +172,7 @@ bool has(const std::vector<std::string>& list, const std::string& value)
 std::string mesh_complete(std::vector<node*> nodes, int timeout_ms)
 {
     std::string missing;
-    cluster_test::wait_for([&] {
+    cluster_test::wait_until([&] {
         missing.clear();
         for (node* n : nodes) {
             auto view = n->status();
@@ -188,7 +188,7 @@ std::string mesh_complete(std::vector<node*> nodes, int timeout_ms)
             }
         }
         return missing.empty();
-    }, timeout_ms);
+    }, std::chrono::milliseconds(timeout_ms));
     return missing;
 }
 
@@ -229,8 +229,8 @@ TEST(network_communication_cluster, three_servers_discover_link_route_lose_and_r
 
     // Server c loses its link: the others stop hearing of it, and go on talking to each other.
     ASSERT_TRUE(spaces.run("ip -n " + spaces.name("c") + " link set eth0 down"));
-    EXPECT_TRUE(cluster_test::wait_for([&] { return !has(a->status()["alive"], "node-c"); }, 15000));
-    EXPECT_TRUE(cluster_test::wait_for([&] { return !has(b.status()["alive"], "node-c"); }, 15000));
+    EXPECT_TRUE(cluster_test::wait_until([&] { return !has(a->status()["alive"], "node-c"); }, std::chrono::seconds(15)));
+    EXPECT_TRUE(cluster_test::wait_until([&] { return !has(b.status()["alive"], "node-c"); }, std::chrono::seconds(15)));
     mark_b = b.line_count();
     a->command("send 42 during-cut");
     EXPECT_TRUE(b.wait_line("@@ recv 42 node-a 10.231.0.1 during-cut", 10000, mark_b));

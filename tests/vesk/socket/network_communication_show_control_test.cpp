@@ -16,7 +16,7 @@ namespace {
 
 using cluster_test::fake_adapters;
 using cluster_test::tcp_peer;
-using cluster_test::wait_for;
+using cluster_test::wait_until;
 
 network_communication_settings show_control_settings()
 {
@@ -46,7 +46,7 @@ TEST(network_communication_show_control, the_settings_bound_clients_lines_and_si
     ASSERT_TRUE(controllers[0]->send(std::string(5000, 'x') + "\nGO 1\n"));
     ASSERT_TRUE(controllers[1]->send(std::string(4096, 'y') + "\n"));
     std::vector<std::string> lines;
-    ASSERT_TRUE(wait_for([&] {
+    ASSERT_TRUE(wait_until([&] {
         for (auto& line : communication.get_show_control_messages())
             if (!line.empty())
                 lines.push_back(line);
@@ -56,7 +56,7 @@ TEST(network_communication_show_control, the_settings_bound_clients_lines_and_si
     EXPECT_EQ(lines, (std::vector<std::string>{"GO 1", std::string(4096, 'y')}));
 
     // The third never said anything: it is closed after the idle time-out, while the others keep talking.
-    ASSERT_TRUE(wait_for([&] {
+    ASSERT_TRUE(wait_until([&] {
         controllers[0]->send("\n");
         controllers[1]->send("\n");
         std::string probes;

@@ -22,7 +22,7 @@ using cluster_test::fake_adapters;
 using cluster_test::tcp_listener;
 using cluster_test::tcp_peer;
 using cluster_test::udp_peer;
-using cluster_test::wait_for;
+using cluster_test::wait_until;
 
 // Loopback records only: 127.0.0.1 and 127.0.0.2 are both this machine, so two objects of one process can
 // be two hosts of a cluster. A record of a real-looking network comes first, as a machine's adapter would.
@@ -58,7 +58,7 @@ private:
 // Takes datagrams (which registers the hosts they announce) until the host is known.
 bool discover(network_communication& at, const std::string& name)
 {
-    return wait_for([&] {
+    return wait_until([&] {
         at.get_udp_message();
         return !at.resolve_host(name).empty();
     });
@@ -85,7 +85,7 @@ TEST(network_communication, runs_on_the_loopback_until_an_adapter_is_chosen)
     ASSERT_TRUE(listener.receive(text, 3000, &from));
     EXPECT_EQ(text, "ping");
     EXPECT_EQ(from, "127.0.0.1");
-    EXPECT_TRUE(wait_for([&] { return communication.get_udp_message() == "ping"; }));
+    EXPECT_TRUE(wait_until([&] { return communication.get_udp_message() == "ping"; }));
 
     // An adapter that is not there: said so, and the loopback is used.
     const int64_t since = cluster_test::next_log_id();
@@ -107,7 +107,7 @@ TEST(network_communication, broadcast_mode_follows_the_setting_and_pause_silence
     EXPECT_EQ(communication.get_applied_udp_mode(), network_communication::udp_mode::broadcast);
     EXPECT_EQ(communication.get_cluster_address(), "127.0.0.1"); // the loopback record's broadcast address
     communication.send_udp_message("pong");
-    EXPECT_TRUE(wait_for([&] { return communication.get_udp_message() == "pong"; }));
+    EXPECT_TRUE(wait_until([&] { return communication.get_udp_message() == "pong"; }));
 
     config_singleton::set_menu_setting(28, true);
     udp_peer listener(settings.cluster_udp_port, network_communication::multicast_group);
@@ -164,12 +164,12 @@ TEST(network_communication, two_servers_form_a_mesh_and_route_typed_messages)
     a.start(true);
     b.start(true);
     EXPECT_TRUE(a.is_started());
-    ASSERT_TRUE(wait_for([&] { return a.get_active_hosts() == std::vector<std::string>{"node-b"}; }, 15000));
-    ASSERT_TRUE(wait_for([&] { return b.get_active_hosts() == std::vector<std::string>{"node-a"}; }, 15000));
-    ASSERT_TRUE(wait_for([&] { return contains(b.get_incoming_hosts(), "node-a"); }));
+    ASSERT_TRUE(wait_until([&] { return a.get_active_hosts() == std::vector<std::string>{"node-b"}; }, std::chrono::seconds(15)));
+    ASSERT_TRUE(wait_until([&] { return b.get_active_hosts() == std::vector<std::string>{"node-a"}; }, std::chrono::seconds(15)));
+    ASSERT_TRUE(wait_until([&] { return contains(b.get_incoming_hosts(), "node-a"); }));
 
     a.send_message(7, "hello");
-    ASSERT_TRUE(wait_for([&] {
+    ASSERT_TRUE(wait_until([&] {
         std::lock_guard<std::mutex> lock(mutex);
         return !handled.empty();
     }));
@@ -182,7 +182,7 @@ TEST(network_communication, two_servers_form_a_mesh_and_route_typed_messages)
     a.send_message(9, "state");
     a.send("abcd");
     std::vector<std::string> taken;
-    ASSERT_TRUE(wait_for([&] {
+    ASSERT_TRUE(wait_until([&] {
         for (auto& message : b.get_tcp_messages())
             taken.push_back(message);
         return taken.size() >= 2;
@@ -197,7 +197,7 @@ TEST(network_communication, two_servers_form_a_mesh_and_route_typed_messages)
     a.send_message(7, "muted");
     a.set_paused(false);
     a.send_message(7, "spoken");
-    ASSERT_TRUE(wait_for([&] {
+    ASSERT_TRUE(wait_until([&] {
         std::lock_guard<std::mutex> lock(mutex);
         return handled.size() >= 2;
     }));
@@ -209,8 +209,8 @@ TEST(network_communication, two_servers_form_a_mesh_and_route_typed_messages)
 
     // A host removed from the list loses its link within a cycle.
     a.remove_host("node-b");
-    EXPECT_TRUE(wait_for([&] { return a.get_active_hosts().empty(); }));
-    EXPECT_TRUE(wait_for([&] { return b.get_incoming_hosts().empty(); }));
+    EXPECT_TRUE(wait_until([&] { return a.get_active_hosts().empty(); }));
+    EXPECT_TRUE(wait_until([&] { return b.get_incoming_hosts().empty(); }));
 }
 
 TEST(network_communication, liveness_and_directory_bounds_follow_the_injected_clock)
@@ -339,7 +339,7 @@ TEST(network_communication, a_spoofed_announcement_from_another_address_does_not
     const std::string spoof = cluster_datagram::make_name_announcement("stage-b", "127.0.0.66") +
                               cluster_datagram::make_name_announcement("newcomer", "127.0.0.2");
     ASSERT_TRUE(spoofer.send_to(spoof, "127.0.0.1", settings.cluster_udp_port));
-    ASSERT_TRUE(wait_for([&] { return communication.get_udp_message() == spoof; }));
+    ASSERT_TRUE(wait_until([&] { return communication.get_udp_message() == spoof; }));
     EXPECT_EQ(communication.resolve_host("stage-b"), "127.0.0.2");
     EXPECT_EQ(communication.resolve_host("newcomer"), "127.0.0.66") << "registered where it was sent from";
     EXPECT_EQ(cluster_test::count_log("the last: \"stage-b\" at 127.0.0.66, registered at 127.0.0.2", since), 1);
@@ -458,7 +458,7 @@ TEST(network_communication, show_control_lines_datagrams_and_replies)
     udp_peer sender;
     ASSERT_TRUE(sender.send_to("C", "127.0.0.1", port));
     std::vector<std::string> lines;
-    ASSERT_TRUE(wait_for([&] {
+    ASSERT_TRUE(wait_until([&] {
         for (auto& line : communication.get_show_control_messages())
             lines.push_back(line);
         return lines.size() >= 3;
@@ -481,7 +481,7 @@ TEST(network_communication, show_control_lines_datagrams_and_replies)
     // The same port keeps the controllers connected; another one moves the server.
     communication.set_show_control_port(port);
     ASSERT_TRUE(controller.send("D\n"));
-    EXPECT_TRUE(wait_for([&] { return contains(communication.get_show_control_messages(), "D"); }));
+    EXPECT_TRUE(wait_until([&] { return contains(communication.get_show_control_messages(), "D"); }));
     const int moved = cluster_test::free_tcp_udp_port();
     communication.set_show_control_port(moved);
     EXPECT_EQ(communication.get_show_control_listening_port(), moved);
@@ -506,7 +506,7 @@ TEST(network_communication, the_tool_channel_is_local_only)
 
     udp_peer tool(settings.hovrane_reply_port);
     ASSERT_TRUE(tool.send_to("status", "127.0.0.1", settings.hovrane_port));
-    EXPECT_TRUE(wait_for([&] { return communication.get_hovrane_messages() == std::vector<std::string>{"status"}; }));
+    EXPECT_TRUE(wait_until([&] { return communication.get_hovrane_messages() == std::vector<std::string>{"status"}; }));
     EXPECT_GT(communication.send_hovrane_reply("ack"), 0);
     std::string reply;
     ASSERT_TRUE(tool.receive(reply, 3000));
@@ -530,7 +530,7 @@ TEST(network_communication, publishes_the_log_hosts)
             published = hosts;
             own = own_name;
         });
-    ASSERT_TRUE(wait_for([&] {
+    ASSERT_TRUE(wait_until([&] {
         std::lock_guard<std::mutex> lock(mutex);
         return published.size() == 2;
     }));

@@ -32,16 +32,8 @@ extern char** environ;
 
 namespace vesk::socket::cluster_test {
 
-inline bool wait_for(const std::function<bool()>& condition, int timeout_ms = 10000)
-{
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
-    while (std::chrono::steady_clock::now() < end) {
-        if (condition())
-            return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    return condition();
-}
+// The bounded wait all tests share.
+using ::vesk::test::wait_until;
 
 // A port that was free a moment ago (bound to port 0 and released), of the given socket type.
 inline int free_port(int type = SOCK_STREAM, const char* address = "127.0.0.1")

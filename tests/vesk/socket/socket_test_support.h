@@ -21,17 +21,8 @@
 
 namespace vesk::socket::test {
 
-// Polls the condition every few milliseconds for at most timeout_ms; its last value.
-inline bool wait_until(const std::function<bool()>& condition, int timeout_ms = 5000)
-{
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
-    while (std::chrono::steady_clock::now() < end) {
-        if (condition())
-            return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    return condition();
-}
+// The bounded wait all tests share.
+using ::vesk::test::wait_until;
 
 // The id the next log entry will get (entries from here on are "new").
 inline int64_t next_log_id()

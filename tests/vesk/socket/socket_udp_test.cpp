@@ -29,7 +29,7 @@ struct loopback_receiver {
                 result = udp.receive(data, 0, "", size, "127.0.0.1");
                 return result >= 0;
             },
-            timeout_ms);
+            std::chrono::milliseconds(timeout_ms));
         return result;
     }
 };
@@ -161,7 +161,7 @@ TEST(socket_udp, multicast_on_loopback)
 
     std::string data;
     int result = -1;
-    if (!wait_until([&] { return (result = receiver.receive(data, port, "", 0, "")) >= 0; }, 2000))
+    if (!wait_until([&] { return (result = receiver.receive(data, port, "", 0, "")) >= 0; }, std::chrono::seconds(2)))
         GTEST_SKIP() << "loopback does not deliver multicast here";
     EXPECT_EQ(data, "profile");
     EXPECT_EQ(receiver.leave_multicast_group(group, "127.0.0.1"), 0);

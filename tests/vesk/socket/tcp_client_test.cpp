@@ -27,7 +27,7 @@ std::vector<std::string> take_at_least(tcp_server& server, size_t count, int tim
                 all.push_back(std::move(m));
             return all.size() >= count;
         },
-        timeout_ms);
+        std::chrono::milliseconds(timeout_ms));
     return all;
 }
 
@@ -146,7 +146,7 @@ TEST(tcp_client, gives_up_after_the_attempt_limit)
     client->set_max_attempts(2);
     const int64_t since = next_log_id();
     client->set_address("127.0.0.1", true);
-    ASSERT_TRUE(wait_until([&] { return client->has_finished(); }, 10000));
+    ASSERT_TRUE(wait_until([&] { return client->has_finished(); }, std::chrono::seconds(10)));
     EXPECT_EQ(count_log("Connection to [127.0.0.1:" + std::to_string(port) +
                             "] has been failing for too long. Stopping client thread",
                         since, "global"),
@@ -197,7 +197,7 @@ TEST(tcp_client, moves_to_a_new_address_and_reconnects_after_the_server_closes)
     tcp_server second_server(0, "127.0.0.1");
     second_server.set_delimiter("\n");
     client->set_port(second_server.get_listening_port(), true);
-    ASSERT_TRUE(wait_until([&] { return second_server.get_client_count() == 1; }, 10000));
+    ASSERT_TRUE(wait_until([&] { return second_server.get_client_count() == 1; }, std::chrono::seconds(10)));
     client->send_line("moved");
     EXPECT_EQ(take_at_least(second_server, 1), std::vector<std::string>{"moved"});
 }
@@ -211,7 +211,7 @@ TEST(tcp_client, the_collector_lets_queued_messages_leave_before_deleting)
     auto* collector = tcp_client_garbage_collector::instance();
     for (int i = 0; i < 3; ++i)
         client->send_line("last " + std::to_string(i));
-    collector->add(client.release());
+    collector->add(std::move(client));
     collector->add(nullptr);
     EXPECT_EQ(take_at_least(server, 3), (std::vector<std::string>{"last 0", "last 1", "last 2"}));
     ASSERT_TRUE(wait_until([&] { return collector->get_queued_count() == 0; }));
@@ -241,7 +241,7 @@ TEST(tcp_client, messages_and_stops_never_wait_for_the_idle_turn)
     client->set_idle_wait_ms(idle_minute_ms);
     client->set_line_mode(false);
     client->set_address("127.0.0.1", true);
-    ASSERT_TRUE(wait_until([&] { return client->is_connected() && server->get_client_count() == 1; }, bound_ms));
+    ASSERT_TRUE(wait_until([&] { return client->is_connected() && server->get_client_count() == 1; }, std::chrono::milliseconds(bound_ms)));
 
     for (int round = 0; round < 3; ++round) {
         const std::string text = "cue " + std::to_string(round);
@@ -254,7 +254,7 @@ TEST(tcp_client, messages_and_stops_never_wait_for_the_idle_turn)
                 client->take_received(received);
                 return !received.empty();
             },
-            bound_ms));
+            std::chrono::milliseconds(bound_ms)));
         EXPECT_EQ(received, std::vector<std::string>{"go " + std::to_string(round)});
     }
 
@@ -272,7 +272,7 @@ TEST(tcp_client, a_stop_cuts_the_pause_after_a_refusal_short)
     const int64_t since = next_log_id();
     client->set_address("127.0.0.1", true);
     // The refusal is logged right before the pause.
-    ASSERT_TRUE(wait_until([&] { return count_log("VESK_SOCKET_ERROR_CONNREFUSED", since) > 0; }, bound_ms));
+    ASSERT_TRUE(wait_until([&] { return count_log("VESK_SOCKET_ERROR_CONNREFUSED", since) > 0; }, std::chrono::milliseconds(bound_ms)));
     EXPECT_TRUE(returns_promptly([&] { client->stop(true); }));
     EXPECT_TRUE(client->has_finished());
 }

@@ -45,7 +45,7 @@ std::vector<std::string> take_until(tcp_server& server, const std::function<bool
                 all.push_back(std::move(m));
             return done(all);
         },
-        timeout_ms);
+        std::chrono::milliseconds(timeout_ms));
     return all;
 }
 
@@ -115,7 +115,7 @@ TEST(tcp_server_bounds, a_silent_client_is_closed_after_the_idle_time_out_and_th
             raw_send_all(talking, "ping\n");
             return server->get_idle_closed_count() == 1;
         },
-        10000));
+        std::chrono::milliseconds(10000)));
     ASSERT_TRUE(wait_until([&] { return server->get_client_count() == 1; }));
     // The silent one was closed: after the probes it got, it reads the end of the stream.
     std::string rest;

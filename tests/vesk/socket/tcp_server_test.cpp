@@ -31,7 +31,7 @@ std::vector<std::string> take_at_least(tcp_server& server, size_t count, int tim
                 all.push_back(std::move(m));
             return all.size() >= count;
         },
-        timeout_ms);
+        std::chrono::milliseconds(timeout_ms));
     return all;
 }
 
@@ -179,7 +179,7 @@ TEST(tcp_server, a_client_that_never_reads_does_not_hold_the_server)
     for (int i = 0; i < 200; ++i)
         server->send_to_all(payload); // never blocks: the queue is bounded
     // The half-sent text cannot be finished: the connection is ended rather than corrupted.
-    EXPECT_TRUE(wait_until([&] { return server->get_client_count() == 0; }, 20000));
+    EXPECT_TRUE(wait_until([&] { return server->get_client_count() == 0; }, std::chrono::seconds(20)));
     ::close(fd);
     const int other = raw_connect(server->get_listening_port());
     ASSERT_TRUE(raw_send_all(other, "still serving" + token));

@@ -1,3 +1,4 @@
+#include "tests/support/test_support.h"
 #include "vesk/core/log_manager.h"
 #include "vesk/threading/action_queue.h"
 #include "vesk/threading/thread.h"
@@ -34,14 +35,8 @@ protected:
     // Runs the queue on this (owner) thread until a condition holds; generous bound.
     bool execute_until(const std::function<bool()>& condition)
     {
-        const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-        while (!condition()) {
-            if (std::chrono::steady_clock::now() > limit)
-                return false;
-            queue->execute();
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
-        return true;
+        return ::vesk::test::wait_until(condition, std::chrono::seconds(30), std::chrono::milliseconds(1),
+                                [this] { queue->execute(); });
     }
     action_queue* queue = nullptr;
 };

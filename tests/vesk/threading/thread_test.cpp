@@ -1,3 +1,4 @@
+#include "tests/support/test_support.h"
 #include "vesk/core/log_manager.h"
 #include "vesk/monitoring/monitoring_singleton.h"
 #include "vesk/threading/async.h"
@@ -17,13 +18,7 @@ namespace {
 // Generous bound for things that happen within milliseconds; never a timing requirement.
 bool eventually(const std::function<bool()>& condition)
 {
-    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > limit)
-            return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return true;
+    return ::vesk::test::wait_until(condition, std::chrono::seconds(30), std::chrono::milliseconds(1));
 }
 
 // The entries of the thread module logged since an id.

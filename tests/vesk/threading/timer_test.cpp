@@ -1,3 +1,4 @@
+#include "tests/support/test_support.h"
 #include "vesk/core/log_manager.h"
 #include "vesk/threading/scoped_timer.h"
 #include "vesk/threading/timer.h"
@@ -14,13 +15,7 @@ namespace {
 
 bool eventually(const std::function<bool()>& condition)
 {
-    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > limit)
-            return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return true;
+    return ::vesk::test::wait_until(condition, std::chrono::seconds(30), std::chrono::milliseconds(1));
 }
 
 bool logged(const std::string& text_part)

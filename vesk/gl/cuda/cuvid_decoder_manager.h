@@ -63,6 +63,8 @@ private:
     // The memory bound in bytes from the configuration (a value below 0 or not a number counts as 0).
     static uint64_t memory_limit();
 
+    // Recursive: acquire, release, trim and destroy_all hold it around log_statistics and free_bytes, which
+    // take it too.
     std::recursive_mutex mutex_;
     std::list<decoder_ptr> free_list_; // oldest first
     int32_t total_count_ = 0;

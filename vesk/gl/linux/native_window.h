@@ -81,6 +81,8 @@ struct native_context {
 
 namespace native {
 
+// Recursive: create_window, create_context and the other entry points hold it around initialise (and
+// create_context around create_window), which take it too.
 std::recursive_mutex& native_mutex();
 
 // The context the GL options ask for, with the default pixel format (RGBA 8 bits, depth 16).

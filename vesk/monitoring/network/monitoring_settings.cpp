@@ -29,19 +29,19 @@ void read_into(std::istream& in, T& target)
 
 monitoring_settings_values monitoring_settings::get() const
 {
-    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    std::lock_guard<std::mutex> lock(mutex_);
     return values_;
 }
 
 void monitoring_settings::set(const monitoring_settings_values& values)
 {
-    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    std::lock_guard<std::mutex> lock(mutex_);
     values_ = values;
 }
 
 void monitoring_settings::write(std::ostream& out) const
 {
-    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    std::lock_guard<std::mutex> lock(mutex_);
     out << "<client_send_port>\n" << values_.client_send_port << "\n</client_send_port>\n"
         << "<server_send_port>\n" << values_.server_send_port << "\n</server_send_port>\n"
         << "<multicast_address>\n" << values_.multicast_address << "\n</multicast_address>\n"
@@ -50,19 +50,21 @@ void monitoring_settings::write(std::ostream& out) const
 
 void monitoring_settings::read(std::istream& in)
 {
-    std::lock_guard<std::recursive_mutex> lock(mutex_);
     std::string token;
-    while (in && token != monitoring_settings_detail::end_tag) {
-        if (!(in >> token))
-            break;
-        if (token == "<client_send_port>")
-            monitoring_settings_detail::read_into(in, values_.client_send_port);
-        else if (token == "<server_send_port>")
-            monitoring_settings_detail::read_into(in, values_.server_send_port);
-        else if (token == "<multicast_address>")
-            monitoring_settings_detail::read_into(in, values_.multicast_address);
-        else if (token == "<local_address>")
-            monitoring_settings_detail::read_into(in, values_.local_address);
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        while (in && token != monitoring_settings_detail::end_tag) {
+            if (!(in >> token))
+                break;
+            if (token == "<client_send_port>")
+                monitoring_settings_detail::read_into(in, values_.client_send_port);
+            else if (token == "<server_send_port>")
+                monitoring_settings_detail::read_into(in, values_.server_send_port);
+            else if (token == "<multicast_address>")
+                monitoring_settings_detail::read_into(in, values_.multicast_address);
+            else if (token == "<local_address>")
+                monitoring_settings_detail::read_into(in, values_.local_address);
+        }
     }
     assert_check(token == monitoring_settings_detail::end_tag, "token == ::std::string( PROP_END_MONITORING )",
                  __FILE__, __LINE__, nullptr);
@@ -71,7 +73,7 @@ void monitoring_settings::read(std::istream& in)
 
 void monitoring_settings::validate_adapter()
 {
-    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    std::lock_guard<std::mutex> lock(mutex_);
     socket::network_adapter_manager* adapters = socket::network_adapter_manager::instance();
     socket::network_adapter adapter;
     if (adapters->find_adapter(values_.local_address, adapter) || adapters->get_first_non_loopback(adapter) ||

@@ -20,7 +20,7 @@ struct monitoring_settings_values {
 
 // The monitoring network settings: stored as the project's <monitoring> section and in the monitoring
 // settings file "default_project.pm" (the same text inside "<monitoring>" and "</monitoring>" lines).
-// Threads: every access takes the settings' recursive mutex; get hands out a copy.
+// Threads: every access takes the settings' mutex; get hands out a copy.
 class monitoring_settings : public singleton<monitoring_settings> {
     friend class singleton<monitoring_settings>;
 
@@ -53,7 +53,7 @@ private:
     monitoring_settings() = default;
     ~monitoring_settings() = default;
 
-    mutable std::recursive_mutex mutex_;
+    mutable std::mutex mutex_;
     monitoring_settings_values values_;
 };
 

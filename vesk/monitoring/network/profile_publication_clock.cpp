@@ -36,7 +36,7 @@ void publication_clock::stop()
 
 void publication_clock::statistics_tick()
 {
-    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    std::lock_guard<std::mutex> lock(mutex_);
     // Published first, so a period's statistics always leave before they are reset.
     server_.publish_statistics();
     bool prune_threads = false;
@@ -49,7 +49,7 @@ void publication_clock::statistics_tick()
 
 void publication_clock::hierarchy_tick()
 {
-    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    std::lock_guard<std::mutex> lock(mutex_);
     server_.publish_hierarchy();
 }
 

@@ -39,7 +39,7 @@ public:
 private:
     profiler_repository_v2& repository_;
     profiler_server& server_;
-    std::recursive_mutex mutex_;
+    std::mutex mutex_;
     int tick_counter_ = ticks_per_prune;
     std::atomic<bool> running_{false};
     timer hierarchy_timer_;

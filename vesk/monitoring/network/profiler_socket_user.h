@@ -44,6 +44,7 @@ protected:
     void leave_group_and_close_receive_socket();
     void close_send_socket();
 
+    // Recursive: set_enabled holds both around open (virtual) and the close helpers, which take them again.
     mutable std::recursive_mutex state_lock_;
     mutable std::recursive_mutex socket_lock_;
     std::unique_ptr<socket::socket_udp> send_socket_;

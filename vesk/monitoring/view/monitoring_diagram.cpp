@@ -52,7 +52,7 @@ monitoring_diagram::~monitoring_diagram()
 
 void monitoring_diagram::set_color(double red, double green, double blue, double alpha_factor)
 {
-    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    std::lock_guard<std::mutex> lock(mutex_);
     red_ = red;
     green_ = green;
     blue_ = blue;
@@ -63,7 +63,9 @@ void monitoring_diagram::set_color(double red, double green, double blue, double
 
 void monitoring_diagram::sample()
 {
-    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    // The source runs outside the mutex (it is the program's callback); it is set once, at construction.
+    const double value = value_source_ ? value_source_() : 0.0;
+    std::lock_guard<std::mutex> lock(mutex_);
     if (!value_source_) {
         // Without a source there is nothing to sample; saying so once is enough.
         if (has_samples_ || dirty_) {
@@ -76,7 +78,6 @@ void monitoring_diagram::sample()
     }
     index_ = unsigned((index_ + 1) % history_.size());
     const double smoothing = has_samples_ ? 0.9 : 0.0;
-    const double value = value_source_();
     history_[index_] = value;
     mean_ = (1.0 - smoothing) * value + smoothing * mean_;
     minimum_ = std::min(minimum_, value);
@@ -99,7 +100,7 @@ void monitoring_diagram::update_window()
     if (!ui->is_shown())
         return;
     {
-        std::lock_guard<std::recursive_mutex> lock(mutex_);
+        std::lock_guard<std::mutex> lock(mutex_);
         if (!dirty_)
             return;
         dirty_ = false;
@@ -140,7 +141,7 @@ void monitoring_diagram::update_window()
     readouts->set_margin(0);
     std::vector<std::pair<std::string, double>> values;
     {
-        std::lock_guard<std::recursive_mutex> lock(mutex_);
+        std::lock_guard<std::mutex> lock(mutex_);
         values = {{"Value :", history_[index_]}, {"Mean :", mean_}, {"Min :", minimum_}, {"Max :", maximum_}};
     }
     for (const auto& [caption, value] : values) {
@@ -164,44 +165,44 @@ void monitoring_diagram::draw(int32_t, const std::string&, int32_t x, int32_t y,
                               float alpha)
 {
     view::plot_drawing::draw_background(x, y, width, height, grid_divisions_, alpha);
-    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    std::lock_guard<std::mutex> lock(mutex_);
     vglui::item_host::current().set_color({red_, green_, blue_, alpha_factor_}, 4, alpha, 1.0f);
     view::plot_drawing::draw_history(history_, index_, range_minimum_, range_maximum_, x, y, width, height);
 }
 
 std::array<double, 4> monitoring_diagram::color() const
 {
-    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    std::lock_guard<std::mutex> lock(mutex_);
     return {red_, green_, blue_, alpha_factor_};
 }
 
 std::vector<double> monitoring_diagram::history() const
 {
-    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    std::lock_guard<std::mutex> lock(mutex_);
     return history_;
 }
 
 double monitoring_diagram::mean() const
 {
-    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    std::lock_guard<std::mutex> lock(mutex_);
     return mean_;
 }
 
 double monitoring_diagram::minimum() const
 {
-    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    std::lock_guard<std::mutex> lock(mutex_);
     return minimum_;
 }
 
 double monitoring_diagram::maximum() const
 {
-    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    std::lock_guard<std::mutex> lock(mutex_);
     return maximum_;
 }
 
 double monitoring_diagram::newest() const
 {
-    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    std::lock_guard<std::mutex> lock(mutex_);
     return history_[index_];
 }
 

@@ -19,7 +19,7 @@ namespace vesk::monitoring {
 // Activity" (make_gpu_diagram, make_network_activity_diagram) and rebuilds their windows once per frame.
 //
 // Threads: sample on the diagram's timer thread; create_window, update_window and draw on the UI thread.
-// The recursive mutex guards the history and the statistics; the value source is called with it held.
+// The mutex guards the history and the statistics; the value source is called without it.
 class monitoring_diagram : private noncopyable {
 public:
     static constexpr size_t history_length = 100;
@@ -82,7 +82,7 @@ private:
     double maximum_ = 0.0;
     unsigned index_ = 0;
     bool has_samples_ = false;
-    mutable std::recursive_mutex mutex_;
+    mutable std::mutex mutex_;
     std::function<double()> value_source_;
     timer timer_{sample_period_ms};
 };

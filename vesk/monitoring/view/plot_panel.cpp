@@ -175,7 +175,7 @@ void plot_panel::apply_axis_edit(vglui::container& plot_widget)
 
 bool plot_panel::add_series(uint32_t signature, vglui::rgba& colour)
 {
-    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    std::lock_guard<std::mutex> lock(mutex_);
     if (series_.count(signature))
         return false;
     const auto& palette = plot_palette();
@@ -188,31 +188,31 @@ bool plot_panel::add_series(uint32_t signature, vglui::rgba& colour)
 
 void plot_panel::remove_series(uint32_t signature)
 {
-    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    std::lock_guard<std::mutex> lock(mutex_);
     series_.erase(signature);
 }
 
 void plot_panel::clear_series()
 {
-    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    std::lock_guard<std::mutex> lock(mutex_);
     series_.clear();
 }
 
 bool plot_panel::has_series(uint32_t signature) const
 {
-    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    std::lock_guard<std::mutex> lock(mutex_);
     return series_.count(signature) != 0;
 }
 
 size_t plot_panel::series_count() const
 {
-    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    std::lock_guard<std::mutex> lock(mutex_);
     return series_.size();
 }
 
 plot_data_source plot_panel::series(uint32_t signature) const
 {
-    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    std::lock_guard<std::mutex> lock(mutex_);
     const auto found = series_.find(signature);
     if (found == series_.end()) {
         plot_data_source empty;
@@ -225,7 +225,7 @@ plot_data_source plot_panel::series(uint32_t signature) const
 
 void plot_panel::add_sample(uint32_t signature, const profiler_data& record)
 {
-    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    std::lock_guard<std::mutex> lock(mutex_);
     const auto found = series_.find(signature);
     if (found == series_.end())
         return;
@@ -240,7 +240,7 @@ void plot_panel::add_sample(uint32_t signature, const profiler_data& record)
 
 void plot_panel::load_recording(uint32_t signature, const recording_frames& frames)
 {
-    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    std::lock_guard<std::mutex> lock(mutex_);
     const auto found = series_.find(signature);
     if (found == series_.end())
         return;
@@ -294,7 +294,7 @@ void plot_panel::refresh(const view_data& data, vglui::container& inner)
 
 void plot_panel::draw_series(int32_t x, int32_t y, int32_t width, int32_t height, float alpha)
 {
-    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    std::lock_guard<std::mutex> lock(mutex_);
     const size_t kind = size_t(std::clamp(value_kind_, 0, plot_value_count - 1));
     for (const auto& [signature, source] : series_) {
         const plot_history& history = source->series[kind];
@@ -315,7 +315,7 @@ void plot_panel::draw_recording(int32_t, const std::string&, int32_t x, int32_t 
 {
     plot_drawing::draw_background(x, y, width, height, grid_divisions_, alpha);
     draw_series(x, y, width, height, alpha);
-    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    std::lock_guard<std::mutex> lock(mutex_);
     if (series_.empty())
         return;
     const size_t kind = size_t(std::clamp(value_kind_, 0, plot_value_count - 1));

@@ -82,7 +82,7 @@ public:
     void add_flags(unsigned flags) { flags_ |= flags; }
     void clear_flags() { flags_ = 0; }
     int base_id() const { return base_id_; }
-    std::recursive_mutex& mutex() const { return mutex_; }
+    std::mutex& mutex() const { return mutex_; }
 
     // The draw callbacks of the plot area's custom item.
     void draw_live(int32_t id, const std::string& string_id, int32_t x, int32_t y, int32_t width, int32_t height,
@@ -103,7 +103,7 @@ private:
     double range_maximum_;
     unsigned grid_divisions_;
     unsigned axis_divisions_;
-    mutable std::recursive_mutex mutex_;
+    mutable std::mutex mutex_;
 };
 
 // The background, grid and line strips every plot draws (the diagram's and the panel's): a black

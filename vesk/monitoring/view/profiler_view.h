@@ -138,6 +138,8 @@ private:
     hierarchy_panel hierarchy_panel_;
     int base_id_ = 0;
     view_data data_;
+    // Recursive: handlers that hold it call the toolkit (close_menu, set_menu_bar, set_toggle), which may
+    // deliver an event to on_ui_event, whose handlers take it again.
     mutable std::recursive_mutex mutex_;
     unsigned flags_ = flag_menu | flag_fill_options | flag_options_width | flag_window_size;
     file_chooser file_chooser_;

@@ -27,7 +27,12 @@ time_engine::time_engine(int32_t frame_rate, bool network_sync) : frame_rate_(fr
 
 double time_engine::get_current_time(int64_t timestamp_ms)
 {
-    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    std::lock_guard<std::mutex> lock(mutex_);
+    return current_time(timestamp_ms);
+}
+
+double time_engine::current_time(int64_t timestamp_ms)
+{
     const double now_us = timestamp_ms != 0 ? static_cast<double>(timestamp_ms) * 1000.0 : time_engine_now_us();
     if (start_ms_ == 0)
         return 0;
@@ -55,20 +60,20 @@ void time_engine::reanchor(double time_us, int64_t timestamp_ms)
 
 void time_engine::set_current_time(double time_us)
 {
-    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    std::lock_guard<std::mutex> lock(mutex_);
     reanchor(time_us, 0);
 }
 
 void time_engine::set_current_time_at(double time_us, int64_t timestamp_ms)
 {
-    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    std::lock_guard<std::mutex> lock(mutex_);
     reanchor(time_us, timestamp_ms);
 }
 
 void time_engine::set_speed(double speed)
 {
-    std::lock_guard<std::recursive_mutex> lock(mutex_);
-    const double now = get_current_time();
+    std::lock_guard<std::mutex> lock(mutex_);
+    const double now = current_time(0);
     const bool running = speed_ <= -0.001 || speed_ >= 0.001;
     if (!(start_ms_ != 0 && running && whole_us(now) == whole_us(base_time_)))
         reanchor(now, 0);
@@ -77,37 +82,37 @@ void time_engine::set_speed(double speed)
 
 double time_engine::get_speed()
 {
-    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    std::lock_guard<std::mutex> lock(mutex_);
     return speed_;
 }
 
 int32_t time_engine::get_frame_rate()
 {
-    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    std::lock_guard<std::mutex> lock(mutex_);
     return frame_rate_;
 }
 
 void time_engine::set_frame_count(uint32_t count)
 {
-    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    std::lock_guard<std::mutex> lock(mutex_);
     frame_count_ = count;
 }
 
 void time_engine::set_refresh_rate(double rate)
 {
-    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    std::lock_guard<std::mutex> lock(mutex_);
     refresh_rate_ = rate;
 }
 
 timing::date_time time_engine::get_date_time()
 {
-    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    std::lock_guard<std::mutex> lock(mutex_);
     return system_time_;
 }
 
 void time_engine::set_date_time(const timing::date_time& value)
 {
-    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    std::lock_guard<std::mutex> lock(mutex_);
     system_time_ = value;
 }
 

@@ -41,9 +41,11 @@ public:
     bool network_sync() const { return network_sync_; }
 
 private:
+    // Both need the mutex held.
+    double current_time(int64_t timestamp_ms);
     void reanchor(double time_us, int64_t timestamp_ms);
 
-    std::recursive_mutex mutex_;
+    std::mutex mutex_;
     double base_time_ = 0;
     int64_t start_ms_ = 0;
     double frame_base_time_ = 0;

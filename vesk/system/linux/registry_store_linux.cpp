@@ -39,9 +39,9 @@ struct stored_key {
     std::vector<stored_value> values;
 };
 
-std::recursive_mutex& store_mutex()
+std::mutex& store_mutex()
 {
-    static std::recursive_mutex mutex;
+    static std::mutex mutex;
     return mutex;
 }
 
@@ -49,6 +49,12 @@ std::string& configured_path()
 {
     static std::string path;
     return path;
+}
+
+// The store's file; the caller holds store_mutex().
+std::string current_file_path()
+{
+    return configured_path().empty() ? registry_store::default_file_path() : configured_path();
 }
 
 // Keys compare without case and without separators at their ends.
@@ -184,8 +190,8 @@ bool write_value(registry_root root, const std::string& key, const std::string& 
 {
     if (root == registry_root::none || normalised_key(key).empty())
         return false;
-    std::lock_guard<std::recursive_mutex> guard(store_mutex());
-    const std::string path = registry_store::file_path();
+    std::lock_guard<std::mutex> guard(store_mutex());
+    const std::string path = current_file_path();
     if (!system_tools::directory_exists(path_text::get_parent_path(path)))
         return false;  // no store yet, so no key
     file_lock lock(path, true);
@@ -211,8 +217,8 @@ bool write_value(registry_root root, const std::string& key, const std::string& 
 
 std::optional<stored_value> read_value(registry_root root, const std::string& key, const std::string& name)
 {
-    std::lock_guard<std::recursive_mutex> guard(store_mutex());
-    const std::string path = registry_store::file_path();
+    std::lock_guard<std::mutex> guard(store_mutex());
+    const std::string path = current_file_path();
     if (!system_tools::file_exists(path))
         return std::nullopt;
     file_lock lock(path, false);
@@ -243,14 +249,13 @@ std::string registry_store::default_file_path()
 
 std::string registry_store::file_path()
 {
-    std::lock_guard<std::recursive_mutex> guard(registry_store_detail::store_mutex());
-    return registry_store_detail::configured_path().empty() ? default_file_path()
-                                                            : registry_store_detail::configured_path();
+    std::lock_guard<std::mutex> guard(registry_store_detail::store_mutex());
+    return registry_store_detail::current_file_path();
 }
 
 void registry_store::set_file_path(const std::string& path)
 {
-    std::lock_guard<std::recursive_mutex> guard(registry_store_detail::store_mutex());
+    std::lock_guard<std::mutex> guard(registry_store_detail::store_mutex());
     registry_store_detail::configured_path() = path;
 }
 
@@ -265,8 +270,8 @@ std::string registry_store::root_name(registry_root root)
 
 bool registry_store::key_exists(registry_root root, const std::string& key)
 {
-    std::lock_guard<std::recursive_mutex> guard(registry_store_detail::store_mutex());
-    const std::string path = file_path();
+    std::lock_guard<std::mutex> guard(registry_store_detail::store_mutex());
+    const std::string path = registry_store_detail::current_file_path();
     const std::string wanted = registry_store_detail::normalised_key(key);
     if (wanted.empty() || !system_tools::file_exists(path))
         return false;
@@ -288,8 +293,8 @@ bool registry_store::create_key(registry_root root, const std::string& key)
 {
     if (root == registry_root::none || registry_store_detail::normalised_key(key).empty())
         return false;
-    std::lock_guard<std::recursive_mutex> guard(registry_store_detail::store_mutex());
-    const std::string path = file_path();
+    std::lock_guard<std::mutex> guard(registry_store_detail::store_mutex());
+    const std::string path = registry_store_detail::current_file_path();
     const std::string folder = path_text::get_parent_path(path);
     if (system_tools::create_directory(folder, true).code == make_directory_result::failed) {
         log_error << log_module("system") << "registry store folder " << folder

@@ -37,13 +37,7 @@ int free_udp_port()
 // Waits (at most 20 s, polling every 10 ms) until the condition holds; false when it never did.
 bool wait_for(const std::function<bool()>& condition)
 {
-    const uint64_t deadline = timing::get_milliseconds64() + 20000;
-    while (!condition()) {
-        if (timing::get_milliseconds64() > deadline)
-            return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return true;
+    return ::vesk::test::wait_until(condition, std::chrono::seconds(20), std::chrono::milliseconds(10));
 }
 
 // The publication confined to this machine: unicast to 127.0.0.1 on the loopback adapter, on free ports.

@@ -195,14 +195,8 @@ protected:
     // Waits (at most 20 s) while running frames on this thread; false when the condition never held.
     bool wait_for(const std::function<bool()>& condition)
     {
-        const uint64_t deadline = timing::get_milliseconds64() + 20000;
-        while (!condition()) {
-            if (timing::get_milliseconds64() > deadline)
-                return false;
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-            frame();
-        }
-        return true;
+        return ::vesk::test::wait_until(condition, std::chrono::seconds(20), std::chrono::milliseconds(20),
+                                        [this] { frame(); });
     }
 
     ::vesk::test::temp_dir folder_;

@@ -1,6 +1,9 @@
 #include "tests/vesk/monitoring/view/monitoring_view_fixture.h"
 #include "vesk/monitoring/view/monitoring_diagram.h"
 
+#include <atomic>
+#include <memory>
+
 namespace vesk::monitoring::view::test {
 namespace {
 
@@ -130,6 +133,22 @@ TEST_F(plot_test, live_samples_draw_in_the_series_colour_over_the_black_grid)
     auto* bar = dynamic_cast<vglui::menu*>(plot->menu_bar().get());
     ASSERT_TRUE(bar && bar->menus().size() == 1u);
     EXPECT_EQ(bar->menus()[0]->label(), "CPU (%)");
+}
+
+// The value source is the program's callback and runs without the diagram's mutex: a source that reads
+// the diagram (a value built on the last one) does not lock the sampling out.
+TEST(monitoring_diagram, a_value_source_may_read_the_diagram)
+{
+    std::atomic<monitoring_diagram*> self{nullptr};
+    auto diagram = std::make_unique<monitoring_diagram>("counting", [&self] {
+        monitoring_diagram* const read = self.load();
+        return read != nullptr ? read->newest() + 1.0 : 0.0;
+    });
+    diagram->stop_sampling();
+    self.store(diagram.get());
+    for (int i = 0; i < 3; ++i)
+        diagram->sample();
+    EXPECT_DOUBLE_EQ(diagram->newest(), 3.0);
 }
 
 TEST_F(plot_test, the_network_activity_diagram_line_is_visible)
