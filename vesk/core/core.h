@@ -24,6 +24,7 @@
 //   singleton.h ................ singleton<T>: one object per process, destroyed by the shutdown in order
 //   noncopyable.h .............. noncopyable: base of the classes that exist once
 //   bit_field.h ................ bit_field<T>: flags packed into one word
+//   thread_annotations.h ....... VESK_GUARDED_BY, VESK_REQUIRES and an annotated mutex: lock rules that clang checks
 //
 // Library vesk_auto_parameter, in auto_parameter/ (above timing, math and the show's time engine)
 //   auto_parameter.h ........... auto_parameter and its visitors: one exposed, automatable value
@@ -55,6 +56,7 @@
 #include "vesk/core/signal.h"
 #include "vesk/core/singleton.h"
 #include "vesk/core/string_utils.h"
+#include "vesk/core/thread_annotations.h"
 #include "vesk/core/undo_action.h"
 #include "vesk/core/undo_manager.h"
 #include "vesk/core/xml_stream.h"
