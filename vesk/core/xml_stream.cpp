@@ -836,10 +836,14 @@ xml_stream::~xml_stream()
         return;
     xml_stream_detail::release_batch& batch = xml_stream_detail::releases;
     ++batch.depth;
-    // The children lie apart from one another in memory (each after the subtree of the one before): ask for
-    // all of them at once rather than wait for each in turn.
-    for (const ptr& child : parts_->children)
-        __builtin_prefetch(child.get());
+    // The children lie apart from one another in memory (each after the subtree of the one before), and the
+    // parts of each after its own subtree: ask for all of them at once rather than wait for each in turn.
+    const child_list& children = parts_->children;
+    for (const ptr& child : children)
+        __builtin_prefetch(reinterpret_cast<const char*>(child.get()) - 16); // its control block
+    for (const ptr& child : children)
+        if (child->parts_ != nullptr)
+            __builtin_prefetch(child->parts_);
     if (home_ == parts_home::heap)
         delete static_cast<own_parts*>(parts_);
     else if (home_ == parts_home::arena)
