@@ -51,7 +51,7 @@ struct piece_allocator {
     }
     T* allocate(size_t n)
     {
-        if (n > (size_t{1} << 40) / sizeof(T))
+        if (n > SIZE_MAX / sizeof(T))
             throw std::bad_array_new_length();
         return static_cast<T*>(allocate_piece(n * sizeof(T)));
     }
@@ -173,6 +173,8 @@ private:
     // or in the same allocation as the node (destroyed with it).
     enum class parts_home : unsigned char { arena, heap, beside };
     enum class tag_kind { none, opening, closing, empty_element, declaration };
+    // The value text, in the reading's arena for a node read from text.
+    using value_text = std::basic_string<char, std::char_traits<char>, xml_stream_detail::piece_allocator<char>>;
 
     xml_stream(own_parts* beside, const std::string& tag);
     void read_document(reader& context, bool embedded);
@@ -201,8 +203,6 @@ private:
     parts& children_parts();
 
     parts* parts_ = nullptr;       // null while the node has no child, header, footer or own tag
-    using value_text = std::basic_string<char, std::char_traits<char>, xml_stream_detail::piece_allocator<char>>;
-
     const std::string* tag_;       // never null
     value_text value_;
     parts_home home_ = parts_home::heap;
