@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <sstream>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -32,6 +33,30 @@ void exercise_tree(const std::string& text)
     const std::string written = tree->to_string();
     std::istringstream again(written);
     vesk::xml_stream::create(again, true);
+
+    // Nodes kept after their document is released keep their values and children (they lie in the reading's
+    // arena); a root read by the constructor does not lie in it and keeps its own.
+    std::vector<vesk::xml_stream::ptr> kept;
+    std::string before;
+    {
+        std::istringstream kept_in(text);
+        const auto document = vesk::xml_stream::create(kept_in, false);
+        for (const auto& child : document->sub_streams()) {
+            kept.push_back(child);
+            child->append_to(before);
+        }
+    }
+    std::string after;
+    for (const auto& child : kept)
+        child->append_to(after);
+    if (after != before)
+        std::abort();
+    {
+        std::istringstream root_in(text);
+        const vesk::xml_stream root(root_in, false);
+        if (root.to_string() != written)
+            std::abort();
+    }
 
     // Embedded elements one after the other, as the readers of larger formats take them.
     std::istringstream embedded(text);

@@ -14,6 +14,7 @@
 #include <deque>
 #include <istream>
 #include <unordered_map>
+#include <utility>
 #include <string_view>
 
 #if defined(__SSE2__)
@@ -339,6 +340,75 @@ private:
 // The arena of the reading under way on this thread.
 thread_local node_arena* reading_arena = nullptr;
 
+// A piece is preceded by the arena it lies in, or by null when it lies on the heap. Pieces in an arena belong to
+// nodes of the same arena, which outlive them; pieces larger than this go to the heap so that no page of the
+// arena is left mostly empty.
+constexpr size_t piece_header = 8;
+constexpr size_t max_arena_piece = 1024;
+
+} // namespace xml_stream_detail
+
+void* xml_stream_detail::allocate_piece(size_t bytes)
+{
+    const size_t total = (bytes + piece_header + 7) & ~size_t{7};
+    node_arena* const arena = reading_arena;
+    unsigned char* memory;
+    if (arena != nullptr && total <= max_arena_piece)
+        memory = static_cast<unsigned char*>(arena->place(total, 8));
+    else
+        memory = static_cast<unsigned char*>(::operator new(total));
+    const node_arena* const home = total <= max_arena_piece ? arena : nullptr;
+    std::memcpy(memory, &home, sizeof(home));
+    return memory + piece_header;
+}
+
+void xml_stream_detail::release_piece(void* memory) noexcept
+{
+    unsigned char* const start = static_cast<unsigned char*>(memory) - piece_header;
+    const node_arena* home;
+    std::memcpy(&home, start, sizeof(home));
+    if (home == nullptr)
+        ::operator delete(start);
+}
+
+namespace xml_stream_detail {
+
+// Turns the three entities the writer puts in values back into their characters, in place.
+template <class Text>
+void unescape_in_place(Text& text)
+{
+    size_t read = text.find('&');
+    if (read == Text::npos)
+        return;
+    char* const data = text.data();
+    const size_t size = text.size();
+    size_t write = read;
+    while (read < size) {
+        const char c = data[read];
+        if (c == '&') {
+            const std::string_view rest(data + read, size - read);
+            if (rest.starts_with("&amp;")) {
+                data[write++] = '&';
+                read += 5;
+                continue;
+            }
+            if (rest.starts_with("&lt;")) {
+                data[write++] = '<';
+                read += 4;
+                continue;
+            }
+            if (rest.starts_with("&gt;")) {
+                data[write++] = '>';
+                read += 4;
+                continue;
+            }
+        }
+        data[write++] = c;
+        ++read;
+    }
+    text.resize(write);
+}
+
 // Releasing a tree releases its nodes one by one. While a node is being destroyed on this thread, the nodes
 // released inside it are counted here and handed back to their arena in one step when the outermost
 // destruction ends (an arena may so live a little longer, never shorter).
@@ -495,7 +565,7 @@ struct xml_stream::reader {
             node.parts_ = new (arena->place(sizeof(parts), alignof(parts))) parts;
             node.home_ = parts_home::arena;
         }
-        std::vector<ptr>& list = node.parts_->children;
+        child_list& list = node.parts_->children;
         if (list.empty()) {
             list.assign(std::make_move_iterator(children.begin() + static_cast<ptrdiff_t>(first)),
                         std::make_move_iterator(children.end()));
@@ -744,6 +814,20 @@ xml_stream::xml_stream(std::istream& in, bool embedded)
     tag_ = &own->tag;
     reader context(in);
     read_document(context, embedded);
+    // This node does not lie in the reading's arena, which may be gone before it.
+    move_pieces_to_heap();
+}
+
+void xml_stream::move_pieces_to_heap()
+{
+    xml_stream_detail::node_arena* const arena = std::exchange(xml_stream_detail::reading_arena, nullptr);
+    value_text(value_.data(), value_.size()).swap(value_);
+    if (parts_ != nullptr && !parts_->children.empty()) {
+        child_list children(std::make_move_iterator(parts_->children.begin()),
+                            std::make_move_iterator(parts_->children.end()));
+        parts_->children.swap(children);
+    }
+    xml_stream_detail::reading_arena = arena;
 }
 
 xml_stream::~xml_stream()
@@ -752,6 +836,14 @@ xml_stream::~xml_stream()
         return;
     xml_stream_detail::release_batch& batch = xml_stream_detail::releases;
     ++batch.depth;
+    // The children lie apart from one another in memory (each after the subtree of the one before), and the
+    // parts of each after its own subtree: ask for all of them at once rather than wait for each in turn.
+    const child_list& children = parts_->children;
+    for (const ptr& child : children)
+        __builtin_prefetch(reinterpret_cast<const char*>(child.get()) - 16); // its control block
+    for (const ptr& child : children)
+        if (child->parts_ != nullptr)
+            __builtin_prefetch(child->parts_);
     if (home_ == parts_home::heap)
         delete static_cast<own_parts*>(parts_);
     else if (home_ == parts_home::arena)
@@ -766,9 +858,9 @@ const std::string& xml_stream::empty_text()
     return empty;
 }
 
-const std::vector<xml_stream::ptr>& xml_stream::empty_children()
+const xml_stream::child_list& xml_stream::empty_children()
 {
-    static const std::vector<ptr> empty;
+    static const child_list empty;
     return empty;
 }
 
@@ -825,7 +917,7 @@ xml_stream::ptr xml_stream::create(const std::string& tag)
 xml_stream::ptr xml_stream::create(const std::string& tag, const std::string& text)
 {
     auto node = create(tag);
-    node->value_ = text;
+    node->value_.assign(text.data(), text.size());
     return node;
 }
 
@@ -992,7 +1084,8 @@ void xml_stream::parse_attributes(reader& context, const char* text, size_t size
         const std::string_view value = rest.substr(eq + 2, q - eq - 2);
         if (!name.empty() && !value.empty()) {
             auto child = context.make_node(name);
-            child->value_ = string_utils::xml_unescape(value);
+            child->value_.assign(value.data(), value.size());
+            xml_stream_detail::unescape_in_place(child->value_);
             child->is_root_ = false;
             if (parts_ == nullptr) {
                 parts_ = new (context.arena->place(sizeof(parts), alignof(parts))) parts;
@@ -1186,7 +1279,7 @@ void xml_stream::build(reader& context, int depth, bool first_pass, bool line_pe
                                  : std::memcmp(closing.data() + 2, child_tag.data(), child_tag.size()) == 0)) {
                             context.pos = closing_size;
                             if (child_entities)
-                                string_utils::xml_unescape_in_place(child->value_);
+                                xml_stream_detail::unescape_in_place(child->value_);
                             child->is_root_ = false;
                             context.children.push_back(std::move(child));
                             continue;
@@ -1212,7 +1305,7 @@ void xml_stream::build(reader& context, int depth, bool first_pass, bool line_pe
         VESK_ASSERT(building_done, message.c_str());
     }
     if (may_hold_entities)
-        string_utils::xml_unescape_in_place(value_);
+        xml_stream_detail::unescape_in_place(value_);
 }
 
 void xml_stream::add_sub_stream(const ptr& child)
@@ -1230,29 +1323,101 @@ std::string xml_stream::to_string() const
     return out;
 }
 
+// Writes into the output string through a raw pointer: the string grows in large steps and is cut to the text
+// written at the end, so that each piece of text costs one copy and no check of the string's own.
+struct xml_stream::text_writer {
+    std::string& out;
+    size_t used;
+    char* data;
+    size_t room;
+
+    explicit text_writer(std::string& target)
+        : out(target), used(target.size()), data(target.data()), room(target.size())
+    {
+    }
+    ~text_writer() { out.resize(used); }
+    text_writer(const text_writer&) = delete;
+    text_writer& operator=(const text_writer&) = delete;
+
+    // Makes room for n more bytes.
+    void reserve(size_t n)
+    {
+        if (used + n > room)
+            grow(n);
+    }
+    [[gnu::noinline]] void grow(size_t n)
+    {
+        out.resize(std::max({used + n, 2 * room, size_t{4096}}));
+        data = out.data();
+        room = out.size();
+    }
+    // Room for the bytes must have been reserved.
+    void put(const char* text, size_t n)
+    {
+        std::memcpy(data + used, text, n);
+        used += n;
+    }
+    void put(char c) { data[used++] = c; }
+
+    // The value with '&', '<' and '>' written as entities.
+    void put_escaped(std::string_view text)
+    {
+        size_t start = 0;
+        for (size_t i = 0; i < text.size(); ++i) {
+            const char c = text[i];
+            if (c != '&' && c != '<' && c != '>')
+                continue;
+            const std::string_view entity = c == '&' ? std::string_view("&amp;")
+                                            : c == '<' ? std::string_view("&lt;")
+                                                       : std::string_view("&gt;");
+            reserve(i - start + entity.size() + (text.size() - i));
+            put(text.data() + start, i - start);
+            put(entity.data(), entity.size());
+            start = i + 1;
+        }
+        reserve(text.size() - start);
+        put(text.data() + start, text.size() - start);
+    }
+};
+
 void xml_stream::append_to(std::string& out) const
 {
-    if (!header().empty()) {
+    text_writer writer(out);
+    write_to(writer);
+}
+
+void xml_stream::write_to(text_writer& writer) const
+{
+    if (has_own_parts() && !own_parts_of()->header.empty()) {
         VESK_ASSERT(is_root_, "xml_stream::to_string : header should not be present for sub stream");
-        out += header();
-        out += '\n';
+        const std::string& header = own_parts_of()->header;
+        writer.reserve(header.size() + 1);
+        writer.put(header.data(), header.size());
+        writer.put('\n');
     }
-    out += '<';
-    out += *tag_;
-    out += ">\n";
+    const std::string& tag = *tag_;
+    writer.reserve(tag.size() + 3 + value_.size() + 1);
+    writer.put('<');
+    writer.put(tag.data(), tag.size());
+    writer.put(">\n", 2);
     if (!value_.empty()) {
-        string_utils::append_xml_escaped(out, value_);
-        out += '\n';
+        writer.put_escaped(value_);
+        writer.reserve(1);
+        writer.put('\n');
     }
-    for (const ptr& child : sub_streams())
-        child->append_to(out);
-    out += "</";
-    out += *tag_;
-    out += ">\n";
-    if (!footer().empty()) {
+    if (parts_ != nullptr)
+        for (const ptr& child : parts_->children)
+            child->write_to(writer);
+    writer.reserve(tag.size() + 4);
+    writer.put("</", 2);
+    writer.put(tag.data(), tag.size());
+    writer.put(">\n", 2);
+    if (has_own_parts() && !own_parts_of()->footer.empty()) {
         VESK_ASSERT(is_root_, "xml_stream::to_string : footer should not be present for sub stream");
-        out += footer();
-        out += '\n';
+        const std::string& footer = own_parts_of()->footer;
+        writer.reserve(footer.size() + 1);
+        writer.put(footer.data(), footer.size());
+        writer.put('\n');
     }
 }
 
@@ -1271,14 +1436,14 @@ bool xml_stream::get_value(const std::string& name, std::string& out) const
     const xml_stream* node = find(name);
     if (!node)
         return false;
-    out = node->value_;
+    out.assign(node->value_.data(), node->value_.size());
     return true;
 }
 
 std::string xml_stream::get_value_text(const std::string& name) const
 {
     const xml_stream* node = find(name);
-    return node ? node->value_ : std::string();
+    return node ? std::string(node->value_.data(), node->value_.size()) : std::string();
 }
 
 #define VESK_XML_STREAM_CONVERSIONS(T)                                                                               \
@@ -1286,12 +1451,12 @@ std::string xml_stream::get_value_text(const std::string& name) const
     bool xml_stream::get_value<T>(const std::string& name, T& out) const                                             \
     {                                                                                                                \
         const xml_stream* node = find(name);                                                                         \
-        return node != nullptr && xml_stream_detail::convert(node->value_, out);                                    \
+        return node != nullptr && xml_stream_detail::convert(std::string_view(node->value_), out);                   \
     }                                                                                                                \
     template <>                                                                                                      \
     bool xml_stream::extract_value<T>(T & out) const                                                                 \
     {                                                                                                                \
-        return !value_.empty() && xml_stream_detail::convert(value_, out);                                          \
+        return !value_.empty() && xml_stream_detail::convert(std::string_view(value_), out);                         \
     }
 
 VESK_XML_STREAM_CONVERSIONS(int)
@@ -1343,7 +1508,7 @@ int64_t xml_stream::estimated_size() const
     int64_t size = 529 + static_cast<int64_t>(header().size() + footer().size() + tag_->size() + value_.size());
     for (const ptr& child : sub_streams())
         size += child->estimated_size();
-    const std::vector<ptr>& children = sub_streams();
+    const child_list& children = sub_streams();
     size += 16 * static_cast<int64_t>(children.capacity() - children.size());
     return size;
 }

@@ -18,18 +18,58 @@
 // Threads: no locks. One thread at a time builds, reads or writes a tree; a finished tree may be handed to
 // another thread.
 
+#include <cstddef>
 #include <cstdint>
 #include <iosfwd>
 #include <memory>
+#include <new>
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace vesk {
 
+class xml_stream;
+
+namespace xml_stream_detail {
+
+// Memory for the value texts and child lists of nodes: from the node arena of the reading under way on this
+// thread (a document's nodes then need no allocation of their own, and releasing them frees no memory one
+// piece at a time), otherwise from the heap. Each piece knows where it came from.
+void* allocate_piece(size_t bytes);
+void release_piece(void* memory) noexcept;
+
+template <class T>
+struct piece_allocator {
+    static_assert(alignof(T) <= 8, "pieces are aligned to 8 bytes");
+    using value_type = T;
+
+    piece_allocator() = default;
+    template <class U>
+    piece_allocator(const piece_allocator<U>&) noexcept
+    {
+    }
+    T* allocate(size_t n)
+    {
+        if (n > SIZE_MAX / sizeof(T))
+            throw std::bad_array_new_length();
+        return static_cast<T*>(allocate_piece(n * sizeof(T)));
+    }
+    void deallocate(T* memory, size_t) noexcept { release_piece(memory); }
+    template <class U>
+    bool operator==(const piece_allocator<U>&) const noexcept
+    {
+        return true;
+    }
+};
+
+} // namespace xml_stream_detail
+
 class xml_stream {
 public:
     using ptr = std::shared_ptr<xml_stream>;
+    // The children of a node (a vector of shared pointers whose storage may lie in the reading's arena).
+    using child_list = std::vector<ptr, xml_stream_detail::piece_allocator<ptr>>;
     // Elements nested deeper than this end the reading (reported; is_valid() false).
     static constexpr int max_depth = 256;
 
@@ -90,13 +130,14 @@ public:
 
     // --- Fields ------------------------------------------------------------------------------------------
     const std::string& tag() const { return *tag_; }
-    const std::string& value() const { return value_; }
-    void set_value(const std::string& value) { value_ = value; }
+    // A copy of the value (the node keeps its own in the reading's arena).
+    std::string value() const { return std::string(value_.data(), value_.size()); }
+    void set_value(const std::string& value) { value_.assign(value.data(), value.size()); }
     const std::string& header() const { return has_own_parts() ? own_parts_of()->header : empty_text(); }
     void set_header(const std::string& header);
     const std::string& footer() const { return has_own_parts() ? own_parts_of()->footer : empty_text(); }
     void set_footer(const std::string& footer);
-    const std::vector<ptr>& sub_streams() const { return parts_ ? parts_->children : empty_children(); }
+    const child_list& sub_streams() const { return parts_ ? parts_->children : empty_children(); }
     bool is_root() const { return is_root_; }
     // False when reading this tree reported an error (see the class comment); true for built trees.
     bool is_valid() const { return valid_; }
@@ -116,11 +157,12 @@ public:
 private:
     struct reader;
     struct built_node;
+    struct text_writer;
     // A document of a show holds hundreds of thousands of nodes, most of them leaves without header or
     // footer, so a node keeps only its tag (shared by the nodes of one reading that have the same tag), its
     // value and a pointer to the parts that few nodes need.
     struct parts {
-        std::vector<ptr> children;
+        child_list children;
     };
     struct own_parts : parts {
         std::string tag; // the tag of a node not read from text
@@ -131,6 +173,8 @@ private:
     // or in the same allocation as the node (destroyed with it).
     enum class parts_home : unsigned char { arena, heap, beside };
     enum class tag_kind { none, opening, closing, empty_element, declaration };
+    // The value text, in the reading's arena for a node read from text.
+    using value_text = std::basic_string<char, std::char_traits<char>, xml_stream_detail::piece_allocator<char>>;
 
     xml_stream(own_parts* beside, const std::string& tag);
     void read_document(reader& context, bool embedded);
@@ -144,10 +188,13 @@ private:
     void open_child(reader& context, ptr&& child, int depth);
     bool consume_closing_tag(reader& context) const;
     void append_value_text(reader& context);
+    void write_to(text_writer& writer) const;
     const xml_stream* find(const std::string& name) const;
     void find_recursive(const std::string& name, std::vector<ptr>& found) const;
     static const std::string& empty_text();
-    static const std::vector<ptr>& empty_children();
+    static const child_list& empty_children();
+    // Moves the value and the child list of a node that is not in the reading's arena to the heap.
+    void move_pieces_to_heap();
     bool has_own_parts() const { return parts_ != nullptr && home_ != parts_home::arena; }
     const own_parts* own_parts_of() const { return static_cast<const own_parts*>(parts_); }
     // The parts, made on the heap (or moved there from the arena) when the node needs a header or footer.
@@ -157,7 +204,7 @@ private:
 
     parts* parts_ = nullptr;       // null while the node has no child, header, footer or own tag
     const std::string* tag_;       // never null
-    std::string value_;
+    value_text value_;
     parts_home home_ = parts_home::heap;
     bool is_root_ = true;
     bool valid_ = true;

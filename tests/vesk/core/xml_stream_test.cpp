@@ -1,10 +1,13 @@
 #include "vesk/core/log_manager.h"
+#include "vesk/core/string_utils.h"
 #include "vesk/core/xml_stream.h"
 
 #include <gtest/gtest.h>
 
 #include <limits>
+#include <memory>
 #include <sstream>
+#include <thread>
 
 namespace vesk {
 namespace {
@@ -37,7 +40,7 @@ xml_stream::ptr parse(const std::string& text, bool embedded = false)
     return xml_stream::create(in, embedded);
 }
 
-std::vector<std::string> tags(const std::vector<xml_stream::ptr>& nodes)
+std::vector<std::string> tags(const xml_stream::child_list& nodes)
 {
     std::vector<std::string> result;
     for (const auto& node : nodes)
@@ -346,6 +349,73 @@ TEST(xml_stream, read_nodes_outlive_their_document_and_accept_changes)
     }
     EXPECT_EQ(child->tag(), "c");
     EXPECT_EQ(child->value(), "v");
+}
+
+// Values longer than a string holds in itself and child lists lie in the reading's arena (the largest on the
+// heap). They must stay valid as long as their node, whatever happens to the document and the other nodes,
+// and must move with their node's changes. (The sanitizer build sees any use of a released arena.)
+TEST(xml_stream, values_and_child_lists_of_read_nodes_live_as_long_as_their_node)
+{
+    const std::string long_value = "D:/media/clips/a clip with a long name & more.mov";
+    const std::string huge_value(5000, 'h');
+    std::string text = "<doc>\n<v>\n" + string_utils::xml_escape(long_value) + "\n</v>\n<h>" + huge_value +
+                       "</h>\n<many a=\"an attribute value of some length\">\n";
+    for (int i = 0; i < 200; ++i)
+        text += "<m>value number " + std::to_string(i) + " of the many</m>\n";
+    text += "</many>\n</doc>\n";
+
+    xml_stream::ptr value_node;
+    xml_stream::ptr huge_node;
+    xml_stream::ptr many;
+    {
+        const auto doc = parse(text);
+        ASSERT_TRUE(doc->is_valid());
+        value_node = doc->get_sub_stream("v");
+        huge_node = doc->get_sub_stream("h");
+        many = doc->get_sub_stream("many");
+    }
+    EXPECT_EQ(value_node->value(), long_value); // unescaped in place
+    EXPECT_EQ(huge_node->value(), huge_value);
+    ASSERT_EQ(many->sub_streams().size(), 201u);
+    EXPECT_EQ(many->sub_streams()[0]->value(), "an attribute value of some length");
+    EXPECT_EQ(many->sub_streams()[200]->value(), "value number 199 of the many");
+    huge_node.reset();
+    value_node.reset();
+
+    // Changing a kept node after its document is gone: a new value replaces the one in the arena, a new child
+    // moves the list out of it; the other nodes keep theirs.
+    const auto first = many->sub_streams()[1];
+    first->set_value("a replacement value longer than a string holds in itself");
+    many->add_sub_stream(xml_stream::create("added", "an added value longer than sixteen"));
+    ASSERT_EQ(many->sub_streams().size(), 202u);
+    EXPECT_EQ(many->sub_streams()[1]->value(), "a replacement value longer than a string holds in itself");
+    EXPECT_EQ(many->sub_streams()[2]->value(), "value number 1 of the many");
+    EXPECT_EQ(many->sub_streams()[201]->value(), "an added value longer than sixteen");
+    many.reset();
+    EXPECT_EQ(first->value(), "a replacement value longer than a string holds in itself");
+
+    // The reading constructor's node is not in the arena: with no child to keep the arena alive, its value
+    // must not be left there.
+    {
+        std::istringstream in("<root>\n" + long_value + "\n</root>\n");
+        const xml_stream root(in, false);
+        EXPECT_EQ(root.value(), long_value);
+    }
+    xml_stream::ptr child;
+    {
+        std::istringstream in("<root>\n" + long_value + "\n<c>another long value of the child</c>\n</root>\n");
+        auto root = std::make_unique<xml_stream>(in, false);
+        child = root->get_sub_stream("c");
+        EXPECT_EQ(root->value(), long_value);
+        root->add_sub_stream(xml_stream::create("d"));
+        EXPECT_EQ(root->sub_streams().size(), 2u);
+        root.reset();
+    }
+    EXPECT_EQ(child->value(), "another long value of the child");
+
+    // A tree read on one thread and released on another.
+    auto shared = parse(text);
+    std::thread([tree = std::move(shared)]() mutable { tree.reset(); }).join();
 }
 
 TEST(xml_stream, bad_input_is_reported_and_marked)
