@@ -1,7 +1,7 @@
 #pragma once
 
 #include "vesk/color/primaries.h"
-#include "vesk/math/vector.h"
+#include "vesk/math/vector/vector.h"
 
 #include <vector>
 

@@ -8,7 +8,7 @@
 // Nothing here keeps state, takes a lock or logs, except read_text_until_tag (it reads outside text and
 // reports through VESK_ASSERT). Threads: any.
 
-#include "vesk/math/vector.h"
+#include "vesk/math/vector/vector.h"
 
 #include <cstdint>
 #include <functional>

@@ -23,7 +23,7 @@
 // Threads: none of this keeps shared state; a stream and its reader belong to one thread during a read.
 
 #include "vesk/core/string_utils.h"
-#include "vesk/math/vector.h"
+#include "vesk/math/vector/vector.h"
 
 #include <functional>
 #include <iosfwd>

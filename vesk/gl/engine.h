@@ -24,7 +24,7 @@
 #include "vesk/gl/engine_enums.h"
 #include "vesk/gl/gfx_draw_vertex_array.h" // the streamed draw the shapes use, with the vertex layouts
 #include "vesk/math/matrix.h"
-#include "vesk/math/vector.h"
+#include "vesk/math/vector/vector.h"
 
 #include <array>
 #include <cstdint>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "vesk/math/matrix.h"
-#include "vesk/math/vector.h"
+#include "vesk/math/vector/vector.h"
 
 namespace vesk::math {
 

@@ -2,7 +2,7 @@
 
 // The engine's small fixed-size linear algebra. Values only: nothing here owns anything else.
 //
-//   vector.h             math::vector<N,T>: N components (x, y, z, w), dot, cross, normalisation
+//   vector/vector.h      math::vector<N,T>: N components (x, y, z, w), dot, cross, normalisation
 //   matrix.h             math::matrix<R,C,T>: row-major, acts on column vectors; products, transpose
 //   matrix_functions.h   affine products, point transform, 3x3 / affine / 4x4 inverses (zero when singular)
 //   quaternion.h         math::quaternion (x, y, z, w; w scalar)
@@ -27,4 +27,4 @@
 #include "vesk/math/rigid_transform.h"
 #include "vesk/math/rotations.h"
 #include "vesk/math/svd.h"
-#include "vesk/math/vector.h"
+#include "vesk/math/vector/vector.h"

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "vesk/math/matrix.h"
-#include "vesk/math/vector.h"
+#include "vesk/math/vector/vector.h"
 
 // Named operations on the fixed-size matrices: affine products, point transforms and inverses.
 // Inverses never fail: a determinant exactly equal to 0 gives a matrix of zeros; any other

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "vesk/math/kalman_filter_3dof.h"
-#include "vesk/math/vector.h"
+#include "vesk/math/vector/vector.h"
 
 #include <cstdint>
 #include <deque>

@@ -2,7 +2,7 @@
 
 #include "vesk/math/matrix.h"
 #include "vesk/math/quaternion.h"
-#include "vesk/math/vector.h"
+#include "vesk/math/vector/vector.h"
 
 // Conversions between rotation matrices, quaternions and Euler angles.
 namespace vesk::math {

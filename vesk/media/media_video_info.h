@@ -1,6 +1,6 @@
 #pragma once
 
-#include "vesk/math/vector.h"
+#include "vesk/math/vector/vector.h"
 #include "vesk/media/pixel_format.h"
 
 namespace vesk::media {

@@ -26,7 +26,7 @@
 #include "vesk/color/primaries.h"
 #include "vesk/core/assert.h"
 #include "vesk/core/log_entry.h"
-#include "vesk/math/vector.h"
+#include "vesk/math/vector/vector.h"
 #include "vesk/media/pixel_format.h"
 #include "vesk/media/video_codec.h"
 #include "vesk/timing/clock/date_time.h"

@@ -2,7 +2,7 @@
 
 #include "vesk/core/log_manager.h"
 #include "vesk/math/matrix.h"
-#include "vesk/math/vector.h"
+#include "vesk/math/vector/vector.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "vesk/math/vector.h"
+#include "vesk/math/vector/vector.h"
 
 #include "math_test_support.h"
 

@@ -15,7 +15,7 @@
 //
 // Threads: a plain value.
 
-#include "vesk/math/vector.h"
+#include "vesk/math/vector/vector.h"
 
 #include <cstdint>
 #include <iosfwd>

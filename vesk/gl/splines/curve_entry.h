@@ -4,7 +4,7 @@
 // between the editor's table and its widget.
 
 #include "vesk/gl/splines/curve_interface.h"
-#include "vesk/math/vector.h"
+#include "vesk/math/vector/vector.h"
 
 #include <cstdint>
 #include <string>

@@ -6,7 +6,7 @@
 //
 // Threads: a pure function.
 
-#include "vesk/math/vector.h"
+#include "vesk/math/vector/vector.h"
 
 #include <array>
 #include <cstdint>

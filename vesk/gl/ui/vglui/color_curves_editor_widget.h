@@ -18,7 +18,7 @@
 
 #include "vesk/gl/splines/control_point.h"
 #include "vesk/gl/ui/vglui/item.h"
-#include "vesk/math/vector.h"
+#include "vesk/math/vector/vector.h"
 
 #include <array>
 #include <cstdint>

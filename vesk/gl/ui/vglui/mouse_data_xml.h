@@ -16,7 +16,7 @@
 // Threads: no shared state; any thread.
 
 #include "vesk/gl/ui/vglui/mouse_data.h"
-#include "vesk/math/vector.h"
+#include "vesk/math/vector/vector.h"
 
 #include <iosfwd>
 #include <string>

@@ -11,7 +11,7 @@
 //
 // Threads: the UI thread.
 
-#include "vesk/math/vector.h"
+#include "vesk/math/vector/vector.h"
 
 #include <cstdint>
 #include <map>

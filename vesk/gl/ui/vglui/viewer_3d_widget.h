@@ -24,7 +24,7 @@
 #include "vesk/gl/texture_rectangle.h"
 #include "vesk/gl/ui/vglui/combo.h"
 #include "vesk/gl/ui/vglui/container.h"
-#include "vesk/math/vector.h"
+#include "vesk/math/vector/vector.h"
 
 #include <array>
 #include <cstdint>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "vesk/math/vector.h"
+#include "vesk/math/vector/vector.h"
 
 namespace vesk::calibration {
 

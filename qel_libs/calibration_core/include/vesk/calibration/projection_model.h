@@ -2,7 +2,7 @@
 
 #include "vesk/calibration/matrixn_svd.h"
 #include "vesk/math/matrix.h"
-#include "vesk/math/vector.h"
+#include "vesk/math/vector/vector.h"
 
 #include <array>
 #include <vector>

@@ -3,7 +3,7 @@
 #include "vesk/math/golub_reinsch.h"
 #include "vesk/math/matrix.h"
 #include "vesk/math/svd.h"
-#include "vesk/math/vector.h"
+#include "vesk/math/vector/vector.h"
 
 namespace vesk::calibration {
 
