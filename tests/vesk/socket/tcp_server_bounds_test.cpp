@@ -173,6 +173,7 @@ TEST(tcp_server_bounds, the_byte_budget_bounds_the_unfinished_lines_of_all_clien
 
     // Each holds an unfinished line of 200 KiB: together more than the budget.
     const std::string big(200 * 1024, 'z');
+    const int64_t since = next_log_id();
     size_t highest = 0;
     std::atomic<bool> sending{true};
     std::thread sender([&] {
@@ -185,9 +186,11 @@ TEST(tcp_server_bounds, the_byte_budget_bounds_the_unfinished_lines_of_all_clien
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     sender.join();
+    // Every byte is read before the lines end: once three long lines were dropped on the way, ending the one
+    // that fitted cannot make room for the unread rest of another.
     ASSERT_TRUE(wait_until([&] {
         highest = std::max(highest, server->get_unfinished_bytes());
-        return server->get_unfinished_bytes() >= big.size();
+        return count_log("bytes was dropped", since) == 3 && server->get_unfinished_bytes() >= big.size();
     }));
     EXPECT_LE(highest, budget);
 
