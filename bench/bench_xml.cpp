@@ -7,6 +7,8 @@
 #include <benchmark/benchmark.h>
 #include <pugixml.hpp>
 
+#include <malloc.h>
+
 #include <cstdio>
 #include <map>
 #include <sstream>
@@ -130,6 +132,12 @@ BENCHMARK(bm_pugixml_write)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {
+    // Both readers build a tree of about 100 MB and free it again. With glibc's default thresholds that memory
+    // goes back to the system after each run and is faulted in anew by the next one, whichever reader it is:
+    // how much of that each side pays depended on which ran before it. Keeping freed memory in the process
+    // gives both the same steady start.
+    mallopt(M_MMAP_THRESHOLD, 256 << 20);
+    mallopt(M_TRIM_THRESHOLD, 1 << 30);
     benchmark::Initialize(&argc, argv);
     std::printf("show text: %.1f MB\n", static_cast<double>(show_text().size()) / (1 << 20));
     bench_support::ratio_reporter reporter;
