@@ -1,4 +1,5 @@
 #include "vesk/gl/gl_vertex_array.h"
+#include "vesk/gl/draw_sink.h"
 
 #include "vesk/core/assert.h"
 #include "vesk/gl/gfx_profile_scope.h"
@@ -157,6 +158,9 @@ template <class T>
 void gl_vertex_array<T>::draw_arrays(uint32_t mode, uint32_t first, uint32_t count)
 {
     gfx_profile_scope scope("gl_vertex::draw_arrays()");
+    // A collecting caller (the UI draw pass) draws what it holds first: the order on screen is kept.
+    if (draw_sink* sink = draw_sink::current())
+        sink->flush();
     VESK_ASSERT(!buffer_mapped_, "gl_vertex_array::draw_arrays : buffer is still mapped");
     // Computed in 64 bits: a wrapping sum must not let a range past the end through.
     if (static_cast<uint64_t>(first) + count > vertex_count_)
@@ -173,6 +177,9 @@ template <class T>
 void gl_vertex_array<T>::draw_elements(uint32_t mode, const std::vector<uint32_t>& indices)
 {
     gfx_profile_scope scope("gl_vertex::draw_elements()");
+    // A collecting caller (the UI draw pass) draws what it holds first: the order on screen is kept.
+    if (draw_sink* sink = draw_sink::current())
+        sink->flush();
     VESK_ASSERT(!buffer_mapped_, "gl_vertex_array::draw_elements : buffer is still mapped");
     gl_vertex_array_detail::disable_all_client_states();
     enable_pointers();

@@ -184,11 +184,15 @@ void draw_batch::begin(std::function<void(const colour_state&)> apply_colour, fl
     global_brightness_ = global_brightness;
     colour_brightness_ = colour_brightness;
     accepting_ = enabled_ && ensure_program();
+    if (accepting_)
+        gl::draw_sink::install(this);
 }
 
 void draw_batch::end()
 {
     flush();
+    if (gl::draw_sink::current() == this)
+        gl::draw_sink::install(nullptr);
     accepting_ = false;
     friendly_ = false;
     apply_colour_ = nullptr;
@@ -244,6 +248,17 @@ bool draw_batch::is_friendly(const item& it)
 void draw_batch::check_context()
 {
     ++submissions_;
+    if (!vertices_.empty()) {
+        // An item may move its own drawing (a rotated arrow, a mirrored picture): what is pending was meant
+        // under the matrix it was added with.
+        std::array<float, 16> modelview{};
+        glGetFloatv(GL_MODELVIEW_MATRIX, modelview.data());
+        if (modelview != modelview_) {
+            const int32_t submissions = submissions_;
+            flush();
+            submissions_ = submissions;
+        }
+    }
     const size_t first_index = indices_.size();
     if (vertices_.empty()) {
         segments_.clear();
@@ -277,8 +292,11 @@ int32_t draw_batch::unit_for(uint32_t texture)
     for (int32_t unit = 0; unit < texture_count_; ++unit)
         if (textures_[size_t(unit)] == texture)
             return unit;
-    if (texture_count_ == draw_batch_detail::unit_count)
+    if (texture_count_ == draw_batch_detail::unit_count) {
+        // A new run: its target, matrices and clip are taken again.
         flush();
+        check_context();
+    }
     textures_[size_t(texture_count_)] = texture;
     return texture_count_++;
 }
@@ -313,7 +331,32 @@ bool draw_batch::add_strip(uint32_t texture, const colour_state& state, const fl
     if (vertex_count < 3)
         return true;
     check_context();
-    const std::array<float, 8> attributes = attributes_of(state, unit_for(texture));
+    return add_strip_attributes(texture, attributes_of(state, unit_for(texture)), xyst, vertex_count);
+}
+
+bool draw_batch::take_strip(uint32_t texture, const float* xyst, int32_t vertex_count)
+{
+    // Untextured quads in a mode that reads the texture sample whatever is bound: drawn directly.
+    const bool flat_mode = noted_mode_ == 3 || noted_mode_ == 4;
+    if (!batching() || (texture == 0 && !flat_mode)) {
+        flush();
+        return false;
+    }
+    if (vertex_count < 3)
+        return true;
+    check_context();
+    // The colour as the direct draw would take it: the current one, whoever set it.
+    GLfloat colour[4] = {1, 1, 1, 1};
+    glGetFloatv(GL_CURRENT_COLOR, colour);
+    const std::array<float, 8> attributes = {colour[0], colour[1], colour[2], colour[3], float(noted_mode_),
+                                             noted_brightness_, noted_ignore_ ? 1.0f : 0.0f,
+                                             float(unit_for(texture))};
+    return add_strip_attributes(texture, attributes, xyst, vertex_count);
+}
+
+bool draw_batch::add_strip_attributes(uint32_t, const std::array<float, 8>& attributes, const float* xyst,
+                                      int32_t vertex_count)
+{
     uint32_t first = 0;
     for (int32_t i = 0; i < vertex_count; ++i) {
         const float* v = xyst + 4 * i;

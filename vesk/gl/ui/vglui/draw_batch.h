@@ -16,6 +16,7 @@
 //
 // Threads: the UI drawing thread with its GL context current; one batch for the process.
 
+#include "vesk/gl/draw_sink.h"
 #include "vesk/gl/ui/vglui/vglui_types.h"
 
 #include <array>
@@ -28,7 +29,7 @@ namespace vesk::vglui {
 
 class item;
 
-class draw_batch {
+class draw_batch : public gl::draw_sink {
 public:
     // A quad's colour as the interface's colour call takes it.
     struct colour_state {
@@ -54,7 +55,19 @@ public:
     void set_global_brightness(float value);
 
     // Draws what is pending now (before anything drawn another way).
-    void flush();
+    void flush() override;
+    // The engine's flat rectangles and the rectangle-texture quads drawn by an item whose drawing may be
+    // batched (installed as the thread's draw sink during the pass): taken with the current GL colour and
+    // the UI program's parameters of the last colour call; a flat quad in a mode that reads the texture is
+    // not taken (what it samples is whatever is bound).
+    bool take_strip(uint32_t texture, const float* xyst, int32_t vertex_count) override;
+    // The UI program's parameters as the interface's colour call has just set them.
+    void note_parameters(int32_t mode, float brightness, bool ignore_global_brightness)
+    {
+        noted_mode_ = mode;
+        noted_brightness_ = brightness;
+        noted_ignore_ = ignore_global_brightness;
+    }
     // The scissor rectangle or test is about to change or has changed: the quads added from now on are
     // clipped by the new one (a new segment of the run; no drawing).
     void clip_changed() { clip_changed_ = true; }
@@ -103,6 +116,8 @@ private:
     // Appends a vertex; its index.
     uint32_t push_vertex(float x, float y, float s, float t, const std::array<float, 8>& attributes);
     std::array<float, 8> attributes_of(const colour_state& state, int32_t unit) const;
+    bool add_strip_attributes(uint32_t texture, const std::array<float, 8>& attributes, const float* xyst,
+                              int32_t vertex_count);
 
     std::function<void(const colour_state&)> apply_colour_;
     bool enabled_ = true;
@@ -142,6 +157,9 @@ private:
     int32_t framebuffer_ = 0;
     std::array<int32_t, 4> viewport_{};
     uint64_t draw_calls_ = 0;
+    int32_t noted_mode_ = 0;
+    float noted_brightness_ = 1.0f;
+    bool noted_ignore_ = false;
     // Submissions since the last flush; whether the last flush drew more than one; lone submissions
     // declined since.
     int32_t submissions_ = 0;

@@ -58,7 +58,9 @@ void apply_ui_colour(gl::cg::fragment_program& program, const rgba& colour, int3
     glColor4d(brightness * colour[0], brightness * colour[1], brightness * colour[2], alpha * colour[3]);
     if (!program_too || !program.is_loaded())
         return;
-    const bool known = draw_batch::instance().accepting();
+    draw_batch& batch = draw_batch::instance();
+    batch.note_parameters(mode, brightness, ignore_global_brightness);
+    const bool known = batch.accepting();
     const float mode_value = float(mode);
     const float ignore_value = ignore_global_brightness ? 1.0f : 0.0f;
     if (!known || last_parameters.mode != mode_value)
@@ -131,9 +133,11 @@ void vglui_interface::set_color(const rgba& colour, int32_t mode, float alpha, f
 void vglui_interface::set_color(const rgba& colour, int32_t mode, float alpha, float brightness,
                                 bool ignore_global_brightness)
 {
-    // A colour call comes before drawing of the caller's own: what is batched goes first.
+    // A colour call of an item that may draw in its own way comes before that drawing: what is batched goes
+    // first. An item whose drawing is batched draws its shapes, pictures and texts through the batch (the
+    // draw sink), which takes the colour and parameters set here.
     draw_batch& batch = draw_batch::instance();
-    if (batch.accepting())
+    if (batch.accepting() && !batch.batching())
         batch.flush();
     vglui_interface_draw_detail::apply_ui_colour(ui_program_, colour, mode, alpha, brightness,
                                                  ignore_global_brightness);
@@ -190,6 +194,8 @@ void vglui_interface::draw_text(font::text_image& image, int32_t x, int32_t y, c
         }
     }
     set_color(text_color_, 5, alpha, 1.0f, false);
+    // Drawn directly: what is batched goes first.
+    batch.flush();
     font::font_manager* fonts = font::font_manager::instance();
     if (image.text == text && image.vertices) {
         fonts->draw_text_image(image, float(x), float(y));
