@@ -21,6 +21,9 @@ public:
     virtual bool take_strip(uint32_t texture, const float* xyst, int32_t vertex_count) = 0;
     // The caller is about to draw in its own way: draw what is held first.
     virtual void flush() = 0;
+    // The scissor rectangle or test changed (scissor_state): what is taken from now on is clipped by the
+    // new one.
+    virtual void clip_changed() {}
 
     // The sink of the calling thread; null when none.
     static draw_sink* current() { return current_; }

@@ -4,7 +4,15 @@
 #include "vesk/core/log_stream.h"
 #include "vesk/gl/gl_context.h"
 #include "vesk/gl/ui/vglui/button.h"
+#include "vesk/gl/ui/vglui/check_box.h"
+#include "vesk/gl/ui/vglui/combo.h"
 #include "vesk/gl/ui/vglui/container.h"
+#include "vesk/gl/ui/vglui/label.h"
+#include "vesk/gl/ui/vglui/pan_zoom_slider.h"
+#include "vesk/gl/ui/vglui/slider.h"
+#include "vesk/gl/ui/vglui/slider_2d.h"
+#include "vesk/gl/ui/vglui/slider_ltc.h"
+#include "vesk/gl/ui/vglui/toggle.h"
 #include "vesk/gl/ui/vglui/widget.h"
 
 #include <GL/glew.h>
@@ -241,8 +249,13 @@ bool draw_batch::worth_opening()
 
 bool draw_batch::is_friendly(const item& it)
 {
+    // The toolkit's classes whose drawing goes through the colour call, the engine's shapes, skin pictures,
+    // vertex arrays and texts, or empties the batch before drawing in its own way.
     const std::type_info& kind = typeid(it);
-    return kind == typeid(container) || kind == typeid(widget) || kind == typeid(button);
+    return kind == typeid(container) || kind == typeid(widget) || kind == typeid(button) ||
+           kind == typeid(label) || kind == typeid(toggle) || kind == typeid(check_box) ||
+           kind == typeid(slider) || kind == typeid(slider_ltc) || kind == typeid(pan_zoom_slider) ||
+           kind == typeid(combo) || kind == typeid(slider_2d);
 }
 
 void draw_batch::check_context()

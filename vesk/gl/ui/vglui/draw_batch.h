@@ -70,7 +70,7 @@ public:
     }
     // The scissor rectangle or test is about to change or has changed: the quads added from now on are
     // clipped by the new one (a new segment of the run; no drawing).
-    void clip_changed() { clip_changed_ = true; }
+    void clip_changed() override { clip_changed_ = true; }
     // Sets the GL colour state as the interface's colour call would, without drawing what is pending.
     void apply_colour(const colour_state& state);
 
