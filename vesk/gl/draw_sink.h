@@ -19,6 +19,9 @@ public:
     // current colour and the rectangle texture given (0: untextured). True when taken; false when the caller
     // must draw it itself (the sink has drawn what it held first).
     virtual bool take_strip(uint32_t texture, const float* xyst, int32_t vertex_count) = 0;
+    // Untextured vertices of a triangle strip (fan false) or fan (fan true): x, y at xy + i * stride floats,
+    // with the colour r, g, b, a at colours + i * stride floats (null: the current colour), as take_strip.
+    virtual bool take_flat(bool fan, const float* xy, const float* colours, int32_t stride, int32_t vertex_count) = 0;
     // The caller is about to draw in its own way: draw what is held first.
     virtual void flush() = 0;
     // The scissor rectangle or test changed (scissor_state): what is taken from now on is clipped by the

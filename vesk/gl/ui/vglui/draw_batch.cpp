@@ -329,6 +329,7 @@ bool draw_batch::add_quad(uint32_t texture, const colour_state& state, float x0,
         return false;
     check_context();
     const std::array<float, 8> attributes = attributes_of(state, unit_for(texture));
+    ++(texture != 0 ? counts_.textured_quads : counts_.flat_quads);
     const uint32_t top_left = push_vertex(x0, y0, s0, t0, attributes);
     const uint32_t bottom_left = push_vertex(x0, y1, s0, t1, attributes);
     const uint32_t top_right = push_vertex(x1, y0, s1, t0, attributes);
@@ -367,9 +368,42 @@ bool draw_batch::take_strip(uint32_t texture, const float* xyst, int32_t vertex_
     return add_strip_attributes(texture, attributes, xyst, vertex_count);
 }
 
-bool draw_batch::add_strip_attributes(uint32_t, const std::array<float, 8>& attributes, const float* xyst,
+bool draw_batch::take_flat(bool fan, const float* xy, const float* colours, int32_t stride, int32_t vertex_count)
+{
+    if (!batching() || (noted_mode_ != 3 && noted_mode_ != 4)) {
+        flush();
+        return false;
+    }
+    if (vertex_count < 3)
+        return true;
+    check_context();
+    GLfloat current[4] = {1, 1, 1, 1};
+    if (colours == nullptr)
+        glGetFloatv(GL_CURRENT_COLOR, current);
+    std::array<float, 8> attributes = {current[0], current[1], current[2], current[3], float(noted_mode_),
+                                       noted_brightness_, noted_ignore_ ? 1.0f : 0.0f, float(unit_for(0))};
+    counts_.flat_quads += uint64_t(vertex_count - 2) / 2;
+    uint32_t first = 0;
+    for (int32_t i = 0; i < vertex_count; ++i) {
+        const float* v = xy + size_t(i) * size_t(stride);
+        if (colours != nullptr)
+            std::copy_n(colours + size_t(i) * size_t(stride), 4, attributes.begin());
+        const uint32_t index = push_vertex(v[0], v[1], 0, 0, attributes);
+        if (i == 0)
+            first = index;
+    }
+    // Strip triangle i is (i, i + 1, i + 2); fan triangle i is (0, i + 1, i + 2).
+    for (int32_t i = 0; i + 2 < vertex_count; ++i) {
+        const uint32_t a = fan ? first : first + uint32_t(i);
+        indices_.insert(indices_.end(), {a, first + uint32_t(i) + 1, first + uint32_t(i) + 2});
+    }
+    return true;
+}
+
+bool draw_batch::add_strip_attributes(uint32_t texture, const std::array<float, 8>& attributes, const float* xyst,
                                       int32_t vertex_count)
 {
+    (texture != 0 ? counts_.textured_quads : counts_.flat_quads) += uint64_t(vertex_count - 2) / 2;
     uint32_t first = 0;
     for (int32_t i = 0; i < vertex_count; ++i) {
         const float* v = xyst + 4 * i;
@@ -392,6 +426,7 @@ bool draw_batch::add_triangles_stxy(uint32_t texture, const colour_state& state,
     const std::array<float, 8> attributes = attributes_of(state, unit_for(texture));
     // Each glyph is two triangles sharing two corners: a corner already sent for the glyph is reused.
     constexpr int32_t group = 6;
+    counts_.glyph_quads += uint64_t(vertex_count / group);
     uint32_t sent[group] = {};
     for (int32_t i = 0; i < vertex_count; ++i) {
         const float* v = stxy + 4 * i;
@@ -419,6 +454,7 @@ void draw_batch::flush()
         submissions_ = 0;
         return;
     }
+    ++counts_.runs;
     last_flush_useful_ = submissions_ > 1;
     submissions_ = 0;
     // Everything the draw changes is put back afterwards: the caller may be half-way through setting up

@@ -61,6 +61,7 @@ public:
     // the UI program's parameters of the last colour call; a flat quad in a mode that reads the texture is
     // not taken (what it samples is whatever is bound).
     bool take_strip(uint32_t texture, const float* xyst, int32_t vertex_count) override;
+    bool take_flat(bool fan, const float* xy, const float* colours, int32_t stride, int32_t vertex_count) override;
     // The UI program's parameters as the interface's colour call has just set them.
     void note_parameters(int32_t mode, float brightness, bool ignore_global_brightness)
     {
@@ -102,6 +103,21 @@ public:
     bool worth_opening();
     // Draw calls issued since start-up (for tests).
     uint64_t draw_calls() const { return draw_calls_; }
+    // What the batch has drawn since start-up, for tests and for the benchmarks' raw peers: draw calls,
+    // runs (flushes that drew something), and quads by kind (a strip of n vertices counts (n - 2) / 2).
+    struct statistics {
+        uint64_t draw_calls = 0;
+        uint64_t runs = 0;
+        uint64_t textured_quads = 0;
+        uint64_t flat_quads = 0;
+        uint64_t glyph_quads = 0;
+    };
+    statistics counts() const
+    {
+        statistics result = counts_;
+        result.draw_calls = draw_calls_;
+        return result;
+    }
 
 private:
     draw_batch() = default;
@@ -157,6 +173,7 @@ private:
     int32_t framebuffer_ = 0;
     std::array<int32_t, 4> viewport_{};
     uint64_t draw_calls_ = 0;
+    statistics counts_;
     int32_t noted_mode_ = 0;
     float noted_brightness_ = 1.0f;
     bool noted_ignore_ = false;
