@@ -128,7 +128,8 @@ bool draw_batch::ensure_program()
     const void* context = gl::gl_context::get_current_context();
     if (context != context_) {
         if (context_ != nullptr && program_ != 0)
-            programs_[context_] = {program_, global_brightness_location_, colour_brightness_location_};
+            programs_[context_] = {program_, global_brightness_location_, colour_brightness_location_,
+                                   vertex_buffer_, index_buffer_};
         context_ = context;
         const auto known = programs_.find(context);
         program_ = 0;
@@ -136,6 +137,8 @@ bool draw_batch::ensure_program()
             program_ = known->second.program;
             global_brightness_location_ = known->second.global_brightness_location;
             colour_brightness_location_ = known->second.colour_brightness_location;
+            vertex_buffer_ = known->second.vertex_buffer;
+            index_buffer_ = known->second.index_buffer;
         }
     }
     if (d::is_our_program(program_))
@@ -177,6 +180,10 @@ bool draw_batch::ensure_program()
     }
     global_brightness_location_ = glGetUniformLocation(program, "global_brightness");
     colour_brightness_location_ = glGetUniformLocation(program, "color_brightness");
+    GLuint buffers[2] = {};
+    glGenBuffers(2, buffers);
+    vertex_buffer_ = buffers[0];
+    index_buffer_ = buffers[1];
     program_ = program;
     return true;
 }
@@ -289,6 +296,7 @@ void draw_batch::check_context()
     clip_changed_ = false;
     segment part;
     part.first_index = first_index;
+    part.first_vertex = uint32_t(vertices_.size() / draw_batch_detail::floats_per_vertex);
     part.scissor_enabled = glIsEnabled(GL_SCISSOR_TEST) == GL_TRUE;
     glGetIntegerv(GL_SCISSOR_BOX, part.scissor.data());
     if (!segments_.empty() && segments_.back().scissor_enabled == part.scissor_enabled &&
@@ -529,20 +537,25 @@ void draw_batch::flush()
     if (colour_brightness_location_ >= 0)
         glUniform1f(colour_brightness_location_, colour_brightness_);
 
-    glBindBuffer(GL_ARRAY_BUFFER, 0);
-    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
+    // One upload of the run for all its parts (client arrays would be copied again for each draw).
+    glBindBuffer(GL_ARRAY_BUFFER, vertex_buffer_);
+    glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(vertices_.size() * sizeof(float)), vertices_.data(), GL_STREAM_DRAW);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, index_buffer_);
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(indices_.size() * sizeof(uint32_t)), indices_.data(),
+                 GL_STREAM_DRAW);
     const GLsizei stride = d::floats_per_vertex * sizeof(float);
-    const float* base = vertices_.data();
+    const auto at = [](int32_t first_float) { return reinterpret_cast<const void*>(first_float * sizeof(float)); };
+    const auto vertex_count = GLuint(vertices_.size() / d::floats_per_vertex);
     glEnableClientState(GL_VERTEX_ARRAY);
-    glVertexPointer(2, GL_FLOAT, stride, base);
+    glVertexPointer(2, GL_FLOAT, stride, at(0));
     glEnableClientState(GL_COLOR_ARRAY);
-    glColorPointer(4, GL_FLOAT, stride, base + 4);
+    glColorPointer(4, GL_FLOAT, stride, at(4));
     glClientActiveTexture(GL_TEXTURE0);
     glEnableClientState(GL_TEXTURE_COORD_ARRAY);
-    glTexCoordPointer(2, GL_FLOAT, stride, base + 2);
+    glTexCoordPointer(2, GL_FLOAT, stride, at(2));
     glClientActiveTexture(GL_TEXTURE1);
     glEnableClientState(GL_TEXTURE_COORD_ARRAY);
-    glTexCoordPointer(4, GL_FLOAT, stride, base + 8);
+    glTexCoordPointer(4, GL_FLOAT, stride, at(8));
     for (size_t i = 0; i < segments_.size(); ++i) {
         const segment& part = segments_[i];
         const size_t end = i + 1 < segments_.size() ? segments_[i + 1].first_index : indices_.size();
@@ -554,8 +567,12 @@ void draw_batch::flush()
         } else {
             glDisable(GL_SCISSOR_TEST);
         }
-        glDrawElements(GL_TRIANGLES, GLsizei(end - part.first_index), GL_UNSIGNED_INT,
-                       indices_.data() + part.first_index);
+        // The part's vertices lie between its first and the next part's first (drawing order): the driver
+        // need not scan the indices for their range.
+        const GLuint last_vertex = i + 1 < segments_.size() ? std::max(segments_[i + 1].first_vertex, part.first_vertex + 1) - 1
+                                                            : vertex_count - 1;
+        glDrawRangeElements(GL_TRIANGLES, part.first_vertex, last_vertex, GLsizei(end - part.first_index),
+                            GL_UNSIGNED_INT, reinterpret_cast<const void*>(part.first_index * sizeof(uint32_t)));
         ++draw_calls_;
     }
     glDisableClientState(GL_TEXTURE_COORD_ARRAY);

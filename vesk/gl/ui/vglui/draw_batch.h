@@ -145,12 +145,17 @@ private:
         uint32_t program = 0;
         int32_t global_brightness_location = -1;
         int32_t colour_brightness_location = -1;
+        uint32_t vertex_buffer = 0;
+        uint32_t index_buffer = 0;
     };
     const void* context_ = nullptr;
     std::map<const void*, context_program> programs_;
     uint32_t program_ = 0;
     int32_t global_brightness_location_ = -1;
     int32_t colour_brightness_location_ = -1;
+    // The buffers a run is drawn from (refilled by each flush: one upload for all its clipped parts).
+    uint32_t vertex_buffer_ = 0;
+    uint32_t index_buffer_ = 0;
     float global_brightness_ = 1.0f;
     float colour_brightness_ = 1.0f;
     // Pending vertices: x, y, s, t, r, g, b, a, mode, intensity, ignore flag, unit.
@@ -165,6 +170,8 @@ private:
     // Parts of the pending quads drawn each with its own clip.
     struct segment {
         size_t first_index = 0;
+        // The first vertex the part may use (vertices are appended in drawing order).
+        uint32_t first_vertex = 0;
         bool scissor_enabled = false;
         std::array<int32_t, 4> scissor{};
     };
