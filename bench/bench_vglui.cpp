@@ -10,6 +10,7 @@
 #include "vesk/gl/engine.h"
 #include "vesk/gl/gl_window.h"
 #include "vesk/gl/gl_window_manager.h"
+#include "vesk/gl/ui/vglui/draw_batch.h"
 #include "vesk/gl/ui/vglui/vglui.h"
 
 #include "bench/support/raw_quads.h"
@@ -18,6 +19,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -150,11 +152,20 @@ void bm_interface_draw(benchmark::State& state)
     for (int i = 0; i < warm_up_draws; ++i)
         draw();
     glFinish();
+    const ui::draw_batch::statistics before = ui::draw_batch::instance().counts();
     for (auto _ : state) {
         draw();
         glFinish();
     }
+    const ui::draw_batch::statistics after = ui::draw_batch::instance().counts();
     state.SetItemsProcessed(state.iterations() * item_count);
+    // Per frame: the batch's runs (one per flush that drew), its draw calls and the quads it drew by kind.
+    const double frames = double(std::max<int64_t>(state.iterations(), 1));
+    state.counters["runs"] = double(after.runs - before.runs) / frames;
+    state.counters["calls"] = double(after.draw_calls - before.draw_calls) / frames;
+    state.counters["textured"] = double(after.textured_quads - before.textured_quads) / frames;
+    state.counters["flat"] = double(after.flat_quads - before.flat_quads) / frames;
+    state.counters["glyphs"] = double(after.glyph_quads - before.glyph_quads) / frames;
     state.counters["skinned"] = setup().skinned ? 1 : 0;
     ui::vglui_interface::destroy();
     ui::item_host::install(nullptr);

@@ -32,14 +32,16 @@ constexpr int32_t unit_count = 8;
 constexpr const char* program_label = "vglui draw batch";
 
 // The vertex stage passes the colour through the built-in colour output (clamped as the fixed-function
-// stage clamps it) and the per-vertex mode, brightness, flag and unit unchanged.
+// stage clamps it), the texel coordinates as two components only (each interpolated component costs the
+// rasteriser's set-up of every triangle) and the per-vertex mode, brightness, flag and unit unchanged.
 const char* const vertex_text = R"(#version 450 compatibility
 flat out vec4 batch_parameters;
+out vec2 batch_texel;
 void main()
 {
     gl_Position = gl_ModelViewProjectionMatrix * gl_Vertex;
     gl_FrontColor = gl_Color;
-    gl_TexCoord[0] = gl_MultiTexCoord0;
+    batch_texel = gl_MultiTexCoord0.xy;
     batch_parameters = gl_MultiTexCoord1;
 }
 )";
@@ -59,13 +61,14 @@ uniform sampler2DRect unit7;
 uniform float global_brightness;
 uniform float color_brightness;
 flat in vec4 batch_parameters;
+in vec2 batch_texel;
 layout(location = 0) out vec4 frag_colour;
 )") +
                                     ui_shading_function_text + R"(
 void main()
 {
     int unit = int(batch_parameters.w + 0.5);
-    vec2 at = gl_TexCoord[0].xy;
+    vec2 at = batch_texel;
     vec4 texel;
     if (unit == 0) texel = texture2DRect(unit0, at);
     else if (unit == 1) texel = texture2DRect(unit1, at);
