@@ -60,6 +60,7 @@ uniform sampler2DRect unit6;
 uniform sampler2DRect unit7;
 uniform float global_brightness;
 uniform float color_brightness;
+uniform int unit_count;
 flat in vec4 batch_parameters;
 in vec2 batch_texel;
 layout(location = 0) out vec4 frag_colour;
@@ -70,14 +71,16 @@ void main()
     int unit = int(batch_parameters.w + 0.5);
     vec2 at = batch_texel;
     vec4 texel;
-    if (unit == 0) texel = texture2DRect(unit0, at);
-    else if (unit == 1) texel = texture2DRect(unit1, at);
-    else if (unit == 2) texel = texture2DRect(unit2, at);
-    else if (unit == 3) texel = texture2DRect(unit3, at);
-    else if (unit == 4) texel = texture2DRect(unit4, at);
-    else if (unit == 5) texel = texture2DRect(unit5, at);
-    else if (unit == 6) texel = texture2DRect(unit6, at);
-    else texel = texture2DRect(unit7, at);
+    // Only the units the run uses are sampled: the count is the same for every fragment of the draw, so the
+    // rasteriser skips the others instead of sampling all eight under a mask.
+    texel = texture2DRect(unit0, at);
+    if (unit_count > 1) { vec4 t = texture2DRect(unit1, at); if (unit == 1) texel = t; }
+    if (unit_count > 2) { vec4 t = texture2DRect(unit2, at); if (unit == 2) texel = t; }
+    if (unit_count > 3) { vec4 t = texture2DRect(unit3, at); if (unit == 3) texel = t; }
+    if (unit_count > 4) { vec4 t = texture2DRect(unit4, at); if (unit == 4) texel = t; }
+    if (unit_count > 5) { vec4 t = texture2DRect(unit5, at); if (unit == 5) texel = t; }
+    if (unit_count > 6) { vec4 t = texture2DRect(unit6, at); if (unit == 6) texel = t; }
+    if (unit_count > 7) { vec4 t = texture2DRect(unit7, at); if (unit >= 7) texel = t; }
     frag_colour = vglui_shade(texel, gl_Color, batch_parameters.x, color_brightness, batch_parameters.y,
                               batch_parameters.z, global_brightness);
 }
@@ -132,7 +135,7 @@ bool draw_batch::ensure_program()
     if (context != context_) {
         if (context_ != nullptr && program_ != 0)
             programs_[context_] = {program_, global_brightness_location_, colour_brightness_location_,
-                                   vertex_buffer_, index_buffer_};
+                                   unit_count_location_, vertex_buffer_, index_buffer_};
         context_ = context;
         const auto known = programs_.find(context);
         program_ = 0;
@@ -140,6 +143,7 @@ bool draw_batch::ensure_program()
             program_ = known->second.program;
             global_brightness_location_ = known->second.global_brightness_location;
             colour_brightness_location_ = known->second.colour_brightness_location;
+            unit_count_location_ = known->second.unit_count_location;
             vertex_buffer_ = known->second.vertex_buffer;
             index_buffer_ = known->second.index_buffer;
         }
@@ -183,6 +187,7 @@ bool draw_batch::ensure_program()
     }
     global_brightness_location_ = glGetUniformLocation(program, "global_brightness");
     colour_brightness_location_ = glGetUniformLocation(program, "color_brightness");
+    unit_count_location_ = glGetUniformLocation(program, "unit_count");
     GLuint buffers[2] = {};
     glGenBuffers(2, buffers);
     vertex_buffer_ = buffers[0];
@@ -539,6 +544,8 @@ void draw_batch::flush()
         glUniform1f(global_brightness_location_, global_brightness_);
     if (colour_brightness_location_ >= 0)
         glUniform1f(colour_brightness_location_, colour_brightness_);
+    if (unit_count_location_ >= 0)
+        glUniform1i(unit_count_location_, std::max(texture_count_, 1));
 
     // One upload of the run for all its parts (client arrays would be copied again for each draw).
     glBindBuffer(GL_ARRAY_BUFFER, vertex_buffer_);

@@ -1,14 +1,18 @@
 #pragma once
 
-// vglui::draw_batch: the interface's quad batch. During the interface's draw pass, textured and flat quads
-// that would each cost a program-parameter change, a texture bind and a draw call are collected in drawing
-// order into one client vertex array (indexed triangles), with their colour and UI-program mode per vertex
-// and their texture chosen among eight units, and drawn with one program bind when something else is about
-// to draw: any colour set through the interface (every immediate drawing of an item starts with one), an
-// item that may draw without one (see set_friendly), a change of projection, a ninth texture, or the end
-// of the pass. A change of the scissor (clip_changed) only starts a new segment, drawn with its own clip.
-// The pictures are those of the UI fragment program: the batch program repeats its colour modes with the
-// mode, brightness and global-brightness flag taken from each vertex instead of the program's parameters.
+// vglui::draw_batch: the interface's quad batch. During the interface's draw pass, the quads, strips and
+// texts of the items whose drawing may be batched (see set_friendly) are collected in drawing order into
+// one run of indexed triangles, with their colour and UI-program mode per vertex and their texture chosen
+// among up to eight units (only those a run uses are sampled), uploaded once and drawn with one program
+// bind when something else is about to draw: an item that may draw in its own way, anything the engine,
+// a vertex array or a picture draws directly (they empty the batch through the thread's draw sink), a
+// change of projection or of the item's matrix, a ninth texture, or the end of the pass. A change of the
+// scissor (clip_changed) only starts a new part of the run, drawn with its own clip. Installed as the
+// thread's gl::draw_sink during the pass, it takes the engine's flat rectangles, the flat strips and fans
+// of vertex arrays and the rectangle-texture pictures of those items, with the current GL colour and the
+// program parameters of the last colour call. The pictures are those of the UI fragment program: the
+// batch program repeats its colour modes with the mode, brightness and global-brightness flag taken from
+// each vertex instead of the program's parameters.
 //
 // Callers ask batching() (or accepting() for their own runs) before adding: outside the interface's pass,
 // without a working program, or for an item that draws in its own way, they draw as before. An item adding
@@ -89,13 +93,13 @@ public:
     // (for comparing the two pictures and for chasing a drawing fault).
     void set_enabled(bool value) { enabled_ = value; }
     bool enabled() const { return enabled_; }
-    // Whether the item being drawn draws everything either through the batch or after a colour call (the
-    // containers and buttons of the toolkit): only then may its texts join the batch. Any other item is
-    // drawn with the batch emptied before it and its texts drawn directly, as it may draw without a colour
-    // call of its own. Off outside the containers' walk.
+    // Whether the item being drawn draws only through the colour call, the engine's shapes, vertex arrays,
+    // pictures and texts, and empties the batch before any GL drawing of its own (the toolkit's containers,
+    // widgets and standard controls): only then is its drawing collected. Any other item is drawn with the
+    // batch emptied before it and everything of it drawn directly. Off outside the containers' walk.
     void set_friendly(bool value) { friendly_ = value; }
     bool friendly() const { return friendly_; }
-    // Exactly a container, a widget or a button: a class derived from one of them may draw in its own way.
+    // Exactly one of those classes: a class derived from one of them may draw in its own way.
     static bool is_friendly(const item& it);
     // Whether a text (a caller with nothing else to batch) should open a batch: yes while batches end with
     // several submissions; after a batch that drew a lone submission, only now and then, since drawing one
@@ -145,6 +149,7 @@ private:
         uint32_t program = 0;
         int32_t global_brightness_location = -1;
         int32_t colour_brightness_location = -1;
+        int32_t unit_count_location = -1;
         uint32_t vertex_buffer = 0;
         uint32_t index_buffer = 0;
     };
@@ -153,6 +158,7 @@ private:
     uint32_t program_ = 0;
     int32_t global_brightness_location_ = -1;
     int32_t colour_brightness_location_ = -1;
+    int32_t unit_count_location_ = -1;
     // The buffers a run is drawn from (refilled by each flush: one upload for all its clipped parts).
     uint32_t vertex_buffer_ = 0;
     uint32_t index_buffer_ = 0;
