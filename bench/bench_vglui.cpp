@@ -1,6 +1,7 @@
 // The interface's draw pass over a workspace of 50 widgets holding 2,000 skinned buttons beside a raw GL
 // draw of the same 2,000 textured quads (same rectangles, one rectangle texture, blending on): one draw call
-// per quad as the interface issues one per item, and one batched call as the floor. Each iteration ends
+// per quad as the interface issues one per item, and one batched call as the floor. The interface's runs
+// report what its batch drew per frame (runs, draw calls, quads by kind). Each iteration ends
 // with glFinish, so the times include the rasterisation. Needs an X display (Xvfb): the context comes from
 // the engine's window layer. The skin is read from <program folder>/../products/skin (VESK_SKINS_DIR
 // overrides it).
