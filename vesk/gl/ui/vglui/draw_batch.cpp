@@ -18,7 +18,6 @@
 #include <GL/glew.h>
 
 #include <algorithm>
-#include <cstring>
 #include <string>
 #include <typeinfo>
 
@@ -332,10 +331,15 @@ int32_t draw_batch::unit_for(uint32_t texture)
 
 uint32_t draw_batch::push_vertex(float x, float y, float s, float t, const std::array<float, 8>& attributes)
 {
-    const auto index = uint32_t(vertices_.size() / draw_batch_detail::floats_per_vertex);
-    vertices_.insert(vertices_.end(), {x, y, s, t});
-    vertices_.insert(vertices_.end(), attributes.begin(), attributes.end());
-    return index;
+    const size_t at = vertices_.size();
+    vertices_.resize(at + draw_batch_detail::floats_per_vertex);
+    float* v = vertices_.data() + at;
+    v[0] = x;
+    v[1] = y;
+    v[2] = s;
+    v[3] = t;
+    std::copy(attributes.begin(), attributes.end(), v + 4);
+    return uint32_t(at / draw_batch_detail::floats_per_vertex);
 }
 
 bool draw_batch::add_quad(uint32_t texture, const colour_state& state, float x0, float y0, float x1, float y1,
@@ -433,31 +437,22 @@ bool draw_batch::add_strip_attributes(uint32_t texture, const std::array<float, 
     return true;
 }
 
-bool draw_batch::add_triangles_stxy(uint32_t texture, const colour_state& state, const float* stxy,
-                                    int32_t vertex_count, float dx, float dy)
+bool draw_batch::add_glyphs(uint32_t texture, const colour_state& state, const float* quads, int32_t glyph_count,
+                            float dx, float dy)
 {
     if (!accepting_)
         return false;
     check_context();
     const std::array<float, 8> attributes = attributes_of(state, unit_for(texture));
-    // Each glyph is two triangles sharing two corners: a corner already sent for the glyph is reused.
-    constexpr int32_t group = 6;
-    counts_.glyph_quads += uint64_t(vertex_count / group);
-    uint32_t sent[group] = {};
-    for (int32_t i = 0; i < vertex_count; ++i) {
-        const float* v = stxy + 4 * i;
-        const int32_t start = i - i % group;
-        uint32_t index = 0;
-        bool found = false;
-        for (int32_t j = start; j < i && !found; ++j)
-            if (std::memcmp(stxy + 4 * j, v, 4 * sizeof(float)) == 0) {
-                index = sent[j - start];
-                found = true;
-            }
-        if (!found)
-            index = push_vertex(v[2] + dx, v[3] + dy, v[0], v[1], attributes);
-        sent[i - start] = index;
-        indices_.push_back(index);
+    counts_.glyph_quads += uint64_t(std::max(glyph_count, 0));
+    for (int32_t i = 0; i < glyph_count; ++i) {
+        const float* q = quads + 8 * i;
+        const float x0 = q[0] + dx, y0 = q[1] + dy, x1 = q[2] + dx, y1 = q[3] + dy;
+        const uint32_t top_left = push_vertex(x0, y0, q[4], q[5], attributes);
+        const uint32_t bottom_left = push_vertex(x0, y1, q[4], q[7], attributes);
+        const uint32_t top_right = push_vertex(x1, y0, q[6], q[5], attributes);
+        const uint32_t bottom_right = push_vertex(x1, y1, q[6], q[7], attributes);
+        indices_.insert(indices_.end(), {top_left, bottom_left, top_right, bottom_left, bottom_right, top_right});
     }
     return true;
 }

@@ -85,9 +85,11 @@ public:
                   float t0, float s1, float t1);
     // A triangle strip of (x, y, s, t) vertices sharing one colour.
     bool add_strip(uint32_t texture, const colour_state& state, const float* xyst, int32_t vertex_count);
-    // Triangles of (s, t, x, y) vertices (the font layout) moved by (dx, dy).
-    bool add_triangles_stxy(uint32_t texture, const colour_state& state, const float* stxy, int32_t vertex_count,
-                            float dx, float dy);
+    // Glyph quads of one texture: x0, y0, x1, y1, s0, t0, s1, t1 each, moved by (dx, dy); drawn as the font
+    // manager draws a glyph (triangles top-left, bottom-left, top-right and bottom-left, bottom-right,
+    // top-right).
+    bool add_glyphs(uint32_t texture, const colour_state& state, const float* quads, int32_t glyph_count, float dx,
+                    float dy);
 
     // Batching on (the default) or off: off, every caller draws item by item as it did without the batch
     // (for comparing the two pictures and for chasing a drawing fault).
