@@ -1,6 +1,7 @@
 // The interface's draw pass over a workspace of 50 widgets holding 2,000 skinned buttons beside a raw GL
 // draw of the same 2,000 textured quads (same rectangles, one rectangle texture, blending on): one draw call
-// per quad as the interface issues one per item, and one batched call as the floor. Each iteration ends
+// per quad as the interface issues one per item, and one batched call as the floor. The interface's runs
+// report what its batch drew per frame (runs, draw calls, quads by kind). Each iteration ends
 // with glFinish, so the times include the rasterisation. Needs an X display (Xvfb): the context comes from
 // the engine's window layer. The skin is read from <program folder>/../products/skin (VESK_SKINS_DIR
 // overrides it).
@@ -10,6 +11,7 @@
 #include "vesk/gl/engine.h"
 #include "vesk/gl/gl_window.h"
 #include "vesk/gl/gl_window_manager.h"
+#include "vesk/gl/ui/vglui/draw_batch.h"
 #include "vesk/gl/ui/vglui/vglui.h"
 
 #include "bench/support/raw_quads.h"
@@ -18,6 +20,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -150,11 +153,20 @@ void bm_interface_draw(benchmark::State& state)
     for (int i = 0; i < warm_up_draws; ++i)
         draw();
     glFinish();
+    const ui::draw_batch::statistics before = ui::draw_batch::instance().counts();
     for (auto _ : state) {
         draw();
         glFinish();
     }
+    const ui::draw_batch::statistics after = ui::draw_batch::instance().counts();
     state.SetItemsProcessed(state.iterations() * item_count);
+    // Per frame: the batch's runs (one per flush that drew), its draw calls and the quads it drew by kind.
+    const double frames = double(std::max<int64_t>(state.iterations(), 1));
+    state.counters["runs"] = double(after.runs - before.runs) / frames;
+    state.counters["calls"] = double(after.draw_calls - before.draw_calls) / frames;
+    state.counters["textured"] = double(after.textured_quads - before.textured_quads) / frames;
+    state.counters["flat"] = double(after.flat_quads - before.flat_quads) / frames;
+    state.counters["glyphs"] = double(after.glyph_quads - before.glyph_quads) / frames;
     state.counters["skinned"] = setup().skinned ? 1 : 0;
     ui::vglui_interface::destroy();
     ui::item_host::install(nullptr);

@@ -1,7 +1,9 @@
 // One panel of 500 mixed standard widgets (buttons, captions, toggles, check boxes, sliders, timecode
 // sliders, pan-zoom sliders, combos, editable fields, 2D sliders; 50 of each) laid out on a grid: each
 // frame lays the panel out again and draws the interface, beside a raw GL draw of 500 textured quads over
-// the same rectangles (one rectangle texture, blending on), one draw call per quad and one for all. Each
+// the same rectangles (one rectangle texture, blending on), one draw call per quad and one for all, and
+// beside a raw draw of as many textured, flat and glyph quads as a frame hands to the interface's batch
+// (counted from the batch), one draw call per kind. Each
 // iteration ends with glFinish, so the times include the rasterisation. Needs an X display (Xvfb): the
 // context comes from the engine's window layer. The skin is read from <program folder>/../products/skin
 // (VESK_SKINS_DIR overrides it).
@@ -18,6 +20,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -57,8 +60,10 @@ struct gl_setup {
     GLuint framebuffer = 0, colour = 0;
     bool ready = false;
     bool skinned = false;
-    // The widgets' rectangles as the panel lays them out, for the raw draw.
+    // The widgets' rectangles as the panel lays them out, and the quads one frame of them hands to the
+    // interface's batch, for the raw draws.
     std::vector<rect> rects;
+    bench_support::quad_counts counts;
 
     gl_setup()
     {
@@ -150,7 +155,16 @@ void stop_interface()
     ui::item_host::install(nullptr);
 }
 
-// The laid-out rectangles (built once through a panel of its own when the raw draw runs first).
+// The quads of one frame by kind, as the batch counted them.
+bench_support::quad_counts frame_counts(const ui::draw_batch::statistics& before,
+                                        const ui::draw_batch::statistics& after)
+{
+    return {int(after.textured_quads - before.textured_quads), int(after.flat_quads - before.flat_quads),
+            int(after.glyph_quads - before.glyph_quads)};
+}
+
+// The laid-out rectangles and the quads of a frame (built once through a panel of its own, drawn with the
+// batch on, when a raw draw runs first).
 const std::vector<rect>& widget_rects()
 {
     if (!setup().rects.empty())
@@ -162,6 +176,15 @@ const std::vector<rect>& widget_rects()
         const ui::point at = child->global_position();
         setup().rects.push_back({float(at.x), float(at.y), float(child->width()), float(child->height())});
     }
+    glBindFramebuffer(GL_FRAMEBUFFER, setup().framebuffer);
+    glViewport(0, 0, surface_width, surface_height);
+    ui::draw_batch::instance().set_enabled(true);
+    for (int i = 0; i < warm_up_draws; ++i)
+        interface->draw();
+    const ui::draw_batch::statistics before = ui::draw_batch::instance().counts();
+    interface->draw();
+    setup().counts = frame_counts(before, ui::draw_batch::instance().counts());
+    glFinish();
     stop_interface();
     return setup().rects;
 }
@@ -189,11 +212,19 @@ void bm_widgets_layout_and_draw(benchmark::State& state)
     for (int i = 0; i < warm_up_draws; ++i)
         frame();
     glFinish();
+    const ui::draw_batch::statistics before = ui::draw_batch::instance().counts();
     for (auto _ : state) {
         frame();
         glFinish();
     }
+    const ui::draw_batch::statistics after = ui::draw_batch::instance().counts();
     state.SetItemsProcessed(state.iterations() * widget_count);
+    // Per frame: the batch's runs (one per flush that drew) and the quads it drew by kind.
+    const double frames = double(std::max<int64_t>(state.iterations(), 1));
+    state.counters["runs"] = double(after.runs - before.runs) / frames;
+    state.counters["textured"] = double(after.textured_quads - before.textured_quads) / frames;
+    state.counters["flat"] = double(after.flat_quads - before.flat_quads) / frames;
+    state.counters["glyphs"] = double(after.glyph_quads - before.glyph_quads) / frames;
     state.counters["skinned"] = setup().skinned ? 1 : 0;
     stop_interface();
     ui::draw_batch::instance().set_enabled(true);
@@ -216,6 +247,22 @@ void bm_raw_textured_quads(benchmark::State& state)
 }
 BENCHMARK(bm_raw_textured_quads)->Arg(1)->Arg(0)->ArgName("per_quad")->Unit(benchmark::kMicrosecond);
 
+// The raw peer of the batched frame: as many textured, flat and glyph quads as one frame of the widgets
+// hands to the batch, over the same rectangles, one draw call per kind from a buffer filled once.
+void bm_raw_widget_quads(benchmark::State& state)
+{
+    if (!setup().ready) {
+        state.SkipWithError("no GL context (set DISPLAY, e.g. Xvfb :91 &)");
+        return;
+    }
+    std::vector<bench_support::quad_rect> quads;
+    for (const rect& r : widget_rects())
+        quads.push_back({r.x, r.y, r.w, r.h});
+    bench_support::run_raw_mixed_quads(state, quads, setup().counts, cell_w, cell_h, setup().framebuffer,
+                                       surface_width, surface_height);
+}
+BENCHMARK(bm_raw_widget_quads)->Unit(benchmark::kMicrosecond);
+
 } // namespace bench_vglui_widgets
 
 int main(int argc, char** argv)
@@ -224,6 +271,8 @@ int main(int argc, char** argv)
     bench_support::ratio_reporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     for (const char* mine : {"bm_widgets_layout_and_draw/batch:1", "bm_widgets_layout_and_draw/batch:0"}) {
+        reporter.print_ratio(mine, "bm_raw_widget_quads",
+                             "raw textured, flat and glyph quads of a frame, one draw call per kind");
         reporter.print_ratio(mine, "bm_raw_textured_quads/per_quad:1",
                              "raw textured quads, one draw call per quad");
         reporter.print_ratio(mine, "bm_raw_textured_quads/per_quad:0", "raw textured quads, one batched draw call");

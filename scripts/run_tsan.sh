@@ -8,14 +8,28 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/scripts/setup.sh"
 
 build="$root/build/tsan"
-labels=(threading core monitoring timing show socket)
+labels=(threading core monitoring timing show socket vglui)
 targets=()
 for label in "${labels[@]}"; do targets+=("test_$label"); done
+# The UI tests start the toolkit's demo programs.
+targets+=(vglui_demo vglui_widgets_demo vglui_dialogs_demo)
 
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVESK_SANITIZE=thread -DVESK_BUILD_TESTS=ON >/dev/null
 cmake --build "$build" --parallel "$(nproc)" --target "${targets[@]}"
 
 # Any report fails the test that produced it.
-export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:history_size=4"
+export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:history_size=4:suppressions=$root/tests/tsan.supp"
+# The UI tests draw with Mesa's software rasteriser on an X display: a private Xvfb when none is set.
+if [ -z "${DISPLAY:-}" ]; then
+  for n in $(seq 90 140); do
+    [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ] && continue
+    Xvfb ":$n" -screen 0 1920x1080x24 -nolisten tcp >/dev/null 2>&1 &
+    xvfb_pid=$!
+    trap 'kill $xvfb_pid 2>/dev/null || true' EXIT
+    export DISPLAY=":$n"
+    for _ in $(seq 1 50); do [ -e "/tmp/.X11-unix/X$n" ] && break; sleep 0.1; done
+    break
+  done
+fi
 cd "$build"
 ctest --output-on-failure --parallel "$(nproc)" --timeout 600 -L "^($(IFS='|'; echo "${labels[*]}"))\$" "$@"

@@ -22,4 +22,14 @@ struct quad_rect {
 void run_raw_textured_quads(benchmark::State& state, const std::vector<quad_rect>& quads, int texture_w,
                             int texture_h, GLuint framebuffer, int surface_width, int surface_height, bool per_quad);
 
+// The raw peer of a UI frame drawn through one batch: the given numbers of textured quads (a rectangle
+// texture of texture_w x texture_h), flat quads and glyph quads (7 x 11 cells of a luminance-alpha atlas),
+// spread over the rectangles, from a buffer filled once, one draw call per kind, blending on; each
+// iteration ended by glFinish.
+struct quad_counts {
+    int textured = 0, flat = 0, glyph = 0;
+};
+void run_raw_mixed_quads(benchmark::State& state, const std::vector<quad_rect>& rects, const quad_counts& counts,
+                         int texture_w, int texture_h, GLuint framebuffer, int surface_width, int surface_height);
+
 } // namespace bench_support

@@ -5,9 +5,12 @@
 #include "vesk/core/config_singleton.h"
 #include "vesk/gl/gl_window_manager.h"
 
+#include <gtest/gtest.h>
+
 #include <dlfcn.h>
 
 #include <cstdlib>
+#include <fstream>
 #include <memory>
 #include <ostream>
 
@@ -206,6 +209,40 @@ void gl_test_target::bind()
     glViewport(0, 0, width_, height_);
 }
 
+namespace {
+
+// With VESK_TEST_FRAME_DUMP naming a folder, every distinct frame a test reads from a target is written
+// there (raw RGBA, bottom row first, "<suite>.<test>.<n>.<width>x<height>.rgba"), so that the pictures of
+// two builds can be compared file by file when a change to the drawing code is meant to be invisible.
+void dump_frame(int width, int height, const std::vector<uint8_t>& bytes)
+{
+    const char* folder = std::getenv("VESK_TEST_FRAME_DUMP");
+    const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
+    if (folder == nullptr || *folder == '\0' || test == nullptr)
+        return;
+    static std::string last_test;
+    static std::vector<uint8_t> last_bytes;
+    static int count = 0;
+    const std::string name = std::string(test->test_suite_name()) + "." + test->name();
+    if (name != last_test) {
+        last_test = name;
+        last_bytes.clear();
+        count = 0;
+    }
+    if (bytes == last_bytes)
+        return;
+    last_bytes = bytes;
+    std::string file_name = name + "." + std::to_string(count++) + "." + std::to_string(width) + "x" +
+                            std::to_string(height) + ".rgba";
+    for (char& c : file_name)
+        if (c == '/')
+            c = '_';
+    std::ofstream out(std::string(folder) + "/" + file_name, std::ios::binary);
+    out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+}
+
+} // namespace
+
 std::vector<uint8_t> gl_test_target::pixels() const
 {
     GLint previous = 0;
@@ -213,6 +250,7 @@ std::vector<uint8_t> gl_test_target::pixels() const
     glBindFramebuffer(GL_READ_FRAMEBUFFER, framebuffer_);
     auto bytes = read_pixels(0, 0, width_, height_);
     glBindFramebuffer(GL_READ_FRAMEBUFFER, GLuint(previous));
+    dump_frame(width_, height_, bytes);
     return bytes;
 }
 
@@ -222,6 +260,8 @@ rgba8 gl_test_target::pixel(int x, int y) const
     glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &previous);
     glBindFramebuffer(GL_READ_FRAMEBUFFER, framebuffer_);
     const rgba8 value = read_pixel(x, y);
+    if (std::getenv("VESK_TEST_FRAME_DUMP") != nullptr)
+        dump_frame(width_, height_, read_pixels(0, 0, width_, height_));
     glBindFramebuffer(GL_READ_FRAMEBUFFER, GLuint(previous));
     return value;
 }

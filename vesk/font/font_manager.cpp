@@ -238,6 +238,8 @@ font_data* font_manager::load_font(const font_description& description)
         }
     }
     result->line_height = line_height;
+    for (uint32_t code = 0; code < code_count; ++code)
+        result->glyph_by_byte[code] = find_glyph(*result, code);
     result->texture.put_data(atlas_width, atlas_height, atlas.data(), GL_LUMINANCE_ALPHA, GL_LUMINANCE_ALPHA,
                              GL_UNSIGNED_BYTE, false);
     FT_Done_Face(face);

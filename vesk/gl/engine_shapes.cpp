@@ -1,4 +1,5 @@
 #include "vesk/core/log_stream.h"
+#include "vesk/gl/draw_sink.h"
 #include "vesk/gl/engine.h"
 #include "vesk/gl/gfx_draw_vertex_array.h"
 
@@ -26,17 +27,39 @@ v3 to_v3(const engine::point3& p)
     return v3{static_cast<float>(p[0]), static_cast<float>(p[1]), static_cast<float>(p[2])};
 }
 
+void before_direct_draw();
+
 void draw_2d(const std::vector<v2>& vertices, GLenum mode)
 {
+    before_direct_draw();
     GFX::draw_vertex_array(vertices, mode);
 }
 
 void draw_3d(const std::vector<v3>& vertices, GLenum mode)
 {
+    before_direct_draw();
     GFX::draw_vertex_array(vertices, mode);
 }
 
+// A shape the sink of the thread (if any) does not take is drawn here: what the sink holds goes first.
+void before_direct_draw()
+{
+    if (draw_sink* sink = draw_sink::current())
+        sink->flush();
+}
+
+bool offer_strip(float x0, float y0, float x1, float y1)
+{
+    draw_sink* sink = draw_sink::current();
+    if (sink == nullptr)
+        return false;
+    const float strip[16] = {x0, y0, 0, 0, x0, y1, 0, 0, x1, y0, 0, 0, x1, y1, 0, 0};
+    return sink->take_strip(0, strip, 4);
+}
+
 } // namespace engine_shapes_detail
+
+thread_local draw_sink* draw_sink::current_ = nullptr;
 
 void engine::draw_point(float x, float y)
 {
@@ -55,6 +78,8 @@ void engine::draw_triangle(float x1, float y1, float x2, float y2, float x3, flo
 
 void engine::draw_filled_rectangle(float x, float y, float width, float height)
 {
+    if (engine_shapes_detail::offer_strip(x, y, x + width, y + height))
+        return;
     engine_shapes_detail::draw_2d({{x, y}, {x, y + height}, {x + width, y}, {x + width, y + height}},
                                   GL_TRIANGLE_STRIP);
 }
@@ -66,6 +91,8 @@ void engine::draw_rectangle(float x, float y, float width, float height)
 
 void engine::draw_box(float x1, float y1, float x2, float y2)
 {
+    if (engine_shapes_detail::offer_strip(x1, y1, x2, y2))
+        return;
     engine_shapes_detail::draw_2d({{x1, y1}, {x1, y2}, {x2, y1}, {x2, y2}}, GL_TRIANGLE_STRIP);
 }
 
@@ -245,6 +272,7 @@ void engine::draw_bounding_box(const point3& minimum, const point3& maximum,
 
 void draw_filled_circle(float centre_x, float centre_y, float radius, int32_t segments, bool unit_ortho)
 {
+    engine_shapes_detail::before_direct_draw();
     if (unit_ortho) {
         glMatrixMode(GL_PROJECTION);
         glPushMatrix();

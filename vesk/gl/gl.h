@@ -71,10 +71,13 @@
 // gfx_draw_vertex_array / quad_drawing          the streamed draw of small batches; draw_quad and draw_segment
 // buffer_deletion_list                          buffer names released anywhere, deleted on the GL thread (locked)
 // engine / engine_enums                         state setters, translators, shapes, matrix stacks
+// draw_sink                                     where a thread's shapes, flat vertex arrays and pictures go while
+//                                               a caller collects them into batches (the UI draw pass)
 // value_keeper / state_keeper / scissor_state   keeping and restoring GL state; the UI's clipping rectangle
 // program / program_types / program_pipeline    two-stage programs (GLSL, or separable "Cg" stages), the default language
 // shaders/cg_fragment_program, cg_vertex_program  per-stage programs with parameters by id
 #include "vesk/gl/buffer_deletion_list.h"
+#include "vesk/gl/draw_sink.h"
 #include "vesk/gl/engine.h"
 #include "vesk/gl/gl_vertex_array.h"
 #include "vesk/gl/program.h"

@@ -1,4 +1,5 @@
 #include "vesk/gl/gl_vertex_array.h"
+#include "vesk/gl/draw_sink.h"
 
 #include "vesk/core/assert.h"
 #include "vesk/gl/gfx_profile_scope.h"
@@ -8,6 +9,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <type_traits>
 
 namespace vesk::gl {
 
@@ -71,6 +73,27 @@ layout_fields fields_of<gl_vertex_c4f_t3f_v3f>()
             offsetof(gl_vertex_c4f_t3f_v3f, x)};
 }
 
+// The layouts whose strips and fans a draw sink may take (flat 2D, with or without per-vertex colour).
+template <class T>
+constexpr bool offered_to_sink()
+{
+    return std::is_same_v<T, gl_vertex_v2f> || std::is_same_v<T, gl_vertex_c4f_v2f>;
+}
+constexpr uint32_t max_shadow_vertices = 256;
+
+template <class T>
+bool offer(draw_sink& sink, bool fan, const T* vertices, int32_t count)
+{
+    constexpr auto stride = int32_t(sizeof(T) / sizeof(float));
+    const auto* base = reinterpret_cast<const float*>(vertices);
+    if constexpr (std::is_same_v<T, gl_vertex_c4f_v2f>)
+        return sink.take_flat(fan, base + offsetof(T, x) / sizeof(float), base, stride, count);
+    else if constexpr (std::is_same_v<T, gl_vertex_v2f>)
+        return sink.take_flat(fan, base, nullptr, stride, count);
+    else
+        return false;
+}
+
 void disable_all_client_states()
 {
     glDisableClientState(GL_VERTEX_ARRAY);
@@ -94,6 +117,7 @@ bool gl_vertex_array<T>::resize(uint32_t count, uint32_t usage)
 {
     gfx_profile_scope scope("vbo_resize/init");
     vertex_count_ = count;
+    shadow_.clear();
     if (use_vbo_) {
         if (count != 0) {
             vbo_ = gl_vbo::create(static_cast<int32_t>(count * sizeof(T)), usage, nullptr);
@@ -131,8 +155,10 @@ T* gl_vertex_array<T>::map_buffer()
     gfx_profile_scope scope("gl_vertex::map_buffer");
     VESK_ASSERT(!buffer_mapped_, "gl_vertex_array::map_buffer : a buffer is already mapped");
     buffer_mapped_ = true;
-    if (use_vbo_)
-        return vbo_ ? static_cast<T*>(vbo_->map(GL_READ_WRITE)) : nullptr;
+    if (use_vbo_) {
+        mapped_ = vbo_ ? static_cast<T*>(vbo_->map(GL_READ_WRITE)) : nullptr;
+        return mapped_;
+    }
     return client_array_.get();
 }
 
@@ -142,6 +168,12 @@ void gl_vertex_array<T>::unmap_buffer()
     gfx_profile_scope scope("gl_vertex::unmap_buffer");
     VESK_ASSERT(buffer_mapped_, "gl_vertex_array::unmap_buffer : no buffer was mapped");
     buffer_mapped_ = false;
+    if (use_vbo_ && !shared_ && gl_vertex_array_detail::offered_to_sink<T>() && mapped_ != nullptr &&
+        vertex_count_ <= gl_vertex_array_detail::max_shadow_vertices)
+        shadow_.assign(mapped_, mapped_ + vertex_count_);
+    else
+        shadow_.clear();
+    mapped_ = nullptr;
     if (use_vbo_ && vbo_)
         vbo_->unmap();
 }
@@ -161,6 +193,17 @@ void gl_vertex_array<T>::draw_arrays(uint32_t mode, uint32_t first, uint32_t cou
     // Computed in 64 bits: a wrapping sum must not let a range past the end through.
     if (static_cast<uint64_t>(first) + count > vertex_count_)
         return;
+    // A collecting caller (the UI draw pass) takes flat strips and fans, or draws what it holds first: the
+    // order on screen is kept.
+    if (draw_sink* sink = draw_sink::current()) {
+        const T* data = use_vbo_ ? (shadow_.size() == vertex_count_ ? shadow_.data() : nullptr) : client_array_.get();
+        if (!gl_vertex_array_detail::offered_to_sink<T>() || data == nullptr ||
+            (mode != GL_TRIANGLE_STRIP && mode != GL_TRIANGLE_FAN) ||
+            !gl_vertex_array_detail::offer(*sink, mode == GL_TRIANGLE_FAN, data + first, int32_t(count)))
+            sink->flush();
+        else
+            return;
+    }
     gl_vertex_array_detail::disable_all_client_states();
     enable_pointers();
     glDrawArrays(mode, static_cast<GLint>(first), static_cast<GLsizei>(count));
@@ -173,6 +216,9 @@ template <class T>
 void gl_vertex_array<T>::draw_elements(uint32_t mode, const std::vector<uint32_t>& indices)
 {
     gfx_profile_scope scope("gl_vertex::draw_elements()");
+    // A collecting caller (the UI draw pass) draws what it holds first: the order on screen is kept.
+    if (draw_sink* sink = draw_sink::current())
+        sink->flush();
     VESK_ASSERT(!buffer_mapped_, "gl_vertex_array::draw_elements : buffer is still mapped");
     gl_vertex_array_detail::disable_all_client_states();
     enable_pointers();
@@ -230,6 +276,9 @@ template <class T>
 std::shared_ptr<gl_vbo> gl_vertex_array<T>::get_vbo()
 {
     VESK_ASSERT(use_vbo_, "Calling get_vbo( ) with 'use_vbo_' 'false' is a recipe for tears.");
+    // Whoever shares the buffer may write it: the copy could go stale, so none is kept from now on.
+    shared_ = true;
+    shadow_.clear();
     return vbo_;
 }
 

@@ -71,6 +71,11 @@ private:
     uint32_t usage_ = no_usage;
     std::shared_ptr<gl_vbo> vbo_;
     std::unique_ptr<T[]> client_array_;
+    // VBO mode, flat 2D layouts of a few vertices: a copy of what was last written, so that a collecting
+    // caller (draw_sink) can take the vertices instead of a draw call of their own.
+    std::vector<T> shadow_;
+    T* mapped_ = nullptr;
+    bool shared_ = false;
 
     // One flag per layout, shared by every array of that layout.
     static inline bool buffer_mapped_ = false;

@@ -1,4 +1,5 @@
 #include "vesk/gl/scissor_state.h"
+#include "vesk/gl/draw_sink.h"
 
 #include <GL/glew.h>
 
@@ -11,6 +12,8 @@ void scissor_state::set_rectangle(int32_t x, int32_t y, int32_t width, int32_t h
     width_ = width;
     height_ = height;
     glScissor(x, y, width, height);
+    if (draw_sink* sink = draw_sink::current())
+        sink->clip_changed();
 }
 
 void scissor_state::set_enabled(bool enabled)
@@ -20,6 +23,8 @@ void scissor_state::set_enabled(bool enabled)
         glEnable(GL_SCISSOR_TEST);
     else
         glDisable(GL_SCISSOR_TEST);
+    if (draw_sink* sink = draw_sink::current())
+        sink->clip_changed();
 }
 
 void scissor_state::get(scissor_rectangle& rectangle, bool& enabled) const

@@ -1,4 +1,5 @@
 #include "vesk/gl/texture_rectangle.h"
+#include "vesk/gl/draw_sink.h"
 
 #include "vesk/core/assert.h"
 #include "vesk/gl/framebuffer.h"
@@ -130,13 +131,9 @@ void texture_rectangle::draw(float x, float y, float quad_width, float quad_heig
         }
         return;
     }
-    if (ortho)
-        engine::instance()->push_ortho(0.0f, 1.0f, 0.0f, 1.0f, -1.0f, 1.0f);
-    texture_quad::enable_target(target_);
-    bind();
+    const float texcoords[8] = {0, 0, 0, h, w, 0, w, h};
+    float positions[8];
     {
-        const float texcoords[8] = {0, 0, 0, h, w, 0, w, h};
-        float positions[8];
         if (flipped_ && transposed) {
             const float p[8] = {x2, y2, x, y2, x2, y, x, y};
             std::copy(p, p + 8, positions);
@@ -150,6 +147,28 @@ void texture_rectangle::draw(float x, float y, float quad_width, float quad_heig
             const float p[8] = {x, y, x, y2, x2, y, x2, y2};
             std::copy(p, p + 8, positions);
         }
+    }
+    // A plain quad of a rectangle texture joins the batch of a collecting caller.
+    if (draw_sink* sink = draw_sink::current()) {
+        if (!ortho && !vertex_array_draw_ && target_ == GL_TEXTURE_RECTANGLE) {
+            float strip[16];
+            for (int i = 0; i < 4; ++i) {
+                strip[4 * i] = positions[2 * i];
+                strip[4 * i + 1] = positions[2 * i + 1];
+                strip[4 * i + 2] = texcoords[2 * i];
+                strip[4 * i + 3] = texcoords[2 * i + 1];
+            }
+            if (sink->take_strip(get_id(), strip, 4))
+                return;
+        } else {
+            sink->flush();
+        }
+    }
+    if (ortho)
+        engine::instance()->push_ortho(0.0f, 1.0f, 0.0f, 1.0f, -1.0f, 1.0f);
+    texture_quad::enable_target(target_);
+    bind();
+    {
         if (vertex_array_draw_)
             texture_rectangle_detail::draw_vertex_array_strip(positions, texcoords);
         else

@@ -13,7 +13,6 @@
 
 #include <istream>
 #include <ostream>
-#include <unordered_set>
 #include <vector>
 
 namespace vesk::vglui {
@@ -33,15 +32,6 @@ struct debug_group {
     debug_group(const debug_group&) = delete;
     debug_group& operator=(const debug_group&) = delete;
 };
-
-// Buttons whose vertex buffer was left unfilled because their strip went to the interface's batch: the
-// buffer is filled when they next draw without the batch. (Keyed by address: an entry left for a button at
-// the same address costs one fill, never a stale picture.)
-std::unordered_set<const button*>& unfilled_buffers()
-{
-    static std::unordered_set<const button*> value;
-    return value;
-}
 
 // The button's strip (skinned style) or its one or two quads, at origin.
 void fill_vertices(gl::gl_vertex_array<gl::gl_vertex_t2f_v2f>& vertices, int32_t style, bool pressed,
@@ -104,7 +94,7 @@ button::~button()
 {
     picture_ = gl::texture_rectangle(true);
     vertices_.reset();
-    button_parts::unfilled_buffers().erase(this);
+    vertices_unfilled_ = false;
 }
 
 void button::set_confirmation_presenter(confirmation_presenter presenter)
@@ -196,10 +186,10 @@ void button::invalidate_cache(point origin, float alpha)
         return;
     if (style_ == style_button && draw_batch::instance().batching()) {
         // The batched draw builds its own strip: the buffer is filled only if it is ever drawn.
-        button_parts::unfilled_buffers().insert(this);
+        vertices_unfilled_ = true;
         return;
     }
-    button_parts::unfilled_buffers().erase(this);
+    vertices_unfilled_ = false;
     button_parts::fill_vertices(*vertices_, style_, pressed_,
                                 style_ == style_button ? host().skin_texture(style_button, 1) : nullptr, origin,
                                 width(), height());
@@ -217,8 +207,10 @@ void button::on_draw(point origin, float alpha)
     draw_batch& batch = draw_batch::instance();
     const bool batched = skin && vertices_ && batch.batching() && skin->is_valid() && skin->width() > 0;
     // A buffer left unfilled for the batch is filled before anything draws from it.
-    if (vertices_ && !batched && button_parts::unfilled_buffers().erase(this) > 0)
+    if (vertices_ && !batched && vertices_unfilled_) {
+        vertices_unfilled_ = false;
         button_parts::fill_vertices(*vertices_, style_, pressed_, skin, origin, w, hgt);
+    }
     if (style_ == style_button) {
         const gl::texture_rectangle* found = skin;
         if (batched) {

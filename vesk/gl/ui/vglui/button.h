@@ -89,6 +89,9 @@ protected:
     bool send_event_on_button_hold_ = false;
     point last_mouse_position_;
     std::unique_ptr<gl::gl_vertex_array<gl::gl_vertex_t2f_v2f>> vertices_;
+    // The buffer was left unfilled by a batched draw (the batch builds its own strip): it is filled before
+    // anything draws from it.
+    bool vertices_unfilled_ = false;
     gl::texture_rectangle picture_{true};
     bool pressed_ = false;
 };

@@ -3,6 +3,7 @@
 #include "vesk/core/assert.h"
 #include "vesk/core/log_stream.h"
 #include "vesk/font/font_manager.h"
+#include "vesk/gl/draw_sink.h"
 #include "vesk/gl/engine.h"
 #include "vesk/gl/ui/vglui/item_factory.h"
 #include "vesk/gl/ui/vglui/item_xml_helpers.h"
@@ -375,6 +376,15 @@ void combo::on_draw(point origin, float alpha)
     invalidate_cache(origin, alpha);
     const float intensity = mouse_over_ ? 2.0f : 0.7f;
     const auto strip = [this](size_t first) {
+        if (gl::draw_sink* sink = gl::draw_sink::current()) {
+            float xyst[16] = {};
+            for (size_t i = 0; i < 4; ++i) {
+                xyst[4 * i] = float(frame_[first + i].x);
+                xyst[4 * i + 1] = float(frame_[first + i].y);
+            }
+            if (sink->take_strip(0, xyst, 4))
+                return;
+        }
         glBegin(GL_TRIANGLE_STRIP);
         for (size_t i = first; i < first + 4; ++i)
             glVertex2f(float(frame_[i].x), float(frame_[i].y));

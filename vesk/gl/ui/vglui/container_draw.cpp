@@ -278,6 +278,8 @@ void container::draw_title_area(point origin, float t, float a)
         engine->draw_filled_rectangle(float(origin.x), float(origin.y), float(bar.x), float(bar.y));
         const rgba second = h.color_factors(1);
         const rgba gradient = h.gradient_color();
+        // The gradient is drawn directly: what is batched goes first.
+        draw_batch::instance().flush();
         glBegin(GL_TRIANGLE_STRIP);
         glColor4d(second[0] * 0.8, second[1] * 0.8, second[2] * 0.8, second[3] * t);
         glVertex2f(float(origin.x), float(origin.y));
@@ -400,8 +402,9 @@ void container::draw_rounded_rectangle(point origin, const rgba& colour)
     const float height = float(extent.y);
     const float r = float(static_cast<int32_t>(extent.x * 0.15));
     gl::engine* engine = gl::engine::instance();
-    // The stencil shape is drawn without a colour call of its own: what is batched goes first.
-    draw_batch::instance().flush();
+    // The stencil shape and the masked fill need the stencil and colour mask state the batch does not keep:
+    // drawn directly, after what is batched.
+    gl::draw_sink_pause direct;
     glEnable(GL_STENCIL_TEST);
     glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);
     glStencilFunc(GL_NEVER, 1, 255);

@@ -4,13 +4,20 @@
 #include "vesk/core/log_stream.h"
 #include "vesk/gl/gl_context.h"
 #include "vesk/gl/ui/vglui/button.h"
+#include "vesk/gl/ui/vglui/check_box.h"
+#include "vesk/gl/ui/vglui/combo.h"
 #include "vesk/gl/ui/vglui/container.h"
+#include "vesk/gl/ui/vglui/label.h"
+#include "vesk/gl/ui/vglui/pan_zoom_slider.h"
+#include "vesk/gl/ui/vglui/slider.h"
+#include "vesk/gl/ui/vglui/slider_2d.h"
+#include "vesk/gl/ui/vglui/slider_ltc.h"
+#include "vesk/gl/ui/vglui/toggle.h"
 #include "vesk/gl/ui/vglui/widget.h"
 
 #include <GL/glew.h>
 
 #include <algorithm>
-#include <cstring>
 #include <string>
 #include <typeinfo>
 
@@ -24,14 +31,16 @@ constexpr int32_t unit_count = 8;
 constexpr const char* program_label = "vglui draw batch";
 
 // The vertex stage passes the colour through the built-in colour output (clamped as the fixed-function
-// stage clamps it) and the per-vertex mode, brightness, flag and unit unchanged.
+// stage clamps it), the texel coordinates as two components only (each interpolated component costs the
+// rasteriser's set-up of every triangle) and the per-vertex mode, brightness, flag and unit unchanged.
 const char* const vertex_text = R"(#version 450 compatibility
 flat out vec4 batch_parameters;
+out vec2 batch_texel;
 void main()
 {
     gl_Position = gl_ModelViewProjectionMatrix * gl_Vertex;
     gl_FrontColor = gl_Color;
-    gl_TexCoord[0] = gl_MultiTexCoord0;
+    batch_texel = gl_MultiTexCoord0.xy;
     batch_parameters = gl_MultiTexCoord1;
 }
 )";
@@ -50,23 +59,27 @@ uniform sampler2DRect unit6;
 uniform sampler2DRect unit7;
 uniform float global_brightness;
 uniform float color_brightness;
+uniform int unit_count;
 flat in vec4 batch_parameters;
+in vec2 batch_texel;
 layout(location = 0) out vec4 frag_colour;
 )") +
                                     ui_shading_function_text + R"(
 void main()
 {
     int unit = int(batch_parameters.w + 0.5);
-    vec2 at = gl_TexCoord[0].xy;
+    vec2 at = batch_texel;
     vec4 texel;
-    if (unit == 0) texel = texture2DRect(unit0, at);
-    else if (unit == 1) texel = texture2DRect(unit1, at);
-    else if (unit == 2) texel = texture2DRect(unit2, at);
-    else if (unit == 3) texel = texture2DRect(unit3, at);
-    else if (unit == 4) texel = texture2DRect(unit4, at);
-    else if (unit == 5) texel = texture2DRect(unit5, at);
-    else if (unit == 6) texel = texture2DRect(unit6, at);
-    else texel = texture2DRect(unit7, at);
+    // Only the units the run uses are sampled: the count is the same for every fragment of the draw, so the
+    // rasteriser skips the others instead of sampling all eight under a mask.
+    texel = texture2DRect(unit0, at);
+    if (unit_count > 1) { vec4 t = texture2DRect(unit1, at); if (unit == 1) texel = t; }
+    if (unit_count > 2) { vec4 t = texture2DRect(unit2, at); if (unit == 2) texel = t; }
+    if (unit_count > 3) { vec4 t = texture2DRect(unit3, at); if (unit == 3) texel = t; }
+    if (unit_count > 4) { vec4 t = texture2DRect(unit4, at); if (unit == 4) texel = t; }
+    if (unit_count > 5) { vec4 t = texture2DRect(unit5, at); if (unit == 5) texel = t; }
+    if (unit_count > 6) { vec4 t = texture2DRect(unit6, at); if (unit == 6) texel = t; }
+    if (unit_count > 7) { vec4 t = texture2DRect(unit7, at); if (unit >= 7) texel = t; }
     frag_colour = vglui_shade(texel, gl_Color, batch_parameters.x, color_brightness, batch_parameters.y,
                               batch_parameters.z, global_brightness);
 }
@@ -120,7 +133,8 @@ bool draw_batch::ensure_program()
     const void* context = gl::gl_context::get_current_context();
     if (context != context_) {
         if (context_ != nullptr && program_ != 0)
-            programs_[context_] = {program_, global_brightness_location_, colour_brightness_location_};
+            programs_[context_] = {program_, global_brightness_location_, colour_brightness_location_,
+                                   unit_count_location_, vertex_buffer_, index_buffer_};
         context_ = context;
         const auto known = programs_.find(context);
         program_ = 0;
@@ -128,6 +142,9 @@ bool draw_batch::ensure_program()
             program_ = known->second.program;
             global_brightness_location_ = known->second.global_brightness_location;
             colour_brightness_location_ = known->second.colour_brightness_location;
+            unit_count_location_ = known->second.unit_count_location;
+            vertex_buffer_ = known->second.vertex_buffer;
+            index_buffer_ = known->second.index_buffer;
         }
     }
     if (d::is_our_program(program_))
@@ -169,6 +186,11 @@ bool draw_batch::ensure_program()
     }
     global_brightness_location_ = glGetUniformLocation(program, "global_brightness");
     colour_brightness_location_ = glGetUniformLocation(program, "color_brightness");
+    unit_count_location_ = glGetUniformLocation(program, "unit_count");
+    GLuint buffers[2] = {};
+    glGenBuffers(2, buffers);
+    vertex_buffer_ = buffers[0];
+    index_buffer_ = buffers[1];
     program_ = program;
     return true;
 }
@@ -184,11 +206,15 @@ void draw_batch::begin(std::function<void(const colour_state&)> apply_colour, fl
     global_brightness_ = global_brightness;
     colour_brightness_ = colour_brightness;
     accepting_ = enabled_ && ensure_program();
+    if (accepting_)
+        gl::draw_sink::install(this);
 }
 
 void draw_batch::end()
 {
     flush();
+    if (gl::draw_sink::current() == this)
+        gl::draw_sink::install(nullptr);
     accepting_ = false;
     friendly_ = false;
     apply_colour_ = nullptr;
@@ -237,13 +263,29 @@ bool draw_batch::worth_opening()
 
 bool draw_batch::is_friendly(const item& it)
 {
+    // The toolkit's classes whose drawing goes through the colour call, the engine's shapes, skin pictures,
+    // vertex arrays and texts, or empties the batch before drawing in its own way.
     const std::type_info& kind = typeid(it);
-    return kind == typeid(container) || kind == typeid(widget) || kind == typeid(button);
+    return kind == typeid(container) || kind == typeid(widget) || kind == typeid(button) ||
+           kind == typeid(label) || kind == typeid(toggle) || kind == typeid(check_box) ||
+           kind == typeid(slider) || kind == typeid(slider_ltc) || kind == typeid(pan_zoom_slider) ||
+           kind == typeid(combo) || kind == typeid(slider_2d);
 }
 
 void draw_batch::check_context()
 {
     ++submissions_;
+    if (!vertices_.empty()) {
+        // An item may move its own drawing (a rotated arrow, a mirrored picture): what is pending was meant
+        // under the matrix it was added with.
+        std::array<float, 16> modelview{};
+        glGetFloatv(GL_MODELVIEW_MATRIX, modelview.data());
+        if (modelview != modelview_) {
+            const int32_t submissions = submissions_;
+            flush();
+            submissions_ = submissions;
+        }
+    }
     const size_t first_index = indices_.size();
     if (vertices_.empty()) {
         segments_.clear();
@@ -261,6 +303,7 @@ void draw_batch::check_context()
     clip_changed_ = false;
     segment part;
     part.first_index = first_index;
+    part.first_vertex = uint32_t(vertices_.size() / draw_batch_detail::floats_per_vertex);
     part.scissor_enabled = glIsEnabled(GL_SCISSOR_TEST) == GL_TRUE;
     glGetIntegerv(GL_SCISSOR_BOX, part.scissor.data());
     if (!segments_.empty() && segments_.back().scissor_enabled == part.scissor_enabled &&
@@ -277,18 +320,26 @@ int32_t draw_batch::unit_for(uint32_t texture)
     for (int32_t unit = 0; unit < texture_count_; ++unit)
         if (textures_[size_t(unit)] == texture)
             return unit;
-    if (texture_count_ == draw_batch_detail::unit_count)
+    if (texture_count_ == draw_batch_detail::unit_count) {
+        // A new run: its target, matrices and clip are taken again.
         flush();
+        check_context();
+    }
     textures_[size_t(texture_count_)] = texture;
     return texture_count_++;
 }
 
 uint32_t draw_batch::push_vertex(float x, float y, float s, float t, const std::array<float, 8>& attributes)
 {
-    const auto index = uint32_t(vertices_.size() / draw_batch_detail::floats_per_vertex);
-    vertices_.insert(vertices_.end(), {x, y, s, t});
-    vertices_.insert(vertices_.end(), attributes.begin(), attributes.end());
-    return index;
+    const size_t at = vertices_.size();
+    vertices_.resize(at + draw_batch_detail::floats_per_vertex);
+    float* v = vertices_.data() + at;
+    v[0] = x;
+    v[1] = y;
+    v[2] = s;
+    v[3] = t;
+    std::copy(attributes.begin(), attributes.end(), v + 4);
+    return uint32_t(at / draw_batch_detail::floats_per_vertex);
 }
 
 bool draw_batch::add_quad(uint32_t texture, const colour_state& state, float x0, float y0, float x1, float y1,
@@ -298,6 +349,7 @@ bool draw_batch::add_quad(uint32_t texture, const colour_state& state, float x0,
         return false;
     check_context();
     const std::array<float, 8> attributes = attributes_of(state, unit_for(texture));
+    ++(texture != 0 ? counts_.textured_quads : counts_.flat_quads);
     const uint32_t top_left = push_vertex(x0, y0, s0, t0, attributes);
     const uint32_t bottom_left = push_vertex(x0, y1, s0, t1, attributes);
     const uint32_t top_right = push_vertex(x1, y0, s1, t0, attributes);
@@ -313,7 +365,65 @@ bool draw_batch::add_strip(uint32_t texture, const colour_state& state, const fl
     if (vertex_count < 3)
         return true;
     check_context();
-    const std::array<float, 8> attributes = attributes_of(state, unit_for(texture));
+    return add_strip_attributes(texture, attributes_of(state, unit_for(texture)), xyst, vertex_count);
+}
+
+bool draw_batch::take_strip(uint32_t texture, const float* xyst, int32_t vertex_count)
+{
+    // Untextured quads in a mode that reads the texture sample whatever is bound: drawn directly.
+    const bool flat_mode = noted_mode_ == 3 || noted_mode_ == 4;
+    if (!batching() || (texture == 0 && !flat_mode)) {
+        flush();
+        return false;
+    }
+    if (vertex_count < 3)
+        return true;
+    check_context();
+    // The colour as the direct draw would take it: the current one, whoever set it.
+    GLfloat colour[4] = {1, 1, 1, 1};
+    glGetFloatv(GL_CURRENT_COLOR, colour);
+    const std::array<float, 8> attributes = {colour[0], colour[1], colour[2], colour[3], float(noted_mode_),
+                                             noted_brightness_, noted_ignore_ ? 1.0f : 0.0f,
+                                             float(unit_for(texture))};
+    return add_strip_attributes(texture, attributes, xyst, vertex_count);
+}
+
+bool draw_batch::take_flat(bool fan, const float* xy, const float* colours, int32_t stride, int32_t vertex_count)
+{
+    if (!batching() || (noted_mode_ != 3 && noted_mode_ != 4)) {
+        flush();
+        return false;
+    }
+    if (vertex_count < 3)
+        return true;
+    check_context();
+    GLfloat current[4] = {1, 1, 1, 1};
+    if (colours == nullptr)
+        glGetFloatv(GL_CURRENT_COLOR, current);
+    std::array<float, 8> attributes = {current[0], current[1], current[2], current[3], float(noted_mode_),
+                                       noted_brightness_, noted_ignore_ ? 1.0f : 0.0f, float(unit_for(0))};
+    counts_.flat_quads += uint64_t(vertex_count - 2) / 2;
+    uint32_t first = 0;
+    for (int32_t i = 0; i < vertex_count; ++i) {
+        const float* v = xy + size_t(i) * size_t(stride);
+        if (colours != nullptr)
+            std::copy_n(colours + size_t(i) * size_t(stride), 4, attributes.begin());
+        const uint32_t index = push_vertex(v[0], v[1], 0, 0, attributes);
+        if (i == 0)
+            first = index;
+    }
+    // Strip triangle i is (i, i + 1, i + 2); fan triangle i is (0, i + 1, i + 2).
+    for (int32_t i = 0; i + 2 < vertex_count; ++i) {
+        const uint32_t a = fan ? first : first + uint32_t(i);
+        indices_.insert(indices_.end(), {a, first + uint32_t(i) + 1, first + uint32_t(i) + 2});
+    }
+    return true;
+}
+
+bool draw_batch::add_strip_attributes(uint32_t texture, const std::array<float, 8>& attributes, const float* xyst,
+                                      int32_t vertex_count)
+{
+    (texture != 0 ? counts_.textured_quads : counts_.flat_quads) += uint64_t(vertex_count - 2) / 2;
     uint32_t first = 0;
     for (int32_t i = 0; i < vertex_count; ++i) {
         const float* v = xyst + 4 * i;
@@ -327,30 +437,22 @@ bool draw_batch::add_strip(uint32_t texture, const colour_state& state, const fl
     return true;
 }
 
-bool draw_batch::add_triangles_stxy(uint32_t texture, const colour_state& state, const float* stxy,
-                                    int32_t vertex_count, float dx, float dy)
+bool draw_batch::add_glyphs(uint32_t texture, const colour_state& state, const float* quads, int32_t glyph_count,
+                            float dx, float dy)
 {
     if (!accepting_)
         return false;
     check_context();
     const std::array<float, 8> attributes = attributes_of(state, unit_for(texture));
-    // Each glyph is two triangles sharing two corners: a corner already sent for the glyph is reused.
-    constexpr int32_t group = 6;
-    uint32_t sent[group] = {};
-    for (int32_t i = 0; i < vertex_count; ++i) {
-        const float* v = stxy + 4 * i;
-        const int32_t start = i - i % group;
-        uint32_t index = 0;
-        bool found = false;
-        for (int32_t j = start; j < i && !found; ++j)
-            if (std::memcmp(stxy + 4 * j, v, 4 * sizeof(float)) == 0) {
-                index = sent[j - start];
-                found = true;
-            }
-        if (!found)
-            index = push_vertex(v[2] + dx, v[3] + dy, v[0], v[1], attributes);
-        sent[i - start] = index;
-        indices_.push_back(index);
+    counts_.glyph_quads += uint64_t(std::max(glyph_count, 0));
+    for (int32_t i = 0; i < glyph_count; ++i) {
+        const float* q = quads + 8 * i;
+        const float x0 = q[0] + dx, y0 = q[1] + dy, x1 = q[2] + dx, y1 = q[3] + dy;
+        const uint32_t top_left = push_vertex(x0, y0, q[4], q[5], attributes);
+        const uint32_t bottom_left = push_vertex(x0, y1, q[4], q[7], attributes);
+        const uint32_t top_right = push_vertex(x1, y0, q[6], q[5], attributes);
+        const uint32_t bottom_right = push_vertex(x1, y1, q[6], q[7], attributes);
+        indices_.insert(indices_.end(), {top_left, bottom_left, top_right, bottom_left, bottom_right, top_right});
     }
     return true;
 }
@@ -363,6 +465,7 @@ void draw_batch::flush()
         submissions_ = 0;
         return;
     }
+    ++counts_.runs;
     last_flush_useful_ = submissions_ > 1;
     submissions_ = 0;
     // Everything the draw changes is put back afterwards: the caller may be half-way through setting up
@@ -436,21 +539,28 @@ void draw_batch::flush()
         glUniform1f(global_brightness_location_, global_brightness_);
     if (colour_brightness_location_ >= 0)
         glUniform1f(colour_brightness_location_, colour_brightness_);
+    if (unit_count_location_ >= 0)
+        glUniform1i(unit_count_location_, std::max(texture_count_, 1));
 
-    glBindBuffer(GL_ARRAY_BUFFER, 0);
-    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
+    // One upload of the run for all its parts (client arrays would be copied again for each draw).
+    glBindBuffer(GL_ARRAY_BUFFER, vertex_buffer_);
+    glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(vertices_.size() * sizeof(float)), vertices_.data(), GL_STREAM_DRAW);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, index_buffer_);
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(indices_.size() * sizeof(uint32_t)), indices_.data(),
+                 GL_STREAM_DRAW);
     const GLsizei stride = d::floats_per_vertex * sizeof(float);
-    const float* base = vertices_.data();
+    const auto at = [](int32_t first_float) { return reinterpret_cast<const void*>(first_float * sizeof(float)); };
+    const auto vertex_count = GLuint(vertices_.size() / d::floats_per_vertex);
     glEnableClientState(GL_VERTEX_ARRAY);
-    glVertexPointer(2, GL_FLOAT, stride, base);
+    glVertexPointer(2, GL_FLOAT, stride, at(0));
     glEnableClientState(GL_COLOR_ARRAY);
-    glColorPointer(4, GL_FLOAT, stride, base + 4);
+    glColorPointer(4, GL_FLOAT, stride, at(4));
     glClientActiveTexture(GL_TEXTURE0);
     glEnableClientState(GL_TEXTURE_COORD_ARRAY);
-    glTexCoordPointer(2, GL_FLOAT, stride, base + 2);
+    glTexCoordPointer(2, GL_FLOAT, stride, at(2));
     glClientActiveTexture(GL_TEXTURE1);
     glEnableClientState(GL_TEXTURE_COORD_ARRAY);
-    glTexCoordPointer(4, GL_FLOAT, stride, base + 8);
+    glTexCoordPointer(4, GL_FLOAT, stride, at(8));
     for (size_t i = 0; i < segments_.size(); ++i) {
         const segment& part = segments_[i];
         const size_t end = i + 1 < segments_.size() ? segments_[i + 1].first_index : indices_.size();
@@ -462,8 +572,12 @@ void draw_batch::flush()
         } else {
             glDisable(GL_SCISSOR_TEST);
         }
-        glDrawElements(GL_TRIANGLES, GLsizei(end - part.first_index), GL_UNSIGNED_INT,
-                       indices_.data() + part.first_index);
+        // The part's vertices lie between its first and the next part's first (drawing order): the driver
+        // need not scan the indices for their range.
+        const GLuint last_vertex = i + 1 < segments_.size() ? std::max(segments_[i + 1].first_vertex, part.first_vertex + 1) - 1
+                                                            : vertex_count - 1;
+        glDrawRangeElements(GL_TRIANGLES, part.first_vertex, last_vertex, GLsizei(end - part.first_index),
+                            GL_UNSIGNED_INT, reinterpret_cast<const void*>(part.first_index * sizeof(uint32_t)));
         ++draw_calls_;
     }
     glDisableClientState(GL_TEXTURE_COORD_ARRAY);

@@ -58,7 +58,9 @@ void apply_ui_colour(gl::cg::fragment_program& program, const rgba& colour, int3
     glColor4d(brightness * colour[0], brightness * colour[1], brightness * colour[2], alpha * colour[3]);
     if (!program_too || !program.is_loaded())
         return;
-    const bool known = draw_batch::instance().accepting();
+    draw_batch& batch = draw_batch::instance();
+    batch.note_parameters(mode, brightness, ignore_global_brightness);
+    const bool known = batch.accepting();
     const float mode_value = float(mode);
     const float ignore_value = ignore_global_brightness ? 1.0f : 0.0f;
     if (!known || last_parameters.mode != mode_value)
@@ -70,39 +72,32 @@ void apply_ui_colour(gl::cg::fragment_program& program, const rgba& colour, int3
     last_parameters = {mode_value, brightness, ignore_value};
 }
 
-// The glyph triangles of a text as the font manager lays them out (six vertices per byte: s, t, x, y),
-// for the draw batch; false when the font is not loaded.
-bool text_triangles(const font::font_description& description, const std::string& text, std::vector<float>& out)
+// The glyph quads of a text as the font manager lays them out (x0, y0, x1, y1, s0, t0, s1, t1 per byte with
+// a glyph; a byte without one only moves nothing, as its degenerate triangles draw nothing), for the draw
+// batch; false when the font is not loaded.
+bool text_quads(const font::font_description& description, const std::string& text, std::vector<float>& out)
 {
     font::font_data* font = font::font_manager::instance()->get_font(description);
     if (!font)
         return false;
     out.clear();
-    out.reserve(text.size() * 24);
-    const auto& glyphs = font->description.glyphs;
+    out.reserve(text.size() * 8);
     const float line_height = static_cast<float>(font->line_height);
     float pen = 0;
     for (const char c : text) {
-        auto found = glyphs.find(static_cast<unsigned char>(c));
-        if (found == glyphs.end())
-            found = glyphs.find(0);
-        if (found == glyphs.end()) {
-            for (int i = 0; i < 6; ++i)
-                out.insert(out.end(), {0.0f, 0.0f, pen, 0.0f});
+        const font::glyph_info* glyph = font->glyph_by_byte[static_cast<unsigned char>(c)];
+        if (glyph == nullptr)
             continue;
-        }
-        const font::glyph_info& glyph = found->second;
-        const float x0 = pen + static_cast<float>(glyph.bearing_x);
-        const float x1 = x0 + static_cast<float>(glyph.width);
-        const float y0 = static_cast<float>(glyph.top) - line_height;
-        const float y1 = static_cast<float>(glyph.top + glyph.height) - line_height;
-        const float s0 = static_cast<float>(glyph.x);
-        const float s1 = static_cast<float>(glyph.x + glyph.width);
-        const float t0 = static_cast<float>(glyph.y);
-        const float t1 = static_cast<float>(glyph.y + glyph.height);
-        out.insert(out.end(), {s0, t0, x0, y0, s0, t1, x0, y1, s1, t0, x1, y0});
-        out.insert(out.end(), {s0, t1, x0, y1, s1, t1, x1, y1, s1, t0, x1, y0});
-        pen += static_cast<float>(glyph.advance);
+        const float x0 = pen + static_cast<float>(glyph->bearing_x);
+        const float x1 = x0 + static_cast<float>(glyph->width);
+        const float y0 = static_cast<float>(glyph->top) - line_height;
+        const float y1 = static_cast<float>(glyph->top + glyph->height) - line_height;
+        const float s0 = static_cast<float>(glyph->x);
+        const float s1 = static_cast<float>(glyph->x + glyph->width);
+        const float t0 = static_cast<float>(glyph->y);
+        const float t1 = static_cast<float>(glyph->y + glyph->height);
+        out.insert(out.end(), {x0, y0, x1, y1, s0, t0, s1, t1});
+        pen += static_cast<float>(glyph->advance);
     }
     return true;
 }
@@ -131,9 +126,11 @@ void vglui_interface::set_color(const rgba& colour, int32_t mode, float alpha, f
 void vglui_interface::set_color(const rgba& colour, int32_t mode, float alpha, float brightness,
                                 bool ignore_global_brightness)
 {
-    // A colour call comes before drawing of the caller's own: what is batched goes first.
+    // A colour call of an item that may draw in its own way comes before that drawing: what is batched goes
+    // first. An item whose drawing is batched draws its shapes, pictures and texts through the batch (the
+    // draw sink), which takes the colour and parameters set here.
     draw_batch& batch = draw_batch::instance();
-    if (batch.accepting())
+    if (batch.accepting() && !batch.batching())
         batch.flush();
     vglui_interface_draw_detail::apply_ui_colour(ui_program_, colour, mode, alpha, brightness,
                                                  ignore_global_brightness);
@@ -180,16 +177,18 @@ void vglui_interface::draw_text(font::text_image& image, int32_t x, int32_t y, c
     draw_batch& batch = draw_batch::instance();
     if (image.text == text && image.vertices && image.texture.is_valid() && batch.worth_opening()) {
         // The image is current: its glyphs join the batch instead of a draw of their own.
-        static std::vector<float> triangles;
-        if (vglui_interface_draw_detail::text_triangles(font, text, triangles)) {
+        static std::vector<float> quads;
+        if (vglui_interface_draw_detail::text_quads(font, text, quads)) {
             const draw_batch::colour_state state{text_color_, 5, alpha, 1.0f, false};
-            batch.add_triangles_stxy(image.texture.get_id(), state, triangles.data(),
-                                     int32_t(triangles.size() / 4), float(x), float(y));
+            batch.add_glyphs(image.texture.get_id(), state, quads.data(), int32_t(quads.size() / 8), float(x),
+                             float(y));
             batch.apply_colour(state);
             return;
         }
     }
     set_color(text_color_, 5, alpha, 1.0f, false);
+    // Drawn directly: what is batched goes first.
+    batch.flush();
     font::font_manager* fonts = font::font_manager::instance();
     if (image.text == text && image.vertices) {
         fonts->draw_text_image(image, float(x), float(y));

@@ -141,6 +141,78 @@ TEST_F(draw_batch_test, batched_and_unbatched_pictures_are_identical)
 
 // A button whose geometry is kept between frames leaves its own vertex buffer to the batch: drawn later
 // without the batch, it still shows its picture.
+// A panel of the standard widgets only (no menu bar, no list, no colour picker: those draw in their own
+// way) goes through the batch as one run: their rectangles, strips, pictures and texts are all collected,
+// none is drawn item by item, and the picture is the one drawn item by item.
+TEST_F(draw_batch_test, a_panel_of_standard_widgets_is_one_run_of_the_batch)
+{
+    ::vesk::test::gl_test_target target(width, height);
+    ASSERT_TRUE(target.is_complete());
+    auto* panel = new widget("standard panel", 700, true, false, true, {0, 0});
+    panel->set_size(width, height);
+    panel->set_layout(layout_grid);
+    panel->set_margin(4);
+    panel->set_item_spacing(2);
+    for (int32_t i = 0; i < 40; ++i) {
+        const int32_t id = 710 + i;
+        const std::string name = "w" + std::to_string(i);
+        item* child = nullptr;
+        switch (i % 10) {
+        case 0: child = new button(name, id); break;
+        case 1: child = new label(name, id); break;
+        case 2: child = new toggle(name, id, i % 4 == 2); break;
+        case 3: child = new check_box(name, id, i % 4 == 3); break;
+        case 4: child = new slider(name, id, double(i), 0.0, 100.0); break;
+        case 5: child = new slider_ltc(name, id, double(i * 25), 0.0, 90000.0); break;
+        case 6: child = new pan_zoom_slider(id, 20.0, 60.0, 0.0, 100.0); break;
+        case 7: {
+            auto* choice = new combo(name, id);
+            choice->insert_item({"one", 1});
+            choice->set_selected_index(0);
+            child = choice;
+            break;
+        }
+        case 8: {
+            auto* field = new label(std::to_string(i), id);
+            field->set_editable(true);
+            field->set_text_mode(text_expression);
+            child = field;
+            break;
+        }
+        default: child = new slider_2d(name, id, {0.5, 0.5}, {0.0, 0.0}, {1.0, 1.0}); break;
+        }
+        panel->insert_item(child);
+        child->set_size(70, 30);
+        child->set_position_policy(policy_layout);
+    }
+    ui_->add_container(panel);
+    panel->set_alpha(1.0f);
+    panel->compute_layout();
+    for (int i = 0; i < 12; ++i)
+        draw_frame(target);
+
+    const draw_batch::statistics before = draw_batch::instance().counts();
+    const std::vector<uint8_t> batched = draw_frame(target);
+    const draw_batch::statistics after = draw_batch::instance().counts();
+    EXPECT_EQ(after.runs - before.runs, 1u) << "the batch was emptied while the panel drew";
+    // One draw call per clipped part of the run (an editable field draws its text unclipped), fewer than
+    // one per widget.
+    EXPECT_LT(after.draw_calls - before.draw_calls, 40u);
+    EXPECT_GE(after.textured_quads - before.textured_quads, 10u) << "the skin pictures";
+    EXPECT_GE(after.flat_quads - before.flat_quads, 40u) << "the flat rectangles and strips";
+    EXPECT_GE(after.glyph_quads - before.glyph_quads, 80u) << "the texts";
+    EXPECT_EQ(::vesk::test::take_gl_errors(), "");
+
+    draw_batch::instance().set_enabled(false);
+    draw_frame(target);
+    const std::vector<uint8_t> unbatched = draw_frame(target);
+    ASSERT_EQ(batched.size(), unbatched.size());
+    size_t differing = 0;
+    for (size_t i = 0; i < batched.size(); ++i)
+        differing += batched[i] != unbatched[i] ? 1 : 0;
+    EXPECT_EQ(differing, 0u);
+}
+
 TEST_F(draw_batch_test, cached_buttons_drawn_batched_then_unbatched_keep_their_pictures)
 {
     ::vesk::test::gl_test_target target(width, height);
