@@ -739,7 +739,7 @@ bool file_dialog::mouse_event(const vglui::mouse_event& mouse)
 {
     const bool resizing_before = is_resizing();
     const bool handled = message_box::mouse_event(mouse);
-    if (mouse.state == mouse_drag && (resizing_before || is_resizing())) {
+    if (mouse.state == mouse_state::drag && (resizing_before || is_resizing())) {
         file_dialog_shared_state().size = size();
         update_layout();
     }

@@ -85,7 +85,7 @@ void item::send_event(event value)
         h.queue_event(std::move(value));
         return;
     }
-    value.mouse_state = h.mouse_state();
+    value.mouse_state = to_code(h.mouse_state());
     h.queue_item_callback(this, std::move(value), callback_);
 }
 

@@ -724,12 +724,12 @@ bool list::mouse_event(const vglui::mouse_event& mouse)
     if (target_row && target_row->icon_pressed())
         return true;
     switch (mouse.state) {
-    case mouse_double_click:
+    case mouse_state::double_click:
         clear_gesture();
         if (target_row)
             send_list_event(event_mouse_double_click);
         return true;
-    case mouse_press:
+    case mouse_state::press:
         clear_gesture();
         if (!target_row)
             return true;
@@ -738,10 +738,10 @@ bool list::mouse_event(const vglui::mouse_event& mouse)
             set_selected_index(target);
             send_list_event(event_selection_changed);
         } else if (selection_mode_ == 2) {
-            if (mouse.button == button_right && is_selected(target)) {
+            if (mouse.button == mouse_button::right && is_selected(target)) {
                 current_index_ = target;
             } else if (items_draggable_ && target_row->draggable() && is_selected(target) &&
-                       (mouse.button != button_middle || mouse.ctrl)) {
+                       (mouse.button != mouse_button::middle || mouse.ctrl)) {
                 // Wait for the release, so that dragging keeps the selection.
                 selection_deferred_ = true;
                 current_index_ = target;
@@ -749,13 +749,13 @@ bool list::mouse_event(const vglui::mouse_event& mouse)
                 toggle_row(target);
                 send_list_event(event_selection_changed);
             } else if (!mouse.ctrl && !mouse.shift) {
-                if (mouse.button == button_middle)
+                if (mouse.button == mouse_button::middle)
                     select_with_children(target_row, true);
                 else
                     set_selected_index(target);
                 send_list_event(event_selection_changed);
             } else {
-                if (mouse.ctrl && mouse.button == button_middle && has_children(target_row))
+                if (mouse.ctrl && mouse.button == mouse_button::middle && has_children(target_row))
                     select_with_children(target_row, false);
                 else
                     select_range(target);
@@ -763,7 +763,7 @@ bool list::mouse_event(const vglui::mouse_event& mouse)
             }
         }
         return true;
-    case mouse_release:
+    case mouse_state::release:
         if (target_row && selection_mode_ == 2 && selection_deferred_ && !drag_started_) {
             if (mouse.ctrl && !mouse.shift)
                 toggle_row(target);
@@ -775,7 +775,7 @@ bool list::mouse_event(const vglui::mouse_event& mouse)
         }
         clear_gesture();
         return true;
-    case mouse_drag:
+    case mouse_state::drag:
         start_row_drag(mouse);
         return false;
     default:

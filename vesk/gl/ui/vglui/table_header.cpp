@@ -81,7 +81,7 @@ void table_header::set_width(int32_t width)
 
 bool table_header::mouse_event(const vglui::mouse_event& mouse)
 {
-    if (mouse.state != mouse_press || mouse.button != button_left)
+    if (mouse.state != mouse_state::press || mouse.button != mouse_button::left)
         return false;
     if (sort_callback_) {
         // The callback may refill the table; it runs on a copy so that it can replace itself.

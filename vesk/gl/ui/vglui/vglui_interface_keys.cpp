@@ -217,7 +217,8 @@ void vglui_interface::install_input_handler()
     handler.key = [](int virtual_key, int state) { vglui_interface::instance()->key_event(virtual_key, state); };
     handler.character = [](char c) { vglui_interface::instance()->char_event(c); };
     handler.mouse = [](int x, int y, int button, int action) {
-        vglui_interface::instance()->mouse_event(x, y, button, action);
+        vglui_interface::instance()->mouse_event(x, y, static_cast<vglui::mouse_button>(button),
+                                                 static_cast<vglui::mouse_state>(action));
     };
     handler.hover = [](int x, int y) { vglui_interface::instance()->update_mouse(x, y); };
     gl::gl_window_manager::instance()->set_input_handler(std::move(handler));

@@ -88,8 +88,8 @@ TEST_F(parameter_editor_fixture, a_click_on_the_bool_editor_reaches_its_paramete
     auto* switch_control = control<toggle>(base + 6, type_toggle);
     ASSERT_NE(switch_control, nullptr);
     const point centre = switch_control->global_position() + point(20, 8);
-    ui_->mouse_event(centre.x, centre.y, button_left, mouse_press);
-    ui_->mouse_event(centre.x, centre.y, button_left, mouse_release);
+    ui_->mouse_event(centre.x, centre.y, mouse_button::left, mouse_state::press);
+    ui_->mouse_event(centre.x, centre.y, mouse_button::left, mouse_state::release);
     ui_->process_pending_events();
 
     // The owner maps the UI id back to the parameter and applies the event.
