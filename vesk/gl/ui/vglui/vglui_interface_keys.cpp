@@ -214,9 +214,12 @@ std::vector<key_shortcut> vglui_interface::get_shortcuts(int32_t command_id) con
 void vglui_interface::install_input_handler()
 {
     gl::window_input_handler handler;
-    handler.key = [](int virtual_key, int state) { vglui_interface::instance()->key_event(virtual_key, state); };
+    handler.key = [](int virtual_key, gl::key_action action) {
+        vglui_interface::instance()->key_event(virtual_key, static_cast<int32_t>(action));
+    };
     handler.character = [](char c) { vglui_interface::instance()->char_event(c); };
-    handler.mouse = [](int x, int y, int button, int action) {
+    // The window layer's button and action numbers are the toolkit's button and mouse-state codes.
+    handler.mouse = [](int x, int y, gl::mouse_input_button button, gl::mouse_input_action action) {
         vglui_interface::instance()->mouse_event(x, y, static_cast<vglui::mouse_button>(button),
                                                  static_cast<vglui::mouse_state>(action));
     };
