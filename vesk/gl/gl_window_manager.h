@@ -21,29 +21,6 @@ namespace vesk::gl {
 
 class gl_window;
 
-// What the default window procedure reports of a key message: the key went down or up.
-enum class key_action : int32_t {
-    down = 1,
-    up = 3,
-};
-
-// What it reports of a mouse message: the button (none while dragging), and what happened. The numbers are
-// the toolkit's own button and mouse-state codes, so its dispatcher takes them as they are.
-enum class mouse_input_button : int32_t {
-    none = -1, // a move with a button held
-    left = 0,
-    middle = 1, // and the wheel
-    right = 2,
-};
-enum class mouse_input_action : int32_t {
-    drag = -1, // a move with a button held
-    press = 0,
-    release = 1,
-    double_click = 4, // left button only
-    wheel_forward = 5,
-    wheel_backward = 6,
-};
-
 // Where the default window procedure delivers input: the UI toolkit installs its dispatchers here.
 //   key(virtual_key, action)         the key went down or up
 //   character(c)                     a typed character (Latin-1; '?' for others), also while input is locked

@@ -346,10 +346,10 @@ bool combo::mouse_event(const vglui::mouse_event& mouse)
     }
 }
 
-bool combo::key_event(int32_t key, int32_t key_state)
+bool combo::key_event(int32_t key, vglui::key_state key_state)
 {
     const bool handled = item::key_event(key, key_state);
-    if (key_state != key_pressed || style_ != style_combo || (key != key_up && key != key_down))
+    if (key_state != key_state::pressed || style_ != style_combo || (key != key_up && key != key_down))
         return handled;
     step_selection(key == key_down);
     commit_selection();

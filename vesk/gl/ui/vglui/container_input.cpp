@@ -495,11 +495,11 @@ void container::mouse_leave()
     }
 }
 
-bool container::key_event(int32_t key, int32_t key_state)
+bool container::key_event(int32_t key, vglui::key_state key_state)
 {
     if (item::key_event(key, key_state))
         return true;
-    if (key_state == key_pressed && closable_ && key == key_f4) {
+    if (key_state == key_state::pressed && closable_ && key == key_f4) {
         const system::key_modifiers_state modifiers = host().key_modifiers();
         if (modifiers.ctrl && !modifiers.shift && !modifiers.alt) {
             hide();

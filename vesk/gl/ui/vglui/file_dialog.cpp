@@ -782,10 +782,10 @@ bool file_dialog::wait_for_background(uint64_t timeout_ms)
     return worker_ ? worker_->wait_idle(timeout_ms) : true;
 }
 
-bool file_dialog::key_event(int32_t key, int32_t key_state)
+bool file_dialog::key_event(int32_t key, vglui::key_state key_state)
 {
     using namespace file_dialog_detail;
-    if (key_state != key_pressed || !open_)
+    if (key_state != key_state::pressed || !open_)
         return message_box::key_event(key, key_state);
     const bool editing = (path_field_ != nullptr && path_field_->editing()) ||
                          (name_field_ != nullptr && name_field_->editing());

@@ -216,7 +216,7 @@ bool label::char_event(char character)
 
 // --- Keys ---------------------------------------------------------------------------------------------------
 
-bool label::key_event(int32_t key, int32_t key_state)
+bool label::key_event(int32_t key, vglui::key_state key_state)
 {
     using namespace label_editing_parts;
     const bool base = item::key_event(key, key_state);
@@ -227,7 +227,7 @@ bool label::key_event(int32_t key, int32_t key_state)
     char_input_blocked_ = false;
     const int32_t remembered_blink = blink_counter_;
     blink_counter_ = 0;
-    if (key_state != 1 && key_state != 2)
+    if (key_state != key_state::pressed && key_state != key_state::repeated)
         return true;
 
     const system::key_modifiers_state mods = host().key_modifiers();

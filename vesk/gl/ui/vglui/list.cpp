@@ -809,10 +809,10 @@ void list::bring_into_view(int32_t row)
     scroller->update_scroll_offsets();
 }
 
-bool list::key_event(int32_t key, int32_t key_state)
+bool list::key_event(int32_t key, vglui::key_state key_state)
 {
     const bool handled = container::key_event(key, key_state);
-    if (key_state != key_pressed)
+    if (key_state != key_state::pressed)
         return handled;
     const auto modifiers = host().key_modifiers();
     const bool plain = !modifiers.ctrl && !modifiers.shift && !modifiers.alt;

@@ -43,7 +43,7 @@ public:
     void set_accept_focus(bool value) override;
     std::istream& load(std::istream& in) override;
     std::ostream& save(std::ostream& out) const override;
-    bool key_event(int32_t key, int32_t key_state) override;
+    bool key_event(int32_t key, vglui::key_state key_state) override;
     bool mouse_event(const vglui::mouse_event& mouse) override;
     bool accepts_drop(const drag_data& drag, point local) override;
     void drag_enter(const drag_data& drag, point local) override;

@@ -220,7 +220,7 @@ void slider_2d::on_value_editor_event(const event& value)
     edit_enable_ = false;
 }
 
-bool slider_2d::key_event(int32_t key, int32_t key_state)
+bool slider_2d::key_event(int32_t key, vglui::key_state key_state)
 {
     if (item::key_event(key, key_state))
         return true;

@@ -220,11 +220,11 @@ void table::send_table_event(int32_t event_type)
     send_event(std::move(value));
 }
 
-bool table::key_event(int32_t key, int32_t key_state)
+bool table::key_event(int32_t key, vglui::key_state key_state)
 {
     using namespace table_events_detail;
     const bool base = container::key_event(key, key_state);
-    if (key_state != key_pressed)
+    if (key_state != key_state::pressed)
         return base;
     const int32_t mode = selection_.mode();
     const system::key_modifiers_state held = host().key_modifiers();

@@ -198,11 +198,11 @@ bool toggle::mouse_event(const vglui::mouse_event& mouse)
     }
 }
 
-bool toggle::key_event(int32_t key, int32_t key_state)
+bool toggle::key_event(int32_t key, vglui::key_state key_state)
 {
     if (item::key_event(key, key_state))
         return true;
-    if (key_state == 1 && editable_ && key == key_f2) {
+    if (key_state == key_state::pressed && editable_ && key == key_f2) {
         const system::key_modifiers_state mods = host().key_modifiers();
         if (!mods.ctrl && !mods.alt && !mods.shift)
             start_label_editing();

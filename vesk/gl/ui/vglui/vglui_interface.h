@@ -30,6 +30,7 @@
 #include "vesk/core/undo_manager.h"
 #include "vesk/font/font_description.h"
 #include "vesk/font/text_image.h"
+#include "vesk/gl/gl_window_messages.h"
 #include "vesk/gl/shaders/cg_fragment_program.h"
 #include "vesk/gl/ui/vglui/event.h"
 #include "vesk/gl/ui/vglui/find_item.h"
@@ -217,10 +218,11 @@ public:
     void set_clock(std::function<uint64_t()> clock) { clock_ = std::move(clock); }
 
     // --- Keys (vglui_interface_keys.cpp) ---
-    // action 1 key down, 3 key up. True when something took the key.
-    bool key_event(int32_t key, int32_t action);
+    // The key went down or up (the key signal hands the action on as its number). True when something
+    // took the key.
+    bool key_event(int32_t key, gl::key_action action);
     bool char_event(char character);
-    int32_t key_state() const;
+    vglui::key_state key_state() const;
     // Every record with that command id: global list first, then per-container lists by ascending id.
     std::vector<key_shortcut> get_shortcuts(int32_t command_id) const;
     // The window layer's input handler bound to this interface (key, character, mouse, hover).

@@ -154,12 +154,18 @@ constexpr int32_t to_code(mouse_button value)
     return static_cast<int32_t>(value);
 }
 
-// Key states as the key dispatcher passes them.
-enum key_state : int32_t {
-    key_pressed = 1,
-    key_repeated = 2,
-    key_released = 3,
+// Key states as the key dispatcher passes them to items. A shortcut record's state mask holds the bit
+// 1 << the code of each state it answers.
+enum class key_state : int32_t {
+    pressed = 1,
+    repeated = 2,
+    released = 3,
 };
+
+constexpr int32_t to_code(key_state value)
+{
+    return static_cast<int32_t>(value);
+}
 
 // Virtual-key codes the core compares.
 inline constexpr int32_t key_c = 67;

@@ -255,11 +255,11 @@ bool viewer_3d_widget::built_in_control(const vglui::mouse_event& mouse, point d
     }
 }
 
-bool viewer_3d_widget::key_event(int32_t key, int32_t key_state)
+bool viewer_3d_widget::key_event(int32_t key, vglui::key_state key_state)
 {
     if (container::key_event(key, key_state))
         return true;
-    if (key != key_r || key_state != key_pressed)
+    if (key != key_r || key_state != key_state::pressed)
         return false;
     const system::key_modifiers_state held = host().key_modifiers();
     if (held.ctrl || held.alt || held.shift)

@@ -92,8 +92,8 @@ protected:
     }
     void key(int32_t code)
     {
-        ui_->key_event(code, 1);
-        ui_->key_event(code, 3);
+        ui_->key_event(code, gl::key_action::down);
+        ui_->key_event(code, gl::key_action::up);
     }
     math::vector<2, double> stored(int32_t index) const
     {

@@ -313,7 +313,7 @@ TEST_F(parameter_editor_fixture, media_selection_dialog_choices_and_refresh)
     EXPECT_EQ(clips->get_selected_value(), -1);
 
     // "Ok" reaches the owner with the parameter's string id as component 3 and changes nothing in it.
-    ASSERT_TRUE(box->key_event(message_box::key_enter, key_pressed));
+    ASSERT_TRUE(box->key_event(message_box::key_enter, key_state::pressed));
     ui_->process_pending_events();
     ASSERT_FALSE(delivered_.empty());
     EXPECT_EQ(delivered_.front().id, base + 13);

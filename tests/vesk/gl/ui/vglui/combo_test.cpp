@@ -63,9 +63,9 @@ TEST_F(combo_test, keys_and_wheel_step_and_commit_with_undo)
 {
     auto c = make_combo(3);
     c->set_undoable(true);
-    EXPECT_TRUE(c->key_event(combo::key_up, key_pressed)); // stays on the first, still commits
-    EXPECT_TRUE(c->key_event(combo::key_down, key_pressed));
-    EXPECT_FALSE(c->key_event(combo::key_down, key_repeated));
+    EXPECT_TRUE(c->key_event(combo::key_up, key_state::pressed)); // stays on the first, still commits
+    EXPECT_TRUE(c->key_event(combo::key_down, key_state::pressed));
+    EXPECT_FALSE(c->key_event(combo::key_down, key_state::repeated));
     auto events = host_.deliver();
     ASSERT_EQ(events.size(), 2u);
     EXPECT_EQ(events[0].a_data, 0);
@@ -96,7 +96,7 @@ TEST_F(combo_test, keys_and_wheel_step_and_commit_with_undo)
     c->process_event(back);
     EXPECT_EQ(c->selected_index(), 1);
     c->apply_style(combo::style_down_arrow);
-    EXPECT_FALSE(c->key_event(combo::key_down, key_pressed));
+    EXPECT_FALSE(c->key_event(combo::key_down, key_state::pressed));
     EXPECT_TRUE(host_.deliver().empty());
 
     combo empty("none", 3);
@@ -117,7 +117,7 @@ TEST_F(combo_test, with_confirmation_the_selection_changes_only_on_ok)
         confirms.push_back(confirm);
         cancels.push_back(cancel);
     });
-    c->key_event(combo::key_down, key_pressed);
+    c->key_event(combo::key_down, key_state::pressed);
     EXPECT_EQ(asked, "Confirmation Box: Switch the output?");
     ASSERT_EQ(confirms.size(), 1u);
     // Nothing changed before the answer, and nothing was sent.
@@ -142,7 +142,7 @@ TEST_F(combo_test, with_confirmation_the_selection_changes_only_on_ok)
     combo::confirmation_hook installed = std::exchange(combo::default_confirmation_hook(), nullptr);
     auto lone = make_combo(3);
     lone->set_confirmation(true, "?");
-    lone->key_event(combo::key_down, key_pressed);
+    lone->key_event(combo::key_down, key_state::pressed);
     combo::default_confirmation_hook() = std::move(installed);
     EXPECT_EQ(lone->selected_index(), 0);
     EXPECT_TRUE(host_.deliver().empty());

@@ -99,10 +99,10 @@ TEST_F(container_input_test, ctrl_f4_closes_only_without_other_modifiers)
 {
     widget box("box", 3, true, true, false);
     host_.modifiers_ = {true, false, true};
-    EXPECT_FALSE(box.key_event(key_f4, key_pressed));
+    EXPECT_FALSE(box.key_event(key_f4, key_state::pressed));
     EXPECT_TRUE(box.visible_flag());
     host_.modifiers_ = {true, false, false};
-    EXPECT_TRUE(box.key_event(key_f4, key_pressed));
+    EXPECT_TRUE(box.key_event(key_f4, key_state::pressed));
     EXPECT_FALSE(box.visible_flag());
 }
 

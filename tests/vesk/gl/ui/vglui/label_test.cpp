@@ -26,7 +26,7 @@ protected:
     {
         l.set_editable(true);
         l.set_editing(true);
-        l.key_event(16, 1);
+        l.key_event(16, key_state::pressed);
     }
     void type(label& l, const std::string& text)
     {
@@ -38,7 +38,7 @@ protected:
         host_.modifiers_ = {};
         host_.modifiers_.ctrl = ctrl;
         host_.modifiers_.shift = shift;
-        l.key_event(code, 1);
+        l.key_event(code, key_state::pressed);
         host_.modifiers_ = {};
     }
     std::vector<event> renames()
@@ -122,7 +122,7 @@ TEST_F(label_test, editing_selects_all_and_commits_with_a_rename)
     EXPECT_EQ(l.caret(), 3);
     // Characters are blocked until a key press reaches the label.
     EXPECT_FALSE(l.char_event('x'));
-    l.key_event(16, 1);
+    l.key_event(16, key_state::pressed);
     type(l, "new");
     EXPECT_EQ(l.text(), "new");
     key(l, 13);
@@ -229,7 +229,7 @@ TEST_F(label_test, search_field_shows_its_placeholder_until_text_is_typed)
     // Without skin pictures the whole field is text area: a press starts editing.
     EXPECT_TRUE(l.mouse_event(mouse(mouse_state::press, {50, 10}, {50, 10})));
     EXPECT_TRUE(l.editing());
-    l.key_event(16, 1);
+    l.key_event(16, key_state::pressed);
     type(l, "a");
     EXPECT_EQ(renames().size(), 1u);
 }

@@ -258,25 +258,25 @@ TEST_F(list_test, arrow_keys_move_the_current_row_skipping_hidden_rows)
     l->row_item(0)->set_collapsed(true);
     l->compute_size();
     EXPECT_FALSE(l->item_at(1)->visible_flag());
-    EXPECT_TRUE(l->key_event(list::key_up, key_pressed)); // no current row: nothing
+    EXPECT_TRUE(l->key_event(list::key_up, key_state::pressed)); // no current row: nothing
     EXPECT_EQ(l->current_index(), -1);
-    EXPECT_TRUE(l->key_event(list::key_down, key_pressed));
+    EXPECT_TRUE(l->key_event(list::key_down, key_state::pressed));
     EXPECT_EQ(l->current_index(), 0);
     EXPECT_EQ(host_.focused_, l->row_item(0));
-    l->key_event(list::key_down, key_pressed);
+    l->key_event(list::key_down, key_state::pressed);
     EXPECT_EQ(l->current_index(), 2); // row 1 is folded away
-    l->key_event(list::key_down, key_pressed);
-    EXPECT_TRUE(l->key_event(list::key_down, key_pressed));
+    l->key_event(list::key_down, key_state::pressed);
+    EXPECT_TRUE(l->key_event(list::key_down, key_state::pressed));
     EXPECT_EQ(l->current_index(), 3);
-    l->key_event(list::key_up, key_repeated);
+    l->key_event(list::key_up, key_state::repeated);
     EXPECT_EQ(l->current_index(), 3);
     EXPECT_EQ(events_of_kind(event_selection_changed).size(), 3u);
 
     // Ctrl+A: mode 2 only.
     host_.modifiers_.ctrl = true;
-    EXPECT_FALSE(l->key_event(list::key_a, key_pressed));
+    EXPECT_FALSE(l->key_event(list::key_a, key_state::pressed));
     l->set_selection_mode(2);
-    EXPECT_TRUE(l->key_event(list::key_a, key_pressed));
+    EXPECT_TRUE(l->key_event(list::key_a, key_state::pressed));
     EXPECT_EQ(l->get_selection(), (std::vector<int32_t>{3, 0, 2}));
 }
 

@@ -47,8 +47,8 @@ protected:
 
     void press(int32_t key)
     {
-        ui_->key_event(key, 1);
-        ui_->key_event(key, 3);
+        ui_->key_event(key, gl::key_action::down);
+        ui_->key_event(key, gl::key_action::up);
     }
 
     // A top-level panel for controls, sized by its content.

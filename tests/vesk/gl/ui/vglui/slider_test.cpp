@@ -312,7 +312,7 @@ TEST_F(slider_test, value_editor_opens_over_the_slider_and_commits_an_expression
     EXPECT_DOUBLE_EQ(s.value(), 6.0) << "unclamped entry";
 
     // F2 opens it too; a hide cancels.
-    ASSERT_FALSE(s.key_event(113, key_pressed));
+    ASSERT_FALSE(s.key_event(113, key_state::pressed));
     ASSERT_TRUE(s.editing());
     event hide(type_pop_up_widget, invalid_id);
     hide.event_type = event_hide;

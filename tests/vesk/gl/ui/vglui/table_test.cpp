@@ -83,8 +83,8 @@ protected:
     {
         modifiers_.ctrl = ctrl;
         modifiers_.shift = shift;
-        ui_->key_event(code, key_pressed);
-        ui_->key_event(code, key_released);
+        ui_->key_event(code, gl::key_action::down);
+        ui_->key_event(code, gl::key_action::up);
         modifiers_ = {};
     }
 
@@ -413,12 +413,12 @@ TEST_F(table_test, a_double_clicked_cell_is_edited_by_typing_and_enter)
     auto* text = static_cast<table_cell*>(t->get_cell(1, 2).get())->label_item();
     ASSERT_EQ(ui_->focused_item(), text);
     for (char c : std::string("new")) {
-        ui_->key_event(std::toupper(c), key_pressed);
+        ui_->key_event(std::toupper(c), gl::key_action::down);
         ui_->char_event(c);
-        ui_->key_event(std::toupper(c), key_released);
+        ui_->key_event(std::toupper(c), gl::key_action::up);
     }
-    ui_->key_event(13, key_pressed);
-    ui_->key_event(13, key_released);
+    ui_->key_event(13, gl::key_action::down);
+    ui_->key_event(13, gl::key_action::up);
     EXPECT_FALSE(text->editing());
     // The table's rename event keeps the label's type and carries the table's id.
     std::vector<event> found;

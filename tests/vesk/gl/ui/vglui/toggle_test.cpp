@@ -114,11 +114,11 @@ TEST_F(toggle_test, label_editor_renames_or_cancels)
     toggle t("Old", 7, false);
     t.set_size(100, 20);
     // Not editable: F2 does nothing.
-    EXPECT_FALSE(t.key_event(key_f2, 1));
+    EXPECT_FALSE(t.key_event(key_f2, key_state::pressed));
     EXPECT_EQ(t.label_editor(), nullptr);
     t.set_editable(true);
     host_.modifiers_.shift = true;
-    t.key_event(key_f2, 1);
+    t.key_event(key_f2, key_state::pressed);
     EXPECT_EQ(t.label_editor(), nullptr);
     host_.modifiers_ = {};
 
@@ -146,7 +146,7 @@ TEST_F(toggle_test, label_editor_renames_or_cancels)
 
     // Hide cancels.
     host_.focused_ = nullptr;
-    t.key_event(key_f2, 1);
+    t.key_event(key_f2, key_state::pressed);
     ASSERT_NE(t.label_editor(), nullptr);
     event hide(type_pop_up_widget, invalid_id);
     hide.event_type = event_hide;

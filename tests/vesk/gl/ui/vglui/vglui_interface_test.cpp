@@ -154,7 +154,7 @@ TEST_F(interface_fixture, items_removed_during_input_are_forgotten)
     // Further input and a frame run on an empty interface.
     ui_->mouse_event(31, 31, mouse_button::none, mouse_state::unset);
     ui_->mouse_event(31, 31, mouse_button::left, mouse_state::release);
-    EXPECT_FALSE(ui_->key_event(65, 1));
+    EXPECT_FALSE(ui_->key_event(65, gl::key_action::down));
     ui_->draw();
 }
 
@@ -177,10 +177,10 @@ TEST_F(interface_fixture, modal_message_box_captures_mouse_and_shortcuts)
     ui_->add_global_shortcut(key_shortcut("Blocked", "Global", 66, false, false, false, 500, 2, false));
     ui_->add_global_shortcut(key_shortcut("Allowed", "Global", 67, false, false, false, 501, 2, true));
     delivered_.clear();
-    EXPECT_FALSE(ui_->key_event(66, 1));
-    ui_->key_event(66, 3);
-    EXPECT_TRUE(ui_->key_event(67, 1));
-    ui_->key_event(67, 3);
+    EXPECT_FALSE(ui_->key_event(66, gl::key_action::down));
+    ui_->key_event(66, gl::key_action::up);
+    EXPECT_TRUE(ui_->key_event(67, gl::key_action::down));
+    ui_->key_event(67, gl::key_action::up);
     ASSERT_EQ(delivered_.size(), 1u);
     EXPECT_EQ(delivered_[0].id, 501);
 
@@ -222,9 +222,9 @@ TEST_F(interface_fixture, keys_walk_the_focus_chain_then_the_front_container_the
     ui_->add_global_shortcut(key_shortcut("Other", "Global", 84, false, false, false, 801, 2, false));
 
     modifiers_.ctrl = true;
-    ui_->key_event(17, 1);
+    ui_->key_event(17, gl::key_action::down);
     delivered_.clear();
-    EXPECT_TRUE(ui_->key_event(83, 1));
+    EXPECT_TRUE(ui_->key_event(83, gl::key_action::down));
     ASSERT_EQ(delivered_.size(), 1u);
     EXPECT_EQ(delivered_[0].event_type, event_shortcut_key);
     EXPECT_EQ(delivered_[0].id, 700) << "the focused item's container list comes before the global list";
@@ -233,23 +233,23 @@ TEST_F(interface_fixture, keys_walk_the_focus_chain_then_the_front_container_the
     EXPECT_EQ(delivered_[0].a_data, 1.0);
     // Holding the key repeats: a press-only shortcut does not fire again.
     delivered_.clear();
-    EXPECT_EQ(ui_->key_state(), key_pressed);
-    ui_->key_event(83, 1);
-    EXPECT_EQ(ui_->key_state(), key_repeated);
+    EXPECT_EQ(ui_->key_state(), key_state::pressed);
+    ui_->key_event(83, gl::key_action::down);
+    EXPECT_EQ(ui_->key_state(), key_state::repeated);
     EXPECT_TRUE(delivered_.empty());
-    ui_->key_event(83, 3);
-    EXPECT_EQ(ui_->key_state(), key_released);
+    ui_->key_event(83, gl::key_action::up);
+    EXPECT_EQ(ui_->key_state(), key_state::released);
 
     // Ctrl+Shift+S does not match Ctrl+S; a key without any handler is simply not taken.
     modifiers_.shift = true;
-    EXPECT_FALSE(ui_->key_event(83, 1));
-    ui_->key_event(83, 3);
+    EXPECT_FALSE(ui_->key_event(83, gl::key_action::down));
+    ui_->key_event(83, gl::key_action::up);
     modifiers_ = {};
-    ui_->key_event(17, 3);
-    EXPECT_FALSE(ui_->key_event(90, 1));
-    ui_->key_event(90, 3);
-    EXPECT_TRUE(ui_->key_event(84, 1));
-    ui_->key_event(84, 3);
+    ui_->key_event(17, gl::key_action::up);
+    EXPECT_FALSE(ui_->key_event(90, gl::key_action::down));
+    ui_->key_event(90, gl::key_action::up);
+    EXPECT_TRUE(ui_->key_event(84, gl::key_action::down));
+    ui_->key_event(84, gl::key_action::up);
     ASSERT_EQ(delivered_.size(), 1u);
     EXPECT_EQ(delivered_[0].id, 801);
     EXPECT_EQ(ui_->get_shortcuts(700).size(), 1u);

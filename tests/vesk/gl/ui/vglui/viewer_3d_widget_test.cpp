@@ -224,10 +224,10 @@ TEST_F(viewer_fixture, clicks_events_callbacks_and_keys)
     // 'R' resets the camera, unless a modifier is held.
     viewer_->distance = 3.0;
     modifiers_.ctrl = true;
-    EXPECT_FALSE(viewer_->key_event('R', key_pressed));
+    EXPECT_FALSE(viewer_->key_event('R', key_state::pressed));
     EXPECT_DOUBLE_EQ(viewer_->distance, 3.0);
     modifiers_ = {};
-    EXPECT_TRUE(viewer_->key_event('R', key_pressed));
+    EXPECT_TRUE(viewer_->key_event('R', key_state::pressed));
     EXPECT_DOUBLE_EQ(viewer_->distance, 1.0);
 
     // Hover and drop reach the owner with the captured matrices.
