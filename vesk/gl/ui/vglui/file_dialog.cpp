@@ -208,7 +208,7 @@ void file_dialog::build_browser_row(widget* inner)
 
     entry_list_ = new vglui::list(browser_title, invalid_id, true, false, true);
     entry_list_->set_string_id(browser_title);
-    entry_list_->set_selection_mode(mode_ == mode_open_several ? 2 : 1);
+    entry_list_->set_selection_mode(mode_ == mode_open_several ? list::select_multiple : list::select_single);
     entry_list_->set_columns_layout(column_widths[0], column_widths[1]);
     entry_list_->set_items_draggable(true);
     entry_list_->set_accept_drop(true, {}, {browser_title});

@@ -111,12 +111,12 @@ void table_header::update_sort_icon()
 {
     if (!sort_button_)
         return;
-    if (sort_state_ == 0) {
+    if (sort_state_ == unsorted) {
         sort_button_->set_visible(false);
         return;
     }
     table_header_detail::apply_arrow(*sort_button_,
-                                     sort_state_ == 1 ? style_sort_ascending : style_sort_descending);
+                                     sort_state_ == sorted_ascending ? style_sort_ascending : style_sort_descending);
     sort_button_->set_visible(sortable_);
 }
 

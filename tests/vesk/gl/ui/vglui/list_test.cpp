@@ -52,7 +52,7 @@ protected:
 TEST_F(list_test, inserting_keeps_rows_and_selection_in_step)
 {
     auto l = make_list({0, 0, 0});
-    l->set_selection_mode(2);
+    l->set_selection_mode(list::select_multiple);
     l->set_selected_indices({0, 2}, 2);
     l->insert_item_at(new list_item("new", 9), 1, 0);
     EXPECT_EQ(l->get_selection(), (std::vector<int32_t>{0, 3}));
@@ -113,7 +113,7 @@ TEST_F(list_test, selection_modes_and_setters)
     auto l = make_list({0, 0, 0}, 0);
     l->set_selected_index(1);
     EXPECT_EQ(l->current_index(), -1); // mode 0: nothing
-    l->set_selection_mode(1);
+    l->set_selection_mode(list::select_single);
     l->set_selected_index(1);
     EXPECT_EQ(l->get_selection(), (std::vector<int32_t>{1}));
     EXPECT_TRUE(l->row_item(1)->value());
@@ -126,11 +126,11 @@ TEST_F(list_test, selection_modes_and_setters)
     l->set_selected_value(555);
     EXPECT_EQ(l->current_index(), -1);
 
-    l->set_selection_mode(2);
+    l->set_selection_mode(list::select_multiple);
     l->set_selected_values({102, 100, 102, 999}, 100);
     EXPECT_EQ(l->get_selection(), (std::vector<int32_t>{2, 0, 2}));
     EXPECT_EQ(l->current_index(), 0);
-    l->set_selection_mode(1);
+    l->set_selection_mode(list::select_single);
     EXPECT_EQ(l->get_selection(), (std::vector<int32_t>{0}));
     EXPECT_FALSE(l->row_item(2)->value());
 }
@@ -275,7 +275,7 @@ TEST_F(list_test, arrow_keys_move_the_current_row_skipping_hidden_rows)
     // Ctrl+A: mode 2 only.
     host_.modifiers_.ctrl = true;
     EXPECT_FALSE(l->key_event(list::key_a, key_state::pressed));
-    l->set_selection_mode(2);
+    l->set_selection_mode(list::select_multiple);
     EXPECT_TRUE(l->key_event(list::key_a, key_state::pressed));
     EXPECT_EQ(l->get_selection(), (std::vector<int32_t>{3, 0, 2}));
 }
