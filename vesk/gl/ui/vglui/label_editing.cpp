@@ -562,7 +562,7 @@ bool label::mouse_event(const vglui::mouse_event& mouse)
         if (mouse.state != mouse_state::press || !editable_)
             return false;
         if (style_ == style_search_field) {
-            if (search_hit_test(local) == 2)
+            if (search_hit_test(local) == search_part_icon)
                 return false;
             search_field_press(local);
             return true;
