@@ -174,8 +174,13 @@ inline constexpr uint32_t swp_nosize = 0x0001;
 inline constexpr uint32_t swp_nomove = 0x0002;
 inline constexpr uint32_t swp_nozorder = 0x0004;
 
-// Cursor ids of the system's standard set.
+// Cursor ids of the system's standard set (those the window system has a shape for).
 inline constexpr int cursor_arrow = 32512;
+inline constexpr int cursor_ibeam = 32513;
+inline constexpr int cursor_cross = 32515;
+inline constexpr int cursor_size_we = 32644;
+inline constexpr int cursor_size_ns = 32645;
+inline constexpr int cursor_hand = 32649;
 
 // Packing of two signed 16-bit values into an lparam, as the messages carry positions and sizes.
 inline constexpr lparam_t make_lparam(int low, int high)
