@@ -153,14 +153,14 @@ bool gl_window::wnd_proc(uint32_t message, wparam_t wparam, lparam_t lparam)
             windows->set_input_locked(!windows->is_input_locked());
         } else if (!windows->is_input_locked()) {
             if (auto handler = windows->input_handler(); handler.key)
-                handler.key(int(wparam), 1);
+                handler.key(int(wparam), key_action::down);
         }
         return true;
     case wm_keyup:
     case wm_syskeyup:
         if (!windows->is_input_locked()) {
             if (auto handler = windows->input_handler(); handler.key)
-                handler.key(int(wparam), 3);
+                handler.key(int(wparam), key_action::up);
         }
         return true;
     case wm_char:

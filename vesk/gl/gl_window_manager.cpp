@@ -101,19 +101,19 @@ void gl_window_manager::translate_mouse(uint32_t message, wparam_t wparam, lpara
         x -= window_x;
         y -= window_y;
     }
-    int button = 0;
-    int action = 0;
+    auto button = mouse_input_button::left;
+    auto action = mouse_input_action::press;
     switch (message) {
-    case wm_lbuttondown: button = 0; action = 0; break;
-    case wm_lbuttonup: button = 0; action = 1; break;
-    case wm_lbuttondblclk: button = 0; action = 4; break;
-    case wm_mbuttondown: button = 1; action = 0; break;
-    case wm_mbuttonup: button = 1; action = 1; break;
-    case wm_rbuttondown: button = 2; action = 0; break;
-    case wm_rbuttonup: button = 2; action = 1; break;
+    case wm_lbuttondown: button = mouse_input_button::left; action = mouse_input_action::press; break;
+    case wm_lbuttonup: button = mouse_input_button::left; action = mouse_input_action::release; break;
+    case wm_lbuttondblclk: button = mouse_input_button::left; action = mouse_input_action::double_click; break;
+    case wm_mbuttondown: button = mouse_input_button::middle; action = mouse_input_action::press; break;
+    case wm_mbuttonup: button = mouse_input_button::middle; action = mouse_input_action::release; break;
+    case wm_rbuttondown: button = mouse_input_button::right; action = mouse_input_action::press; break;
+    case wm_rbuttonup: button = mouse_input_button::right; action = mouse_input_action::release; break;
     case wm_mousewheel:
-        button = 1;
-        action = get_wheel_delta(wparam) > 0 ? 5 : 6;
+        button = mouse_input_button::middle;
+        action = get_wheel_delta(wparam) > 0 ? mouse_input_action::wheel_forward : mouse_input_action::wheel_backward;
         break;
     case wm_mousemove:
         if ((wparam & (mk_lbutton | mk_mbutton | mk_rbutton)) == 0) {
@@ -121,8 +121,8 @@ void gl_window_manager::translate_mouse(uint32_t message, wparam_t wparam, lpara
                 handler.hover(x, y);
             return;
         }
-        button = -1;
-        action = -1;
+        button = mouse_input_button::none;
+        action = mouse_input_action::drag;
         break;
     default:
         return; // wm_mousehover: nothing further

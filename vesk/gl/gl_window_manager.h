@@ -22,15 +22,14 @@ namespace vesk::gl {
 class gl_window;
 
 // Where the default window procedure delivers input: the UI toolkit installs its dispatchers here.
-//   key(virtual_key, state)          state 1 pressed, 3 released
+//   key(virtual_key, action)         the key went down or up
 //   character(c)                     a typed character (Latin-1; '?' for others), also while input is locked
-//   mouse(x, y, button, action)      button 0 left, 1 middle, 2 right, -1 drag; action 0 press, 1 release,
-//                                    4 double click, 5 wheel forward, 6 wheel back, -1 drag
+//   mouse(x, y, button, action)      a press, release, double click, wheel turn or move with a button held
 //   hover(x, y)                      the mouse moved with no button held
 struct window_input_handler {
-    std::function<void(int virtual_key, int key_state)> key;
+    std::function<void(int virtual_key, key_action action)> key;
     std::function<void(char character)> character;
-    std::function<void(int x, int y, int button, int action)> mouse;
+    std::function<void(int x, int y, mouse_input_button button, mouse_input_action action)> mouse;
     std::function<void(int x, int y)> hover;
 };
 

@@ -1,8 +1,9 @@
 #pragma once
 
 // The window layer's own vocabulary: handles, message numbers, virtual-key codes, show commands, window
-// styles and position flags, with the numbers the design gives them (shortcut records store the key codes).
-// The window layer of vesk/gl/linux produces these messages from the window system's events.
+// styles and position flags, with the numbers the design gives them (shortcut records store the key codes),
+// and the key and mouse codes the window procedure hands on to the UI toolkit. The window layer of
+// vesk/gl/linux produces these messages from the window system's events.
 
 #include <cstdint>
 
@@ -18,6 +19,30 @@ using context_handle = native_context*; // "hglrc": null while no context exists
 using wparam_t = uint64_t;
 using lparam_t = int64_t;
 using lresult_t = int64_t;
+
+// What the default window procedure hands the input handler (gl_window_manager.h) for a key message: the
+// key went down or up.
+enum class key_action : int32_t {
+    down = 1,
+    up = 3,
+};
+
+// What it reports of a mouse message: the button (none while dragging), and what happened. The numbers are
+// the toolkit's own button and mouse-state codes, so its dispatcher takes them as they are.
+enum class mouse_input_button : int32_t {
+    none = -1, // a move with a button held
+    left = 0,
+    middle = 1, // and the wheel
+    right = 2,
+};
+enum class mouse_input_action : int32_t {
+    drag = -1, // a move with a button held
+    press = 0,
+    release = 1,
+    double_click = 4, // left button only
+    wheel_forward = 5,
+    wheel_backward = 6,
+};
 
 // Window messages.
 inline constexpr uint32_t wm_destroy = 0x0002;
@@ -149,8 +174,13 @@ inline constexpr uint32_t swp_nosize = 0x0001;
 inline constexpr uint32_t swp_nomove = 0x0002;
 inline constexpr uint32_t swp_nozorder = 0x0004;
 
-// Cursor ids of the system's standard set.
+// Cursor ids of the system's standard set (those the window system has a shape for).
 inline constexpr int cursor_arrow = 32512;
+inline constexpr int cursor_ibeam = 32513;
+inline constexpr int cursor_cross = 32515;
+inline constexpr int cursor_size_we = 32644;
+inline constexpr int cursor_size_ns = 32645;
+inline constexpr int cursor_hand = 32649;
 
 // Packing of two signed 16-bit values into an lparam, as the messages carry positions and sizes.
 inline constexpr lparam_t make_lparam(int low, int high)

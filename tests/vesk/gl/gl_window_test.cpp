@@ -29,7 +29,7 @@ int count_messages(const std::string& text)
     return count;
 }
 
-// Records what the window procedures hand to the UI toolkit.
+// Records what the window procedures hand to the UI toolkit, as the numbers the toolkit reads.
 struct recorded_input {
     std::vector<std::vector<int>> keys;
     std::string characters;
@@ -45,9 +45,11 @@ protected:
         if (IsSkipped())
             return;
         window_input_handler handler;
-        handler.key = [this](int key, int state) { input_.keys.push_back({key, state}); };
+        handler.key = [this](int key, key_action action) { input_.keys.push_back({key, int(action)}); };
         handler.character = [this](char c) { input_.characters += c; };
-        handler.mouse = [this](int x, int y, int button, int action) { input_.mouse.push_back({x, y, button, action}); };
+        handler.mouse = [this](int x, int y, mouse_input_button button, mouse_input_action action) {
+            input_.mouse.push_back({x, y, int(button), int(action)});
+        };
         handler.hover = [this](int x, int y) { input_.hovers.push_back({x, y}); };
         gl_window_manager::instance()->set_input_handler(handler);
         gl_window_manager::instance()->set_input_locked(false);

@@ -1,6 +1,7 @@
 // The GLX questions of the window layer: the extension string and the frame-buffer configurations that
 // stand in for WGL pixel formats. This file includes the X11 headers, whose macros (None, Bool, Status,
 // Success...) must not reach other files: it is built outside the unity batches.
+#include "vesk/gl/gl_context.h"
 #include "vesk/gl/linux/native_window.h"
 
 #define GLFW_INCLUDE_NONE
@@ -43,16 +44,16 @@ int choose_frame_buffer_config(int context_type)
     std::vector<int> attributes = {GLX_X_RENDERABLE, True, GLX_DRAWABLE_TYPE, GLX_WINDOW_BIT,
                                    GLX_DEPTH_SIZE,   16,   GLX_STENCIL_SIZE,  8,
                                    GLX_DOUBLEBUFFER, True};
-    if (context_type == 2) {
+    if (context_type == context_type_float16) {
         attributes.insert(attributes.end(), {GLX_RENDER_TYPE, GLX_RGBA_FLOAT_BIT_ARB, GLX_RED_SIZE, 16,
                                              GLX_GREEN_SIZE, 16, GLX_BLUE_SIZE, 16, GLX_ALPHA_SIZE, 16});
-    } else if (context_type == 3) {
+    } else if (context_type == context_type_rgb10_a2) {
         attributes.insert(attributes.end(), {GLX_RENDER_TYPE, GLX_RGBA_BIT, GLX_RED_SIZE, 10, GLX_GREEN_SIZE, 10,
                                              GLX_BLUE_SIZE, 10, GLX_ALPHA_SIZE, 2});
     } else {
         attributes.insert(attributes.end(), {GLX_RENDER_TYPE, GLX_RGBA_BIT, GLX_RED_SIZE, 8, GLX_GREEN_SIZE, 8,
                                              GLX_BLUE_SIZE, 8, GLX_ALPHA_SIZE, 8});
-        if (context_type == 1)
+        if (context_type == context_type_multisample)
             attributes.insert(attributes.end(), {GLX_SAMPLE_BUFFERS, 1, GLX_SAMPLES, 4});
     }
     attributes.push_back(None);

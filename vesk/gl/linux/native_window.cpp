@@ -574,11 +574,11 @@ void set_cursor(native_window* window, int cursor_id, bool show)
     // The standard cursors the window system has; the others show as the arrow.
     int shape = GLFW_ARROW_CURSOR;
     switch (cursor_id) {
-    case 32513: shape = GLFW_IBEAM_CURSOR; break;
-    case 32515: shape = GLFW_CROSSHAIR_CURSOR; break;
-    case 32644: shape = GLFW_HRESIZE_CURSOR; break;
-    case 32645: shape = GLFW_VRESIZE_CURSOR; break;
-    case 32649: shape = GLFW_HAND_CURSOR; break;
+    case cursor_ibeam: shape = GLFW_IBEAM_CURSOR; break;
+    case cursor_cross: shape = GLFW_CROSSHAIR_CURSOR; break;
+    case cursor_size_we: shape = GLFW_HRESIZE_CURSOR; break;
+    case cursor_size_ns: shape = GLFW_VRESIZE_CURSOR; break;
+    case cursor_hand: shape = GLFW_HAND_CURSOR; break;
     default: break;
     }
     GLFWcursor*& cursor = layer.cursors[shape];

@@ -10,19 +10,19 @@
 
 namespace vesk::gl::splines {
 
-// Mouse actions and buttons of the toolkit's mouse dispatcher.
-enum curve_editor_mouse_action : int32_t {
-    mouse_press = 0,
-    mouse_release = 1,
-    mouse_drag = 3,
-    mouse_double_click = 4,
-    mouse_wheel_forward = 5,
-    mouse_wheel_back = 6,
+// Mouse actions and buttons of the toolkit's mouse dispatcher, with its numbers.
+enum class curve_editor_mouse_action : int32_t {
+    press = 0,
+    release = 1,
+    drag = 3,
+    double_click = 4,
+    wheel_forward = 5,
+    wheel_back = 6,
 };
-enum curve_editor_mouse_button : int32_t {
-    mouse_button_left = 0,
-    mouse_button_middle = 1,
-    mouse_button_right = 2,
+enum class curve_editor_mouse_button : int32_t {
+    left = 0,
+    middle = 1,
+    right = 2,
 };
 
 struct curve_editor_mouse_event {
@@ -32,8 +32,8 @@ struct curve_editor_mouse_event {
     int32_t current_y = 0;
     int32_t local_x = 0; // relative to the widget's top-left corner
     int32_t local_y = 0;
-    int32_t action = mouse_press;
-    int32_t button = mouse_button_left;
+    curve_editor_mouse_action action = curve_editor_mouse_action::press;
+    curve_editor_mouse_button button = curve_editor_mouse_button::left;
     bool ctrl = false;
     bool alt = false;
     bool shift = false;

@@ -297,31 +297,31 @@ bool curve_editor_widget::mouse_event(const curve_editor_mouse_event& e)
     auto& points = curve_.curve.control_points;
     const double width = size_[0];
     const double height = size_[1];
-    if (e.action == mouse_wheel_forward || e.action == mouse_wheel_back) {
+    if (e.action == curve_editor_mouse_action::wheel_forward || e.action == curve_editor_mouse_action::wheel_back) {
         curve_editor_event event;
         event.event_type = curve_editor_event_zoom;
-        event.i_value = e.action == mouse_wheel_forward ? -1 : 1;
+        event.i_value = e.action == curve_editor_mouse_action::wheel_forward ? -1 : 1;
         event.a_data = e.local_x;
         event.b_data = e.local_y;
         send(std::move(event));
         return true;
     }
-    if (e.button == mouse_button_left) {
+    if (e.button == curve_editor_mouse_button::left) {
         switch (e.action) {
-        case mouse_press:
+        case curve_editor_mouse_action::press:
             pick(e.local_x, e.local_y);
             send_curve(true);
             return true;
-        case mouse_double_click:
+        case curve_editor_mouse_action::double_click:
             pick(e.local_x, e.local_y);
             if (curve_.enabled && pick_part_ == part_none && width > 0 && height > 0)
                 add_point_at(e.local_x, e.local_y);
             return true;
-        case mouse_release:
+        case curve_editor_mouse_action::release:
             reload_current_point();
             pick_part_ = part_none;
             return true;
-        case mouse_drag: {
+        case curve_editor_mouse_action::drag: {
             if (!valid_index(current_index_) || draw_size_[0] == 0 || draw_size_[1] == 0 || width <= 0 ||
                 height <= 0)
                 return true;
@@ -360,9 +360,9 @@ bool curve_editor_widget::mouse_event(const curve_editor_mouse_event& e)
             return false;
         }
     }
-    if (e.button == mouse_button_right) {
+    if (e.button == curve_editor_mouse_button::right) {
         switch (e.action) {
-        case mouse_press:
+        case curve_editor_mouse_action::press:
             pick(e.local_x, e.local_y);
             if (pick_part_ != part_none && valid_index(current_index_) && current_index_ > 0 &&
                 static_cast<size_t>(current_index_) + 1 < points.size()) {
@@ -374,26 +374,26 @@ bool curve_editor_widget::mouse_event(const curve_editor_mouse_event& e)
             }
             refresh();
             return true;
-        case mouse_release:
+        case curve_editor_mouse_action::release:
             pick_part_ = part_none;
             return true;
-        case mouse_drag:
+        case curve_editor_mouse_action::drag:
             return true;
         default:
             return false;
         }
     }
-    if (e.button == mouse_button_middle) {
-        if (e.action == mouse_drag) {
+    if (e.button == curve_editor_mouse_button::middle) {
+        if (e.action == curve_editor_mouse_action::drag) {
             curve_editor_event event;
             event.event_type = curve_editor_event_scroll;
             event.a_data = e.current_x - middle_drag_position_[0];
             event.b_data = e.current_y - middle_drag_position_[1];
             send(std::move(event));
             middle_drag_position_ = {e.current_x, e.current_y};
-        } else if (e.action == mouse_press) {
+        } else if (e.action == curve_editor_mouse_action::press) {
             middle_drag_position_ = {e.current_x, e.current_y};
-        } else if (e.action == mouse_release) {
+        } else if (e.action == curve_editor_mouse_action::release) {
             middle_drag_position_ = {-1, -1};
         }
         return true;

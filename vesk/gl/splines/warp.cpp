@@ -322,7 +322,7 @@ void warp::select_line(float x, float y, int32_t kind)
 {
     sel_lx_index = -1;
     sel_ly_index = -1;
-    if (kind != 0) {
+    if (kind != line_none) {
         last_mouse_x_ = x;
         last_mouse_y_ = y;
         for (grid_point& p : control_points_)
@@ -332,9 +332,9 @@ void warp::select_line(float x, float y, int32_t kind)
         sel_p_index = static_cast<int32_t>(nearest);
         update_distances();
         const int32_t columns = x_axis_cp_ + 2;
-        if (kind == 1)
+        if (kind == line_column)
             sel_ly_index = static_cast<int32_t>(nearest) % columns;
-        else if (kind == 2)
+        else if (kind == line_row)
             sel_lx_index = static_cast<int32_t>(nearest) / columns;
     }
     dirty_ = true;
@@ -344,9 +344,9 @@ void warp::set_selected_line(int32_t index, int32_t which)
 {
     sel_lx_index = -1;
     sel_ly_index = -1;
-    if (which == 1)
+    if (which == selected_line_x)
         sel_lx_index = index;
-    else if (which == 2)
+    else if (which == selected_line_y)
         sel_ly_index = index;
 }
 

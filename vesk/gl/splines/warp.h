@@ -86,8 +86,14 @@ public:
 
     // --- editing ---------------------------------------------------------------------------------------
     void select_point(float x, float y, bool toggle);
-    // kind 0 no line, 1 the column through the nearest point, 2 its row.
+    // The line select_line picks: none, the column through the nearest point, or its row.
+    static constexpr int32_t line_none = 0;
+    static constexpr int32_t line_column = 1;
+    static constexpr int32_t line_row = 2;
     void select_line(float x, float y, int32_t kind);
+    // Which line index set_selected_line sets: sel_lx_index or sel_ly_index.
+    static constexpr int32_t selected_line_x = 1;
+    static constexpr int32_t selected_line_y = 2;
     void set_selected_line(int32_t index, int32_t which);
     void select_index(int32_t index);
     void drag_selected_relative(float x, float y, double sigma);

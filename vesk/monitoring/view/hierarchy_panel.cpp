@@ -119,7 +119,7 @@ void hierarchy_panel::build(int base_id, vglui::container& parent)
     panel->insert_item(header);
 
     auto* rows = new vglui::list("", base_id + list_offset, true, false, true);
-    rows->set_selection_mode(2);
+    rows->set_selection_mode(vglui::list::select_multiple);
     // Thread rows have no cells: they line up at the left like the section rows.
     rows->set_items_alignment(vglui::align_left, 1);
     rows->set_item_spacing(1);

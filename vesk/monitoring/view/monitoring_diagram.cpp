@@ -43,7 +43,7 @@ monitoring_diagram::~monitoring_diagram()
 {
     timer_.stop_timer();
     // The window's plot item draws through this diagram: its content goes with it.
-    if (window_id_ != -1000000000 && vglui::vglui_interface::exists()) {
+    if (window_id_ != no_window_id && vglui::vglui_interface::exists()) {
         if (auto* window = dynamic_cast<vglui::container*>(
                 vglui::vglui_interface::instance()->get_item(window_id_, vglui::type_widget)))
             window->clear_items(true);

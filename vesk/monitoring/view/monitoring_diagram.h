@@ -65,8 +65,11 @@ public:
     static std::unique_ptr<monitoring_diagram> make_network_activity_diagram(std::function<double()> value_source);
 
 private:
+    // The window id before create_window made the window.
+    static constexpr int32_t no_window_id = -1000000000;
+
     std::string name_;
-    int32_t window_id_ = -1000000000;
+    int32_t window_id_ = no_window_id;
     bool dirty_ = true;
     double range_minimum_ = 0.0;
     double range_maximum_ = 100.0;

@@ -155,8 +155,8 @@ TEST_F(log_window_test, an_error_opens_the_hidden_window_and_show_errors_keeps_o
     auto* show_errors = control<button>(8, type_button);
     const point at = show_errors->global_position() + point(show_errors->width() / 2, show_errors->height() / 2);
     ui_->update_mouse(at.x, at.y);
-    ui_->mouse_event(at.x, at.y, button_left, mouse_press);
-    ui_->mouse_event(at.x, at.y, button_left, mouse_release);
+    ui_->mouse_event(at.x, at.y, mouse_button::left, mouse_state::press);
+    ui_->mouse_event(at.x, at.y, mouse_button::left, mouse_state::release);
     ui_->draw();
     EXPECT_EQ(logs_->module_filter(), "global");
     EXPECT_EQ(logs_->level_filter().word, 4u);

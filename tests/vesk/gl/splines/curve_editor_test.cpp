@@ -57,8 +57,8 @@ struct editor_fixture {
         widget.refresh();
     }
     const std::vector<control_point<2>>& points() const { return widget.curve_.curve.control_points; }
-    bool mouse(int32_t button, int32_t action, int32_t x, int32_t y, int32_t press_x = 0, int32_t press_y = 0,
-               bool ctrl = false, bool shift = false)
+    bool mouse(curve_editor_mouse_button button, curve_editor_mouse_action action, int32_t x, int32_t y,
+               int32_t press_x = 0, int32_t press_y = 0, bool ctrl = false, bool shift = false)
     {
         curve_editor_mouse_event e;
         e.button = button;
@@ -298,21 +298,21 @@ TEST(curve_editor_widget, picking_moving_adding_and_deleting_points)
 {
     editor_fixture f;
     // Press on the end point (1, 1) at the top right, then drag: the end point moves only vertically.
-    EXPECT_TRUE(f.mouse(mouse_button_left, mouse_press, 99, 1));
+    EXPECT_TRUE(f.mouse(curve_editor_mouse_button::left, curve_editor_mouse_action::press, 99, 1));
     EXPECT_EQ(f.widget.current_index_, 1);
     EXPECT_EQ(f.widget.pick_part_, part_position);
     ASSERT_EQ(f.events.size(), 1u);
     EXPECT_EQ(f.events[0].event_type, curve_editor_event_points);
     EXPECT_TRUE(f.events[0].b_value);
     EXPECT_EQ(f.events[0].i_value, 1);
-    f.mouse(mouse_button_left, mouse_drag, 80, 21, 99, 1);
+    f.mouse(curve_editor_mouse_button::left, curve_editor_mouse_action::drag, 80, 21, 99, 1);
     EXPECT_EQ(f.points()[1].position, (math::vector<2, double>{1, 0.8}));
     EXPECT_FALSE(f.events.back().b_value);
-    f.mouse(mouse_button_left, mouse_release, 80, 21);
+    f.mouse(curve_editor_mouse_button::left, curve_editor_mouse_action::release, 80, 21);
     EXPECT_EQ(f.widget.pick_part_, part_none);
 
     // A double-click between the points adds one on the curve at the mouse's x.
-    f.mouse(mouse_button_left, mouse_double_click, 50, 10);
+    f.mouse(curve_editor_mouse_button::left, curve_editor_mouse_action::double_click, 50, 10);
     ASSERT_EQ(f.points().size(), 3u);
     EXPECT_EQ(f.widget.current_index_, 1);
     EXPECT_NEAR(f.points()[1].position.x(), 0.5, 0.002);
@@ -321,29 +321,30 @@ TEST(curve_editor_widget, picking_moving_adding_and_deleting_points)
     EXPECT_EQ(f.points()[1].interpolation_type, interpolation_auto_bezier);
 
     // A double-click on an existing point adds nothing.
-    f.mouse(mouse_button_left, mouse_double_click, 0, 99);
+    f.mouse(curve_editor_mouse_button::left, curve_editor_mouse_action::double_click, 0, 99);
     EXPECT_EQ(f.points().size(), 3u);
 
     // Dragging the inner point right past nothing, with shift (keeps x) and ctrl (keeps y).
     const auto middle = f.points()[1].position;
     const int32_t mx = static_cast<int32_t>(std::lround(middle.x() * 100));
     const int32_t my = static_cast<int32_t>(std::lround((1 - middle.y()) * 100));
-    f.mouse(mouse_button_left, mouse_press, mx, my);
+    f.mouse(curve_editor_mouse_button::left, curve_editor_mouse_action::press, mx, my);
     ASSERT_EQ(f.widget.current_index_, 1);
-    f.mouse(mouse_button_left, mouse_drag, mx + 10, my - 10, mx, my, false, true);
+    f.mouse(curve_editor_mouse_button::left, curve_editor_mouse_action::drag, mx + 10, my - 10, mx, my, false, true);
     EXPECT_NEAR(f.points()[1].position.x(), middle.x(), 1e-12);
     EXPECT_NEAR(f.points()[1].position.y(), middle.y() + 0.1, 1e-12);
-    f.mouse(mouse_button_left, mouse_drag, mx + 10, my - 10, mx, my, true, false);
+    f.mouse(curve_editor_mouse_button::left, curve_editor_mouse_action::drag, mx + 10, my - 10, mx, my, true, false);
     EXPECT_NEAR(f.points()[1].position.x(), middle.x() + 0.1, 1e-12);
     EXPECT_NEAR(f.points()[1].position.y(), middle.y(), 1e-12);
-    f.mouse(mouse_button_left, mouse_release, mx + 10, my - 10);
+    f.mouse(curve_editor_mouse_button::left, curve_editor_mouse_action::release, mx + 10, my - 10);
 
     // The right button deletes an inner point but not an end point.
     const auto inner = f.points()[1].position;
-    f.mouse(mouse_button_right, mouse_press, static_cast<int32_t>(std::lround(inner.x() * 100)),
+    f.mouse(curve_editor_mouse_button::right, curve_editor_mouse_action::press,
+            static_cast<int32_t>(std::lround(inner.x() * 100)),
             static_cast<int32_t>(std::lround((1 - inner.y()) * 100)));
     EXPECT_EQ(f.points().size(), 2u);
-    f.mouse(mouse_button_right, mouse_press, 0, 99);
+    f.mouse(curve_editor_mouse_button::right, curve_editor_mouse_action::press, 0, 99);
     EXPECT_EQ(f.points().size(), 2u);
 }
 
@@ -396,18 +397,18 @@ TEST(curve_editor_widget, handles_sit_a_third_of_the_gap_away_and_drawn_fifty_pi
     // A disabled curve takes no pick.
     f.widget.curve_.enabled = false;
     f.widget.current_index_ = -1;
-    f.mouse(mouse_button_left, mouse_press, 0, 99);
+    f.mouse(curve_editor_mouse_button::left, curve_editor_mouse_action::press, 0, 99);
     EXPECT_EQ(f.widget.current_index_, -1);
 
     // Middle drags and the wheel become scroll and zoom events.
     f.events.clear();
-    f.mouse(mouse_button_middle, mouse_press, 10, 10);
-    f.mouse(mouse_button_middle, mouse_drag, 15, 7);
+    f.mouse(curve_editor_mouse_button::middle, curve_editor_mouse_action::press, 10, 10);
+    f.mouse(curve_editor_mouse_button::middle, curve_editor_mouse_action::drag, 15, 7);
     ASSERT_EQ(f.events.size(), 1u);
     EXPECT_EQ(f.events[0].event_type, curve_editor_event_scroll);
     EXPECT_EQ(f.events[0].a_data, 5);
     EXPECT_EQ(f.events[0].b_data, -3);
-    f.mouse(mouse_button_middle, mouse_wheel_back, 40, 60);
+    f.mouse(curve_editor_mouse_button::middle, curve_editor_mouse_action::wheel_back, 40, 60);
     EXPECT_EQ(f.events[1].event_type, curve_editor_event_zoom);
     EXPECT_EQ(f.events[1].i_value, 1);
     EXPECT_EQ(f.events[1].type, 33);

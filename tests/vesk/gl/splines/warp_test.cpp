@@ -133,7 +133,7 @@ TEST(warp, picking_and_dragging)
 TEST(warp, point_colours_show_selection_lines_and_falloff)
 {
     warp w;
-    w.select_line(0.5f, 0.0f, 2); // the row through (0.5, 0)
+    w.select_line(0.5f, 0.0f, warp::line_row); // the row through (0.5, 0)
     EXPECT_EQ(w.sel_lx_index, 1);
     w.select_index(-1);
     w.update(0.0);
@@ -153,7 +153,7 @@ TEST(warp, text_round_trip)
     w.select_point(1.0f / 3.0f, 0.5f, false);
     w.drag_selected_relative(0.4f, 0.55f, 0.0);
     w.is_active = true;
-    w.set_selected_line(2, 2);
+    w.set_selected_line(2, warp::selected_line_y);
     std::stringstream text;
     w.write_xml(text);
     EXPECT_NE(text.str().find(" <warp>  <divisors>  <x_axis_divisor>\n32\n</x_axis_divisor> "), std::string::npos);

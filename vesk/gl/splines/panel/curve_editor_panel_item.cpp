@@ -50,8 +50,9 @@ bool curve_editor_panel_item::mouse_event(const vglui::mouse_event& mouse)
     record.current_y = mouse.position.y;
     record.local_x = mouse.local_position.x;
     record.local_y = mouse.local_position.y;
-    record.action = mouse.state;
-    record.button = mouse.button;
+    // The same numbers on both sides.
+    record.action = static_cast<curve_editor_mouse_action>(vglui::to_code(mouse.state));
+    record.button = static_cast<curve_editor_mouse_button>(vglui::to_code(mouse.button));
     record.ctrl = mouse.ctrl;
     record.alt = mouse.alt;
     record.shift = mouse.shift;

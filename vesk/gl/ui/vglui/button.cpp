@@ -142,25 +142,25 @@ void button::activate()
 bool button::mouse_event(const vglui::mouse_event& mouse)
 {
     last_mouse_position_ = mouse.position;
-    if (mouse.button != button_left)
+    if (mouse.button != mouse_button::left)
         return false;
     const point local = mouse.local_position;
     const bool inside = local.x >= 0 && local.x <= width() && local.y >= 0 && local.y <= height();
     switch (mouse.state) {
-    case mouse_press:
-    case mouse_double_click:
+    case mouse_state::press:
+    case mouse_state::double_click:
         pressed_ = true;
         mark_dirty();
         if (action_on_mouse_down_)
             activate();
         return true;
-    case mouse_release:
+    case mouse_state::release:
         pressed_ = false;
         mark_dirty();
         if (!action_on_mouse_down_ && inside)
             activate();
         return true;
-    case mouse_drag:
+    case mouse_state::drag:
         if (pressed_ != inside)
             mark_dirty();
         pressed_ = inside;

@@ -52,22 +52,22 @@ void check_box::update_label()
 
 bool check_box::mouse_event(const vglui::mouse_event& mouse)
 {
-    if (mouse.button != button_left)
+    if (mouse.button != mouse_button::left)
         return false;
     const point local = mouse.local_position;
     switch (mouse.state) {
-    case mouse_press:
-    case mouse_double_click:
+    case mouse_state::press:
+    case mouse_state::double_click:
         pressed_ = true;
         return true;
-    case mouse_release:
+    case mouse_state::release:
         if (pressed_) {
             checked_ = !checked_;
             raise_value_changed();
         }
         pressed_ = false;
         return true;
-    case mouse_drag:
+    case mouse_state::drag:
         pressed_ = local.x >= 0 && local.x <= width() && local.y >= 0 && local.y <= height();
         return true;
     default:

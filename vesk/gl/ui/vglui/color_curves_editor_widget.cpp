@@ -156,7 +156,7 @@ void color_curves_editor_widget::add_points(const vglui::mouse_event& mouse)
         rebuild_screen_curves();
         send_curves_event(true);
     } else {
-        send_curves_event(mouse.state == mouse_press);
+        send_curves_event(mouse.state == mouse_state::press);
     }
 }
 
@@ -215,32 +215,33 @@ void color_curves_editor_widget::move_points(const vglui::mouse_event& mouse)
 
 bool color_curves_editor_widget::mouse_event(const vglui::mouse_event& mouse)
 {
-    if (mouse.button == button_middle)
+    if (mouse.button == mouse_button::middle)
         return true;
-    if (mouse.button == button_right && mouse.state == mouse_press) {
+    if (mouse.button == mouse_button::right && mouse.state == mouse_state::press) {
         remove_points(mouse);
         return true;
     }
-    if (mouse.button == button_left) {
+    if (mouse.button == mouse_button::left) {
         switch (mouse.state) {
-        case mouse_press:
-        case mouse_double_click:
+        case mouse_state::press:
+        case mouse_state::double_click:
             add_points(mouse);
             return true;
-        case mouse_drag:
+        case mouse_state::drag:
             move_points(mouse);
             return true;
         default:
             break;
         }
     }
-    if ((mouse.button == button_left || mouse.button == button_right) && mouse.state == mouse_release) {
+    if ((mouse.button == mouse_button::left || mouse.button == mouse_button::right) &&
+        mouse.state == mouse_state::release) {
         hovered_index_ = {-1, -1, -1, -1};
         return true;
     }
-    if (mouse.state == mouse_wheel_forward || mouse.state == mouse_wheel_backward)
+    if (mouse.state == mouse_state::wheel_forward || mouse.state == mouse_state::wheel_backward)
         return true;
-    return mouse.button == button_right && mouse.state == mouse_drag;
+    return mouse.button == mouse_button::right && mouse.state == mouse_state::drag;
 }
 
 // --- Drawing ----------------------------------------------------------------------------------------------

@@ -263,9 +263,9 @@ bool color_picker::mouse_event(const vglui::mouse_event& mouse)
 {
     const rgba before = color_;
     const point local = mouse.local_position;
-    if (mouse.state == mouse_press) {
+    if (mouse.state == mouse_state::press) {
         grab_ = part_at(local);
-    } else if (mouse.state == mouse_release) {
+    } else if (mouse.state == mouse_state::release) {
         if (grab_ == part_chevron && part_at(local) == part_chevron) {
             is_extended_ = !is_extended_;
             size_ = {140, is_extended_ ? 360 : 200};

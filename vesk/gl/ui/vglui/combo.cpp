@@ -62,19 +62,19 @@ bool combo::combo_drop_down::mouse_event(const vglui::mouse_event& mouse)
             index = int32_t(found - rows.begin());
     }
     switch (mouse.state) {
-    case mouse_press:
-    case mouse_drag:
-    case mouse_release:
+    case mouse_state::press:
+    case mouse_state::drag:
+    case mouse_state::release:
         // The release of the click that opened the list lands here too (the list took the focus on the
         // press): away from the entries and before any entry was touched, it leaves the list open, so a
         // plain click opens it and a later click on an entry chooses.
-        if (mouse.state == mouse_release && index == -1 && !hover_started_)
+        if (mouse.state == mouse_state::release && index == -1 && !hover_started_)
             return true;
         if (index != -1 || hover_started_) {
             set_selected_index(index);
             hover_started_ = true;
         }
-        if (mouse.state == mouse_release)
+        if (mouse.state == mouse_state::release)
             send_list_event(event_selection_changed);
         return true;
     default:
@@ -322,35 +322,35 @@ void combo::on_drop_down_event(const event& value)
 
 bool combo::mouse_event(const vglui::mouse_event& mouse)
 {
-    if (mouse.state == mouse_wheel_forward || mouse.state == mouse_wheel_backward) {
+    if (mouse.state == mouse_state::wheel_forward || mouse.state == mouse_state::wheel_backward) {
         if (!accept_scroll_event_)
             return false;
-        step_selection(mouse.state == mouse_wheel_backward);
+        step_selection(mouse.state == mouse_state::wheel_backward);
         commit_selection();
         return true;
     }
-    if (mouse.button != button_left)
+    if (mouse.button != mouse_button::left)
         return false;
     switch (mouse.state) {
-    case mouse_press:
+    case mouse_state::press:
         if (drop_down_window_)
             close_drop_down();
         else
             open_drop_down();
         highlighted_index_ = previous_index_ = selected_index_;
         return true;
-    case mouse_release:
-    case mouse_drag:
+    case mouse_state::release:
+    case mouse_state::drag:
         return true;
     default:
         return false;
     }
 }
 
-bool combo::key_event(int32_t key, int32_t key_state)
+bool combo::key_event(int32_t key, vglui::key_state key_state)
 {
     const bool handled = item::key_event(key, key_state);
-    if (key_state != key_pressed || style_ != style_combo || (key != key_up && key != key_down))
+    if (key_state != key_state::pressed || style_ != style_combo || (key != key_up && key != key_down))
         return handled;
     step_selection(key == key_down);
     commit_selection();

@@ -159,7 +159,7 @@ slider* container::scroll_bar_for(const vglui::mouse_event& mouse) const
     const std::pair<slider*, bool> bars[] = {{horizontal_bar_, horizontal_bar_shown_},
                                              {vertical_bar_, vertical_bar_shown_}};
     // A gesture started on a bar stays with it wherever the pointer goes.
-    if (mouse.state == mouse_drag || mouse.state == mouse_release) {
+    if (mouse.state == mouse_state::drag || mouse.state == mouse_state::release) {
         for (const auto& [bar, shown] : bars)
             if (bar && bar->pressed())
                 return bar;
@@ -180,8 +180,8 @@ bool container::mouse_event(const vglui::mouse_event& mouse)
         return false;
     // Presses, drags and releases go first to the focused item: when that is one of the bars, the interface
     // has already given it this record and passes it on here for the children to follow.
-    const bool button_record = mouse.state == mouse_press || mouse.state == mouse_double_click ||
-                               mouse.state == mouse_drag || mouse.state == mouse_release;
+    const bool button_record = mouse.state == mouse_state::press || mouse.state == mouse_state::double_click ||
+                               mouse.state == mouse_state::drag || mouse.state == mouse_state::release;
     if (button_record && (horizontal_bar_ || vertical_bar_)) {
         const item* focus = host().focused_item();
         if (focus && (focus == horizontal_bar_ || focus == vertical_bar_)) {
@@ -202,20 +202,21 @@ bool container::mouse_event(const vglui::mouse_event& mouse)
     const point local = mouse.local_position;
     const bool on_bar = bar_visible_ && inside(local, bar_size());
     switch (mouse.state) {
-    case mouse_wheel_forward:
-    case mouse_wheel_backward:
+    case mouse_state::wheel_forward:
+    case mouse_state::wheel_backward:
         if (vertical_bar_shown_ && content_size_.y > 0) {
             const double v = vertical_bar_->value();
-            if ((mouse.state == mouse_wheel_forward && v > 0.0) || (mouse.state == mouse_wheel_backward && v < 1.0)) {
+            if ((mouse.state == mouse_state::wheel_forward && v > 0.0) ||
+                (mouse.state == mouse_state::wheel_backward && v < 1.0)) {
                 const double step = 0.3 * double(size_.y) / double(content_size_.y);
-                vertical_bar_->set_value(mouse.state == mouse_wheel_forward ? v - step : v + step);
+                vertical_bar_->set_value(mouse.state == mouse_state::wheel_forward ? v - step : v + step);
                 update_scroll_offsets();
                 handled = true;
             }
         }
         break;
-    case mouse_press:
-        if (mouse.button != button_left)
+    case mouse_state::press:
+        if (mouse.button != mouse_button::left)
             break;
         if (mouse.alt) {
             moving_ = true;
@@ -242,8 +243,8 @@ bool container::mouse_event(const vglui::mouse_event& mouse)
             handled = true;
         }
         break;
-    case mouse_double_click:
-        if (mouse.button != button_left)
+    case mouse_state::double_click:
+        if (mouse.button != mouse_button::left)
             break;
         if (mouse.alt) {
             moving_ = true;
@@ -263,8 +264,8 @@ bool container::mouse_event(const vglui::mouse_event& mouse)
             handled = true;
         }
         break;
-    case mouse_release: {
-        if (mouse.button != button_left)
+    case mouse_state::release: {
+        if (mouse.button != mouse_button::left)
             break;
         switch (title_button_at(local)) {
         case button_close:
@@ -301,8 +302,8 @@ bool container::mouse_event(const vglui::mouse_event& mouse)
         moving_ = resizing_ = false;
         break;
     }
-    case mouse_drag:
-        if (mouse.button != button_left)
+    case mouse_state::drag:
+        if (mouse.button != mouse_button::left)
             break;
         if (!fixed_ && bar_visible_ && moving_) {
             drag_move(mouse);
@@ -319,8 +320,8 @@ bool container::mouse_event(const vglui::mouse_event& mouse)
     }
     if (!handled && !resizing_ && id_ != invalid_id) {
         const point extent = size();
-        host().publish_mouse_data(mouse_data(local.x, local.y, extent.x, extent.y, mouse.button, mouse.state, id_,
-                                             string_id_, false, false, false, false));
+        host().publish_mouse_data(mouse_data(local.x, local.y, extent.x, extent.y, to_code(mouse.button),
+                                             to_code(mouse.state), id_, string_id_, false, false, false, false));
     }
     return handled;
 }
@@ -494,11 +495,11 @@ void container::mouse_leave()
     }
 }
 
-bool container::key_event(int32_t key, int32_t key_state)
+bool container::key_event(int32_t key, vglui::key_state key_state)
 {
     if (item::key_event(key, key_state))
         return true;
-    if (key_state == key_pressed && closable_ && key == key_f4) {
+    if (key_state == key_state::pressed && closable_ && key == key_f4) {
         const system::key_modifiers_state modifiers = host().key_modifiers();
         if (modifiers.ctrl && !modifiers.shift && !modifiers.alt) {
             hide();

@@ -283,9 +283,9 @@ bool contextual_menu::mouse_event(const vglui::mouse_event& mouse)
     if (!VESK_ASSERT(items_w_ != nullptr))
         return false;
     switch (mouse.state) {
-    case mouse_press:
-    case mouse_double_click: return true;
-    case mouse_release: {
+    case mouse_state::press:
+    case mouse_state::double_click: return true;
+    case mouse_state::release: {
         item* target = entry_at(mouse.local_position);
         if (!target)
             return false;
@@ -305,7 +305,7 @@ bool contextual_menu::mouse_event(const vglui::mouse_event& mouse)
         }
         return chosen;
     }
-    case mouse_drag: return true;
+    case mouse_state::drag: return true;
     default: return false;
     }
 }

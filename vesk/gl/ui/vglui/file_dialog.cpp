@@ -208,7 +208,7 @@ void file_dialog::build_browser_row(widget* inner)
 
     entry_list_ = new vglui::list(browser_title, invalid_id, true, false, true);
     entry_list_->set_string_id(browser_title);
-    entry_list_->set_selection_mode(mode_ == mode_open_several ? 2 : 1);
+    entry_list_->set_selection_mode(mode_ == mode_open_several ? list::select_multiple : list::select_single);
     entry_list_->set_columns_layout(column_widths[0], column_widths[1]);
     entry_list_->set_items_draggable(true);
     entry_list_->set_accept_drop(true, {}, {browser_title});
@@ -739,7 +739,7 @@ bool file_dialog::mouse_event(const vglui::mouse_event& mouse)
 {
     const bool resizing_before = is_resizing();
     const bool handled = message_box::mouse_event(mouse);
-    if (mouse.state == mouse_drag && (resizing_before || is_resizing())) {
+    if (mouse.state == mouse_state::drag && (resizing_before || is_resizing())) {
         file_dialog_shared_state().size = size();
         update_layout();
     }
@@ -782,10 +782,10 @@ bool file_dialog::wait_for_background(uint64_t timeout_ms)
     return worker_ ? worker_->wait_idle(timeout_ms) : true;
 }
 
-bool file_dialog::key_event(int32_t key, int32_t key_state)
+bool file_dialog::key_event(int32_t key, vglui::key_state key_state)
 {
     using namespace file_dialog_detail;
-    if (key_state != key_pressed || !open_)
+    if (key_state != key_state::pressed || !open_)
         return message_box::key_event(key, key_state);
     const bool editing = (path_field_ != nullptr && path_field_->editing()) ||
                          (name_field_ != nullptr && name_field_->editing());

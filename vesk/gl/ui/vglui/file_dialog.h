@@ -79,7 +79,7 @@ public:
                                      const std::string& accept_caption, bool folder_button);
 
     void on_draw(point origin, float alpha) override;
-    bool key_event(int32_t key, int32_t key_state) override;
+    bool key_event(int32_t key, vglui::key_state key_state) override;
     bool mouse_event(const vglui::mouse_event& mouse) override;
     void hide() override;
     void on_button_1(const event& value) override;

@@ -126,7 +126,7 @@ public:
 
     // --- Optional: input (entry points of the interface's dispatchers) ---
     // The item's shortcuts, then Ctrl+C / Ctrl+V with copy_paste_enabled_; true when an event was raised.
-    virtual bool key_event(int32_t key, int32_t key_state);
+    virtual bool key_event(int32_t key, vglui::key_state key_state);
     // A typed character; false: not taken.
     virtual bool char_event(char character);
     // false: not handled.

@@ -92,7 +92,7 @@ public:
 
     // --- Input state ---
     virtual system::key_modifiers_state key_modifiers() = 0;
-    virtual int32_t mouse_state() = 0;
+    virtual vglui::mouse_state mouse_state() = 0;
     // The mouse position in interface coordinates.
     virtual point mouse_position() = 0;
     virtual void set_cursor(int32_t cursor_id) = 0;
@@ -155,7 +155,7 @@ public:
     const gl::texture_rectangle* skin_texture(int32_t element, int32_t state) override;
 
     system::key_modifiers_state key_modifiers() override;
-    int32_t mouse_state() override { return mouse_state_; }
+    vglui::mouse_state mouse_state() override { return mouse_state_; }
     point mouse_position() override { return mouse_position_; }
     void set_cursor(int32_t cursor_id) override { cursor_ = cursor_id; }
 
@@ -193,7 +193,7 @@ public:
     // When set, the modifiers the host reports (tests); otherwise the window layer's.
     bool use_modifiers_ = false;
     system::key_modifiers_state modifiers_;
-    int32_t mouse_state_ = mouse_release;
+    vglui::mouse_state mouse_state_ = vglui::mouse_state::release;
     point mouse_position_;
     int32_t cursor_ = cursor_arrow;
     std::vector<event> events_;

@@ -6,7 +6,7 @@
 
 namespace vesk::vglui {
 
-bool item::key_event(int32_t key, int32_t key_state)
+bool item::key_event(int32_t key, vglui::key_state key_state)
 {
     const system::key_modifiers_state modifiers = host().key_modifiers();
     for (const key_shortcut& shortcut : shortcuts_) {
@@ -14,7 +14,8 @@ bool item::key_event(int32_t key, int32_t key_state)
             continue;
         // A state outside the mask's word is reported by the bit field and never matches.
         const bit_field<uint32_t> states(shortcut.key_states);
-        const uint8_t bit = key_state < 0 || key_state > 255 ? uint8_t(255) : static_cast<uint8_t>(key_state);
+        const int32_t code = to_code(key_state);
+        const uint8_t bit = code < 0 || code > 255 ? uint8_t(255) : static_cast<uint8_t>(code);
         if (!states.get_bit_value(bit))
             continue;
         if (shortcut.modifiers.ctrl != modifiers.ctrl || shortcut.modifiers.alt != modifiers.alt ||
@@ -36,8 +37,8 @@ bool item::key_event(int32_t key, int32_t key_state)
         send_event(std::move(value));
         return true;
     }
-    if (copy_paste_enabled_ && key_state == key_pressed && modifiers.ctrl && !modifiers.alt && !modifiers.shift &&
-        (key == key_c || key == key_v)) {
+    if (copy_paste_enabled_ && key_state == key_state::pressed && modifiers.ctrl && !modifiers.alt &&
+        !modifiers.shift && (key == key_c || key == key_v)) {
         event value;
         value.event_type = key == key_c ? event_copy : event_paste;
         value.id = id_;
@@ -85,7 +86,7 @@ void item::send_event(event value)
         h.queue_event(std::move(value));
         return;
     }
-    value.mouse_state = h.mouse_state();
+    value.mouse_state = to_code(h.mouse_state());
     h.queue_item_callback(this, std::move(value), callback_);
 }
 

@@ -371,25 +371,25 @@ int32_t label::search_hit_test(point local) const
     const gl::texture_rectangle* clear = host().skin_texture(style_cancel_search, 1);
     const gl::texture_rectangle* search = host().skin_texture(style_search, 1);
     if (!clear || !search)
-        return 3;
+        return search_part_text;
     const int32_t wc = clear->width(), ws = search->width(), w = width(), h = height();
     const bool inside_height = local.y > 0 && local.y < h;
     if (inside_height && w - 3 - 5 - ws - wc < local.x && local.x < w - ws)
-        return 1;
+        return search_part_clear;
     if (inside_height && w - 3 - ws < local.x && local.x < w)
-        return 2;
-    return 3;
+        return search_part_icon;
+    return search_part_text;
 }
 
 void label::search_field_press(point local)
 {
     switch (search_hit_test(local)) {
-    case 1:
+    case search_part_clear:
         set_text("");
         send_rename_event();
         set_editing(false);
         break;
-    case 3:
+    case search_part_text:
         set_editing(true);
         break;
     default:
@@ -402,7 +402,7 @@ void label::mouse_enter(point local)
     item::mouse_enter(local);
     if (style_ == style_search_field) {
         search_hover_part_ = search_hit_test(local);
-        host().set_cursor(search_hover_part_ == 3 ? cursor_text : cursor_arrow);
+        host().set_cursor(search_hover_part_ == search_part_text ? cursor_text : cursor_arrow);
     }
 }
 
@@ -410,7 +410,7 @@ void label::mouse_leave()
 {
     item::mouse_leave();
     if (style_ == style_search_field) {
-        search_hover_part_ = 0;
+        search_hover_part_ = search_part_none;
         host().set_cursor(cursor_arrow);
     }
 }

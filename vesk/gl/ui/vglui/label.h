@@ -74,7 +74,7 @@ public:
     void init_vertex_buffer() override;
     void on_draw(point origin, float alpha) override;
     void invalidate_cache(point origin, float alpha) override;
-    bool key_event(int32_t key, int32_t key_state) override;
+    bool key_event(int32_t key, vglui::key_state key_state) override;
     bool char_event(char character) override;
     bool mouse_event(const vglui::mouse_event& mouse) override;
     void mouse_enter(point local) override;
@@ -116,8 +116,13 @@ public:
     void set_selection(int32_t anchor, int32_t caret);
     int32_t blink_counter() const { return blink_counter_; }
     bool char_input_blocked() const { return char_input_blocked_; }
+    // The parts of a search field: none (the mouse is outside), the clear button, the search icon, the text.
+    static constexpr int32_t search_part_none = 0;
+    static constexpr int32_t search_part_clear = 1;
+    static constexpr int32_t search_part_icon = 2;
+    static constexpr int32_t search_part_text = 3;
     int32_t search_hover_part() const { return search_hover_part_; }
-    // The search-field part at a point relative to the label: 1 clear button, 2 search icon, 3 text area.
+    // The search-field part at a point relative to the label (never search_part_none).
     int32_t search_hit_test(point local) const;
 
     // Checks of the number modes (an empty text passes).
@@ -153,7 +158,7 @@ private:
     std::unique_ptr<std::regex> validation_regex_;
     std::string placeholder_text_ = "Search";
     std::unique_ptr<gl::gl_vertex_array<gl::gl_vertex_v2f>> vertices_;
-    int32_t search_hover_part_ = 0;
+    int32_t search_hover_part_ = search_part_none;
 };
 
 } // namespace vesk::vglui

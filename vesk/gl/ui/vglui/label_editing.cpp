@@ -216,7 +216,7 @@ bool label::char_event(char character)
 
 // --- Keys ---------------------------------------------------------------------------------------------------
 
-bool label::key_event(int32_t key, int32_t key_state)
+bool label::key_event(int32_t key, vglui::key_state key_state)
 {
     using namespace label_editing_parts;
     const bool base = item::key_event(key, key_state);
@@ -227,7 +227,7 @@ bool label::key_event(int32_t key, int32_t key_state)
     char_input_blocked_ = false;
     const int32_t remembered_blink = blink_counter_;
     blink_counter_ = 0;
-    if (key_state != 1 && key_state != 2)
+    if (key_state != key_state::pressed && key_state != key_state::repeated)
         return true;
 
     const system::key_modifiers_state mods = host().key_modifiers();
@@ -559,10 +559,10 @@ bool label::mouse_event(const vglui::mouse_event& mouse)
 {
     const point local = mouse.local_position;
     if (!(editable_ && editing_)) {
-        if (mouse.state != mouse_press || !editable_)
+        if (mouse.state != mouse_state::press || !editable_)
             return false;
         if (style_ == style_search_field) {
-            if (search_hit_test(local) == 2)
+            if (search_hit_test(local) == search_part_icon)
                 return false;
             search_field_press(local);
             return true;
@@ -572,7 +572,7 @@ bool label::mouse_event(const vglui::mouse_event& mouse)
         return true;
     }
     switch (mouse.state) {
-    case mouse_press:
+    case mouse_state::press:
         if (style_ == style_search_field)
             search_field_press(local);
         if (!editing_)
@@ -581,8 +581,8 @@ bool label::mouse_event(const vglui::mouse_event& mouse)
         blink_counter_ = 0;
         mouse_selecting_ = true;
         return true;
-    case mouse_drag:
-    case mouse_release:
+    case mouse_state::drag:
+    case mouse_state::release:
         if (!mouse_selecting_)
             return false;
         caret_pos_ = character_at(local);
@@ -593,10 +593,10 @@ bool label::mouse_event(const vglui::mouse_event& mouse)
                 caret_pos_ = anchor_pos_ <= s ? std::min(caret_pos_, s) : std::max(caret_pos_, s + 1);
             }
         }
-        if (mouse.state == mouse_release)
+        if (mouse.state == mouse_state::release)
             mouse_selecting_ = false;
         return true;
-    case mouse_double_click:
+    case mouse_state::double_click:
         select_word_at(local);
         return true;
     default:

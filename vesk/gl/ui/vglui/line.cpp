@@ -132,25 +132,25 @@ void line::drag_step(point position)
 
 bool line::mouse_event(const vglui::mouse_event& mouse)
 {
-    if (mouse.button != button_left)
+    if (mouse.button != mouse_button::left)
         return false;
     switch (mouse.state) {
-    case mouse_press:
+    case mouse_state::press:
         if (manipulable_) {
             dragging_ = true;
             last_mouse_position_ = mouse.position;
         }
         return true;
-    case mouse_drag:
+    case mouse_state::drag:
         if (dragging_)
             drag_step(mouse.position);
         return true;
-    case mouse_release:
+    case mouse_state::release:
         if (dragging_)
             drag_step(mouse.position);
         dragging_ = false;
         return true;
-    case mouse_double_click:
+    case mouse_state::double_click:
         if (manipulable_) {
             event clicked(type_line, id_);
             clicked.event_type = event_mouse_double_click;

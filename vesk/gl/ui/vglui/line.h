@@ -3,7 +3,7 @@
 // vglui::line: a horizontal or vertical separator drawn as a thin bar (item type 22). Made manipulable it
 // is a splitter: a drag raises one move event per step (event kind 8, the horizontal step in a_data for a
 // vertical line, the vertical step in b_data for a horizontal one) and a double click raises
-// mouse_double_click (kind 5); the owner moves the line and resizes the panes.
+// event_mouse_double_click (kind 5); the owner moves the line and resizes the panes.
 //
 // Text form: "<line>" with "<line_item>", "<vertical>", "<line_width>", "<manipulable>".
 //

@@ -484,13 +484,13 @@ void list::deselect_row(int32_t index)
 
 void list::add_to_selection(int32_t index)
 {
-    if (selection_mode_ == 2)
+    if (selection_mode_ == select_multiple)
         select_row(index);
 }
 
 void list::remove_from_selection(int32_t index)
 {
-    if (selection_mode_ == 2)
+    if (selection_mode_ == select_multiple)
         deselect_row(index);
 }
 
@@ -503,7 +503,7 @@ void list::clear_check_states()
 
 void list::set_selected_index(int32_t index)
 {
-    if (selection_mode_ == 0)
+    if (selection_mode_ == select_none)
         return;
     const std::vector<int32_t> previous = selection_;
     for (int32_t entry : previous)
@@ -531,7 +531,7 @@ void list::set_selected_value(int32_t custom_id)
 
 void list::set_selected_indices(std::vector<int32_t> indices, int32_t current)
 {
-    if (selection_mode_ == 2) {
+    if (selection_mode_ == select_multiple) {
         clear_check_states();
         if (current != -1)
             current_index_ = anchor_index_ = -1;
@@ -563,10 +563,10 @@ void list::set_selected_values(std::vector<int32_t> custom_ids, int32_t current_
 void list::set_selection_mode(const int32_t& mode)
 {
     selection_mode_ = mode;
-    if (mode == 0) {
+    if (mode == select_none) {
         current_index_ = anchor_index_ = -1;
         clear_check_states();
-    } else if (mode == 1) {
+    } else if (mode == select_single) {
         selection_.clear();
         if (row_item(current_index_))
             selection_.push_back(current_index_);
@@ -577,7 +577,7 @@ void list::set_selection_mode(const int32_t& mode)
 
 void list::select_with_children(list_item* row, bool include_self)
 {
-    if (selection_mode_ != 2 || !row)
+    if (selection_mode_ != select_multiple || !row)
         return;
     const std::vector<int32_t> previous = selection_;
     for (int32_t entry : previous)
@@ -724,24 +724,24 @@ bool list::mouse_event(const vglui::mouse_event& mouse)
     if (target_row && target_row->icon_pressed())
         return true;
     switch (mouse.state) {
-    case mouse_double_click:
+    case mouse_state::double_click:
         clear_gesture();
         if (target_row)
             send_list_event(event_mouse_double_click);
         return true;
-    case mouse_press:
+    case mouse_state::press:
         clear_gesture();
         if (!target_row)
             return true;
         pressed_on_row_ = true;
-        if (selection_mode_ == 1) {
+        if (selection_mode_ == select_single) {
             set_selected_index(target);
             send_list_event(event_selection_changed);
-        } else if (selection_mode_ == 2) {
-            if (mouse.button == button_right && is_selected(target)) {
+        } else if (selection_mode_ == select_multiple) {
+            if (mouse.button == mouse_button::right && is_selected(target)) {
                 current_index_ = target;
             } else if (items_draggable_ && target_row->draggable() && is_selected(target) &&
-                       (mouse.button != button_middle || mouse.ctrl)) {
+                       (mouse.button != mouse_button::middle || mouse.ctrl)) {
                 // Wait for the release, so that dragging keeps the selection.
                 selection_deferred_ = true;
                 current_index_ = target;
@@ -749,13 +749,13 @@ bool list::mouse_event(const vglui::mouse_event& mouse)
                 toggle_row(target);
                 send_list_event(event_selection_changed);
             } else if (!mouse.ctrl && !mouse.shift) {
-                if (mouse.button == button_middle)
+                if (mouse.button == mouse_button::middle)
                     select_with_children(target_row, true);
                 else
                     set_selected_index(target);
                 send_list_event(event_selection_changed);
             } else {
-                if (mouse.ctrl && mouse.button == button_middle && has_children(target_row))
+                if (mouse.ctrl && mouse.button == mouse_button::middle && has_children(target_row))
                     select_with_children(target_row, false);
                 else
                     select_range(target);
@@ -763,8 +763,8 @@ bool list::mouse_event(const vglui::mouse_event& mouse)
             }
         }
         return true;
-    case mouse_release:
-        if (target_row && selection_mode_ == 2 && selection_deferred_ && !drag_started_) {
+    case mouse_state::release:
+        if (target_row && selection_mode_ == select_multiple && selection_deferred_ && !drag_started_) {
             if (mouse.ctrl && !mouse.shift)
                 toggle_row(target);
             else if (!mouse.ctrl && !mouse.shift)
@@ -775,7 +775,7 @@ bool list::mouse_event(const vglui::mouse_event& mouse)
         }
         clear_gesture();
         return true;
-    case mouse_drag:
+    case mouse_state::drag:
         start_row_drag(mouse);
         return false;
     default:
@@ -809,10 +809,10 @@ void list::bring_into_view(int32_t row)
     scroller->update_scroll_offsets();
 }
 
-bool list::key_event(int32_t key, int32_t key_state)
+bool list::key_event(int32_t key, vglui::key_state key_state)
 {
     const bool handled = container::key_event(key, key_state);
-    if (key_state != key_pressed)
+    if (key_state != key_state::pressed)
         return handled;
     const auto modifiers = host().key_modifiers();
     const bool plain = !modifiers.ctrl && !modifiers.shift && !modifiers.alt;
@@ -829,7 +829,7 @@ bool list::key_event(int32_t key, int32_t key_state)
         }
         return true;
     }
-    if (selection_mode_ == 2 && key == key_a && modifiers.ctrl && !modifiers.shift && !modifiers.alt) {
+    if (selection_mode_ == select_multiple && key == key_a && modifiers.ctrl && !modifiers.shift && !modifiers.alt) {
         for (int32_t i = 0; i < item_count(); ++i)
             if (items_[size_t(i)]->visible_flag())
                 select_row(i);
@@ -841,9 +841,9 @@ bool list::key_event(int32_t key, int32_t key_state)
 
 void list::apply_selection_event(const event& value)
 {
-    if (selection_mode_ == 1)
+    if (selection_mode_ == select_single)
         set_selected_index(value.i_value);
-    else if (selection_mode_ == 2)
+    else if (selection_mode_ == select_multiple)
         set_selected_indices(value.l_value, value.i_value);
 }
 

@@ -43,7 +43,7 @@ public:
     void set_accept_focus(bool value) override;
     std::istream& load(std::istream& in) override;
     std::ostream& save(std::ostream& out) const override;
-    bool key_event(int32_t key, int32_t key_state) override;
+    bool key_event(int32_t key, vglui::key_state key_state) override;
     bool mouse_event(const vglui::mouse_event& mouse) override;
     bool accepts_drop(const drag_data& drag, point local) override;
     void drag_enter(const drag_data& drag, point local) override;
@@ -90,6 +90,10 @@ public:
     void set_columns_layout(int32_t x, int32_t width) { columns_x_ = x, column_width_ = width; }
 
     // --- Selection ---
+    // Selection modes, also the number of "<selection_mode>": nothing, one row, several rows.
+    static constexpr int32_t select_none = 0;
+    static constexpr int32_t select_single = 1;
+    static constexpr int32_t select_multiple = 2;
     void set_selection_mode(const int32_t& mode);
     int32_t selection_mode() const { return selection_mode_; }
     void set_selected_index(int32_t index);
@@ -173,7 +177,7 @@ private:
     int32_t current_index_ = -1;
     int32_t anchor_index_ = -1;
     std::vector<int32_t> selection_;
-    int32_t selection_mode_ = 1;
+    int32_t selection_mode_ = select_single;
     bool editable_ = false;
     bool items_draggable_ = false;
     bool allow_internal_drops_ = false;

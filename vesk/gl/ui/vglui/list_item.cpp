@@ -65,18 +65,18 @@ rgba list_item::row_color() const
 
 bool list_item::mouse_event(const vglui::mouse_event& mouse)
 {
-    if (mouse.button != button_left)
+    if (mouse.button != mouse_button::left)
         return false;
     const auto clear_press = [this]() { icon_hot_ = icon_pressed_ = pressed_ = false; };
     mark_dirty();
     switch (mouse.state) {
-    case mouse_press:
+    case mouse_state::press:
         clear_press();
         if (icon_shown_ && on_icon(mouse.local_position))
             icon_hot_ = icon_pressed_ = true;
         // The press goes on to the list, which selects.
         return false;
-    case mouse_double_click:
+    case mouse_state::double_click:
         clear_press();
         if (icon_shown_ && on_icon(mouse.local_position)) {
             icon_hot_ = icon_pressed_ = true;
@@ -85,12 +85,12 @@ bool list_item::mouse_event(const vglui::mouse_event& mouse)
         if (editable_)
             start_label_editing();
         return true;
-    case mouse_release:
+    case mouse_state::release:
         if (icon_pressed_ && icon_hot_)
             send_event(row_event(event_button_pressed));
         clear_press();
         return true;
-    case mouse_drag:
+    case mouse_state::drag:
         if (icon_pressed_)
             icon_hot_ = on_icon(mouse.local_position);
         return true;

@@ -190,8 +190,8 @@ void menu::open_drop_down(int32_t index, bool propagate_zoom)
 bool menu::mouse_event(const vglui::mouse_event& mouse)
 {
     switch (mouse.state) {
-    case mouse_press:
-    case mouse_double_click: {
+    case mouse_state::press:
+    case mouse_state::double_click: {
         if (opened_by_this_bar()) {
             close_all();
             menu_open_state::set(false, nullptr);
@@ -210,11 +210,11 @@ bool menu::mouse_event(const vglui::mouse_event& mouse)
         }
         return true;
     }
-    case mouse_release: {
+    case mouse_state::release: {
         item* target = child_at(mouse.local_position);
         return std::find(titles_.begin(), titles_.end(), target) == titles_.end();
     }
-    case mouse_drag: return true;
+    case mouse_state::drag: return true;
     default: return false;
     }
 }

@@ -67,8 +67,9 @@ rgba alternate_row_color(const item& entry)
 
 double menu_highlight_alpha()
 {
-    const int32_t state = host().mouse_state();
-    return (state == mouse_press || state == mouse_drag || state == mouse_double_click) ? 0.5 : 0.25;
+    const mouse_state state = host().mouse_state();
+    const bool held = state == mouse_state::press || state == mouse_state::drag || state == mouse_state::double_click;
+    return held ? 0.5 : 0.25;
 }
 
 namespace menu_button_detail {

@@ -144,10 +144,10 @@ void message_box::choose(int32_t number)
     hide();
 }
 
-bool message_box::key_event(int32_t key, int32_t key_state)
+bool message_box::key_event(int32_t key, vglui::key_state key_state)
 {
     const bool handled = widget::key_event(key, key_state);
-    if (key_state != key_pressed)
+    if (key_state != key_state::pressed)
         return handled;
     for (int32_t number = 1; number <= 4; ++number) {
         const button_definition& definition = definitions_[size_t(number - 1)];

@@ -60,7 +60,7 @@ public:
     int32_t type() const override { return type_message_box; }
     // The container's key handling first; on a key press, the first definition (1 to 4) whose key equals
     // the key code is chosen and the key counts as handled.
-    bool key_event(int32_t key, int32_t key_state) override;
+    bool key_event(int32_t key, vglui::key_state key_state) override;
 
     // Choose definition 1 .. 4 (the received event is not used).
     virtual void on_button_1(const event& value);

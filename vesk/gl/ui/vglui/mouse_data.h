@@ -33,8 +33,8 @@ struct mouse_data {
     int32_t mouse_y = 0;
     int32_t mouse_width = 0;
     int32_t mouse_height = 0;
-    int32_t mouse_button = button_none;
-    int32_t mouse_state = mouse_unset;
+    int32_t mouse_button = to_code(vglui::mouse_button::none);
+    int32_t mouse_state = to_code(vglui::mouse_state::unset);
     int32_t mouse_item_id = invalid_id;
     // Set to false by every builder and not saved; free for a listener's own use.
     bool mouse_flag = false;

@@ -194,7 +194,7 @@ bool pan_zoom_slider::mouse_event(const vglui::mouse_event& mouse)
     // Without a range or a track there is no mapping between pixels and values.
     const bool mapped = range > 0.0 && pixels > 0;
     switch (mouse.state) {
-    case mouse_press: {
+    case mouse_state::press: {
         const int32_t g = mouse.local_position.x;
         drag_low_ = drag_high_ = drag_window_ = false;
         if (on_low_knob(g))
@@ -211,7 +211,7 @@ bool pan_zoom_slider::mouse_event(const vglui::mouse_event& mouse)
         accumulated_shift_ = 0.0;
         return true;
     }
-    case mouse_drag: {
+    case mouse_state::drag: {
         if (!pressed_)
             return false;
         const double d = double(mouse.position.x - mouse.press_position.x);
@@ -247,7 +247,7 @@ bool pan_zoom_slider::mouse_event(const vglui::mouse_event& mouse)
         accumulated_shift_ += o;
         return true;
     }
-    case mouse_release: {
+    case mouse_state::release: {
         // Only the slider that saw the press finishes a gesture.
         if (!pressed_)
             return false;
@@ -264,16 +264,16 @@ bool pan_zoom_slider::mouse_event(const vglui::mouse_event& mouse)
         send_value_event(true);
         return true;
     }
-    case mouse_double_click:
+    case mouse_state::double_click:
         scroll_to_marker(0.2);
         send_auto_value_event(true);
         return true;
-    case mouse_wheel_forward:
-    case mouse_wheel_backward: {
+    case mouse_state::wheel_forward:
+    case mouse_state::wheel_backward: {
         if (!accept_scroll_event_)
             return false;
         const double width = high_value_ - low_value_;
-        if (mouse.state == mouse_wheel_forward) {
+        if (mouse.state == mouse_state::wheel_forward) {
             double s = 0.125 * width * range;
             if (mouse.shift)
                 s /= 10.0;

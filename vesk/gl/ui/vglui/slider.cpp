@@ -225,7 +225,7 @@ void slider::on_value_editor_event(const event& value)
     edit_enable_ = false;
 }
 
-bool slider::key_event(int32_t key, int32_t key_state)
+bool slider::key_event(int32_t key, vglui::key_state key_state)
 {
     if (item::key_event(key, key_state))
         return true;
@@ -247,9 +247,9 @@ bool slider::mouse_event(const vglui::mouse_event& mouse)
     const bool scroll_look = style_ == style_widget_scroll;
     const double span = max_value_ - min_value_;
     const int32_t length = size_.x;
-    if (mouse.button == button_left) {
+    if (mouse.button == mouse_button::left) {
         switch (mouse.state) {
-        case mouse_press:
+        case mouse_state::press:
             system::cursor_manager::instance()->hide_cursor();
             if (mouse.ctrl && mouse.alt) {
                 value_ = default_value_;
@@ -273,14 +273,14 @@ bool slider::mouse_event(const vglui::mouse_event& mouse)
             gesture_.start();
             result = true;
             break;
-        case mouse_double_click:
+        case mouse_state::double_click:
             if (editable_) {
                 open_value_editor();
                 gesture_.finish();
                 result = true;
             }
             break;
-        case mouse_release:
+        case mouse_state::release:
             // Only the slider that saw the press finishes a gesture.
             if (!gesture_.pressed)
                 break;
@@ -304,7 +304,7 @@ bool slider::mouse_event(const vglui::mouse_event& mouse)
             pressed_part_ = part_none;
             result = true;
             break;
-        case mouse_drag: {
+        case mouse_state::drag: {
             if (!gesture_.pressed)
                 break;
             double d = vertical_ ? double(mouse.position.y - mouse.press_position.y)
@@ -330,9 +330,10 @@ bool slider::mouse_event(const vglui::mouse_event& mouse)
         if (result)
             update_text();
     }
-    if ((mouse.state == mouse_wheel_forward || mouse.state == mouse_wheel_backward) && accept_scroll_event_) {
+    if ((mouse.state == mouse_state::wheel_forward || mouse.state == mouse_state::wheel_backward) &&
+        accept_scroll_event_) {
         const double step = (mouse.shift ? 0.01 : 0.05) * span;
-        const bool forward = mouse.state == mouse_wheel_forward;
+        const bool forward = mouse.state == mouse_state::wheel_forward;
         value_ += (forward != vertical_) ? step : -step;
         if (value_ > max_value_)
             value_ = max_value_;

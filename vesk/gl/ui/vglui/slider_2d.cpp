@@ -220,7 +220,7 @@ void slider_2d::on_value_editor_event(const event& value)
     edit_enable_ = false;
 }
 
-bool slider_2d::key_event(int32_t key, int32_t key_state)
+bool slider_2d::key_event(int32_t key, vglui::key_state key_state)
 {
     if (item::key_event(key, key_state))
         return true;
@@ -233,11 +233,11 @@ bool slider_2d::key_event(int32_t key, int32_t key_state)
 
 bool slider_2d::mouse_event(const vglui::mouse_event& mouse)
 {
-    if (mouse.button != button_left)
+    if (mouse.button != mouse_button::left)
         return false;
     system::cursor_manager* cursors = system::cursor_manager::instance();
     switch (mouse.state) {
-    case mouse_press:
+    case mouse_state::press:
         cursors->hide_cursor();
         if (mouse.ctrl && mouse.alt) {
             value_ = default_value_;
@@ -247,13 +247,13 @@ bool slider_2d::mouse_event(const vglui::mouse_event& mouse)
         old_value_ = value_;
         gesture_.start();
         break;
-    case mouse_double_click:
+    case mouse_state::double_click:
         if (!editable)
             return false;
         open_value_editor();
         gesture_.finish();
         break;
-    case mouse_release:
+    case mouse_state::release:
         // Only the pad that saw the press finishes a gesture.
         if (!gesture_.pressed)
             return false;
@@ -265,7 +265,7 @@ bool slider_2d::mouse_event(const vglui::mouse_event& mouse)
         old_value_ = value_;
         gesture_.finish();
         break;
-    case mouse_drag: {
+    case mouse_state::drag: {
         if (!gesture_.pressed)
             return false;
         double dx = double(mouse.position.x - mouse.press_position.x);

@@ -49,7 +49,7 @@ public:
     std::ostream& save(std::ostream& out) const override;
     void invalidate_cache(point origin, float alpha) override;
     void on_draw(point origin, float alpha) override;
-    bool key_event(int32_t key, int32_t key_state) override;
+    bool key_event(int32_t key, vglui::key_state key_state) override;
     bool mouse_event(const vglui::mouse_event& mouse) override;
     void process_event(const event& value) override;
 

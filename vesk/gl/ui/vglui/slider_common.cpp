@@ -17,9 +17,9 @@ void fill(float x, float y, float width, float height)
         gl::engine::instance()->draw_filled_rectangle(x, y, width, height);
 }
 
-bool opens_value_editor(int32_t key, int32_t key_state, bool editable)
+bool opens_value_editor(int32_t key, vglui::key_state key_state, bool editable)
 {
-    if (key_state != key_pressed || key != key_f2 || !editable)
+    if (key_state != key_state::pressed || key != key_f2 || !editable)
         return false;
     const system::key_modifiers_state modifiers = host().key_modifiers();
     return !modifiers.ctrl && !modifiers.alt && !modifiers.shift;

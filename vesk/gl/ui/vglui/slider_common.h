@@ -54,7 +54,7 @@ void fill(float x, float y, float width, float height);
 inline void fill(const rect& r) { fill(r.x, r.y, r.width, r.height); }
 
 // True for F2 pressed without Ctrl, Alt or Shift on an editable widget (the modifiers are read only then).
-bool opens_value_editor(int32_t key, int32_t key_state, bool editable);
+bool opens_value_editor(int32_t key, vglui::key_state key_state, bool editable);
 
 // Opens the one-line editor of `owner`: a label in the owner's font size, white, centred, in the given text
 // mode and holding `text`, in a pop-up as wide as the owner and centred on it.

@@ -158,7 +158,7 @@ void slider_ltc::on_value_editor_event(const event& value)
     edit_enable_ = false;
 }
 
-bool slider_ltc::key_event(int32_t key, int32_t key_state)
+bool slider_ltc::key_event(int32_t key, vglui::key_state key_state)
 {
     if (item::key_event(key, key_state))
         return true;
@@ -171,26 +171,26 @@ bool slider_ltc::key_event(int32_t key, int32_t key_state)
 
 bool slider_ltc::mouse_event(const vglui::mouse_event& mouse)
 {
-    if (mouse.button != button_left)
+    if (mouse.button != mouse_button::left)
         return false;
     system::cursor_manager* cursors = system::cursor_manager::instance();
     auto put_pointer_at = [this](point ui) { slider_common::put_pointer_at(*this, ui); };
     const int32_t width = size_.x;
     const double span = max_value_ - min_value_;
     switch (mouse.state) {
-    case mouse_press:
+    case mouse_state::press:
         cursors->hide_cursor();
         gesture_.press_origin = {mouse.position.x - mouse.local_position.x, mouse.position.y};
         old_value_ = value_;
         gesture_.start();
         break;
-    case mouse_double_click:
+    case mouse_state::double_click:
         if (!editable)
             return false;
         open_value_editor();
         gesture_.finish();
         break;
-    case mouse_release:
+    case mouse_state::release:
         // Only the slider that saw the press finishes a gesture.
         if (!gesture_.pressed)
             return false;
@@ -206,7 +206,7 @@ bool slider_ltc::mouse_event(const vglui::mouse_event& mouse)
         old_value_ = value_;
         gesture_.finish();
         break;
-    case mouse_drag: {
+    case mouse_state::drag: {
         if (!gesture_.pressed)
             return false;
         const double d = double(mouse.position.x - mouse.press_position.x);

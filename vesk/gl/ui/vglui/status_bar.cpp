@@ -114,7 +114,7 @@ void status_bar::relayout()
 
 bool status_bar::mouse_event(const vglui::mouse_event& mouse)
 {
-    if (mouse.state != mouse_double_click || mouse.button != button_left)
+    if (mouse.state != mouse_state::double_click || mouse.button != mouse_button::left)
         return false;
     int32_t index = -1;
     const int32_t x = mouse.press_local_position.x;

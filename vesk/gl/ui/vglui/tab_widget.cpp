@@ -42,11 +42,11 @@ void remove_top_level(container* page)
         std::erase(basic->containers_, page);
 }
 
-int32_t current_mouse_button()
+mouse_button current_mouse_button()
 {
     if (auto* ui = dynamic_cast<vglui_interface*>(&host()))
         return ui->mouse_button();
-    return button_left;
+    return mouse_button::left;
 }
 
 std::string file_part(std::string text)
@@ -457,8 +457,8 @@ void tab_widget::on_tab_list_event(const event& value)
     switch (value.event_type) {
     case event_selection_changed: {
         if (valid_index(d)) {
-            const int32_t pressed = tab_widget_detail::current_mouse_button();
-            if (pressed != button_left && pressed != button_middle)
+            const mouse_button pressed = tab_widget_detail::current_mouse_button();
+            if (pressed != mouse_button::left && pressed != mouse_button::middle)
                 tab_list_->set_selected_value(current_tab_id_);
             else
                 set_current_tab(d);

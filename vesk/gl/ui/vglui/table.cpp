@@ -394,14 +394,15 @@ void table::send_sort_or_resize(int32_t kind, unsigned int index, double size, b
 
 void table::request_sort(table_header* header, unsigned int index)
 {
-    const int32_t state = header->sort_state() == 1 ? 2 : 1;
+    const int32_t state = header->sort_state() == table_header::sorted_ascending ? table_header::sorted_descending
+                                                                                 : table_header::sorted_ascending;
     clear_sort_states();
     header->set_sort_state(state);
     event value(type(), id_);
     value.event_type = event_sort;
     value.string_id = string_id_;
     value.i_value = int32_t(index);
-    value.b_value = state == 1;
+    value.b_value = state == table_header::sorted_ascending;
     value.s_value = header->text();
     send_event(std::move(value));
     dirty_ = true;
@@ -414,7 +415,7 @@ void table::clear_sort_states()
             continue;
         for (item* it : headers->items())
             if (auto* header = dynamic_cast<table_header*>(it))
-                header->set_sort_state(0);
+                header->set_sort_state(table_header::unsorted);
     }
     dirty_ = true;
 }

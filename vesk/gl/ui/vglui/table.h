@@ -86,7 +86,7 @@ public:
 
     int32_t type() const override { return type_table; }
     void on_draw(point origin, float alpha) override;
-    bool key_event(int32_t key, int32_t key_state) override;
+    bool key_event(int32_t key, vglui::key_state key_state) override;
     void compute_layout() override;
 
     // --- Structure ---

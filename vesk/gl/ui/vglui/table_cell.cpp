@@ -57,11 +57,11 @@ void table_cell_base::refresh_colors()
     table_cell_detail::apply_cell_colour(*this, colour);
 }
 
-void table_cell_base::send_cell_event(int32_t kind, int32_t button)
+void table_cell_base::send_cell_event(int32_t kind, mouse_button button)
 {
     event value(type(), id_);
     value.event_type = kind;
-    value.i_value = button;
+    value.i_value = to_code(button);
     value.string_id = string_id_;
     send_event(std::move(value));
 }
@@ -69,16 +69,16 @@ void table_cell_base::send_cell_event(int32_t kind, int32_t button)
 bool table_cell_base::mouse_event(const vglui::mouse_event& mouse)
 {
     switch (mouse.state) {
-    case mouse_press:
+    case mouse_state::press:
         send_cell_event(event_mouse_down, mouse.button);
         return true;
-    case mouse_release:
+    case mouse_state::release:
         send_cell_event(event_mouse_up, mouse.button);
         return true;
-    case mouse_double_click:
+    case mouse_state::double_click:
         send_cell_event(event_mouse_double_click, mouse.button);
         return true;
-    case mouse_drag:
+    case mouse_state::drag:
         send_cell_event(event_mouse_motion, mouse.button);
         if (draggable_ && (std::abs(mouse.position.x - mouse.press_position.x) > 2 ||
                            std::abs(mouse.position.y - mouse.press_position.y) > 2))
@@ -95,7 +95,7 @@ void table_cell_base::mouse_enter(point local)
     if (parent_)
         static_cast<item*>(parent_)->mouse_enter(local + position_);
     refresh_colors();
-    send_cell_event(event_cell_mouse_enter, button_none);
+    send_cell_event(event_cell_mouse_enter, mouse_button::none);
 }
 
 void table_cell_base::mouse_leave()
@@ -104,7 +104,7 @@ void table_cell_base::mouse_leave()
     if (parent_)
         static_cast<item*>(parent_)->mouse_leave();
     refresh_colors();
-    send_cell_event(event_cell_mouse_leave, button_none);
+    send_cell_event(event_cell_mouse_leave, mouse_button::none);
 }
 
 // --- table_cell ---------------------------------------------------------------------------------------------

@@ -59,7 +59,7 @@ public:
     bool changed() const { return changed_; }
 
 protected:
-    void send_cell_event(int32_t kind, int32_t button);
+    void send_cell_event(int32_t kind, mouse_button button);
 
     int32_t data_id_ = invalid_id;
     bool highlight_ = false;

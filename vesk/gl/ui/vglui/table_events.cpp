@@ -42,23 +42,25 @@ void table::build_gestures()
     const int32_t ctrl = modifier_ctrl;
     const int32_t shift = modifier_shift;
     const int32_t both = modifier_ctrl | modifier_shift;
+    const int32_t left = to_code(mouse_button::left); // the cell events carry the button as an integer
+    const int32_t right = to_code(mouse_button::right);
     // (event type, modifiers, clicked cell selected, selection empty, button) -> action
-    gestures_[{event_mouse_down, none, false, true, button_left}] = select;
-    gestures_[{event_mouse_down, ctrl, false, true, button_left}] = select;
-    gestures_[{event_mouse_down, shift, false, true, button_left}] = range;
-    gestures_[{event_mouse_down, both, false, true, button_left}] = range;
-    gestures_[{event_mouse_down, none, false, false, button_left}] = select;
-    gestures_[{event_mouse_down, ctrl, false, false, button_left}] = add;
-    gestures_[{event_mouse_down, shift, false, false, button_left}] = range;
-    gestures_[{event_mouse_down, both, false, false, button_left}] = extend;
+    gestures_[{event_mouse_down, none, false, true, left}] = select;
+    gestures_[{event_mouse_down, ctrl, false, true, left}] = select;
+    gestures_[{event_mouse_down, shift, false, true, left}] = range;
+    gestures_[{event_mouse_down, both, false, true, left}] = range;
+    gestures_[{event_mouse_down, none, false, false, left}] = select;
+    gestures_[{event_mouse_down, ctrl, false, false, left}] = add;
+    gestures_[{event_mouse_down, shift, false, false, left}] = range;
+    gestures_[{event_mouse_down, both, false, false, left}] = extend;
     // A press on a selected cell keeps a multiple selection (it may be dragged); the release narrows it.
-    gestures_[{event_mouse_up, none, true, false, button_left}] = select;
-    gestures_[{event_mouse_up, ctrl, true, false, button_left}] = remove;
-    gestures_[{event_mouse_down, shift, true, false, button_left}] = range;
-    gestures_[{event_mouse_down, both, true, false, button_left}] = extend;
+    gestures_[{event_mouse_up, none, true, false, left}] = select;
+    gestures_[{event_mouse_up, ctrl, true, false, left}] = remove;
+    gestures_[{event_mouse_down, shift, true, false, left}] = range;
+    gestures_[{event_mouse_down, both, true, false, left}] = extend;
     // A right press selects an unselected cell and keeps a selection it falls in (contextual menus).
-    gestures_[{event_mouse_down, none, false, true, button_right}] = select;
-    gestures_[{event_mouse_down, none, false, false, button_right}] = select;
+    gestures_[{event_mouse_down, none, false, true, right}] = select;
+    gestures_[{event_mouse_down, none, false, false, right}] = select;
 }
 
 std::vector<table_coordinates> table::cells_of(table_coordinates cell, event_origin origin) const
@@ -218,11 +220,11 @@ void table::send_table_event(int32_t event_type)
     send_event(std::move(value));
 }
 
-bool table::key_event(int32_t key, int32_t key_state)
+bool table::key_event(int32_t key, vglui::key_state key_state)
 {
     using namespace table_events_detail;
     const bool base = container::key_event(key, key_state);
-    if (key_state != key_pressed)
+    if (key_state != key_state::pressed)
         return base;
     const int32_t mode = selection_.mode();
     const system::key_modifiers_state held = host().key_modifiers();

@@ -81,7 +81,7 @@ void table_header::set_width(int32_t width)
 
 bool table_header::mouse_event(const vglui::mouse_event& mouse)
 {
-    if (mouse.state != mouse_press || mouse.button != button_left)
+    if (mouse.state != mouse_state::press || mouse.button != mouse_button::left)
         return false;
     if (sort_callback_) {
         // The callback may refill the table; it runs on a copy so that it can replace itself.
@@ -111,12 +111,12 @@ void table_header::update_sort_icon()
 {
     if (!sort_button_)
         return;
-    if (sort_state_ == 0) {
+    if (sort_state_ == unsorted) {
         sort_button_->set_visible(false);
         return;
     }
     table_header_detail::apply_arrow(*sort_button_,
-                                     sort_state_ == 1 ? style_sort_ascending : style_sort_descending);
+                                     sort_state_ == sorted_ascending ? style_sort_ascending : style_sort_descending);
     sort_button_->set_visible(sortable_);
 }
 

@@ -35,12 +35,16 @@ public:
     bool mouse_event(const vglui::mouse_event& mouse) override;
     void refresh_colors() override;
 
+    // Sort states: not sorted, ascending, descending.
+    static constexpr int32_t unsorted = 0;
+    static constexpr int32_t sorted_ascending = 1;
+    static constexpr int32_t sorted_descending = 2;
     void set_sort_state(int32_t state);
     int32_t sort_state() const { return sort_state_; }
     void set_sortable(bool value) { sortable_ = value; }
     bool sortable() const { return sortable_; }
     void set_sort_callback(std::function<void()> callback) { sort_callback_ = std::move(callback); }
-    // Shows the arrow of the sort state (none for state 0; only while sortable).
+    // Shows the arrow of the sort state (none while unsorted; only while sortable).
     void update_sort_icon();
     // The narrowest the header can be made.
     int32_t minimum_width() const;
@@ -50,7 +54,7 @@ private:
     sort_button* sort_button_ = nullptr;
     std::function<void()> sort_callback_;
     bool sortable_ = false;
-    int32_t sort_state_ = 0;
+    int32_t sort_state_ = unsorted;
 };
 
 } // namespace vesk::vglui

@@ -152,11 +152,11 @@ bool time_bar_widget::mouse_event(const vglui::mouse_event& mouse)
 {
     const int64_t f = frame_count();
     switch (mouse.state) {
-    case mouse_press:
+    case mouse_state::press:
         drag_origin_ = current_time.total_frames();
         pressed_ = true;
         return true;
-    case mouse_double_click:
+    case mouse_state::double_click:
         if (has_length()) {
             current_time = time_bar_detail::from_frames(
                 static_cast<int64_t>(double(f) * mouse.local_position.x / width()));
@@ -165,11 +165,11 @@ bool time_bar_widget::mouse_event(const vglui::mouse_event& mouse)
         }
         pressed_ = true;
         return true;
-    case mouse_release:
+    case mouse_state::release:
         raise_value_changed(true);
         pressed_ = false;
         return true;
-    case mouse_drag:
+    case mouse_state::drag:
         if (!pressed_)
             return false;
         if (has_length()) {

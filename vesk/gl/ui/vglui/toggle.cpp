@@ -149,12 +149,12 @@ void toggle::mouse_leave()
 
 bool toggle::mouse_event(const vglui::mouse_event& mouse)
 {
-    if (mouse.button != button_left)
+    if (mouse.button != mouse_button::left)
         return false;
     const point local = mouse.local_position;
     mark_dirty();
     switch (mouse.state) {
-    case mouse_press:
+    case mouse_state::press:
         icon_hot_ = icon_pressed_ = pressed_ = false;
         if (icon_shown_ && on_icon(local)) {
             icon_hot_ = icon_pressed_ = true;
@@ -166,7 +166,7 @@ bool toggle::mouse_event(const vglui::mouse_event& mouse)
             raise_value_changed();
         }
         return true;
-    case mouse_double_click:
+    case mouse_state::double_click:
         icon_hot_ = icon_pressed_ = pressed_ = false;
         if (icon_shown_ && on_icon(local)) {
             icon_hot_ = icon_pressed_ = true;
@@ -175,7 +175,7 @@ bool toggle::mouse_event(const vglui::mouse_event& mouse)
         if (editable_)
             start_label_editing();
         return true;
-    case mouse_release:
+    case mouse_state::release:
         if (icon_pressed_ && icon_hot_) {
             event clicked(type(), id_);
             clicked.event_type = event_button_pressed;
@@ -187,7 +187,7 @@ bool toggle::mouse_event(const vglui::mouse_event& mouse)
         }
         icon_hot_ = icon_pressed_ = pressed_ = false;
         return true;
-    case mouse_drag:
+    case mouse_state::drag:
         if (icon_pressed_)
             icon_hot_ = on_icon(local);
         else
@@ -198,11 +198,11 @@ bool toggle::mouse_event(const vglui::mouse_event& mouse)
     }
 }
 
-bool toggle::key_event(int32_t key, int32_t key_state)
+bool toggle::key_event(int32_t key, vglui::key_state key_state)
 {
     if (item::key_event(key, key_state))
         return true;
-    if (key_state == 1 && editable_ && key == key_f2) {
+    if (key_state == key_state::pressed && editable_ && key == key_f2) {
         const system::key_modifiers_state mods = host().key_modifiers();
         if (!mods.ctrl && !mods.alt && !mods.shift)
             start_label_editing();

@@ -260,7 +260,7 @@ void tree_graph::snap_all_to_grid()
 
 void tree_graph::resnap_boxes(const event& changed)
 {
-    if (changed.mouse_state != mouse_release)
+    if (changed.mouse_state != to_code(mouse_state::release))
         return;
     for (size_t i = 0; i < boxes_.size(); ++i) {
         const tree_graph_box& box = boxes_[i];

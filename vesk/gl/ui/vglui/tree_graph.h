@@ -176,8 +176,8 @@ private:
     void limit_displacement(const tree_graph_box& box, int32_t& dx, int32_t& dy) const;
     const gl::texture_rectangle& tooltip_icon(int32_t element);
     event make_event(int32_t kind, int32_t item_type) const;
-    void send_selection_event(int32_t mouse_state);
-    void send_boxes_moved_event(point delta, int32_t mouse_state, int32_t insert_box_id, int32_t link_id);
+    void send_selection_event(vglui::mouse_state state);
+    void send_boxes_moved_event(point delta, vglui::mouse_state state, int32_t insert_box_id, int32_t link_id);
     void send_box_moved_event(int32_t box_id, bool snapped);
     void send_box_snap_event(point offset, size_t box_index);
     void send_link_event(const tree_graph_link& removed, const tree_graph_link& created);

@@ -40,10 +40,10 @@ event tree_graph::make_event(int32_t kind, int32_t item_type) const
     return value;
 }
 
-void tree_graph::send_selection_event(int32_t state)
+void tree_graph::send_selection_event(vglui::mouse_state state)
 {
     event value = make_event(event_selection_changed, type_tree_graph);
-    value.mouse_state = state;
+    value.mouse_state = to_code(state);
     for (auto it = boxes_.rbegin(); it != boxes_.rend(); ++it)
         if (it->selected)
             value.l_value.push_back(it->id);
@@ -53,14 +53,14 @@ void tree_graph::send_selection_event(int32_t state)
     send_event(std::move(value));
 }
 
-void tree_graph::send_boxes_moved_event(point delta, int32_t state, int32_t insert_box_id, int32_t link_id)
+void tree_graph::send_boxes_moved_event(point delta, vglui::mouse_state state, int32_t insert_box_id, int32_t link_id)
 {
     event value = make_event(event_selection_moved, type_tree_graph);
     value.a_data = delta.x;
     value.b_data = delta.y;
     value.c_data = insert_box_id;
     value.d_data = link_id;
-    value.mouse_state = state;
+    value.mouse_state = to_code(state);
     for (auto it = boxes_.rbegin(); it != boxes_.rend(); ++it)
         if (it->selected)
             value.l_value.push_back(it->id);
@@ -193,11 +193,11 @@ bool tree_graph::mouse_event(const vglui::mouse_event& mouse)
 {
     const point p = canvas_point(mouse.local_position);
     bool result = false;
-    if (mouse.button == button_right)
+    if (mouse.button == mouse_button::right)
         result = right_button(mouse);
-    else if (mouse.button == button_left)
+    else if (mouse.button == mouse_button::left)
         result = left_button(mouse, p);
-    if (mouse.state == mouse_wheel_forward || mouse.state == mouse_wheel_backward) {
+    if (mouse.state == mouse_state::wheel_forward || mouse.state == mouse_state::wheel_backward) {
         zoom_with_wheel(mouse);
         result = true;
     }
@@ -208,11 +208,11 @@ bool tree_graph::mouse_event(const vglui::mouse_event& mouse)
 bool tree_graph::right_button(const vglui::mouse_event& mouse)
 {
     switch (mouse.state) {
-    case mouse_press:
-    case mouse_double_click:
+    case mouse_state::press:
+    case mouse_state::double_click:
         right_press_armed_ = true;
         return false;
-    case mouse_drag: {
+    case mouse_state::drag: {
         right_press_armed_ = false;
         // The zoom part of the view transform of two window positions: the canvas follows the pointer.
         const point before = zoomed_point(previous_position_);
@@ -223,7 +223,7 @@ bool tree_graph::right_button(const vglui::mouse_event& mouse)
         send_event(make_event(event_value_changed, 0));
         return false;
     }
-    case mouse_release:
+    case mouse_state::release:
         if (right_press_armed_) {
             for (tree_graph_box& box : boxes_)
                 box.selected = false;
@@ -246,7 +246,7 @@ bool tree_graph::right_button(const vglui::mouse_event& mouse)
 bool tree_graph::left_button(const vglui::mouse_event& mouse, point p)
 {
     switch (mouse.state) {
-    case mouse_press: {
+    case mouse_state::press: {
         box_drag_armed_ = box_drag_moved_ = rubber_band_armed_ = rubber_band_moved_ = link_drag_ = false;
         for (tree_graph_box& box : boxes_) {
             box.start_x = box.x;
@@ -328,7 +328,7 @@ bool tree_graph::left_button(const vglui::mouse_event& mouse, point p)
         rubber_band_armed_ = true;
         return true;
     }
-    case mouse_double_click:
+    case mouse_state::double_click:
         if (mouse.ctrl && !mouse.shift) {
             if (tree_graph_box* box = find_box_at(p, 0)) {
                 clear_selection();
@@ -337,10 +337,10 @@ bool tree_graph::left_button(const vglui::mouse_event& mouse, point p)
             }
         }
         return true;
-    case mouse_drag:
+    case mouse_state::drag:
         left_move(mouse, p);
         return true;
-    case mouse_release:
+    case mouse_state::release:
         left_release(mouse, p);
         return true;
     default:
@@ -427,7 +427,7 @@ void tree_graph::left_move(const vglui::mouse_event& mouse, point p)
             if (tree_graph_link* link = find_link_under_box(&*selected))
                 link->insert_highlight = true;
         }
-        send_boxes_moved_event({dx, dy}, mouse_drag, -1, -1);
+        send_boxes_moved_event({dx, dy}, mouse_state::drag, -1, -1);
     } else if (rubber_band_armed_) {
         rubber_band_moved_ = true;
         rubber_end_x_ = p.x;
@@ -480,7 +480,7 @@ void tree_graph::left_release(const vglui::mouse_event& mouse, point p)
                 insert_link = link->id;
             }
         }
-        send_boxes_moved_event({dx, dy}, mouse_release, insert_box, insert_link);
+        send_boxes_moved_event({dx, dy}, mouse_state::release, insert_box, insert_link);
     } else if (box_drag_armed_ && !mouse.ctrl) {
         if (tree_graph_box* box = find_box_at(p, 0)) {
             clear_selection();
@@ -513,7 +513,7 @@ void tree_graph::zoom_with_wheel(const vglui::mouse_event& mouse)
     const point l = mouse.local_position;
     const double old_x = cx + (l.x - cx) * zoom_ratio_;
     const double old_y = cy + (l.y - cy) * zoom_ratio_;
-    const bool forward = mouse.state == mouse_wheel_forward;
+    const bool forward = mouse.state == mouse_state::wheel_forward;
     zoom_ratio_ = forward ? std::max(zoom_ratio_ / wheel_factor, min_zoom_ratio)
                           : std::min(zoom_ratio_ * wheel_factor, max_zoom_ratio);
     const double new_x = cx + (l.x - cx) * zoom_ratio_;

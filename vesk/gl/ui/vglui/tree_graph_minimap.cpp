@@ -71,7 +71,8 @@ void tree_graph_minimap::draw_children(point origin, float alpha)
 
 bool tree_graph_minimap::mouse_event(const vglui::mouse_event& mouse)
 {
-    if (mouse.state != mouse_press && mouse.state != mouse_drag && mouse.state != mouse_double_click)
+    if (mouse.state != mouse_state::press && mouse.state != mouse_state::drag &&
+        mouse.state != mouse_state::double_click)
         return false;
     const point extent = size();
     if (!graph_ || extent.x <= 0 || extent.y <= 0)

@@ -11,6 +11,7 @@
 // Threads: plain values of the UI thread.
 
 #include "vesk/gl/ui/vglui/event.h"
+#include "vesk/gl/ui/vglui/vglui_types.h"
 
 #include <cstdint>
 #include <functional>
@@ -27,7 +28,7 @@ struct button_definition {
     }
 
     // Whether choosing the button posts its own event first: the event's type or kind is set.
-    bool has_event() const { return event.type != 0 || event.event_type != -1; }
+    bool has_event() const { return event.type != 0 || event.event_type != event_none; }
 
     std::string caption;        // "OK", "Cancel", "Yes", "No" ...; empty for an unused button
     int32_t value = 0;          // what the box reports when this button is chosen

@@ -169,13 +169,13 @@ bool vglui_interface::forgotten(const item* it) const
 
 void vglui_interface::queue_event(event value)
 {
-    value.mouse_state = mouse_state_;
+    value.mouse_state = to_code(mouse_state_);
     pending_events_.push_back(std::move(value));
 }
 
 void vglui_interface::queue_item_callback(const item* owner, event value, event_callback callback)
 {
-    value.mouse_state = mouse_state_;
+    value.mouse_state = to_code(mouse_state_);
     internal_events_.push_back({owner, std::move(value), std::move(callback)});
 }
 

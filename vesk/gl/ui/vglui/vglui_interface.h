@@ -30,6 +30,7 @@
 #include "vesk/core/undo_manager.h"
 #include "vesk/font/font_description.h"
 #include "vesk/font/text_image.h"
+#include "vesk/gl/gl_window_messages.h"
 #include "vesk/gl/shaders/cg_fragment_program.h"
 #include "vesk/gl/ui/vglui/event.h"
 #include "vesk/gl/ui/vglui/find_item.h"
@@ -120,7 +121,7 @@ public:
     point surface_size() override { return {width_, height_}; }
     const gl::texture_rectangle* skin_texture(int32_t element, int32_t state) override;
     system::key_modifiers_state key_modifiers() override;
-    int32_t mouse_state() override { return mouse_state_; }
+    vglui::mouse_state mouse_state() override { return mouse_state_; }
     point mouse_position() override { return mouse_.position; }
     void set_cursor(int32_t cursor_id) override { cursor_ = cursor_id; }
     void queue_event(event value) override;
@@ -179,7 +180,7 @@ public:
     // --- Mouse (vglui_interface_mouse.cpp) ---
     // Window position, button (0 left, 1 middle, 2 right, -1), state (0 press, 1 release, 4 double click,
     // 5/6 wheel, -1 or 3 move with a button held). True when an item or the navigation took it.
-    bool mouse_event(int32_t x, int32_t y, int32_t button, int32_t state);
+    bool mouse_event(int32_t x, int32_t y, vglui::mouse_button button, vglui::mouse_state state);
     // Move with no button held.
     void update_mouse(int32_t x, int32_t y);
     item* get_item_at(const item_filter& query, bool bring_to_front);
@@ -188,7 +189,7 @@ public:
     bool menu_open() const { return menu_open_; }
     // The menu bar whose drop-down is open; null when none.
     container* open_menu_bar() const { return menu_open_ ? open_menu_bar_ : nullptr; }
-    int32_t mouse_button() const { return mouse_button_; }
+    vglui::mouse_button mouse_button() const { return mouse_button_; }
     const vglui::mouse_event& current_mouse_event() const { return mouse_; }
     const vglui::mouse_event& previous_mouse_event() const { return previous_mouse_; }
     point origin() const { return origin_; }
@@ -217,10 +218,11 @@ public:
     void set_clock(std::function<uint64_t()> clock) { clock_ = std::move(clock); }
 
     // --- Keys (vglui_interface_keys.cpp) ---
-    // action 1 key down, 3 key up. True when something took the key.
-    bool key_event(int32_t key, int32_t action);
+    // The key went down or up (the key signal hands the action on as its number). True when something
+    // took the key.
+    bool key_event(int32_t key, gl::key_action action);
     bool char_event(char character);
-    int32_t key_state() const;
+    vglui::key_state key_state() const;
     // Every record with that command id: global list first, then per-container lists by ascending id.
     std::vector<key_shortcut> get_shortcuts(int32_t command_id) const;
     // The window layer's input handler bound to this interface (key, character, mouse, hover).
@@ -410,8 +412,8 @@ private:
     point unzoomed_position_;
     vglui::mouse_event mouse_;
     vglui::mouse_event previous_mouse_;
-    int32_t mouse_state_ = mouse_release;
-    int32_t mouse_button_ = button_none;
+    vglui::mouse_state mouse_state_ = vglui::mouse_state::release;
+    vglui::mouse_button mouse_button_ = vglui::mouse_button::none;
     bool ctrl_ = false;
     bool alt_ = false;
     bool shift_ = false;

@@ -313,7 +313,7 @@ void vglui_interface::draw_tooltip()
     if (!tooltip_forced_ && now - tooltip_time_ < tooltip_delay_ms) {
         tooltip_->set_visible_in_place(false);
     } else if (!tooltip_forced_ && tooltip_evaluated_) {
-        if (mouse_state_ != mouse_hover)
+        if (mouse_state_ != mouse_state::hover)
             tooltip_->set_visible_in_place(false);
     } else {
         item* under = get_item_at(item_filter{}, false);
@@ -343,7 +343,7 @@ void vglui_interface::draw_tooltip()
             tooltip_->set_visible_in_place(false);
         }
         tooltip_evaluated_ = true;
-        if (!tooltip_forced_ && mouse_state_ != mouse_hover)
+        if (!tooltip_forced_ && mouse_state_ != mouse_state::hover)
             tooltip_->set_visible_in_place(false);
     }
     if (tooltip_->visible_flag())

@@ -13,7 +13,7 @@ namespace vesk::vglui {
 namespace vglui_interface_keys_detail {
 
 // Process-wide: the key state survives between windows.
-int32_t key_state_value = key_released;
+vglui::key_state key_state_value = vglui::key_state::released;
 int32_t last_key = 0;
 
 constexpr int32_t key_shift_code = 16;
@@ -29,7 +29,7 @@ constexpr int32_t key_f9_code = 120;
 
 } // namespace vglui_interface_keys_detail
 
-int32_t vglui_interface::key_state() const
+vglui::key_state vglui_interface::key_state() const
 {
     return vglui_interface_keys_detail::key_state_value;
 }
@@ -38,7 +38,7 @@ bool vglui_interface::match_shortcut(const std::vector<key_shortcut>& list, int3
                                      const system::key_modifiers_state& held, bool modal_rule,
                                      key_shortcut& found) const
 {
-    const uint32_t mask = 1u << uint32_t(vglui_interface_keys_detail::key_state_value);
+    const uint32_t mask = 1u << uint32_t(to_code(vglui_interface_keys_detail::key_state_value));
     for (const key_shortcut& record : list) {
         if (record.key != key || record.modifiers.ctrl != held.ctrl || record.modifiers.alt != held.alt ||
             record.modifiers.shift != held.shift || (record.key_states & mask) == 0)
@@ -68,25 +68,26 @@ void vglui_interface::queue_shortcut_event(const key_shortcut& record, const std
     queue_event(std::move(raised));
 }
 
-bool vglui_interface::key_event(int32_t key, int32_t action)
+bool vglui_interface::key_event(int32_t key, gl::key_action action)
 {
     using namespace vglui_interface_keys_detail;
     forgotten_.clear();
-    key_signal_->emit(key, action);
+    key_signal_->emit(key, static_cast<int32_t>(action));
 
     if (key == key_shift_code)
-        shift_ = action == 1;
+        shift_ = action == gl::key_action::down;
     else if (key == key_alt_code)
-        alt_ = action == 1;
+        alt_ = action == gl::key_action::down;
     else if (key == key_ctrl_code)
-        ctrl_ = action == 1;
+        ctrl_ = action == gl::key_action::down;
 
-    if (action == 3)
-        key_state_value = key_released;
-    else if (action == 1)
-        key_state_value = (key == last_key && (key_state_value == key_pressed || key_state_value == key_repeated))
-                              ? key_repeated
-                              : key_pressed;
+    if (action == gl::key_action::up)
+        key_state_value = key_state::released;
+    else if (action == gl::key_action::down)
+        key_state_value =
+            (key == last_key && (key_state_value == key_state::pressed || key_state_value == key_state::repeated))
+                ? key_state::repeated
+                : key_state::pressed;
     last_key = key;
 
     if (dragging_) {
@@ -97,9 +98,9 @@ bool vglui_interface::key_event(int32_t key, int32_t action)
     }
 
     const system::key_modifiers_state held = key_modifiers();
-    int32_t state = key_state_value;
+    const vglui::key_state state = key_state_value;
 
-    if (action == 1) {
+    if (action == gl::key_action::down) {
         bool built_in = false;
         if (key == key_f9_code && held.ctrl && held.alt && held.shift) {
             reload_skin(skin_.folder());
@@ -170,7 +171,7 @@ bool vglui_interface::key_event(int32_t key, int32_t action)
         return true;
     }
 
-    if (pop_up_ && action == 1 && key == key_escape_code) {
+    if (pop_up_ && action == gl::key_action::down && key == key_escape_code) {
         set_pop_up(nullptr, nullptr);
         result = true;
     }
@@ -214,10 +215,14 @@ std::vector<key_shortcut> vglui_interface::get_shortcuts(int32_t command_id) con
 void vglui_interface::install_input_handler()
 {
     gl::window_input_handler handler;
-    handler.key = [](int virtual_key, int state) { vglui_interface::instance()->key_event(virtual_key, state); };
+    handler.key = [](int virtual_key, gl::key_action action) {
+        vglui_interface::instance()->key_event(virtual_key, action);
+    };
     handler.character = [](char c) { vglui_interface::instance()->char_event(c); };
-    handler.mouse = [](int x, int y, int button, int action) {
-        vglui_interface::instance()->mouse_event(x, y, button, action);
+    // The window layer's button and action numbers are the toolkit's button and mouse-state codes.
+    handler.mouse = [](int x, int y, gl::mouse_input_button button, gl::mouse_input_action action) {
+        vglui_interface::instance()->mouse_event(x, y, static_cast<vglui::mouse_button>(button),
+                                                 static_cast<vglui::mouse_state>(action));
     };
     handler.hover = [](int x, int y) { vglui_interface::instance()->update_mouse(x, y); };
     gl::gl_window_manager::instance()->set_input_handler(std::move(handler));

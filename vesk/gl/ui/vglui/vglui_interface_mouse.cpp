@@ -158,8 +158,8 @@ void vglui_interface::update_hover(item* found)
 
 void vglui_interface::publish_no_item()
 {
-    publish_mouse_data(mouse_data(mouse_.position.x, mouse_.position.y, width_, height_, mouse_button_, mouse_state_,
-                                  no_item_mouse_id, std::string(), false, false, false, false));
+    publish_mouse_data(mouse_data(mouse_.position.x, mouse_.position.y, width_, height_, to_code(mouse_button_),
+                                  to_code(mouse_state_), no_item_mouse_id, std::string(), false, false, false, false));
 }
 
 // Offers the current record to the item and, while it passes the mouse on, to its ancestors. Returns the
@@ -231,7 +231,7 @@ void vglui_interface::update_drop_target()
 
 // --- Entry points -----------------------------------------------------------------------------------------
 
-bool vglui_interface::mouse_event(int32_t x, int32_t y, int32_t button, int32_t state)
+bool vglui_interface::mouse_event(int32_t x, int32_t y, vglui::mouse_button button, vglui::mouse_state state)
 {
     forgotten_.clear();
     tooltip_forced_ = false;
@@ -241,8 +241,8 @@ bool vglui_interface::mouse_event(int32_t x, int32_t y, int32_t button, int32_t 
     mouse_.shift = held.shift;
     previous_mouse_ = mouse_;
 
-    mouse_signal_->emit(mouse_data(x, y, width_, height_, button, state, 0, std::string(), false, held.ctrl,
-                                   held.alt, held.shift));
+    mouse_signal_->emit(mouse_data(x, y, width_, height_, to_code(button), to_code(state), 0, std::string(), false,
+                                   held.ctrl, held.alt, held.shift));
 
     if (scale_ < 1.0f)
         set_scale(1.0f);
@@ -256,34 +256,35 @@ bool vglui_interface::mouse_event(int32_t x, int32_t y, int32_t button, int32_t 
     unzoomed_position_ = u;
     mouse_.position = p;
 
-    const int32_t effective = (button >= 0 && state != mouse_wheel_forward && state != mouse_wheel_backward)
-                                  ? button
-                                  : mouse_button_;
-    if (mouse_state_ != mouse_release && mouse_state_ != mouse_hover && effective != mouse_button_)
+    const vglui::mouse_button effective =
+        (to_code(button) >= 0 && state != mouse_state::wheel_forward && state != mouse_state::wheel_backward)
+            ? button
+            : mouse_button_;
+    if (mouse_state_ != mouse_state::release && mouse_state_ != mouse_state::hover && effective != mouse_button_)
         return false;
     mouse_button_ = effective;
     mouse_.button = effective;
 
     switch (state) {
-    case mouse_press:
-        mouse_state_ = mouse_press;
+    case mouse_state::press:
+        mouse_state_ = mouse_state::press;
         mouse_.press_position = p;
         unzoomed_press_ = u;
         raw_press_ = raw;
         break;
-    case mouse_double_click:
-        mouse_state_ = mouse_double_click;
+    case mouse_state::double_click:
+        mouse_state_ = mouse_state::double_click;
         mouse_.press_position = p;
         unzoomed_press_ = u;
         break;
-    case mouse_release:
-    case mouse_wheel_forward:
-    case mouse_wheel_backward:
+    case mouse_state::release:
+    case mouse_state::wheel_forward:
+    case mouse_state::wheel_backward:
         mouse_state_ = state;
         break;
-    case -1:
-    case mouse_drag:
-        mouse_state_ = mouse_drag;
+    case mouse_state::unset:
+    case mouse_state::drag:
+        mouse_state_ = mouse_state::drag;
         break;
     default:
         break;
@@ -291,19 +292,19 @@ bool vglui_interface::mouse_event(int32_t x, int32_t y, int32_t button, int32_t 
     mouse_.state = mouse_state_;
 
     if (!shown_) {
-        publish_mouse_data(mouse_data(p.x, p.y, width_, height_, effective, mouse_state_, no_item_mouse_id,
-                                      std::string(), false, held.ctrl, held.alt, held.shift));
+        publish_mouse_data(mouse_data(p.x, p.y, width_, height_, to_code(effective), to_code(mouse_state_),
+                                      no_item_mouse_id, std::string(), false, held.ctrl, held.alt, held.shift));
         return false;
     }
 
-    if (mouse_state_ == mouse_release) {
+    if (mouse_state_ == mouse_state::release) {
         update_hover(get_item_at(item_filter{}, false));
     }
 
     // Wheel.
-    if (mouse_state_ == mouse_wheel_forward || mouse_state_ == mouse_wheel_backward) {
+    if (mouse_state_ == mouse_state::wheel_forward || mouse_state_ == mouse_state::wheel_backward) {
         if (held.alt && wheel_zoom_enabled_) {
-            const float new_zoom = zoom_ + (mouse_state_ == mouse_wheel_backward ? 0.1f : -0.1f);
+            const float new_zoom = zoom_ + (mouse_state_ == mouse_state::wheel_backward ? 0.1f : -0.1f);
             if (new_zoom >= min_zoom && new_zoom <= max_zoom) {
                 zoom_ = new_zoom;
                 view_transformed_ = true;
@@ -332,9 +333,9 @@ bool vglui_interface::mouse_event(int32_t x, int32_t y, int32_t button, int32_t 
 
     // Drag and drop.
     if (dragging_) {
-        if (mouse_state_ == mouse_drag) {
+        if (mouse_state_ == mouse_state::drag) {
             update_drop_target();
-        } else if (mouse_state_ == mouse_release) {
+        } else if (mouse_state_ == mouse_state::release) {
             item* target = drop_target_;
             drop_target_ = nullptr;
             dragging_ = false;
@@ -351,8 +352,8 @@ bool vglui_interface::mouse_event(int32_t x, int32_t y, int32_t button, int32_t 
     }
 
     // Navigation start: Alt + middle or right press.
-    if (navigation_enabled_ && held.alt && mouse_state_ == mouse_press &&
-        (effective == button_middle || effective == button_right)) {
+    if (navigation_enabled_ && held.alt && mouse_state_ == mouse_state::press &&
+        (effective == mouse_button::middle || effective == mouse_button::right)) {
         if (item* root = get_item(0, 0))
             set_focus(root);
         if (pop_up_)
@@ -365,11 +366,11 @@ bool vglui_interface::mouse_event(int32_t x, int32_t y, int32_t button, int32_t 
         return true;
     }
     // Navigation drag.
-    if (view_transformed_ && (mouse_state_ == mouse_drag || mouse_state_ == mouse_release) &&
-        (effective == button_middle || effective == button_right)) {
+    if (view_transformed_ && (mouse_state_ == mouse_state::drag || mouse_state_ == mouse_state::release) &&
+        (effective == mouse_button::middle || effective == mouse_button::right)) {
         bool result = false;
-        if (held.alt && mouse_state_ == mouse_drag) {
-            if (effective == button_middle) {
+        if (held.alt && mouse_state_ == mouse_state::drag) {
+            if (effective == mouse_button::middle) {
                 const float new_zoom = float((raw.y - raw_press_.y) / 200.0 + navigation_start_zoom_);
                 if (new_zoom >= min_zoom && new_zoom <= max_zoom)
                     zoom_ = new_zoom;
@@ -378,14 +379,14 @@ bool vglui_interface::mouse_event(int32_t x, int32_t y, int32_t button, int32_t 
             }
             result = true;
         }
-        if (mouse_state_ == mouse_release)
+        if (mouse_state_ == mouse_state::release)
             view_transformed_ = false;
         process_pending_events();
         return result;
     }
 
     bool result = false;
-    if (mouse_state_ == mouse_press) {
+    if (mouse_state_ == mouse_state::press) {
         press_gave_focus_ = false;
         item_filter query;
         query.containers_only = held.alt && !held.ctrl;
@@ -405,10 +406,10 @@ bool vglui_interface::mouse_event(int32_t x, int32_t y, int32_t button, int32_t 
         auto in_menu = [this](item* it) {
             return it && (contains(pop_up_, it) || contains(open_menu_bar_, it));
         };
-        if (mouse_state_ == mouse_drag) {
+        if (mouse_state_ == mouse_state::drag) {
             item* found = get_item_at(item_filter{}, false);
             update_hover(in_menu(found) ? found : nullptr);
-        } else if (mouse_state_ == mouse_release) {
+        } else if (mouse_state_ == mouse_state::release) {
             item* found = get_item_at(item_filter{}, false);
             bool keep_open = false;
             if (in_menu(found)) {
@@ -443,7 +444,7 @@ bool vglui_interface::mouse_event(int32_t x, int32_t y, int32_t button, int32_t 
                 menu_open_ = false;
                 open_menu_bar_ = nullptr;
             }
-        } else if (mouse_state_ == mouse_press || mouse_state_ == mouse_double_click) {
+        } else if (mouse_state_ == mouse_state::press || mouse_state_ == mouse_state::double_click) {
             if (focused_item_ && in_menu(focused_item_)) {
                 result = deliver_mouse_to(focused_item_, false);
             } else {
@@ -461,7 +462,7 @@ bool vglui_interface::mouse_event(int32_t x, int32_t y, int32_t button, int32_t 
     }
 
     // Contextual menu on a short right click.
-    if (mouse_state_ == mouse_release && mouse_button_ == button_right &&
+    if (mouse_state_ == mouse_state::release && mouse_button_ == mouse_button::right &&
         std::abs(mouse_.position.x - mouse_.press_position.x) < 4 &&
         std::abs(mouse_.position.y - mouse_.press_position.y) < 4) {
         container* menu = nullptr;
@@ -508,8 +509,8 @@ void vglui_interface::update_mouse(int32_t x, int32_t y)
     mouse_.ctrl = previous_mouse_.ctrl = held.ctrl;
     mouse_.alt = previous_mouse_.alt = held.alt;
     mouse_.shift = previous_mouse_.shift = held.shift;
-    mouse_signal_->emit(mouse_data(x, y, width_, height_, button_none, mouse_hover, 0, std::string(), false,
-                                   held.ctrl, held.alt, held.shift));
+    mouse_signal_->emit(mouse_data(x, y, width_, height_, to_code(mouse_button::none), to_code(mouse_state::hover), 0,
+                                   std::string(), false, held.ctrl, held.alt, held.shift));
     if (scale_ < 1.0f)
         set_scale(1.0f);
     const point raw = point{x, y} - origin_;
@@ -520,8 +521,8 @@ void vglui_interface::update_mouse(int32_t x, int32_t y)
     }
     mouse_.position = p;
     unzoomed_position_ = compute_unzoomed_position(raw);
-    mouse_state_ = mouse_hover;
-    mouse_.state = mouse_hover;
+    mouse_state_ = mouse_state::hover;
+    mouse_.state = mouse_state::hover;
     if (shown_)
         update_hover(get_item_at(item_filter{}, false));
     process_pending_events();

@@ -124,31 +124,48 @@ enum event_kind : int32_t {
     event_box_moved = 45,
 };
 
-// Mouse state codes (mouse_event, mouse_data and an event's mouse state).
-enum mouse_state : int32_t {
-    mouse_unset = -1,
-    mouse_press = 0,
-    mouse_release = 1,
-    mouse_hover = 2,
-    mouse_drag = 3, // move with a button held
-    mouse_double_click = 4,
-    mouse_wheel_forward = 5,
-    mouse_wheel_backward = 6,
+// Mouse state codes (mouse_event, mouse_data and an event's mouse state). The stored forms (mouse_data's
+// "<mouse_state>", the event's "<vglui_mouse_state>") keep the integer; to_code and the casts convert.
+enum class mouse_state : int32_t {
+    unset = -1,
+    press = 0,
+    release = 1,
+    hover = 2,
+    drag = 3, // move with a button held
+    double_click = 4,
+    wheel_forward = 5,
+    wheel_backward = 6,
 };
 
-enum mouse_button : int32_t {
-    button_none = -1,
-    button_left = 0,
-    button_middle = 1, // and the wheel
-    button_right = 2,
+enum class mouse_button : int32_t {
+    none = -1,
+    left = 0,
+    middle = 1, // and the wheel
+    right = 2,
 };
 
-// Key states as the key dispatcher passes them.
-enum key_state : int32_t {
-    key_pressed = 1,
-    key_repeated = 2,
-    key_released = 3,
+// The integer a stored or published record carries for a code.
+constexpr int32_t to_code(mouse_state value)
+{
+    return static_cast<int32_t>(value);
+}
+constexpr int32_t to_code(mouse_button value)
+{
+    return static_cast<int32_t>(value);
+}
+
+// Key states as the key dispatcher passes them to items. A shortcut record's state mask holds the bit
+// 1 << the code of each state it answers.
+enum class key_state : int32_t {
+    pressed = 1,
+    repeated = 2,
+    released = 3,
 };
+
+constexpr int32_t to_code(key_state value)
+{
+    return static_cast<int32_t>(value);
+}
 
 // Virtual-key codes the core compares.
 inline constexpr int32_t key_c = 67;
@@ -272,8 +289,8 @@ struct mouse_event {
     point press_local_position;
     point position;
     point local_position;
-    int32_t state = mouse_unset;
-    int32_t button = button_none;
+    mouse_state state = mouse_state::unset;
+    mouse_button button = mouse_button::none;
     bool ctrl = false;
     bool alt = false;
     bool shift = false;

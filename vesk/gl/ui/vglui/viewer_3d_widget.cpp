@@ -132,8 +132,8 @@ void viewer_3d_widget::on_mode_event(const event& value)
             made_up.press_local_position = {};
             made_up.position = {};
             made_up.local_position = {};
-            made_up.state = mouse_double_click;
-            made_up.button = 2;
+            made_up.state = mouse_state::double_click;
+            made_up.button = mouse_button::right;
             mouse_callback(made_up, width(), height());
         } else {
             reset_camera();
@@ -178,7 +178,7 @@ bool viewer_3d_widget::mouse_event(const vglui::mouse_event& mouse)
             mode_combo_.set_scroll_offset(global_position());
             const bool taken = mode_combo_.mouse_event(forwarded);
             mode_combo_.set_scroll_offset({0, 0});
-            if (mouse.state == mouse_release)
+            if (mouse.state == mouse_state::release)
                 mode_combo_.set_visible(false);
             if (taken)
                 return true;
@@ -201,19 +201,19 @@ bool viewer_3d_widget::built_in_control(const vglui::mouse_event& mouse, point d
     const double fine = mouse.shift ? 0.1 : 1.0;
     const double dx = double(delta.x);
     const double dy = double(delta.y);
-    const bool wheel = mouse.state == mouse_wheel_forward || mouse.state == mouse_wheel_backward;
+    const bool wheel = mouse.state == mouse_state::wheel_forward || mouse.state == mouse_state::wheel_backward;
     if (wheel) {
-        const double s = (mouse.state == mouse_wheel_forward ? 0.25 : -0.25) * fine;
+        const double s = (mouse.state == mouse_state::wheel_forward ? 0.25 : -0.25) * fine;
         if (mouse.ctrl)
             travel(s);
         else
             dolly(s);
         return true;
     }
-    const bool click = mouse.state == mouse_press || mouse.state == mouse_release;
+    const bool click = mouse.state == mouse_state::press || mouse.state == mouse_state::release;
     switch (mouse.button) {
-    case button_left:
-        if (mouse.state == mouse_drag) {
+    case mouse_button::left:
+        if (mouse.state == mouse_state::drag) {
             const double k = 0.005 * fine;
             if (mouse.ctrl) {
                 look_around(dx * k, dy * k);
@@ -223,7 +223,7 @@ bool viewer_3d_widget::built_in_control(const vglui::mouse_event& mouse, point d
             }
             return true;
         }
-        if (mouse.state == mouse_double_click) {
+        if (mouse.state == mouse_state::double_click) {
             event value;
             value.type = type_viewer_3d;
             value.event_type = event_mouse_double_click;
@@ -233,8 +233,8 @@ bool viewer_3d_widget::built_in_control(const vglui::mouse_event& mouse, point d
             return true;
         }
         return click;
-    case button_right:
-        if (mouse.state == mouse_drag) {
+    case mouse_button::right:
+        if (mouse.state == mouse_state::drag) {
             const double s = dy * 0.025 * fine;
             if (mouse.ctrl)
                 travel(s);
@@ -242,24 +242,24 @@ bool viewer_3d_widget::built_in_control(const vglui::mouse_event& mouse, point d
                 dolly(s);
             return true;
         }
-        return click || mouse.state == mouse_double_click;
-    case button_middle:
-        if (mouse.state == mouse_drag) {
+        return click || mouse.state == mouse_state::double_click;
+    case mouse_button::middle:
+        if (mouse.state == mouse_state::drag) {
             const double k = 0.0025 * fine;
             pan(dx * k, dy * k);
             return true;
         }
-        return click || mouse.state == mouse_double_click;
+        return click || mouse.state == mouse_state::double_click;
     default:
         return false;
     }
 }
 
-bool viewer_3d_widget::key_event(int32_t key, int32_t key_state)
+bool viewer_3d_widget::key_event(int32_t key, vglui::key_state key_state)
 {
     if (container::key_event(key, key_state))
         return true;
-    if (key != key_r || key_state != key_pressed)
+    if (key != key_r || key_state != key_state::pressed)
         return false;
     const system::key_modifiers_state held = host().key_modifiers();
     if (held.ctrl || held.alt || held.shift)

@@ -75,7 +75,7 @@ public:
     void init_vertex_buffer() override {}
     void invalidate_cache(point, float) override {}
     void on_draw(point origin, float alpha) override;
-    bool key_event(int32_t key, int32_t key_state) override;
+    bool key_event(int32_t key, vglui::key_state key_state) override;
     bool mouse_event(const vglui::mouse_event& mouse) override;
     void mouse_enter(point local) override;
     void mouse_leave() override;

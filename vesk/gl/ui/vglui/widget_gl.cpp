@@ -72,13 +72,13 @@ bool widget_gl::mouse_event(const vglui::mouse_event& mouse)
 {
     if (container::mouse_event(mouse))
         return true;
-    if (mouse.button != button_left)
+    if (mouse.button != mouse_button::left)
         return false;
-    if (mouse.state == mouse_press) {
+    if (mouse.state == mouse_state::press) {
         send_container_event(event_mouse_down);
         return true;
     }
-    if (mouse.state == mouse_double_click) {
+    if (mouse.state == mouse_state::double_click) {
         send_container_event(event_mouse_double_click);
         return true;
     }

@@ -92,8 +92,8 @@ protected:
     }
     void key(int32_t code)
     {
-        ui_->key_event(code, 1);
-        ui_->key_event(code, 3);
+        ui_->key_event(code, gl::key_action::down);
+        ui_->key_event(code, gl::key_action::up);
     }
     math::vector<2, double> stored(int32_t index) const
     {
@@ -165,7 +165,7 @@ TEST_F(panel_fixture, the_wheel_zooms_the_editor_inside_its_scrolling_canvas)
     ui_->draw();
     // One real wheel step over the editor.
     const vglui::point at = editor()->global_position() + vglui::point{100, 100};
-    ui_->mouse_event(at.x, at.y, -1, vglui::mouse_wheel_forward);
+    ui_->mouse_event(at.x, at.y, vglui::mouse_button::none, vglui::mouse_state::wheel_forward);
     ui_->process_pending_events();
     EXPECT_EQ(editor()->size(), vglui::point(550, 550));
     for (int i = 0; i < 3; ++i)
@@ -205,8 +205,8 @@ TEST_F(panel_fixture, a_pick_through_the_ui_sends_the_curve_and_position_moves_t
     ui_->draw();
     // Press on the inner point (0.3, 0.2): it becomes current and selected, and the curve is sent.
     const vglui::point at = editor()->global_position() + vglui::point{150, 400};
-    ui_->mouse_event(at.x, at.y, vglui::button_left, vglui::mouse_press);
-    ui_->mouse_event(at.x, at.y, vglui::button_left, vglui::mouse_release);
+    ui_->mouse_event(at.x, at.y, vglui::mouse_button::left, vglui::mouse_state::press);
+    ui_->mouse_event(at.x, at.y, vglui::mouse_button::left, vglui::mouse_state::release);
     ui_->process_pending_events();
     EXPECT_EQ(widget().current_index_, 1);
     EXPECT_EQ(widget().curve_.curve.selected_point, 1);

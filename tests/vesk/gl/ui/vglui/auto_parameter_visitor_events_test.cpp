@@ -88,8 +88,8 @@ TEST_F(parameter_editor_fixture, a_click_on_the_bool_editor_reaches_its_paramete
     auto* switch_control = control<toggle>(base + 6, type_toggle);
     ASSERT_NE(switch_control, nullptr);
     const point centre = switch_control->global_position() + point(20, 8);
-    ui_->mouse_event(centre.x, centre.y, button_left, mouse_press);
-    ui_->mouse_event(centre.x, centre.y, button_left, mouse_release);
+    ui_->mouse_event(centre.x, centre.y, mouse_button::left, mouse_state::press);
+    ui_->mouse_event(centre.x, centre.y, mouse_button::left, mouse_state::release);
     ui_->process_pending_events();
 
     // The owner maps the UI id back to the parameter and applies the event.
@@ -313,7 +313,7 @@ TEST_F(parameter_editor_fixture, media_selection_dialog_choices_and_refresh)
     EXPECT_EQ(clips->get_selected_value(), -1);
 
     // "Ok" reaches the owner with the parameter's string id as component 3 and changes nothing in it.
-    ASSERT_TRUE(box->key_event(message_box::key_enter, key_pressed));
+    ASSERT_TRUE(box->key_event(message_box::key_enter, key_state::pressed));
     ui_->process_pending_events();
     ASSERT_FALSE(delivered_.empty());
     EXPECT_EQ(delivered_.front().id, base + 13);

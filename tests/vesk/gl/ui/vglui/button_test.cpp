@@ -55,10 +55,10 @@ TEST_F(button_test, release_inside_activates_and_outside_does_not)
     for (const auto& c : cases) {
         button b("ok", 7);
         b.set_size(40, 20);
-        EXPECT_TRUE(b.mouse_event(mouse(mouse_press, {100, 100}, {10, 5})));
+        EXPECT_TRUE(b.mouse_event(mouse(mouse_state::press, {100, 100}, {10, 5})));
         EXPECT_TRUE(b.pressed());
         EXPECT_EQ(clicks(), 0u);
-        EXPECT_TRUE(b.mouse_event(mouse(mouse_release, {100, 100}, c.local)));
+        EXPECT_TRUE(b.mouse_event(mouse(mouse_state::release, {100, 100}, c.local)));
         EXPECT_FALSE(b.pressed());
         EXPECT_EQ(clicks(), c.clicks) << c.local.x << "," << c.local.y;
     }
@@ -69,8 +69,8 @@ TEST_F(button_test, click_event_carries_type_kind_and_id)
     button b("ok", 7);
     b.set_size(40, 20);
     b.set_string_id("go");
-    b.mouse_event(mouse(mouse_press, {1, 1}, {1, 1}));
-    b.mouse_event(mouse(mouse_release, {1, 1}, {1, 1}));
+    b.mouse_event(mouse(mouse_state::press, {1, 1}, {1, 1}));
+    b.mouse_event(mouse(mouse_state::release, {1, 1}, {1, 1}));
     const auto events = host_.deliver();
     ASSERT_EQ(events.size(), 1u);
     EXPECT_EQ(events[0].type, type_button);
@@ -83,17 +83,17 @@ TEST_F(button_test, drag_follows_the_pointer_and_other_buttons_are_refused)
 {
     button b("ok", 7);
     b.set_size(40, 20);
-    b.mouse_event(mouse(mouse_press, {5, 5}, {5, 5}));
-    EXPECT_TRUE(b.mouse_event(mouse(mouse_drag, {60, 5}, {60, 5})));
+    b.mouse_event(mouse(mouse_state::press, {5, 5}, {5, 5}));
+    EXPECT_TRUE(b.mouse_event(mouse(mouse_state::drag, {60, 5}, {60, 5})));
     EXPECT_FALSE(b.pressed());
-    EXPECT_TRUE(b.mouse_event(mouse(mouse_drag, {30, 5}, {30, 5})));
+    EXPECT_TRUE(b.mouse_event(mouse(mouse_state::drag, {30, 5}, {30, 5})));
     EXPECT_TRUE(b.pressed());
 
     // Right press: refused, pressed unchanged, position recorded.
-    EXPECT_FALSE(b.mouse_event(mouse(mouse_release, {300, 200}, {5, 5}, button_right)));
+    EXPECT_FALSE(b.mouse_event(mouse(mouse_state::release, {300, 200}, {5, 5}, mouse_button::right)));
     EXPECT_TRUE(b.pressed());
     EXPECT_EQ(b.last_mouse_position(), (point{300, 200}));
-    EXPECT_FALSE(b.mouse_event(mouse(2, {1, 1}, {1, 1})));
+    EXPECT_FALSE(b.mouse_event(mouse(mouse_state::hover, {1, 1}, {1, 1})));
     EXPECT_EQ(clicks(), 0u);
 }
 
@@ -102,13 +102,13 @@ TEST_F(button_test, action_on_mouse_down_acts_on_press_and_double_click_only)
     button b("ok", 7);
     b.set_size(40, 20);
     b.set_action_on_mouse_down(true);
-    b.mouse_event(mouse(mouse_press, {5, 5}, {5, 5}));
+    b.mouse_event(mouse(mouse_state::press, {5, 5}, {5, 5}));
     EXPECT_EQ(clicks(), 1u);
-    b.mouse_event(mouse(mouse_release, {5, 5}, {5, 5}));
+    b.mouse_event(mouse(mouse_state::release, {5, 5}, {5, 5}));
     EXPECT_EQ(clicks(), 0u);
-    b.mouse_event(mouse(mouse_double_click, {5, 5}, {5, 5}));
+    b.mouse_event(mouse(mouse_state::double_click, {5, 5}, {5, 5}));
     EXPECT_EQ(clicks(), 1u);
-    b.mouse_event(mouse(mouse_release, {500, 5}, {500, 5}));
+    b.mouse_event(mouse(mouse_state::release, {500, 5}, {500, 5}));
     EXPECT_EQ(clicks(), 0u);
 }
 
@@ -117,11 +117,11 @@ TEST_F(button_test, holding_repeats_the_event_on_every_drawn_frame)
     button b("ok", 7);
     b.set_size(40, 20);
     b.set_send_event_on_button_hold(true);
-    b.mouse_event(mouse(mouse_press, {5, 5}, {5, 5}));
+    b.mouse_event(mouse(mouse_state::press, {5, 5}, {5, 5}));
     EXPECT_EQ(clicks(), 0u);
     draw(b, 3);
     EXPECT_EQ(clicks(), 3u);
-    b.mouse_event(mouse(mouse_release, {5, 5}, {5, 5}));
+    b.mouse_event(mouse(mouse_state::release, {5, 5}, {5, 5}));
     EXPECT_EQ(clicks(), 1u);
     draw(b, 2);
     EXPECT_EQ(clicks(), 0u);
@@ -136,14 +136,14 @@ TEST_F(button_test, confirmation_holds_the_event_until_accepted)
     b.set_confirmation_message("Delete the cue ?");
 
     // Without a box to ask with, nothing happens.
-    b.mouse_event(mouse(mouse_press, {120, 80}, {5, 5}));
-    b.mouse_event(mouse(mouse_release, {120, 80}, {5, 5}));
+    b.mouse_event(mouse(mouse_state::press, {120, 80}, {5, 5}));
+    b.mouse_event(mouse(mouse_state::release, {120, 80}, {5, 5}));
     EXPECT_EQ(clicks(), 0u);
 
     std::vector<confirmation_request> asked;
     button::set_confirmation_presenter([&](const confirmation_request& r) { asked.push_back(r); });
-    b.mouse_event(mouse(mouse_press, {120, 80}, {5, 5}));
-    b.mouse_event(mouse(mouse_release, {130, 90}, {5, 5}));
+    b.mouse_event(mouse(mouse_state::press, {120, 80}, {5, 5}));
+    b.mouse_event(mouse(mouse_state::release, {130, 90}, {5, 5}));
     EXPECT_EQ(clicks(), 0u);
     ASSERT_EQ(asked.size(), 1u);
     EXPECT_EQ(asked[0].title, "Confirmation Box");
@@ -168,7 +168,7 @@ TEST_F(button_test, flat_box_draws_own_colour_and_second_colour_when_pressed)
     draw(b);
     EXPECT_EQ(at(20, 16), (::vesk::test::rgba8{255, 0, 0, 255}));
     EXPECT_EQ(at(4, 4), (::vesk::test::rgba8{0, 0, 0, 255}));
-    b.mouse_event(mouse(mouse_press, {10, 10}, {2, 2}));
+    b.mouse_event(mouse(mouse_state::press, {10, 10}, {2, 2}));
     draw(b);
     EXPECT_EQ(at(20, 16), (::vesk::test::rgba8{0, 0, 255, 255}));
 }
@@ -267,8 +267,8 @@ TEST_F(button_test, sub_list_button_reports_row_and_collapsed_state)
     b.set_row_index(5);
     b.set_collapsed(true);
     EXPECT_EQ(b.type(), type_button);
-    b.mouse_event(mouse(mouse_press, {1, 1}, {1, 1}));
-    b.mouse_event(mouse(mouse_release, {1, 1}, {1, 1}));
+    b.mouse_event(mouse(mouse_state::press, {1, 1}, {1, 1}));
+    b.mouse_event(mouse(mouse_state::release, {1, 1}, {1, 1}));
     const auto events = host_.deliver();
     ASSERT_EQ(events.size(), 1u);
     EXPECT_EQ(events[0].id, 5);

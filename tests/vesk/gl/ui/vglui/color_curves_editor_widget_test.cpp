@@ -64,11 +64,14 @@ protected:
     {
         return editor_->global_position() + point{int32_t(x * editor_->width()), int32_t((1 - y) * editor_->height())};
     }
-    void mouse(point window, int32_t button, int32_t state) { ui_->mouse_event(window.x, window.y, button, state); }
-    void click(point window, int32_t button = button_left)
+    void mouse(point window, mouse_button button, mouse_state state)
     {
-        mouse(window, button, mouse_press);
-        mouse(window, button, mouse_release);
+        ui_->mouse_event(window.x, window.y, button, state);
+    }
+    void click(point window, mouse_button button = mouse_button::left)
+    {
+        mouse(window, button, mouse_state::press);
+        mouse(window, button, mouse_state::release);
     }
     std::vector<event> events() const
     {
@@ -113,8 +116,8 @@ TEST_F(color_curves_editor_test, clicks_add_master_points_in_order_and_report_th
     EXPECT_TRUE(events()[0].b_value);
     EXPECT_EQ(master_text(), "4 0 0 0.25 0.25 0.5 0.5 1 1 ");
     // A double click there reports an incomplete change.
-    mouse(near_point, button_left, mouse_double_click);
-    mouse(near_point, button_left, mouse_release);
+    mouse(near_point, mouse_button::left, mouse_state::double_click);
+    mouse(near_point, mouse_button::left, mouse_state::release);
     EXPECT_FALSE(events().back().b_value);
 }
 
@@ -126,23 +129,23 @@ TEST_F(color_curves_editor_test, dragging_moves_the_point_under_the_pointer_and_
 
     // The 0.25 point dragged right past the 0.5 point changes place with it.
     const point from = at(0.25, 0.25);
-    mouse(from, button_left, mouse_press);
-    mouse(from + point{96, 0}, -1, -1);
+    mouse(from, mouse_button::left, mouse_state::press);
+    mouse(from + point{96, 0}, mouse_button::none, mouse_state::unset);
     ASSERT_GE(events().size(), 2u);
     EXPECT_FALSE(events().back().b_value);
     EXPECT_EQ(master_text(), "4 0 0 0.5 0.5 0.625 0.25 1 1 ");
     EXPECT_EQ(editor_->hovered_index(3), 2);
     // Past the end point and above the top: x and y stop at 1, the end point stays last.
-    mouse(from + point{400, -400}, -1, -1);
+    mouse(from + point{400, -400}, mouse_button::none, mouse_state::unset);
     EXPECT_EQ(master_text(), "4 0 0 0.5 0.5 1 1 1 1 ");
-    mouse(from + point{400, -400}, button_left, mouse_release);
+    mouse(from + point{400, -400}, mouse_button::left, mouse_state::release);
     EXPECT_EQ(editor_->hovered_index(3), -1);
 
     // An end point moves only vertically.
     const point end = at(0.0, 0.0) + point{2, -2};
-    mouse(end, button_left, mouse_press);
-    mouse(end + point{50, -64}, -1, -1);
-    mouse(end + point{50, -64}, button_left, mouse_release);
+    mouse(end, mouse_button::left, mouse_state::press);
+    mouse(end + point{50, -64}, mouse_button::none, mouse_state::unset);
+    mouse(end + point{50, -64}, mouse_button::left, mouse_state::release);
     EXPECT_EQ(master_text(), "4 0 0.25 0.5 0.5 1 1 1 1 ");
 }
 
@@ -151,10 +154,10 @@ TEST_F(color_curves_editor_test, right_clicks_delete_inner_points_only_and_other
     using namespace color_curves_editor_test_detail;
     click(at(0.5, 0.5));
     delivered_.clear();
-    click(at(1.0, 1.0) + point{-2, 2}, button_right);
-    click(at(0.0, 0.0) + point{2, -2}, button_right);
+    click(at(1.0, 1.0) + point{-2, 2}, mouse_button::right);
+    click(at(0.0, 0.0) + point{2, -2}, mouse_button::right);
     EXPECT_TRUE(events().empty()) << "end points are never deleted";
-    click(at(0.5, 0.5), button_right);
+    click(at(0.5, 0.5), mouse_button::right);
     ASSERT_EQ(events().size(), 1u);
     EXPECT_TRUE(events()[0].b_value);
     EXPECT_EQ(master_text(), identity_text);
@@ -163,7 +166,7 @@ TEST_F(color_curves_editor_test, right_clicks_delete_inner_points_only_and_other
     // to the master only.
     editor_->set_curves({curve{{{0, 0}}, {{0.5, 0.75}}, {{1, 1}}}, identity(), identity(), identity()});
     delivered_.clear();
-    click(at(0.5, 0.75), button_right);
+    click(at(0.5, 0.75), mouse_button::right);
     EXPECT_TRUE(events().empty());
     click(at(0.5, 0.75));
     ASSERT_EQ(events().size(), 1u);

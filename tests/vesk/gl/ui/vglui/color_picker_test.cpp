@@ -18,8 +18,8 @@ protected:
     // Press and release at one place.
     static void click(color_picker& picker, point at)
     {
-        picker.mouse_event(mouse(mouse_press, {}, at));
-        picker.mouse_event(mouse(mouse_release, {}, at));
+        picker.mouse_event(mouse(mouse_state::press, {}, at));
+        picker.mouse_event(mouse(mouse_state::release, {}, at));
     }
 };
 
@@ -78,31 +78,31 @@ TEST_F(color_picker_test, wheel_bars_and_palette_set_the_colour)
     color_picker picker("picker", 4);
     const int32_t rad = 60, h0 = 2 * rad + 70;
     // Bottom of the wheel: red at full saturation.
-    picker.mouse_event(mouse(mouse_press, {}, {rad + 10, 2 * rad + 40}));
+    picker.mouse_event(mouse(mouse_state::press, {}, {rad + 10, 2 * rad + 40}));
     EXPECT_NEAR(picker.hsv_color()[0], 0.0, 1e-9);
     EXPECT_NEAR(picker.hsv_color()[1], 1.0, 1e-9);
     EXPECT_EQ(picker.color(), (rgba{1, 0, 0, 1}));
     // Left: a quarter turn; the centre: no saturation.
-    picker.mouse_event(mouse(mouse_drag, {}, {10, rad + 40}));
+    picker.mouse_event(mouse(mouse_state::drag, {}, {10, rad + 40}));
     EXPECT_NEAR(picker.hsv_color()[0], 0.25, 1e-9);
-    picker.mouse_event(mouse(mouse_drag, {}, {rad + 10, rad + 40}));
+    picker.mouse_event(mouse(mouse_state::drag, {}, {rad + 10, rad + 40}));
     EXPECT_NEAR(picker.hsv_color()[1], 0.0, 1e-9);
-    picker.mouse_event(mouse(mouse_release, {}, {rad + 10, rad + 40}));
+    picker.mouse_event(mouse(mouse_state::release, {}, {rad + 10, rad + 40}));
 
     // The red bar: x = 35 is half way; a drag far left clamps to 0.
-    picker.mouse_event(mouse(mouse_press, {}, {35, h0 + 5}));
+    picker.mouse_event(mouse(mouse_state::press, {}, {35, h0 + 5}));
     EXPECT_DOUBLE_EQ(picker.color()[0], 0.5);
-    picker.mouse_event(mouse(mouse_drag, {}, {0, 0}));
+    picker.mouse_event(mouse(mouse_state::drag, {}, {0, 0}));
     EXPECT_DOUBLE_EQ(picker.color()[0], 0.0);
-    picker.mouse_event(mouse(mouse_release, {}, {0, 0}));
+    picker.mouse_event(mouse(mouse_state::release, {}, {0, 0}));
 
     // Palette swatch 3 (cyan) with press and release on it; release elsewhere changes nothing.
     const int32_t a = (140 - 70) / 6;
     const point swatch3{10 + 3 * (a + 10) + a / 2, h0 + 60 + 3 * a + a / 2};
     const point swatch4{10 + 4 * (a + 10) + a / 2, swatch3.y};
     picker.set_color({0.3, 0.3, 0.3, 1});
-    picker.mouse_event(mouse(mouse_press, {}, swatch3));
-    picker.mouse_event(mouse(mouse_release, {}, swatch4));
+    picker.mouse_event(mouse(mouse_state::press, {}, swatch3));
+    picker.mouse_event(mouse(mouse_state::release, {}, swatch4));
     EXPECT_EQ(picker.color(), (rgba{0.3, 0.3, 0.3, 1}));
     click(picker, swatch3);
     EXPECT_EQ(picker.color(), (rgba{0, 1, 1, 1}));
@@ -120,15 +120,15 @@ TEST_F(color_picker_test, reports_only_changes_and_clamps_every_component)
 
     const int32_t h0 = 2 * 60 + 70;
     // A press on empty space and a release change nothing: no event.
-    picker.mouse_event(mouse(mouse_press, {}, {139, 315}));
-    picker.mouse_event(mouse(mouse_release, {}, {139, 315}));
+    picker.mouse_event(mouse(mouse_state::press, {}, {139, 315}));
+    picker.mouse_event(mouse(mouse_state::release, {}, {139, 315}));
     EXPECT_TRUE(host_.deliver().empty());
 
-    picker.mouse_event(mouse(mouse_press, {}, {35, h0 + 5}));  // red stays 0.5
+    picker.mouse_event(mouse(mouse_state::press, {}, {35, h0 + 5})); // red stays 0.5
     EXPECT_TRUE(host_.deliver().empty());
-    picker.mouse_event(mouse(mouse_drag, {}, {60, h0 + 5}));   // red 1
-    picker.mouse_event(mouse(mouse_drag, {}, {70, h0 + 5}));   // still 1: nothing
-    picker.mouse_event(mouse(mouse_release, {}, {70, h0 + 5}));
+    picker.mouse_event(mouse(mouse_state::drag, {}, {60, h0 + 5})); // red 1
+    picker.mouse_event(mouse(mouse_state::drag, {}, {70, h0 + 5})); // still 1: nothing
+    picker.mouse_event(mouse(mouse_state::release, {}, {70, h0 + 5}));
     const std::vector<event> events = host_.deliver();
     ASSERT_EQ(events.size(), 1u);
     EXPECT_EQ(events[0].type, type_color_picker);
@@ -226,8 +226,8 @@ TEST_F(color_picker_test, a_resized_picker_draws_and_answers_inside_its_own_rect
     const auto bottom = at(left + rad + 10, 2 * rad + 36);
     EXPECT_GT(bottom.r, 200);
     EXPECT_LT(bottom.b, 60);
-    picker.mouse_event(mouse(mouse_press, {}, {left + rad + 10, 2 * rad + 40}));
-    picker.mouse_event(mouse(mouse_release, {}, {left + rad + 10, 2 * rad + 40}));
+    picker.mouse_event(mouse(mouse_state::press, {}, {left + rad + 10, 2 * rad + 40}));
+    picker.mouse_event(mouse(mouse_state::release, {}, {left + rad + 10, 2 * rad + 40}));
     EXPECT_NEAR(picker.color()[0], 1.0, 1e-9);
     EXPECT_NEAR(picker.color()[2], 0.0, 1e-9);
 

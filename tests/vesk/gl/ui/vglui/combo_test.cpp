@@ -63,9 +63,9 @@ TEST_F(combo_test, keys_and_wheel_step_and_commit_with_undo)
 {
     auto c = make_combo(3);
     c->set_undoable(true);
-    EXPECT_TRUE(c->key_event(combo::key_up, key_pressed)); // stays on the first, still commits
-    EXPECT_TRUE(c->key_event(combo::key_down, key_pressed));
-    EXPECT_FALSE(c->key_event(combo::key_down, key_repeated));
+    EXPECT_TRUE(c->key_event(combo::key_up, key_state::pressed)); // stays on the first, still commits
+    EXPECT_TRUE(c->key_event(combo::key_down, key_state::pressed));
+    EXPECT_FALSE(c->key_event(combo::key_down, key_state::repeated));
     auto events = host_.deliver();
     ASSERT_EQ(events.size(), 2u);
     EXPECT_EQ(events[0].a_data, 0);
@@ -81,13 +81,13 @@ TEST_F(combo_test, keys_and_wheel_step_and_commit_with_undo)
     EXPECT_EQ(stepped.redo_event->a_data, 1);
 
     // The wheel only with accept_scroll_event: forward selects the previous entry.
-    EXPECT_FALSE(c->mouse_event(mouse(mouse_wheel_forward, {5, 5}, {5, 5}, button_middle)));
+    EXPECT_FALSE(c->mouse_event(mouse(mouse_state::wheel_forward, {5, 5}, {5, 5}, mouse_button::middle)));
     c->set_accept_scroll_event(true);
-    EXPECT_TRUE(c->mouse_event(mouse(mouse_wheel_forward, {5, 5}, {5, 5}, button_middle)));
+    EXPECT_TRUE(c->mouse_event(mouse(mouse_state::wheel_forward, {5, 5}, {5, 5}, mouse_button::middle)));
     EXPECT_EQ(c->selected_index(), 0);
-    c->mouse_event(mouse(mouse_wheel_backward, {5, 5}, {5, 5}, button_middle));
-    c->mouse_event(mouse(mouse_wheel_backward, {5, 5}, {5, 5}, button_middle));
-    c->mouse_event(mouse(mouse_wheel_backward, {5, 5}, {5, 5}, button_middle));
+    c->mouse_event(mouse(mouse_state::wheel_backward, {5, 5}, {5, 5}, mouse_button::middle));
+    c->mouse_event(mouse(mouse_state::wheel_backward, {5, 5}, {5, 5}, mouse_button::middle));
+    c->mouse_event(mouse(mouse_state::wheel_backward, {5, 5}, {5, 5}, mouse_button::middle));
     EXPECT_EQ(c->selected_index(), 2);
     host_.deliver();
 
@@ -96,7 +96,7 @@ TEST_F(combo_test, keys_and_wheel_step_and_commit_with_undo)
     c->process_event(back);
     EXPECT_EQ(c->selected_index(), 1);
     c->apply_style(combo::style_down_arrow);
-    EXPECT_FALSE(c->key_event(combo::key_down, key_pressed));
+    EXPECT_FALSE(c->key_event(combo::key_down, key_state::pressed));
     EXPECT_TRUE(host_.deliver().empty());
 
     combo empty("none", 3);
@@ -117,7 +117,7 @@ TEST_F(combo_test, with_confirmation_the_selection_changes_only_on_ok)
         confirms.push_back(confirm);
         cancels.push_back(cancel);
     });
-    c->key_event(combo::key_down, key_pressed);
+    c->key_event(combo::key_down, key_state::pressed);
     EXPECT_EQ(asked, "Confirmation Box: Switch the output?");
     ASSERT_EQ(confirms.size(), 1u);
     // Nothing changed before the answer, and nothing was sent.
@@ -142,7 +142,7 @@ TEST_F(combo_test, with_confirmation_the_selection_changes_only_on_ok)
     combo::confirmation_hook installed = std::exchange(combo::default_confirmation_hook(), nullptr);
     auto lone = make_combo(3);
     lone->set_confirmation(true, "?");
-    lone->key_event(combo::key_down, key_pressed);
+    lone->key_event(combo::key_down, key_state::pressed);
     combo::default_confirmation_hook() = std::move(installed);
     EXPECT_EQ(lone->selected_index(), 0);
     EXPECT_TRUE(host_.deliver().empty());
@@ -154,7 +154,7 @@ TEST_F(combo_test, the_drop_down_opens_selects_under_the_pointer_and_commits_on_
     auto c = make_combo(4);
     c->set_selected_index(2);
     c->set_position(10, 20);
-    EXPECT_TRUE(c->mouse_event(mouse(mouse_press, {15, 25}, {5, 5})));
+    EXPECT_TRUE(c->mouse_event(mouse(mouse_state::press, {15, 25}, {5, 5})));
     combo::combo_drop_down* drop_down = c->get_drop_down();
     ASSERT_NE(drop_down, nullptr);
     EXPECT_EQ(drop_down->row_count(), 4);
@@ -166,9 +166,9 @@ TEST_F(combo_test, the_drop_down_opens_selects_under_the_pointer_and_commits_on_
 
     // Release over row 1: selected in the list, then committed by the combo.
     const point on_row1 = drop_down->row_item(1)->global_position() - drop_down->global_position() + point{3, 3};
-    drop_down->mouse_event(mouse(mouse_drag, on_row1, on_row1));
+    drop_down->mouse_event(mouse(mouse_state::drag, on_row1, on_row1));
     EXPECT_TRUE(drop_down->hover_started());
-    drop_down->mouse_event(mouse(mouse_release, on_row1, on_row1));
+    drop_down->mouse_event(mouse(mouse_state::release, on_row1, on_row1));
     // The list's event reaches the combo's callback, which commits.
     const auto events = host_.deliver();
     EXPECT_EQ(c->get_drop_down(), nullptr);
@@ -179,10 +179,10 @@ TEST_F(combo_test, the_drop_down_opens_selects_under_the_pointer_and_commits_on_
     EXPECT_EQ(events[0].i_value, 10);
 
     // A second press closes an open drop-down; a hide event closes it without committing.
-    c->mouse_event(mouse(mouse_press, {15, 25}, {5, 5}));
-    c->mouse_event(mouse(mouse_press, {15, 25}, {5, 5}));
+    c->mouse_event(mouse(mouse_state::press, {15, 25}, {5, 5}));
+    c->mouse_event(mouse(mouse_state::press, {15, 25}, {5, 5}));
     EXPECT_EQ(c->get_drop_down(), nullptr);
-    c->mouse_event(mouse(mouse_press, {15, 25}, {5, 5}));
+    c->mouse_event(mouse(mouse_state::press, {15, 25}, {5, 5}));
     event hidden;
     hidden.event_type = event_hide;
     c->on_drop_down_event(hidden);
@@ -191,7 +191,7 @@ TEST_F(combo_test, the_drop_down_opens_selects_under_the_pointer_and_commits_on_
 
     // Near the bottom it opens above.
     c->set_position(10, 590);
-    c->mouse_event(mouse(mouse_press, {15, 595}, {5, 5}));
+    c->mouse_event(mouse(mouse_state::press, {15, 595}, {5, 5}));
     ASSERT_NE(c->get_drop_down(), nullptr);
     EXPECT_EQ(host_.pop_up_->position().y, 590 - c->get_drop_down()->height());
 }
@@ -267,10 +267,10 @@ protected:
         panel->set_alpha(1.0f);
     }
 
-    void send(point at, int32_t state)
+    void send(point at, mouse_state state)
     {
         ui_->update_mouse(at.x, at.y);
-        ui_->mouse_event(at.x, at.y, 0, state);
+        ui_->mouse_event(at.x, at.y, mouse_button::left, state);
         ui_->process_events();
     }
 
@@ -291,28 +291,28 @@ protected:
 TEST_F(combo_click_test, a_click_opens_the_list_until_an_entry_is_clicked)
 {
     const point on_combo = centre(choice_);
-    send(on_combo, mouse_press);
-    send(on_combo, mouse_release);
+    send(on_combo, mouse_state::press);
+    send(on_combo, mouse_state::release);
     combo::combo_drop_down* drop_down = choice_->get_drop_down();
     ASSERT_NE(drop_down, nullptr); // still open after the release
     EXPECT_EQ(ui_->pop_up(), drop_down->get_parent());
     EXPECT_TRUE(combo_events().empty());
 
     const point on_entry = centre(drop_down->row_item(2));
-    send(on_entry, mouse_hover);
-    send(on_entry, mouse_press);
-    send(on_entry, mouse_release);
+    send(on_entry, mouse_state::hover);
+    send(on_entry, mouse_state::press);
+    send(on_entry, mouse_state::release);
     EXPECT_EQ(choice_->get_drop_down(), nullptr);
     EXPECT_EQ(choice_->selected_index(), 2);
     ASSERT_EQ(combo_events().size(), 1u);
     EXPECT_EQ(combo_events()[0].i_value, 20);
 
     // A second click on the combo closes an open list without choosing.
-    send(on_combo, mouse_press);
-    send(on_combo, mouse_release);
+    send(on_combo, mouse_state::press);
+    send(on_combo, mouse_state::release);
     ASSERT_NE(choice_->get_drop_down(), nullptr);
-    send(on_combo, mouse_press);
-    send(on_combo, mouse_release);
+    send(on_combo, mouse_state::press);
+    send(on_combo, mouse_state::release);
     EXPECT_EQ(choice_->get_drop_down(), nullptr);
     EXPECT_EQ(ui_->pop_up(), nullptr);
     EXPECT_EQ(choice_->selected_index(), 2);
@@ -321,12 +321,12 @@ TEST_F(combo_click_test, a_click_opens_the_list_until_an_entry_is_clicked)
 
 TEST_F(combo_click_test, press_drag_and_release_on_an_entry_chooses_it)
 {
-    send(centre(choice_), mouse_press);
+    send(centre(choice_), mouse_state::press);
     combo::combo_drop_down* drop_down = choice_->get_drop_down();
     ASSERT_NE(drop_down, nullptr);
     const point on_entry = centre(drop_down->row_item(3));
-    send(on_entry, mouse_drag);
-    send(on_entry, mouse_release);
+    send(on_entry, mouse_state::drag);
+    send(on_entry, mouse_state::release);
     EXPECT_EQ(choice_->get_drop_down(), nullptr);
     EXPECT_EQ(choice_->selected_index(), 3);
     ASSERT_EQ(combo_events().size(), 1u);

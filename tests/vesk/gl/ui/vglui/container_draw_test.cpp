@@ -93,11 +93,11 @@ TEST_F(container_draw_test, dragging_the_title_bar_moves_what_is_drawn)
     const point child_at = window.position() + child->position();
     EXPECT_EQ(at(child_at.x + 5, child_at.y + 5).g, 255);
 
-    ASSERT_TRUE(window.mouse_event(mouse(mouse_press, {20, 5}, {20, 5})));
-    vglui::mouse_event drag = mouse(mouse_drag, {60, 55}, {60, 55});
+    ASSERT_TRUE(window.mouse_event(mouse(mouse_state::press, {20, 5}, {20, 5})));
+    vglui::mouse_event drag = mouse(mouse_state::drag, {60, 55}, {60, 55});
     drag.press_position = {20, 5};
     ASSERT_TRUE(window.mouse_event(drag));
-    window.mouse_event(mouse(mouse_release, {60, 55}, {60, 55}));
+    window.mouse_event(mouse(mouse_state::release, {60, 55}, {60, 55}));
     EXPECT_EQ(window.position(), point(40, 50));
     draw(window);
     EXPECT_EQ(at(child_at.x + 5, child_at.y + 5).g, 0);
@@ -127,19 +127,20 @@ TEST_F(container_draw_test, scroll_bar_hover_and_press_change_its_look)
     EXPECT_TRUE(near(idle, int((0.4 * 0.8 + 0.1764 * 0.8 * 0.2) * 255)));
     EXPECT_TRUE(near(hovered, int((0.55 * 0.8 + 0.1764 * 0.8 * 0.2) * 255)));
 
-    ASSERT_TRUE(bar->mouse_event(mouse(mouse_press, handle_ui, handle_local)));
+    ASSERT_TRUE(bar->mouse_event(mouse(mouse_state::press, handle_ui, handle_local)));
     draw(box);
     const ::vesk::test::rgba8 pressed = at(handle_ui.x, handle_ui.y);
     EXPECT_GT(pressed.r, pressed.g + 40);
 
     // Dragging the handle down by 40 pixels scrolls the content (the container forwards the drag to the bar
     // holding the press and moves its children).
-    vglui::mouse_event drag = mouse(mouse_drag, handle_ui + point(0, 40), handle_ui + point(0, 40) - box.position());
+    vglui::mouse_event drag =
+        mouse(mouse_state::drag, handle_ui + point(0, 40), handle_ui + point(0, 40) - box.position());
     drag.press_position = handle_ui;
     box.mouse_event(drag);
     EXPECT_GT(box.vertical_scroll(), 0.0);
     EXPECT_LT(box.item_at(0)->scroll_offset().y, 0);
-    bar->mouse_event(mouse(mouse_release, handle_ui, handle_local));
+    bar->mouse_event(mouse(mouse_state::release, handle_ui, handle_local));
     EXPECT_EQ(bar->pressed_part(), slider::part_none);
 }
 

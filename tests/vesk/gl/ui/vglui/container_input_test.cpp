@@ -46,13 +46,13 @@ TEST_F(container_input_test, scrolled_children_are_hit_where_they_are_drawn)
     EXPECT_EQ(box.get_item_at({95, 50}, item_filter{}), box.vertical_bar());
 
     // The wheel over the content scrolls back towards the start.
-    EXPECT_TRUE(box.mouse_event(mouse(mouse_wheel_forward, {20, 50}, {20, 50})));
+    EXPECT_TRUE(box.mouse_event(mouse(mouse_state::wheel_forward, {20, 50}, {20, 50})));
     EXPECT_LT(box.vertical_scroll(), 1.0);
     box.set_vertical_scroll(0.0);
-    EXPECT_FALSE(box.mouse_event(mouse(mouse_wheel_forward, {20, 50}, {20, 50})));
+    EXPECT_FALSE(box.mouse_event(mouse(mouse_state::wheel_forward, {20, 50}, {20, 50})));
     ASSERT_FALSE(host_.mouse_data_.empty());
     EXPECT_EQ(host_.mouse_data_.back().mouse_item_id, 1);
-    EXPECT_EQ(host_.mouse_data_.back().mouse_state, mouse_wheel_forward);
+    EXPECT_EQ(host_.mouse_data_.back().mouse_state, to_code(mouse_state::wheel_forward));
 }
 
 TEST_F(container_input_test, title_buttons_close_minimise_and_fold)
@@ -60,25 +60,25 @@ TEST_F(container_input_test, title_buttons_close_minimise_and_fold)
     widget box("box", 3, true, true, false);
     box.set_size(200, 100);
     // Buttons from the right: close (x 184..200), minimise (168..184).
-    EXPECT_TRUE(box.mouse_event(mouse(mouse_press, {190, 8}, {190, 8})));
-    box.mouse_event(mouse(mouse_release, {100, 60}, {100, 60}));
+    EXPECT_TRUE(box.mouse_event(mouse(mouse_state::press, {190, 8}, {190, 8})));
+    box.mouse_event(mouse(mouse_state::release, {100, 60}, {100, 60}));
     EXPECT_TRUE(box.visible_flag());
 
-    box.mouse_event(mouse(mouse_press, {100, 8}, {100, 8}));
-    box.mouse_event(mouse(mouse_release, {190, 8}, {190, 8}));
+    box.mouse_event(mouse(mouse_state::press, {100, 8}, {100, 8}));
+    box.mouse_event(mouse(mouse_state::release, {190, 8}, {190, 8}));
     EXPECT_FALSE(box.visible_flag());
     box.show();
 
-    box.mouse_event(mouse(mouse_release, {175, 8}, {175, 8}));
+    box.mouse_event(mouse(mouse_state::release, {175, 8}, {175, 8}));
     EXPECT_TRUE(box.is_minimized());
-    box.mouse_event(mouse(mouse_double_click, {50, 8}, {50, 8}));
+    box.mouse_event(mouse(mouse_state::double_click, {50, 8}, {50, 8}));
     EXPECT_FALSE(box.is_minimized());
 
     auto* folded = make_painted_item("f", 30, 20, 20, {1, 1, 1, 1});
     box.insert_item(folded);
     box.set_fold_items(true, {folded});
     ASSERT_TRUE(box.fold_enabled());
-    box.mouse_event(mouse(mouse_release, {155, 8}, {155, 8}));
+    box.mouse_event(mouse(mouse_state::release, {155, 8}, {155, 8}));
     EXPECT_FALSE(folded->visible_flag());
     box.set_fold_items(true, {});
     EXPECT_TRUE(box.fold_enabled());
@@ -99,10 +99,10 @@ TEST_F(container_input_test, ctrl_f4_closes_only_without_other_modifiers)
 {
     widget box("box", 3, true, true, false);
     host_.modifiers_ = {true, false, true};
-    EXPECT_FALSE(box.key_event(key_f4, key_pressed));
+    EXPECT_FALSE(box.key_event(key_f4, key_state::pressed));
     EXPECT_TRUE(box.visible_flag());
     host_.modifiers_ = {true, false, false};
-    EXPECT_TRUE(box.key_event(key_f4, key_pressed));
+    EXPECT_TRUE(box.key_event(key_f4, key_state::pressed));
     EXPECT_FALSE(box.visible_flag());
 }
 
@@ -122,12 +122,12 @@ TEST_F(container_input_test, moving_snaps_to_other_windows)
     const snap_case cases[] = {{407, 400}, {410, 410}, {197, 200}, {203, 200}};
     for (const snap_case& c : cases) {
         moving.set_position(0, 100);
-        ASSERT_TRUE(moving.mouse_event(mouse(mouse_press, {10, 105}, {10, 5})));
-        vglui::mouse_event drag = mouse(mouse_drag, {10 + c.drag_x, 105}, {10, 5});
+        ASSERT_TRUE(moving.mouse_event(mouse(mouse_state::press, {10, 105}, {10, 5})));
+        vglui::mouse_event drag = mouse(mouse_state::drag, {10 + c.drag_x, 105}, {10, 5});
         drag.press_position = {10, 105};
         EXPECT_TRUE(moving.mouse_event(drag));
         EXPECT_EQ(moving.position().x, c.expected_x) << c.drag_x;
-        moving.mouse_event(mouse(mouse_release, {0, 0}, {-1000, -1000}));
+        moving.mouse_event(mouse(mouse_state::release, {0, 0}, {-1000, -1000}));
         EXPECT_FALSE(moving.is_moving());
     }
 }
@@ -139,8 +139,8 @@ TEST_F(container_input_test, resizing_from_a_left_corner_keeps_the_position)
     box.set_size(200, 100);
     box.set_resizable(true);
     box.set_resize_corner(policy_bottom_left);
-    ASSERT_TRUE(box.mouse_event(mouse(mouse_press, {55, 145}, {5, 95})));
-    vglui::mouse_event drag = mouse(mouse_drag, {35, 165}, {-15, 115});
+    ASSERT_TRUE(box.mouse_event(mouse(mouse_state::press, {55, 145}, {5, 95})));
+    vglui::mouse_event drag = mouse(mouse_state::drag, {35, 165}, {-15, 115});
     drag.press_position = {55, 145};
     box.mouse_event(drag);
     EXPECT_EQ(box.size(), point(220, 120));
@@ -150,7 +150,7 @@ TEST_F(container_input_test, resizing_from_a_left_corner_keeps_the_position)
     box.set_max_size(1000, 1000);
     box.mouse_event(drag);
     EXPECT_EQ(box.size(), point(1000, 1000));
-    box.mouse_event(mouse(mouse_release, {-100000, 100000}, {0, 0}));
+    box.mouse_event(mouse(mouse_state::release, {-100000, 100000}, {0, 0}));
     EXPECT_FALSE(box.is_resizing());
 }
 
@@ -176,7 +176,7 @@ TEST_F(container_input_test, focus_loss_hides_a_closing_container)
 TEST_F(container_input_test, custom_item_callbacks)
 {
     custom_item bare("c", 4);
-    EXPECT_FALSE(bare.mouse_event(mouse(mouse_press, {0, 0}, {0, 0})));
+    EXPECT_FALSE(bare.mouse_event(mouse(mouse_state::press, {0, 0}, {0, 0})));
     bare.draw({0, 0}, 1.0f);
 
     widget top("top", 1, true, false, true, {30, 40});
@@ -186,7 +186,7 @@ TEST_F(container_input_test, custom_item_callbacks)
     it->set_draw_callback([&drawn_at](int32_t, const std::string&, int32_t x, int32_t y, int32_t, int32_t, float) {
         drawn_at = {x, y};
     });
-    int32_t seen_state = -100;
+    auto seen_state = static_cast<mouse_state>(-100);
     it->set_mouse_callback([&seen_state](int32_t id, const std::string&, const vglui::mouse_event& m) {
         seen_state = m.state;
         return id == 5;
@@ -196,8 +196,8 @@ TEST_F(container_input_test, custom_item_callbacks)
     top.draw(top.position(), 1.0f);
     end_ui_drawing();
     EXPECT_EQ(drawn_at, top.position() + it->position());
-    EXPECT_TRUE(it->mouse_event(mouse(mouse_release, {0, 0}, {0, 0})));
-    EXPECT_EQ(seen_state, mouse_release);
+    EXPECT_TRUE(it->mouse_event(mouse(mouse_state::release, {0, 0}, {0, 0})));
+    EXPECT_EQ(seen_state, mouse_state::release);
 }
 
 TEST_F(container_input_test, items_removed_during_input_leave_nothing_dangling)

@@ -69,14 +69,14 @@ TEST_F(contextual_menu_test, release_chooses_enabled_entries_with_the_caller_ids
     host_.surface_ = {800, 600};
 
     // A press is consumed and chooses nothing.
-    EXPECT_TRUE(m.mouse_event(mouse(mouse_press, {}, centre_of(m, entry(m, 0)))));
+    EXPECT_TRUE(m.mouse_event(mouse(mouse_state::press, {}, centre_of(m, entry(m, 0)))));
     EXPECT_TRUE(host_.deliver().empty());
 
-    EXPECT_TRUE(m.mouse_event(mouse(mouse_release, {}, centre_of(m, entry(m, 0)))));
-    EXPECT_TRUE(m.mouse_event(mouse(mouse_release, {}, centre_of(m, entry(m, 1)))));
+    EXPECT_TRUE(m.mouse_event(mouse(mouse_state::release, {}, centre_of(m, entry(m, 0)))));
+    EXPECT_TRUE(m.mouse_event(mouse(mouse_state::release, {}, centre_of(m, entry(m, 1)))));
     EXPECT_TRUE(static_cast<menu_toggle*>(entry(m, 1))->checked());
     // A disabled entry chooses nothing: the menu stays open.
-    EXPECT_FALSE(m.mouse_event(mouse(mouse_release, {}, centre_of(m, entry(m, 2)))));
+    EXPECT_FALSE(m.mouse_event(mouse(mouse_state::release, {}, centre_of(m, entry(m, 2)))));
 
     const std::vector<event> events = host_.deliver();
     ASSERT_EQ(events.size(), 2u);

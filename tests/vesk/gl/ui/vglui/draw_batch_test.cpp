@@ -98,7 +98,7 @@ TEST_F(draw_batch_test, batched_and_unbatched_pictures_are_identical)
     build_panel();
     // The pointer over the first button (hot). The first frames lay everything out and let anything that
     // changes from frame to frame settle (the dimming behind a modal box takes seven frames).
-    ui_->mouse_event(30, 34, button_none, mouse_hover);
+    ui_->mouse_event(30, 34, mouse_button::none, mouse_state::hover);
     for (int i = 0; i < 12; ++i)
         draw_frame(target);
 

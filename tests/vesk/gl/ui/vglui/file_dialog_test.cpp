@@ -101,17 +101,17 @@ protected:
     {
         const point at = centre_of(it);
         ui_->update_mouse(at.x, at.y);
-        ui_->mouse_event(at.x, at.y, 0, 0);
-        ui_->mouse_event(at.x, at.y, 0, 1);
+        ui_->mouse_event(at.x, at.y, mouse_button::left, mouse_state::press);
+        ui_->mouse_event(at.x, at.y, mouse_button::left, mouse_state::release);
         if (twice)
-            ui_->mouse_event(at.x, at.y, 0, 4);
+            ui_->mouse_event(at.x, at.y, mouse_button::left, mouse_state::double_click);
         ui_->process_events();
     }
 
     void key(int32_t code)
     {
-        ui_->key_event(code, 1);
-        ui_->key_event(code, 3);
+        ui_->key_event(code, gl::key_action::down);
+        ui_->key_event(code, gl::key_action::up);
         ui_->process_events();
     }
 
@@ -417,10 +417,11 @@ TEST_F(file_dialog_fixture, dragging_a_file_onto_a_folder_row_moves_it)
     click(file);
     const point from = centre_of(file);
     const point to = centre_of(folder);
-    ui_->mouse_event(from.x, from.y, 0, 0);
+    ui_->mouse_event(from.x, from.y, mouse_button::left, mouse_state::press);
     for (int step = 1; step <= 8; ++step)
-        ui_->mouse_event(from.x + (to.x - from.x) * step / 8, from.y + (to.y - from.y) * step / 8, 0, 3);
-    ui_->mouse_event(to.x, to.y, 0, 1);
+        ui_->mouse_event(from.x + (to.x - from.x) * step / 8, from.y + (to.y - from.y) * step / 8, mouse_button::left,
+                         mouse_state::drag);
+    ui_->mouse_event(to.x, to.y, mouse_button::left, mouse_state::release);
     ui_->process_events();
     settle(dialog);
     EXPECT_EQ(::vesk::test::read_file(root_ + "/docs/moved me.txt"), "m");
@@ -749,8 +750,8 @@ TEST_F(file_dialog_fixture, the_content_fits_the_dialog_and_a_real_click_on_open
     list_item* row = dialog->entry_list()->row_item(0);
     const point at_size = row->global_position() + point{row->width() - 10, row->height() / 2};
     ui_->update_mouse(at_size.x, at_size.y);
-    ui_->mouse_event(at_size.x, at_size.y, 0, 0);
-    ui_->mouse_event(at_size.x, at_size.y, 0, 1);
+    ui_->mouse_event(at_size.x, at_size.y, mouse_button::left, mouse_state::press);
+    ui_->mouse_event(at_size.x, at_size.y, mouse_button::left, mouse_state::release);
     ui_->process_events();
     ASSERT_EQ(dialog->selection().size(), 1u);
     click(accept);

@@ -37,7 +37,8 @@ protected:
         return font::font_manager::instance()->get_text_width(text, host_.default_font_);
     }
 
-    static vglui::mouse_event mouse(int32_t state, point position, point local, int32_t button = button_left)
+    static vglui::mouse_event mouse(mouse_state state, point position, point local,
+                                    mouse_button button = mouse_button::left)
     {
         vglui::mouse_event record;
         record.state = state;

@@ -167,25 +167,27 @@ TEST_F(item_test, shortcuts_copy_and_paste)
     host_.modifiers_ = {true, false, false};
     struct key_case {
         int32_t key;
-        int32_t state;
+        key_state state;
         bool handled;
     };
-    const key_case cases[] = {{46, key_pressed, true}, {46, key_repeated, false}, {46, key_released, false},
-                              {71, key_pressed, false}};
+    const key_case cases[] = {{46, key_state::pressed, true},
+                              {46, key_state::repeated, false},
+                              {46, key_state::released, false},
+                              {71, key_state::pressed, false}};
     for (const key_case& c : cases)
-        EXPECT_EQ(it.key_event(c.key, c.state), c.handled) << c.key << " " << c.state;
+        EXPECT_EQ(it.key_event(c.key, c.state), c.handled) << c.key << " " << to_code(c.state);
     host_.modifiers_ = {};
-    EXPECT_TRUE(it.key_event(71, key_repeated));
+    EXPECT_TRUE(it.key_event(71, key_state::repeated));
 
-    EXPECT_FALSE(it.key_event(key_c, key_pressed));
+    EXPECT_FALSE(it.key_event(key_c, key_state::pressed));
     host_.modifiers_ = {true, false, false};
-    EXPECT_FALSE(it.key_event(key_c, key_pressed));
+    EXPECT_FALSE(it.key_event(key_c, key_state::pressed));
     it.set_copy_paste_enabled(true);
-    EXPECT_TRUE(it.key_event(key_c, key_pressed));
-    EXPECT_FALSE(it.key_event(key_c, key_repeated));
-    EXPECT_TRUE(it.key_event(key_v, key_pressed));
+    EXPECT_TRUE(it.key_event(key_c, key_state::pressed));
+    EXPECT_FALSE(it.key_event(key_c, key_state::repeated));
+    EXPECT_TRUE(it.key_event(key_v, key_state::pressed));
     host_.modifiers_ = {true, false, true};
-    EXPECT_FALSE(it.key_event(key_c, key_pressed));
+    EXPECT_FALSE(it.key_event(key_c, key_state::pressed));
 
     const std::vector<event> events = host_.deliver();
     ASSERT_EQ(events.size(), 4u);

@@ -26,7 +26,7 @@ protected:
     {
         l.set_editable(true);
         l.set_editing(true);
-        l.key_event(16, 1);
+        l.key_event(16, key_state::pressed);
     }
     void type(label& l, const std::string& text)
     {
@@ -38,7 +38,7 @@ protected:
         host_.modifiers_ = {};
         host_.modifiers_.ctrl = ctrl;
         host_.modifiers_.shift = shift;
-        l.key_event(code, 1);
+        l.key_event(code, key_state::pressed);
         host_.modifiers_ = {};
     }
     std::vector<event> renames()
@@ -122,7 +122,7 @@ TEST_F(label_test, editing_selects_all_and_commits_with_a_rename)
     EXPECT_EQ(l.caret(), 3);
     // Characters are blocked until a key press reaches the label.
     EXPECT_FALSE(l.char_event('x'));
-    l.key_event(16, 1);
+    l.key_event(16, key_state::pressed);
     type(l, "new");
     EXPECT_EQ(l.text(), "new");
     key(l, 13);
@@ -227,9 +227,9 @@ TEST_F(label_test, search_field_shows_its_placeholder_until_text_is_typed)
     };
     EXPECT_GT(lit_pixels(), 5);
     // Without skin pictures the whole field is text area: a press starts editing.
-    EXPECT_TRUE(l.mouse_event(mouse(mouse_press, {50, 10}, {50, 10})));
+    EXPECT_TRUE(l.mouse_event(mouse(mouse_state::press, {50, 10}, {50, 10})));
     EXPECT_TRUE(l.editing());
-    l.key_event(16, 1);
+    l.key_event(16, key_state::pressed);
     type(l, "a");
     EXPECT_EQ(renames().size(), 1u);
 }
@@ -339,15 +339,15 @@ TEST_F(label_test, search_mode_renames_on_every_change)
 TEST_F(label_test, press_starts_editing_only_when_editable)
 {
     label l("text", 1);
-    EXPECT_FALSE(l.mouse_event(mouse(mouse_press, {1, 1}, {1, 1})));
+    EXPECT_FALSE(l.mouse_event(mouse(mouse_state::press, {1, 1}, {1, 1})));
     l.set_editable(true);
-    EXPECT_FALSE(l.mouse_event(mouse(mouse_release, {1, 1}, {1, 1})));
-    EXPECT_TRUE(l.mouse_event(mouse(mouse_press, {1, 1}, {1, 1})));
+    EXPECT_FALSE(l.mouse_event(mouse(mouse_state::release, {1, 1}, {1, 1})));
+    EXPECT_TRUE(l.mouse_event(mouse(mouse_state::press, {1, 1}, {1, 1})));
     EXPECT_TRUE(l.editing());
     EXPECT_EQ(host_.cursor_, cursor_text);
     // Double click selects the word under the pointer.
     l.set_text("ab cd");
-    EXPECT_TRUE(l.mouse_event(mouse(mouse_double_click, {0, 0}, {200, 2})));
+    EXPECT_TRUE(l.mouse_event(mouse(mouse_state::double_click, {0, 0}, {200, 2})));
     EXPECT_EQ(l.anchor(), 3);
     EXPECT_EQ(l.caret(), 5);
     l.focus_gained(&l);

@@ -54,9 +54,9 @@ TEST_F(line_test, drag_raises_one_move_per_step_along_its_axis)
         l.set_vertical(c.vertical);
         l.set_manipulable(true);
         EXPECT_EQ(l.cursor(), c.vertical ? cursor_size_we : cursor_size_ns);
-        EXPECT_TRUE(l.mouse_event(mouse(mouse_press, {100, 100}, {1, 1})));
-        EXPECT_TRUE(l.mouse_event(mouse(mouse_drag, {110, 103}, {1, 1})));
-        EXPECT_TRUE(l.mouse_event(mouse(mouse_release, {120, 106}, {1, 1})));
+        EXPECT_TRUE(l.mouse_event(mouse(mouse_state::press, {100, 100}, {1, 1})));
+        EXPECT_TRUE(l.mouse_event(mouse(mouse_state::drag, {110, 103}, {1, 1})));
+        EXPECT_TRUE(l.mouse_event(mouse(mouse_state::release, {120, 106}, {1, 1})));
         EXPECT_FALSE(l.dragging());
         const auto events = host_.deliver();
         ASSERT_EQ(events.size(), 2u);
@@ -73,17 +73,17 @@ TEST_F(line_test, drag_raises_one_move_per_step_along_its_axis)
 TEST_F(line_test, double_click_only_on_a_splitter_and_right_button_refused)
 {
     line plain("sep", 1);
-    EXPECT_TRUE(plain.mouse_event(mouse(mouse_press, {1, 1}, {1, 1})));
-    EXPECT_TRUE(plain.mouse_event(mouse(mouse_drag, {9, 9}, {1, 1})));
-    EXPECT_TRUE(plain.mouse_event(mouse(mouse_double_click, {1, 1}, {1, 1})));
+    EXPECT_TRUE(plain.mouse_event(mouse(mouse_state::press, {1, 1}, {1, 1})));
+    EXPECT_TRUE(plain.mouse_event(mouse(mouse_state::drag, {9, 9}, {1, 1})));
+    EXPECT_TRUE(plain.mouse_event(mouse(mouse_state::double_click, {1, 1}, {1, 1})));
     EXPECT_TRUE(host_.deliver().empty());
     EXPECT_EQ(plain.cursor(), cursor_arrow);
 
     line splitter("split", 2);
     splitter.set_manipulable(true);
-    EXPECT_FALSE(splitter.mouse_event(mouse(mouse_press, {1, 1}, {1, 1}, button_right)));
+    EXPECT_FALSE(splitter.mouse_event(mouse(mouse_state::press, {1, 1}, {1, 1}, mouse_button::right)));
     EXPECT_FALSE(splitter.dragging());
-    splitter.mouse_event(mouse(mouse_double_click, {1, 1}, {1, 1}));
+    splitter.mouse_event(mouse(mouse_state::double_click, {1, 1}, {1, 1}));
     const auto events = host_.deliver();
     ASSERT_EQ(events.size(), 1u);
     EXPECT_EQ(events[0].event_type, event_mouse_double_click);

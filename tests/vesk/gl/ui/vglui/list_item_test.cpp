@@ -42,11 +42,11 @@ TEST_F(list_item_test, is_built_as_an_unselected_row_that_leaves_presses_to_the_
     EXPECT_EQ(row.alignment(), (point{1, 0}));
 
     row.set_size(100, 20);
-    EXPECT_FALSE(row.mouse_event(mouse(mouse_press, {10, 10}, {10, 10})));
+    EXPECT_FALSE(row.mouse_event(mouse(mouse_state::press, {10, 10}, {10, 10})));
     EXPECT_FALSE(row.value());
     row.switch_value();
     EXPECT_FALSE(row.value());
-    EXPECT_FALSE(row.mouse_event(mouse(mouse_press, {10, 10}, {10, 10}, button_right)));
+    EXPECT_FALSE(row.mouse_event(mouse(mouse_state::press, {10, 10}, {10, 10}, mouse_button::right)));
     EXPECT_TRUE(host_.deliver().empty());
 }
 
@@ -62,9 +62,9 @@ TEST_F(list_item_test, a_click_on_the_icon_raises_one_event_and_leaving_it_cance
     ASSERT_TRUE(row.is_on_icon(on_icon));
     ASSERT_FALSE(row.is_on_icon({10, 10}));
 
-    EXPECT_FALSE(row.mouse_event(mouse(mouse_press, on_icon, on_icon)));
+    EXPECT_FALSE(row.mouse_event(mouse(mouse_state::press, on_icon, on_icon)));
     EXPECT_TRUE(row.icon_pressed());
-    EXPECT_TRUE(row.mouse_event(mouse(mouse_release, on_icon, on_icon)));
+    EXPECT_TRUE(row.mouse_event(mouse(mouse_state::release, on_icon, on_icon)));
     auto events = host_.deliver();
     ASSERT_EQ(events.size(), 1u);
     EXPECT_EQ(events[0].type, type_list_item);
@@ -76,15 +76,15 @@ TEST_F(list_item_test, a_click_on_the_icon_raises_one_event_and_leaving_it_cance
     EXPECT_FALSE(row.value());
 
     // Press on the icon, move off it, release: nothing.
-    row.mouse_event(mouse(mouse_press, on_icon, on_icon));
-    EXPECT_TRUE(row.mouse_event(mouse(mouse_drag, {10, 10}, {10, 10})));
+    row.mouse_event(mouse(mouse_state::press, on_icon, on_icon));
+    EXPECT_TRUE(row.mouse_event(mouse(mouse_state::drag, {10, 10}, {10, 10})));
     EXPECT_FALSE(row.icon_hot());
-    row.mouse_event(mouse(mouse_release, {10, 10}, {10, 10}));
+    row.mouse_event(mouse(mouse_state::release, {10, 10}, {10, 10}));
     EXPECT_TRUE(host_.deliver().empty());
 
     // A press off the icon that is released on it raises nothing either.
-    row.mouse_event(mouse(mouse_press, {10, 10}, {10, 10}));
-    row.mouse_event(mouse(mouse_release, on_icon, on_icon));
+    row.mouse_event(mouse(mouse_state::press, {10, 10}, {10, 10}));
+    row.mouse_event(mouse(mouse_state::release, on_icon, on_icon));
     EXPECT_TRUE(host_.deliver().empty());
 }
 
@@ -104,10 +104,10 @@ TEST_F(list_item_test, raises_its_value_and_renames_with_the_row_identification)
     EXPECT_FALSE(events[0].undo_event);
 
     // A double click opens the editor only on an editable row; a commit renames once.
-    EXPECT_TRUE(row.mouse_event(mouse(mouse_double_click, {10, 10}, {10, 10})));
+    EXPECT_TRUE(row.mouse_event(mouse(mouse_state::double_click, {10, 10}, {10, 10})));
     EXPECT_FALSE(row.editing());
     row.set_editable(true);
-    row.mouse_event(mouse(mouse_double_click, {10, 10}, {10, 10}));
+    row.mouse_event(mouse(mouse_state::double_click, {10, 10}, {10, 10}));
     EXPECT_TRUE(row.editing());
     EXPECT_NE(row.label_editor(), nullptr);
     event typed;

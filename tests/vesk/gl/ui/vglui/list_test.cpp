@@ -29,8 +29,8 @@ protected:
         return made;
     }
     // A click on a row as the interface makes it: the row holds the focus, then the list gets the event.
-    bool press(list& target, int32_t row, int32_t button = button_left, bool ctrl = false, bool shift = false,
-               int32_t state = mouse_press)
+    bool press(list& target, int32_t row, mouse_button button = mouse_button::left, bool ctrl = false,
+               bool shift = false, mouse_state state = mouse_state::press)
     {
         host_.focused_ = target.row_item(row);
         auto record = mouse(state, {10, 10 + 18 * row}, {10, 10 + 18 * row}, button);
@@ -52,7 +52,7 @@ protected:
 TEST_F(list_test, inserting_keeps_rows_and_selection_in_step)
 {
     auto l = make_list({0, 0, 0});
-    l->set_selection_mode(2);
+    l->set_selection_mode(list::select_multiple);
     l->set_selected_indices({0, 2}, 2);
     l->insert_item_at(new list_item("new", 9), 1, 0);
     EXPECT_EQ(l->get_selection(), (std::vector<int32_t>{0, 3}));
@@ -113,7 +113,7 @@ TEST_F(list_test, selection_modes_and_setters)
     auto l = make_list({0, 0, 0}, 0);
     l->set_selected_index(1);
     EXPECT_EQ(l->current_index(), -1); // mode 0: nothing
-    l->set_selection_mode(1);
+    l->set_selection_mode(list::select_single);
     l->set_selected_index(1);
     EXPECT_EQ(l->get_selection(), (std::vector<int32_t>{1}));
     EXPECT_TRUE(l->row_item(1)->value());
@@ -126,11 +126,11 @@ TEST_F(list_test, selection_modes_and_setters)
     l->set_selected_value(555);
     EXPECT_EQ(l->current_index(), -1);
 
-    l->set_selection_mode(2);
+    l->set_selection_mode(list::select_multiple);
     l->set_selected_values({102, 100, 102, 999}, 100);
     EXPECT_EQ(l->get_selection(), (std::vector<int32_t>{2, 0, 2}));
     EXPECT_EQ(l->current_index(), 0);
-    l->set_selection_mode(1);
+    l->set_selection_mode(list::select_single);
     EXPECT_EQ(l->get_selection(), (std::vector<int32_t>{0}));
     EXPECT_FALSE(l->row_item(2)->value());
 }
@@ -140,16 +140,16 @@ TEST_F(list_test, clicks_select_by_mode_and_raise_selection_events)
     auto l = make_list({0, 0, 0, 0, 0}, 2);
     press(*l, 1);
     EXPECT_EQ(l->get_selection(), (std::vector<int32_t>{1}));
-    press(*l, 3, button_left, true);
+    press(*l, 3, mouse_button::left, true);
     EXPECT_EQ(l->get_selection(), (std::vector<int32_t>{1, 3}));
     EXPECT_EQ(l->anchor_index(), 3);
     // The range adds the rows between to what is selected already (in that order).
-    press(*l, 1, button_left, false, true);
+    press(*l, 1, mouse_button::left, false, true);
     EXPECT_EQ(l->get_selection(), (std::vector<int32_t>{1, 3, 2}));
     EXPECT_EQ(l->current_index(), 1);
     EXPECT_EQ(l->anchor_index(), 3);
     // A right click on a selected row keeps the selection.
-    press(*l, 2, button_right);
+    press(*l, 2, mouse_button::right);
     EXPECT_EQ(l->get_selection().size(), 3u);
     EXPECT_EQ(l->current_index(), 2);
 
@@ -166,7 +166,7 @@ TEST_F(list_test, clicks_select_by_mode_and_raise_selection_events)
 
     // Shift with no anchor selects from the first row.
     auto fresh = make_list({0, 0, 0, 0}, 2);
-    press(*fresh, 2, button_left, false, true);
+    press(*fresh, 2, mouse_button::left, false, true);
     EXPECT_EQ(fresh->get_selection(), (std::vector<int32_t>{0, 1, 2}));
     host_.deliver();
 
@@ -192,13 +192,13 @@ TEST_F(list_test, a_press_on_a_selected_draggable_row_selects_at_the_release_unl
     press(*l, 1);
     EXPECT_TRUE(l->selection_deferred());
     EXPECT_EQ(l->get_selection().size(), 2u);
-    press(*l, 1, button_left, false, false, mouse_release);
+    press(*l, 1, mouse_button::left, false, false, mouse_state::release);
     EXPECT_EQ(l->get_selection(), (std::vector<int32_t>{1}));
 
     l->set_selected_indices({0, 1}, 0);
     press(*l, 0);
     // A move of 2 pixels is not a drag; 3 is.
-    auto move = mouse(mouse_drag, {12, 10}, {12, 10});
+    auto move = mouse(mouse_state::drag, {12, 10}, {12, 10});
     move.press_position = {10, 10};
     l->mouse_event(move);
     EXPECT_TRUE(drags.empty());
@@ -211,7 +211,7 @@ TEST_F(list_test, a_press_on_a_selected_draggable_row_selects_at_the_release_unl
     EXPECT_EQ(drags[0].item_text, "r0|r1");
     EXPECT_EQ(drags[0].picture_style, 66);
     EXPECT_EQ(drags[0].source_list, l.get());
-    press(*l, 0, button_left, false, false, mouse_release);
+    press(*l, 0, mouse_button::left, false, false, mouse_state::release);
     EXPECT_EQ(l->get_selection(), (std::vector<int32_t>{0, 1}));
 
     // No draggable row selected: no drag.
@@ -240,13 +240,13 @@ TEST_F(list_test, the_press_gesture_belongs_to_each_list)
     EXPECT_TRUE(first->pressed_on_row());
     EXPECT_FALSE(second->pressed_on_row());
     // A move over the second list starts no drag there.
-    auto move = mouse(mouse_drag, {30, 30}, {30, 30});
+    auto move = mouse(mouse_state::drag, {30, 30}, {30, 30});
     move.press_position = {10, 10};
     host_.focused_ = nullptr;
     second->mouse_event(move);
     EXPECT_EQ(second_drags, 0);
     // A release on the second list does not end the first one's gesture.
-    second->mouse_event(mouse(mouse_release, {10, 10}, {10, 10}));
+    second->mouse_event(mouse(mouse_state::release, {10, 10}, {10, 10}));
     EXPECT_TRUE(first->selection_deferred());
     first->mouse_event(move);
     EXPECT_EQ(first_drags, 1);
@@ -258,25 +258,25 @@ TEST_F(list_test, arrow_keys_move_the_current_row_skipping_hidden_rows)
     l->row_item(0)->set_collapsed(true);
     l->compute_size();
     EXPECT_FALSE(l->item_at(1)->visible_flag());
-    EXPECT_TRUE(l->key_event(list::key_up, key_pressed)); // no current row: nothing
+    EXPECT_TRUE(l->key_event(list::key_up, key_state::pressed)); // no current row: nothing
     EXPECT_EQ(l->current_index(), -1);
-    EXPECT_TRUE(l->key_event(list::key_down, key_pressed));
+    EXPECT_TRUE(l->key_event(list::key_down, key_state::pressed));
     EXPECT_EQ(l->current_index(), 0);
     EXPECT_EQ(host_.focused_, l->row_item(0));
-    l->key_event(list::key_down, key_pressed);
+    l->key_event(list::key_down, key_state::pressed);
     EXPECT_EQ(l->current_index(), 2); // row 1 is folded away
-    l->key_event(list::key_down, key_pressed);
-    EXPECT_TRUE(l->key_event(list::key_down, key_pressed));
+    l->key_event(list::key_down, key_state::pressed);
+    EXPECT_TRUE(l->key_event(list::key_down, key_state::pressed));
     EXPECT_EQ(l->current_index(), 3);
-    l->key_event(list::key_up, key_repeated);
+    l->key_event(list::key_up, key_state::repeated);
     EXPECT_EQ(l->current_index(), 3);
     EXPECT_EQ(events_of_kind(event_selection_changed).size(), 3u);
 
     // Ctrl+A: mode 2 only.
     host_.modifiers_.ctrl = true;
-    EXPECT_FALSE(l->key_event(list::key_a, key_pressed));
-    l->set_selection_mode(2);
-    EXPECT_TRUE(l->key_event(list::key_a, key_pressed));
+    EXPECT_FALSE(l->key_event(list::key_a, key_state::pressed));
+    l->set_selection_mode(list::select_multiple);
+    EXPECT_TRUE(l->key_event(list::key_a, key_state::pressed));
     EXPECT_EQ(l->get_selection(), (std::vector<int32_t>{3, 0, 2}));
 }
 

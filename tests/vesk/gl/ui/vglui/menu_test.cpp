@@ -69,7 +69,7 @@ TEST_F(menu_test, a_press_opens_the_drop_down_under_its_title_and_a_second_press
     bar.set_position(20, 5);
     bar.set_size(600, 14);
     sub_menu_toggle* second = bar.titles()[1];
-    EXPECT_TRUE(bar.mouse_event(mouse(mouse_press, {}, centre_of(second))));
+    EXPECT_TRUE(bar.mouse_event(mouse(mouse_state::press, {}, centre_of(second))));
     vglui::contextual_menu* drop_down = bar.menus()[1];
     EXPECT_TRUE(second->checked());
     EXPECT_TRUE(drop_down->visible_flag());
@@ -84,10 +84,10 @@ TEST_F(menu_test, a_press_opens_the_drop_down_under_its_title_and_a_second_press
     EXPECT_EQ(events[0].caller_id, invalid_id);
 
     // Releases over a title keep the menu open; elsewhere they are taken.
-    EXPECT_FALSE(bar.mouse_event(mouse(mouse_release, {}, centre_of(second))));
-    EXPECT_TRUE(bar.mouse_event(mouse(mouse_release, {}, {bar.width() - 2, 5})));
+    EXPECT_FALSE(bar.mouse_event(mouse(mouse_state::release, {}, centre_of(second))));
+    EXPECT_TRUE(bar.mouse_event(mouse(mouse_state::release, {}, {bar.width() - 2, 5})));
 
-    EXPECT_TRUE(bar.mouse_event(mouse(mouse_press, {}, {bar.width() - 2, 5})));
+    EXPECT_TRUE(bar.mouse_event(mouse(mouse_state::press, {}, {bar.width() - 2, 5})));
     EXPECT_FALSE(second->checked());
     EXPECT_FALSE(drop_down->visible_flag());
     EXPECT_FALSE(menu_open_state::is_open());
@@ -102,7 +102,7 @@ TEST_F(menu_test, sliding_along_the_bar_switches_drop_downs_and_skips_disabled_t
     EXPECT_TRUE(bar.titles()[0]->hovered());
     EXPECT_FALSE(bar.menus()[0]->visible_flag());
 
-    ASSERT_TRUE(bar.mouse_event(mouse(mouse_press, {}, centre_of(bar.titles()[1]))));
+    ASSERT_TRUE(bar.mouse_event(mouse(mouse_state::press, {}, centre_of(bar.titles()[1]))));
     bar.mouse_enter(centre_of(bar.titles()[2]));
     EXPECT_TRUE(bar.menus()[2]->visible_flag());
     EXPECT_FALSE(bar.menus()[1]->visible_flag());

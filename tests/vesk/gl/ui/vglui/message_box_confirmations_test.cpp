@@ -49,10 +49,10 @@ TEST_F(message_box_confirmations_test, without_an_interface_nothing_is_asked_nor
     const step steps[] = {
         {"button click",
          [&] {
-             confirming_button.mouse_event(mouse(mouse_press, {5, 5}, {5, 5}));
-             confirming_button.mouse_event(mouse(mouse_release, {5, 5}, {5, 5}));
+             confirming_button.mouse_event(mouse(mouse_state::press, {5, 5}, {5, 5}));
+             confirming_button.mouse_event(mouse(mouse_state::release, {5, 5}, {5, 5}));
          }},
-        {"combo step", [&] { confirming_combo.key_event(combo::key_down, key_pressed); }},
+        {"combo step", [&] { confirming_combo.key_event(combo::key_down, key_state::pressed); }},
     };
     for (const step& s : steps) {
         s.act();

@@ -41,14 +41,14 @@ protected:
     {
         const point at = target.global_position() + point(target.width() / 2, target.height() / 2);
         ui_->update_mouse(at.x, at.y);
-        ui_->mouse_event(at.x, at.y, button_left, mouse_press);
-        ui_->mouse_event(at.x, at.y, button_left, mouse_release);
+        ui_->mouse_event(at.x, at.y, mouse_button::left, mouse_state::press);
+        ui_->mouse_event(at.x, at.y, mouse_button::left, mouse_state::release);
     }
 
     void press(int32_t key)
     {
-        ui_->key_event(key, 1);
-        ui_->key_event(key, 3);
+        ui_->key_event(key, gl::key_action::down);
+        ui_->key_event(key, gl::key_action::up);
     }
 
     // A top-level panel for controls, sized by its content.

@@ -11,8 +11,8 @@ namespace {
 
 mouse_data sample(const std::string& string_id)
 {
-    mouse_data record(640, -12, 1920, 1080, button_right, mouse_double_click, 10100275, string_id, false, true, false,
-                      true);
+    mouse_data record(640, -12, 1920, 1080, to_code(mouse_button::right), to_code(mouse_state::double_click), 10100275,
+                      string_id, false, true, false, true);
     record.mouse_viewport = {0, 1, 1920, 1080};
     return record;
 }

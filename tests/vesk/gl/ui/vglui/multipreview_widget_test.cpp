@@ -115,8 +115,8 @@ TEST_F(interface_fixture, multipreview_cells_follow_the_count_and_keep_their_pic
     grid->set_alpha(1.0f);
     ui_->draw();
     const point cell = grid->preview(0)->global_position() + point{20, 20};
-    ui_->mouse_event(cell.x, cell.y, button_left, mouse_press);
-    ui_->mouse_event(cell.x, cell.y, button_left, mouse_release);
+    ui_->mouse_event(cell.x, cell.y, mouse_button::left, mouse_state::press);
+    ui_->mouse_event(cell.x, cell.y, mouse_button::left, mouse_state::release);
     ui_->process_pending_events();
     ASSERT_FALSE(delivered_.empty());
     EXPECT_EQ(delivered_.back().id, 91);

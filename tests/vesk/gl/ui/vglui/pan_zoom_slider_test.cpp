@@ -12,7 +12,7 @@ namespace {
 
 class pan_zoom_slider_test : public vglui_fixture {
 protected:
-    static vglui::mouse_event at(int32_t state, int32_t local_x, int32_t press_x, bool shift = false)
+    static vglui::mouse_event at(mouse_state state, int32_t local_x, int32_t press_x, bool shift = false)
     {
         vglui::mouse_event record = mouse(state, {local_x, 5}, {local_x, 5});
         record.press_position = {press_x, 5};
@@ -30,9 +30,9 @@ protected:
     // Press at x, drag to x + dx, release.
     static void drag(pan_zoom_slider& s, int32_t x, int32_t dx)
     {
-        ASSERT_TRUE(s.mouse_event(at(mouse_press, x, x)));
-        ASSERT_TRUE(s.mouse_event(at(mouse_drag, x + dx, x)));
-        ASSERT_TRUE(s.mouse_event(at(mouse_release, x + dx, x)));
+        ASSERT_TRUE(s.mouse_event(at(mouse_state::press, x, x)));
+        ASSERT_TRUE(s.mouse_event(at(mouse_state::drag, x + dx, x)));
+        ASSERT_TRUE(s.mouse_event(at(mouse_state::release, x + dx, x)));
     }
 };
 
@@ -83,8 +83,8 @@ TEST_F(pan_zoom_slider_test, drags_pan_the_band_and_move_the_knobs)
     EXPECT_DOUBLE_EQ(low_knob.high_value(), 0.5);
 
     pan_zoom_slider fine(1, 0.25, 0.5, 0.0, 1.0);
-    ASSERT_TRUE(fine.mouse_event(at(mouse_press, 45, 45)));
-    ASSERT_TRUE(fine.mouse_event(at(mouse_drag, 99, 45, true)));
+    ASSERT_TRUE(fine.mouse_event(at(mouse_state::press, 45, 45)));
+    ASSERT_TRUE(fine.mouse_event(at(mouse_state::drag, 99, 45, true)));
     EXPECT_DOUBLE_EQ(fine.low_value(), 0.255) << "Shift: a hundredth";
 
     pan_zoom_slider locked(1, 0.25, 0.5, 0.0, 1.0);
@@ -99,29 +99,29 @@ TEST_F(pan_zoom_slider_test, drags_pan_the_band_and_move_the_knobs)
 TEST_F(pan_zoom_slider_test, wheel_zooms_around_the_pointer_and_double_click_follows_the_marker)
 {
     pan_zoom_slider s(1, 0.0, 1.0, 0.0, 1.0);
-    ASSERT_TRUE(s.mouse_event(at(mouse_wheel_forward, 60, 60)));
+    ASSERT_TRUE(s.mouse_event(at(mouse_state::wheel_forward, 60, 60)));
     EXPECT_DOUBLE_EQ(s.low_value(), 0.125);
     EXPECT_DOUBLE_EQ(s.high_value(), 0.875);
-    ASSERT_TRUE(s.mouse_event(at(mouse_wheel_backward, 60, 60)));
+    ASSERT_TRUE(s.mouse_event(at(mouse_state::wheel_backward, 60, 60)));
     EXPECT_DOUBLE_EQ(s.low_value(), 0.0);
     EXPECT_DOUBLE_EQ(s.high_value(), 1.0);
     // Zooming in never makes the window narrower than the minimum.
     for (int i = 0; i < 200; ++i)
-        s.mouse_event(at(mouse_wheel_forward, 60, 60));
+        s.mouse_event(at(mouse_state::wheel_forward, 60, 60));
     EXPECT_GE(s.high_value() - s.low_value(), pan_zoom_slider::min_window * 0.999);
     EXPECT_LT(s.low_value(), s.high_value());
 
     pan_zoom_slider follow(1, 0.25, 0.5, 0.0, 1.0);
     follow.marker_value = 0.5;
     host_.deliver();
-    ASSERT_TRUE(follow.mouse_event(at(mouse_double_click, 10, 10)));
+    ASSERT_TRUE(follow.mouse_event(at(mouse_state::double_click, 10, 10)));
     EXPECT_NEAR(follow.low_value(), 0.45, 1e-12);
     EXPECT_NEAR(follow.high_value(), 0.7, 1e-12);
     EXPECT_EQ(events_of(event_auto_value).size(), 1u);
 
     pan_zoom_slider no_wheel(1, 0.25, 0.5, 0.0, 1.0);
     no_wheel.set_accept_scroll_event(false);
-    EXPECT_FALSE(no_wheel.mouse_event(at(mouse_wheel_forward, 60, 60)));
+    EXPECT_FALSE(no_wheel.mouse_event(at(mouse_state::wheel_forward, 60, 60)));
     EXPECT_DOUBLE_EQ(no_wheel.low_value(), 0.25);
 }
 
@@ -161,12 +161,12 @@ TEST_F(pan_zoom_slider_test, empty_range_track_and_foreign_gestures_change_nothi
 {
     pan_zoom_slider flat(1, 0.0, 1.0, 2.0, 2.0);
     drag(flat, 45, 30);
-    ASSERT_TRUE(flat.mouse_event(at(mouse_wheel_forward, 60, 60)));
+    ASSERT_TRUE(flat.mouse_event(at(mouse_state::wheel_forward, 60, 60)));
     EXPECT_EQ(flat.low_value(), flat.low_value()) << "not NaN";
     pan_zoom_slider narrow(1, 0.25, 0.5, 0.0, 1.0);
     narrow.set_size(10, 10);
     drag(narrow, 5, 30);
-    ASSERT_TRUE(narrow.mouse_event(at(mouse_wheel_backward, 5, 5)));
+    ASSERT_TRUE(narrow.mouse_event(at(mouse_state::wheel_backward, 5, 5)));
     EXPECT_DOUBLE_EQ(narrow.low_value(), 0.2);
     EXPECT_DOUBLE_EQ(narrow.high_value(), 0.55);
     ::vesk::test::gl_test_target target(20, 10);
@@ -178,9 +178,9 @@ TEST_F(pan_zoom_slider_test, empty_range_track_and_foreign_gestures_change_nothi
     pan_zoom_slider first(1, 0.25, 0.5, 0.0, 1.0);
     pan_zoom_slider second(2, 0.25, 0.5, 0.0, 1.0);
     host_.deliver();
-    ASSERT_TRUE(first.mouse_event(at(mouse_press, 45, 45)));
-    EXPECT_FALSE(second.mouse_event(at(mouse_drag, 99, 45)));
-    EXPECT_FALSE(second.mouse_event(at(mouse_release, 99, 45)));
+    ASSERT_TRUE(first.mouse_event(at(mouse_state::press, 45, 45)));
+    EXPECT_FALSE(second.mouse_event(at(mouse_state::drag, 99, 45)));
+    EXPECT_FALSE(second.mouse_event(at(mouse_state::release, 99, 45)));
     EXPECT_DOUBLE_EQ(second.low_value(), 0.25);
     EXPECT_TRUE(host_.deliver().empty());
 }

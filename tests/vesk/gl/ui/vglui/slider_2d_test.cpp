@@ -17,7 +17,7 @@ using pv = slider_2d::point_value;
 
 class slider_2d_test : public vglui_fixture {
 protected:
-    static vglui::mouse_event gesture(int32_t state, point press, point position, bool ctrl = false,
+    static vglui::mouse_event gesture(mouse_state state, point press, point position, bool ctrl = false,
                                       bool alt = false, bool shift = false)
     {
         vglui::mouse_event record = mouse(state, position, position);
@@ -39,8 +39,9 @@ protected:
     static void drag(slider_2d& pad, int32_t dx, int32_t dy, bool ctrl = false, bool shift = false)
     {
         const point press{50, 20};
-        ASSERT_TRUE(pad.mouse_event(gesture(mouse_press, press, press)));
-        ASSERT_TRUE(pad.mouse_event(gesture(mouse_drag, press, {press.x + dx, press.y + dy}, ctrl, false, shift)));
+        ASSERT_TRUE(pad.mouse_event(gesture(mouse_state::press, press, press)));
+        ASSERT_TRUE(
+            pad.mouse_event(gesture(mouse_state::drag, press, {press.x + dx, press.y + dy}, ctrl, false, shift)));
     }
 };
 
@@ -108,16 +109,16 @@ TEST_F(slider_2d_test, events_of_a_gesture_and_other_buttons)
     slider_2d pad("", 9, {0.5, 0.5}, {0, 0}, {1, 1});
     pad.undoable = true;
     const point press{50, 20};
-    ASSERT_TRUE(pad.mouse_event(gesture(mouse_press, press, press)));
+    ASSERT_TRUE(pad.mouse_event(gesture(mouse_state::press, press, press)));
     EXPECT_TRUE(value_events().empty());
-    ASSERT_TRUE(pad.mouse_event(gesture(mouse_drag, press, {62, 20})));
+    ASSERT_TRUE(pad.mouse_event(gesture(mouse_state::drag, press, {62, 20})));
     auto moves = value_events();
     ASSERT_EQ(moves.size(), 1u);
     EXPECT_TRUE(moves[0].b_value);
     EXPECT_NEAR(moves[0].a_data, 0.6, 1e-12);
     EXPECT_DOUBLE_EQ(moves[0].b_data, 0.5);
     EXPECT_DOUBLE_EQ(moves[0].d_value, 0.0);
-    ASSERT_TRUE(pad.mouse_event(gesture(mouse_release, press, press)));
+    ASSERT_TRUE(pad.mouse_event(gesture(mouse_state::release, press, press)));
     auto release = value_events();
     ASSERT_EQ(release.size(), 1u);
     EXPECT_FALSE(release[0].b_value);
@@ -126,12 +127,12 @@ TEST_F(slider_2d_test, events_of_a_gesture_and_other_buttons)
     EXPECT_DOUBLE_EQ(release[0].undo_event->a_data, 0.5);
     EXPECT_NEAR(release[0].redo_event->a_data, 0.6, 1e-12);
 
-    EXPECT_FALSE(pad.mouse_event(mouse(mouse_press, press, press, button_right)));
+    EXPECT_FALSE(pad.mouse_event(mouse(mouse_state::press, press, press, mouse_button::right)));
     pad.set_accept_scroll_event(true);
-    EXPECT_FALSE(pad.mouse_event(mouse(mouse_wheel_forward, press, press, button_middle)));
+    EXPECT_FALSE(pad.mouse_event(mouse(mouse_state::wheel_forward, press, press, mouse_button::middle)));
 
     // Ctrl + Alt + press resets at once.
-    ASSERT_TRUE(pad.mouse_event(gesture(mouse_press, press, press, true, true)));
+    ASSERT_TRUE(pad.mouse_event(gesture(mouse_state::press, press, press, true, true)));
     auto reset = value_events();
     ASSERT_EQ(reset.size(), 1u);
     EXPECT_TRUE(reset[0].b_value);
@@ -143,11 +144,11 @@ TEST_F(slider_2d_test, gesture_state_belongs_to_each_pad)
     slider_2d first("", 1, {0.5, 0.5}, {0, 0}, {1, 1});
     slider_2d second("", 2, {0.5, 0.5}, {0, 0}, {1, 1});
     const point press{50, 20};
-    ASSERT_TRUE(first.mouse_event(gesture(mouse_press, press, press)));
-    EXPECT_FALSE(second.mouse_event(gesture(mouse_drag, press, {62, 20})));
-    EXPECT_FALSE(second.mouse_event(gesture(mouse_release, press, press)));
+    ASSERT_TRUE(first.mouse_event(gesture(mouse_state::press, press, press)));
+    EXPECT_FALSE(second.mouse_event(gesture(mouse_state::drag, press, {62, 20})));
+    EXPECT_FALSE(second.mouse_event(gesture(mouse_state::release, press, press)));
     EXPECT_EQ(second.value(), (pv{0.5, 0.5}));
-    ASSERT_TRUE(first.mouse_event(gesture(mouse_drag, press, {62, 20})));
+    ASSERT_TRUE(first.mouse_event(gesture(mouse_state::drag, press, {62, 20})));
     EXPECT_TRUE(first.moved());
     EXPECT_FALSE(second.moved());
 }
@@ -185,7 +186,7 @@ TEST_F(slider_2d_test, value_editor_takes_a_number_pair)
 {
     slider_2d pad("", 1, {0.25, 0.75}, {0, 0}, {1, 1});
     pad.set_edit_precision(2);
-    ASSERT_TRUE(pad.mouse_event(mouse(mouse_double_click, {5, 5}, {5, 5})));
+    ASSERT_TRUE(pad.mouse_event(mouse(mouse_state::double_click, {5, 5}, {5, 5})));
     ASSERT_TRUE(pad.editing());
     EXPECT_EQ(host_.pop_up(), static_cast<container*>(pad.value_editor()));
     auto* editor = dynamic_cast<vglui::label*>(host_.focused_item());

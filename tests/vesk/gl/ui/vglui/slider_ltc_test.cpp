@@ -26,7 +26,7 @@ protected:
         timing::set_frame_rate(0);
         vglui_fixture::TearDown();
     }
-    static vglui::mouse_event gesture(int32_t state, point press, point position, bool shift = false)
+    static vglui::mouse_event gesture(mouse_state state, point press, point position, bool shift = false)
     {
         vglui::mouse_event record = mouse(state, position, {position.x - 100, 5});
         record.press_position = press;
@@ -73,10 +73,10 @@ TEST_F(slider_ltc_test, drag_moves_frames_and_release_reports)
         slider_ltc s("", 4, 0.0, 0.0, 1200.0);
         s.undoable = true;
         const point press{110, 50};
-        ASSERT_TRUE(s.mouse_event(gesture(mouse_press, press, press)));
-        ASSERT_TRUE(s.mouse_event(gesture(mouse_drag, press, {122, 50}, shift)));
+        ASSERT_TRUE(s.mouse_event(gesture(mouse_state::press, press, press)));
+        ASSERT_TRUE(s.mouse_event(gesture(mouse_state::drag, press, {122, 50}, shift)));
         EXPECT_DOUBLE_EQ(s.value(), shift ? 12.0 : 120.0);
-        ASSERT_TRUE(s.mouse_event(gesture(mouse_release, press, press)));
+        ASSERT_TRUE(s.mouse_event(gesture(mouse_state::release, press, press)));
         auto events = value_events();
         ASSERT_EQ(events.size(), 2u);
         EXPECT_TRUE(events[0].b_value);
@@ -89,9 +89,9 @@ TEST_F(slider_ltc_test, drag_moves_frames_and_release_reports)
     // No wheel, no reset, no right button.
     slider_ltc s("", 4, 50.0, 0.0, 1200.0);
     s.set_accept_scroll_event(true);
-    EXPECT_FALSE(s.mouse_event(mouse(mouse_wheel_forward, {}, {}, button_middle)));
-    EXPECT_FALSE(s.mouse_event(mouse(mouse_press, {}, {}, button_right)));
-    vglui::mouse_event reset = gesture(mouse_press, {110, 50}, {110, 50});
+    EXPECT_FALSE(s.mouse_event(mouse(mouse_state::wheel_forward, {}, {}, mouse_button::middle)));
+    EXPECT_FALSE(s.mouse_event(mouse(mouse_state::press, {}, {}, mouse_button::right)));
+    vglui::mouse_event reset = gesture(mouse_state::press, {110, 50}, {110, 50});
     reset.ctrl = true;
     reset.alt = true;
     ASSERT_TRUE(s.mouse_event(reset));
@@ -103,25 +103,25 @@ TEST_F(slider_ltc_test, empty_span_and_gestures_of_other_sliders_change_nothing)
 {
     slider_ltc flat("", 1, 40.0, 40.0, 40.0);
     const point press{110, 50};
-    ASSERT_TRUE(flat.mouse_event(gesture(mouse_press, press, press)));
-    ASSERT_TRUE(flat.mouse_event(gesture(mouse_drag, press, {150, 50})));
-    ASSERT_TRUE(flat.mouse_event(gesture(mouse_release, press, press)));
+    ASSERT_TRUE(flat.mouse_event(gesture(mouse_state::press, press, press)));
+    ASSERT_TRUE(flat.mouse_event(gesture(mouse_state::drag, press, {150, 50})));
+    ASSERT_TRUE(flat.mouse_event(gesture(mouse_state::release, press, press)));
     EXPECT_DOUBLE_EQ(flat.value(), 40.0);
     slider_ltc no_pixels("", 1, 40.0, 0.0, 100.0);
     no_pixels.set_size(0, 20);
-    ASSERT_TRUE(no_pixels.mouse_event(gesture(mouse_press, press, press)));
-    ASSERT_TRUE(no_pixels.mouse_event(gesture(mouse_drag, press, {150, 50})));
+    ASSERT_TRUE(no_pixels.mouse_event(gesture(mouse_state::press, press, press)));
+    ASSERT_TRUE(no_pixels.mouse_event(gesture(mouse_state::drag, press, {150, 50})));
     EXPECT_DOUBLE_EQ(no_pixels.value(), 40.0);
     value_events();
 
     slider_ltc first("", 1, 0.0, 0.0, 1200.0);
     slider_ltc second("", 2, 0.0, 0.0, 1200.0);
-    ASSERT_TRUE(first.mouse_event(gesture(mouse_press, press, press)));
-    EXPECT_FALSE(second.mouse_event(gesture(mouse_drag, press, {122, 50})));
-    EXPECT_FALSE(second.mouse_event(gesture(mouse_release, press, press)));
+    ASSERT_TRUE(first.mouse_event(gesture(mouse_state::press, press, press)));
+    EXPECT_FALSE(second.mouse_event(gesture(mouse_state::drag, press, {122, 50})));
+    EXPECT_FALSE(second.mouse_event(gesture(mouse_state::release, press, press)));
     EXPECT_DOUBLE_EQ(second.value(), 0.0);
     EXPECT_TRUE(value_events().empty());
-    ASSERT_TRUE(first.mouse_event(gesture(mouse_drag, press, {122, 50})));
+    ASSERT_TRUE(first.mouse_event(gesture(mouse_state::drag, press, {122, 50})));
     EXPECT_TRUE(first.moved());
     EXPECT_FALSE(second.moved());
 }
@@ -157,7 +157,7 @@ TEST_F(slider_ltc_test, typed_timecode_commits_and_other_text_is_refused)
 TEST_F(slider_ltc_test, value_editor_takes_a_timecode)
 {
     slider_ltc s("", 1, 30.0, 0.0, 1000.0);
-    ASSERT_TRUE(s.mouse_event(mouse(mouse_double_click, {5, 5}, {5, 5})));
+    ASSERT_TRUE(s.mouse_event(mouse(mouse_state::double_click, {5, 5}, {5, 5})));
     ASSERT_TRUE(s.editing());
     EXPECT_EQ(host_.pop_up(), static_cast<container*>(s.value_editor()));
     auto* editor = dynamic_cast<vglui::label*>(host_.focused_item());

@@ -31,7 +31,7 @@ protected:
                 result.push_back(std::move(e));
         return result;
     }
-    static vglui::mouse_event at(int32_t state, point local)
+    static vglui::mouse_event at(mouse_state state, point local)
     {
         vglui::mouse_event record = mouse(state, local, local);
         record.press_position = local;
@@ -69,11 +69,11 @@ TEST_F(slider_scroll_style_test, presses_page_and_the_release_reports)
 {
     auto bar = make_bar(false, 200);
     bar->set_value(0.95);
-    ASSERT_TRUE(bar->mouse_event(at(mouse_press, {10, 5})));
+    ASSERT_TRUE(bar->mouse_event(at(mouse_state::press, {10, 5})));
     EXPECT_EQ(bar->pressed_part(), slider::part_first_arrow);
     EXPECT_NEAR(bar->value(), 0.9, 1e-12);
     EXPECT_TRUE(value_events().empty()) << "the press alone raises nothing";
-    ASSERT_TRUE(bar->mouse_event(at(mouse_release, {10, 5})));
+    ASSERT_TRUE(bar->mouse_event(at(mouse_state::release, {10, 5})));
     EXPECT_EQ(bar->pressed_part(), slider::part_none);
     auto events = value_events();
     ASSERT_EQ(events.size(), 1u);
@@ -83,21 +83,21 @@ TEST_F(slider_scroll_style_test, presses_page_and_the_release_reports)
 
     // The track after the handle pages by 10 % and stops at 1.
     bar->set_value(0.0);
-    ASSERT_TRUE(bar->mouse_event(at(mouse_press, {100, 5})));
+    ASSERT_TRUE(bar->mouse_event(at(mouse_state::press, {100, 5})));
     EXPECT_NEAR(bar->value(), 0.1, 1e-12);
-    bar->mouse_event(at(mouse_release, {100, 5}));
+    bar->mouse_event(at(mouse_state::release, {100, 5}));
     bar->set_value(0.95);
-    ASSERT_TRUE(bar->mouse_event(at(mouse_press, {190, 5})));
+    ASSERT_TRUE(bar->mouse_event(at(mouse_state::press, {190, 5})));
     EXPECT_DOUBLE_EQ(bar->value(), 1.0);
-    bar->mouse_event(at(mouse_release, {190, 5}));
+    bar->mouse_event(at(mouse_state::release, {190, 5}));
 
     // Wheel: forward raises a horizontal bar and lowers a vertical one by 5 %.
     bar->set_value(0.5);
-    ASSERT_TRUE(bar->mouse_event(mouse(mouse_wheel_forward, {}, {}, button_middle)));
+    ASSERT_TRUE(bar->mouse_event(mouse(mouse_state::wheel_forward, {}, {}, mouse_button::middle)));
     EXPECT_NEAR(bar->value(), 0.55, 1e-12);
     auto vertical = make_bar(true, 200);
     vertical->set_value(0.5);
-    ASSERT_TRUE(vertical->mouse_event(mouse(mouse_wheel_forward, {}, {}, button_middle)));
+    ASSERT_TRUE(vertical->mouse_event(mouse(mouse_state::wheel_forward, {}, {}, mouse_button::middle)));
     EXPECT_NEAR(vertical->value(), 0.45, 1e-12);
 }
 
@@ -105,8 +105,8 @@ TEST_F(slider_scroll_style_test, drag_follows_the_hidden_share_of_the_parent)
 {
     // Without parent the drag scale is 1: 20 pixels on a 200-long bar is 0.1.
     auto loose = make_bar(false, 200);
-    ASSERT_TRUE(loose->mouse_event(at(mouse_press, {30, 5})));
-    vglui::mouse_event move = at(mouse_drag, {50, 5});
+    ASSERT_TRUE(loose->mouse_event(at(mouse_state::press, {30, 5})));
+    vglui::mouse_event move = at(mouse_state::drag, {50, 5});
     move.press_position = {30, 5};
     ASSERT_TRUE(loose->mouse_event(move));
     EXPECT_NEAR(loose->value(), 0.1, 1e-12);
@@ -122,23 +122,23 @@ TEST_F(slider_scroll_style_test, drag_follows_the_hidden_share_of_the_parent)
     auto bar = make_bar(true, 100);
     bar->set_parent(&box);
     EXPECT_NEAR(bar->visible_fraction(), 1.0 - (content - visible) / content, 1e-12);
-    ASSERT_TRUE(bar->mouse_event(at(mouse_press, {5, 30})));
-    move = at(mouse_drag, {5, 40});
+    ASSERT_TRUE(bar->mouse_event(at(mouse_state::press, {5, 30})));
+    move = at(mouse_state::drag, {5, 40});
     move.press_position = {5, 30};
     ASSERT_TRUE(bar->mouse_event(move));
     EXPECT_NEAR(bar->value(), 10.0 / (100.0 * (content - visible) / content), 1e-12);
-    bar->mouse_event(at(mouse_release, {5, 30}));
+    bar->mouse_event(at(mouse_state::release, {5, 30}));
 
     // A horizontal bar the parent does not show has nothing to move: no division by zero.
     auto hidden = make_bar(false, 100);
     hidden->set_parent(&box);
     ASSERT_FALSE(box.horizontal_bar_shown());
-    ASSERT_TRUE(hidden->mouse_event(at(mouse_press, {30, 5})));
-    move = at(mouse_drag, {60, 5});
+    ASSERT_TRUE(hidden->mouse_event(at(mouse_state::press, {30, 5})));
+    move = at(mouse_state::drag, {60, 5});
     move.press_position = {30, 5};
     ASSERT_TRUE(hidden->mouse_event(move));
     EXPECT_DOUBLE_EQ(hidden->value(), 0.0);
-    hidden->mouse_event(at(mouse_release, {30, 5}));
+    hidden->mouse_event(at(mouse_state::release, {30, 5}));
 }
 
 TEST_F(slider_scroll_style_test, hover_and_press_colours)
@@ -156,9 +156,9 @@ TEST_F(slider_scroll_style_test, hover_and_press_colours)
     bar->mouse_enter({30, 5});
     EXPECT_EQ(bar->hover_part(), slider::part_handle);
     EXPECT_EQ(handle_red(), 140) << "hover grey 0.55";
-    ASSERT_TRUE(bar->mouse_event(at(mouse_press, {30, 5})));
+    ASSERT_TRUE(bar->mouse_event(at(mouse_state::press, {30, 5})));
     EXPECT_EQ(handle_red(), 137) << "pressed colour 0.5372";
-    bar->mouse_event(at(mouse_release, {30, 5}));
+    bar->mouse_event(at(mouse_state::release, {30, 5}));
     EXPECT_EQ(handle_red(), 140);
     bar->mouse_leave();
     EXPECT_EQ(bar->hover_part(), slider::part_none);

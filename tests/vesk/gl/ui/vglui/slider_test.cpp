@@ -66,7 +66,7 @@ protected:
         vglui_fixture::TearDown();
     }
 
-    static vglui::mouse_event gesture(int32_t state, point press, point position, point local, bool ctrl = false,
+    static vglui::mouse_event gesture(mouse_state state, point press, point position, point local, bool ctrl = false,
                                       bool alt = false, bool shift = false)
     {
         vglui::mouse_event record = mouse(state, position, local);
@@ -88,9 +88,9 @@ protected:
     void drag(slider& s, int32_t delta, bool ctrl = false, bool shift = false)
     {
         const point press{10, 5};
-        ASSERT_TRUE(s.mouse_event(gesture(mouse_press, press, press, press)));
+        ASSERT_TRUE(s.mouse_event(gesture(mouse_state::press, press, press, press)));
         const point to = s.vertical() ? point(press.x, press.y + delta) : point(press.x + delta, press.y);
-        ASSERT_TRUE(s.mouse_event(gesture(mouse_drag, press, to, to, ctrl, false, shift)));
+        ASSERT_TRUE(s.mouse_event(gesture(mouse_state::drag, press, to, to, ctrl, false, shift)));
     }
 
     std::shared_ptr<recording_window_system> window_;
@@ -149,12 +149,12 @@ TEST_F(slider_test, drag_events_and_release_put_the_pointer_at_the_fill_end)
     s.set_length(200);
     const point press{110, 50};
     const point local{10, 5};
-    ASSERT_TRUE(s.mouse_event(gesture(mouse_press, press, press, local)));
+    ASSERT_TRUE(s.mouse_event(gesture(mouse_state::press, press, press, local)));
     EXPECT_FALSE(window_->shown) << "the pointer hides at the press";
     EXPECT_TRUE(value_events().empty()) << "a press alone raises nothing";
-    ASSERT_TRUE(s.mouse_event(gesture(mouse_drag, press, {150, 50}, {50, 5})));
+    ASSERT_TRUE(s.mouse_event(gesture(mouse_state::drag, press, {150, 50}, {50, 5})));
     EXPECT_EQ(window_->cursor_x, 110) << "the pointer is held at the press position";
-    ASSERT_TRUE(s.mouse_event(gesture(mouse_drag, press, {130, 50}, {30, 5})));
+    ASSERT_TRUE(s.mouse_event(gesture(mouse_state::drag, press, {130, 50}, {30, 5})));
     auto moves = value_events();
     ASSERT_EQ(moves.size(), 2u);
     EXPECT_TRUE(moves[0].b_value) << "first move of the press";
@@ -162,7 +162,7 @@ TEST_F(slider_test, drag_events_and_release_put_the_pointer_at_the_fill_end)
     EXPECT_FALSE(moves[1].need_remote_update);
     EXPECT_DOUBLE_EQ(s.value(), 3.0);
 
-    ASSERT_TRUE(s.mouse_event(gesture(mouse_release, press, press, local)));
+    ASSERT_TRUE(s.mouse_event(gesture(mouse_state::release, press, press, local)));
     EXPECT_TRUE(window_->shown);
     // Press origin (100, 50) plus trunc(3 / 10 * 200).
     EXPECT_EQ(window_->cursor_x, 160);
@@ -181,8 +181,8 @@ TEST_F(slider_test, click_reset_and_undoable_release)
 {
     slider s("", 1, 4.0, 0.0, 10.0);
     const point p{5, 5};
-    ASSERT_TRUE(s.mouse_event(gesture(mouse_press, p, p, p)));
-    ASSERT_TRUE(s.mouse_event(gesture(mouse_release, p, p, p)));
+    ASSERT_TRUE(s.mouse_event(gesture(mouse_state::press, p, p, p)));
+    ASSERT_TRUE(s.mouse_event(gesture(mouse_state::release, p, p, p)));
     auto click = value_events();
     ASSERT_EQ(click.size(), 1u);
     EXPECT_TRUE(click[0].b_value);
@@ -191,21 +191,21 @@ TEST_F(slider_test, click_reset_and_undoable_release)
 
     s.set_value(9);
     s.set_undoable(true);
-    ASSERT_TRUE(s.mouse_event(gesture(mouse_press, p, p, p, true, true)));
+    ASSERT_TRUE(s.mouse_event(gesture(mouse_state::press, p, p, p, true, true)));
     auto reset = value_events();
     ASSERT_EQ(reset.size(), 1u);
     EXPECT_DOUBLE_EQ(reset[0].d_value, 4.0);
     EXPECT_TRUE(reset[0].b_value);
-    ASSERT_TRUE(s.mouse_event(gesture(mouse_release, p, p, p)));
+    ASSERT_TRUE(s.mouse_event(gesture(mouse_state::release, p, p, p)));
     auto after_reset = value_events();
     ASSERT_EQ(after_reset.size(), 1u);
     EXPECT_EQ(after_reset[0].undo_event, nullptr) << "the press value is taken after the reset";
 
     // A drag that changes the value releases with undo (old value) and redo (new value).
     s.set_length(200);
-    ASSERT_TRUE(s.mouse_event(gesture(mouse_press, p, p, p)));
-    ASSERT_TRUE(s.mouse_event(gesture(mouse_drag, p, {p.x + 20, p.y}, p)));
-    ASSERT_TRUE(s.mouse_event(gesture(mouse_release, p, p, p)));
+    ASSERT_TRUE(s.mouse_event(gesture(mouse_state::press, p, p, p)));
+    ASSERT_TRUE(s.mouse_event(gesture(mouse_state::drag, p, {p.x + 20, p.y}, p)));
+    ASSERT_TRUE(s.mouse_event(gesture(mouse_state::release, p, p, p)));
     auto released = value_events();
     ASSERT_EQ(released.size(), 2u);
     ASSERT_NE(released[1].undo_event, nullptr);
@@ -215,23 +215,23 @@ TEST_F(slider_test, click_reset_and_undoable_release)
     EXPECT_FALSE(released[1].b_value) << "after a drag";
 
     // The right button does no gesture.
-    EXPECT_FALSE(s.mouse_event(mouse(mouse_press, p, p, button_right)));
+    EXPECT_FALSE(s.mouse_event(mouse(mouse_state::press, p, p, mouse_button::right)));
 }
 
 TEST_F(slider_test, wheel_needs_the_scroll_flag_and_runs_against_a_vertical_slider)
 {
     slider s("", 1, 5.0, 0.0, 10.0);
-    EXPECT_FALSE(s.mouse_event(mouse(mouse_wheel_forward, {}, {}, button_middle)));
+    EXPECT_FALSE(s.mouse_event(mouse(mouse_state::wheel_forward, {}, {}, mouse_button::middle)));
     EXPECT_DOUBLE_EQ(s.value(), 5.0);
     s.set_accept_scroll_event(true);
-    EXPECT_TRUE(s.mouse_event(mouse(mouse_wheel_forward, {}, {}, button_middle)));
+    EXPECT_TRUE(s.mouse_event(mouse(mouse_state::wheel_forward, {}, {}, mouse_button::middle)));
     EXPECT_DOUBLE_EQ(s.value(), 5.5);
-    vglui::mouse_event fine = mouse(mouse_wheel_backward, {}, {}, button_middle);
+    vglui::mouse_event fine = mouse(mouse_state::wheel_backward, {}, {}, mouse_button::middle);
     fine.shift = true;
     EXPECT_TRUE(s.mouse_event(fine));
     EXPECT_DOUBLE_EQ(s.value(), 5.4);
     s.set_vertical(true);
-    EXPECT_TRUE(s.mouse_event(mouse(mouse_wheel_forward, {}, {}, button_middle)));
+    EXPECT_TRUE(s.mouse_event(mouse(mouse_state::wheel_forward, {}, {}, mouse_button::middle)));
     EXPECT_DOUBLE_EQ(s.value(), 4.9);
     auto events = value_events();
     ASSERT_EQ(events.size(), 3u);
@@ -292,7 +292,7 @@ TEST_F(slider_test, value_editor_opens_over_the_slider_and_commits_an_expression
     s.set_length(200);
     s.set_position(30, 40);
     const point p{5, 5};
-    ASSERT_TRUE(s.mouse_event(gesture(mouse_double_click, p, p, p)));
+    ASSERT_TRUE(s.mouse_event(gesture(mouse_state::double_click, p, p, p)));
     ASSERT_TRUE(s.editing());
     ASSERT_NE(s.value_editor(), nullptr);
     EXPECT_EQ(host_.pop_up(), static_cast<container*>(s.value_editor()));
@@ -312,7 +312,7 @@ TEST_F(slider_test, value_editor_opens_over_the_slider_and_commits_an_expression
     EXPECT_DOUBLE_EQ(s.value(), 6.0) << "unclamped entry";
 
     // F2 opens it too; a hide cancels.
-    ASSERT_FALSE(s.key_event(113, key_pressed));
+    ASSERT_FALSE(s.key_event(113, key_state::pressed));
     ASSERT_TRUE(s.editing());
     event hide(type_pop_up_widget, invalid_id);
     hide.event_type = event_hide;
@@ -327,9 +327,9 @@ TEST_F(slider_test, empty_range_and_empty_track_change_nothing)
     slider flat("", 1, 3.0, 3.0, 3.0);
     flat.set_length(200);
     const point press{110, 50};
-    ASSERT_TRUE(flat.mouse_event(gesture(mouse_press, press, press, {10, 5})));
-    ASSERT_TRUE(flat.mouse_event(gesture(mouse_drag, press, {150, 50}, {50, 5})));
-    ASSERT_TRUE(flat.mouse_event(gesture(mouse_release, press, press, {10, 5})));
+    ASSERT_TRUE(flat.mouse_event(gesture(mouse_state::press, press, press, {10, 5})));
+    ASSERT_TRUE(flat.mouse_event(gesture(mouse_state::drag, press, {150, 50}, {50, 5})));
+    ASSERT_TRUE(flat.mouse_event(gesture(mouse_state::release, press, press, {10, 5})));
     EXPECT_DOUBLE_EQ(flat.value(), 3.0);
     EXPECT_EQ(window_->cursor_x, 100) << "the pointer comes back at the slider's start";
 
@@ -353,16 +353,16 @@ TEST_F(slider_test, gesture_state_belongs_to_each_slider)
     first.set_length(200);
     second.set_length(200);
     const point press{110, 50};
-    ASSERT_TRUE(first.mouse_event(gesture(mouse_press, press, press, {10, 5})));
+    ASSERT_TRUE(first.mouse_event(gesture(mouse_state::press, press, press, {10, 5})));
     // A drag or release reaching the other slider is not its gesture.
-    EXPECT_FALSE(second.mouse_event(gesture(mouse_drag, press, {150, 50}, {50, 5})));
-    EXPECT_FALSE(second.mouse_event(gesture(mouse_release, press, press, {10, 5})));
+    EXPECT_FALSE(second.mouse_event(gesture(mouse_state::drag, press, {150, 50}, {50, 5})));
+    EXPECT_FALSE(second.mouse_event(gesture(mouse_state::release, press, press, {10, 5})));
     EXPECT_DOUBLE_EQ(second.value(), 0.0);
     EXPECT_TRUE(value_events().empty());
-    ASSERT_TRUE(first.mouse_event(gesture(mouse_drag, press, {150, 50}, {50, 5})));
+    ASSERT_TRUE(first.mouse_event(gesture(mouse_state::drag, press, {150, 50}, {50, 5})));
     EXPECT_TRUE(first.moved());
     EXPECT_FALSE(second.moved());
-    ASSERT_TRUE(first.mouse_event(gesture(mouse_release, press, press, {10, 5})));
+    ASSERT_TRUE(first.mouse_event(gesture(mouse_state::release, press, press, {10, 5})));
     EXPECT_EQ(window_->cursor_x, 100 + 40);
 }
 

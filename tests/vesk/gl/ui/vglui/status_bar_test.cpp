@@ -93,19 +93,19 @@ TEST_F(status_bar_test, a_double_click_reports_the_section)
     bar.set_size(520, 16);
     host_.deliver();
 
-    auto click = [&](int32_t state, int32_t x, int32_t button) {
+    auto click = [&](mouse_state state, int32_t x, mouse_button button) {
         vglui::mouse_event record = mouse(state, {x, 5}, {x, 5}, button);
         record.press_local_position = {x, 5};
         return bar.mouse_event(record);
     };
-    EXPECT_FALSE(click(mouse_press, 50, button_left));
-    EXPECT_FALSE(click(mouse_double_click, 50, button_right));
+    EXPECT_FALSE(click(mouse_state::press, 50, mouse_button::left));
+    EXPECT_FALSE(click(mouse_state::double_click, 50, mouse_button::right));
     EXPECT_TRUE(host_.deliver().empty());
 
     const std::pair<int32_t, int32_t> cases[] = {{0, 0}, {100, 0}, {102, -1}, {105, 1}, {405, 1}, {410, 2},
                                                  {510, 2}, {511, -1}, {-3, -1}};
     for (const auto& [x, index] : cases) {
-        EXPECT_TRUE(click(mouse_double_click, x, button_left));
+        EXPECT_TRUE(click(mouse_state::double_click, x, mouse_button::left));
         const auto events = host_.deliver();
         ASSERT_EQ(events.size(), 1u) << x;
         EXPECT_EQ(events[0].type, type_status_bar);

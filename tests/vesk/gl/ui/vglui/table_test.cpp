@@ -66,12 +66,12 @@ protected:
         return {row_header_width_ + int32_t(column) * column_width + 5, header_height + int32_t(row) * row_height + 5};
     }
 
-    void click(point at, bool ctrl = false, bool shift = false, int32_t button = button_left)
+    void click(point at, bool ctrl = false, bool shift = false, mouse_button button = mouse_button::left)
     {
         modifiers_.ctrl = ctrl;
         modifiers_.shift = shift;
-        ui_->mouse_event(at.x, at.y, button, mouse_press);
-        ui_->mouse_event(at.x, at.y, button, mouse_release);
+        ui_->mouse_event(at.x, at.y, button, mouse_state::press);
+        ui_->mouse_event(at.x, at.y, button, mouse_state::release);
         modifiers_ = {};
     }
     void click_cell(unsigned int row, unsigned int column, bool ctrl = false, bool shift = false)
@@ -83,8 +83,8 @@ protected:
     {
         modifiers_.ctrl = ctrl;
         modifiers_.shift = shift;
-        ui_->key_event(code, key_pressed);
-        ui_->key_event(code, key_released);
+        ui_->key_event(code, gl::key_action::down);
+        ui_->key_event(code, gl::key_action::up);
         modifiers_ = {};
     }
 
@@ -202,9 +202,9 @@ TEST_F(table_test, clicks_with_shift_and_ctrl_select_rows_through_the_dispatch)
     click_cell(3, 0, false, true); // rows 0..3 stay, current row 3
     modifiers_ = {};
     const point at = cell_point(2, 1);
-    ui_->mouse_event(at.x, at.y, button_left, mouse_press);
+    ui_->mouse_event(at.x, at.y, mouse_button::left, mouse_state::press);
     EXPECT_EQ(rows_of(*t), (rows{0, 1, 2, 3}));
-    ui_->mouse_event(at.x, at.y, button_left, mouse_release);
+    ui_->mouse_event(at.x, at.y, mouse_button::left, mouse_state::release);
     EXPECT_EQ(rows_of(*t), (rows{2}));
 
     // Ctrl adds an unselected row and removes a selected one.
@@ -321,9 +321,9 @@ TEST_F(table_test, dragging_a_column_separator_resizes_the_column)
     draw_frame();
     const int32_t x = 60; // the separator straddles the column's right edge
     ui_->update_mouse(x, 6);
-    ui_->mouse_event(x, 6, button_left, mouse_press);
-    ui_->mouse_event(x + 10, 6, button_left, mouse_drag);
-    ui_->mouse_event(x + 20, 6, button_left, mouse_release);
+    ui_->mouse_event(x, 6, mouse_button::left, mouse_state::press);
+    ui_->mouse_event(x + 10, 6, mouse_button::left, mouse_state::drag);
+    ui_->mouse_event(x + 20, 6, mouse_button::left, mouse_state::release);
     auto resized = take(event_resize);
     ASSERT_EQ(resized.size(), 2u);
     EXPECT_EQ(resized[0].i_value, 0);
@@ -337,8 +337,8 @@ TEST_F(table_test, dragging_a_column_separator_resizes_the_column)
     EXPECT_EQ(t->get_selection()->current()[1], 1u);
 
     // Dragging far left requests 0 while the header keeps its minimum width.
-    ui_->mouse_event(80, 6, button_left, mouse_press);
-    ui_->mouse_event(0, 6, button_left, mouse_release);
+    ui_->mouse_event(80, 6, mouse_button::left, mouse_state::press);
+    ui_->mouse_event(0, 6, mouse_button::left, mouse_state::release);
     resized = take(event_resize);
     ASSERT_EQ(resized.size(), 1u);
     EXPECT_DOUBLE_EQ(resized[0].d_value, 0.0);
@@ -353,10 +353,10 @@ TEST_F(table_test, dragging_a_column_separator_resizes_the_column)
     }
     draw_frame();
     const int32_t text_width = static_cast<table_cell*>(t->get_cell(1, 0).get())->label_item()->label_size().x;
-    ui_->mouse_event(narrow, 6, button_left, mouse_press);
-    ui_->mouse_event(narrow, 6, button_left, mouse_release);
-    ui_->mouse_event(narrow, 6, button_left, mouse_double_click);
-    ui_->mouse_event(narrow, 6, button_left, mouse_release);
+    ui_->mouse_event(narrow, 6, mouse_button::left, mouse_state::press);
+    ui_->mouse_event(narrow, 6, mouse_button::left, mouse_state::release);
+    ui_->mouse_event(narrow, 6, mouse_button::left, mouse_state::double_click);
+    ui_->mouse_event(narrow, 6, mouse_button::left, mouse_state::release);
     EXPECT_GE(t->get_column_header(0)->width(), text_width);
     EXPECT_GT(t->get_column_header(0)->width(), narrow);
 }
@@ -395,10 +395,10 @@ TEST_F(table_test, a_double_clicked_cell_is_edited_by_typing_and_enter)
     }
     draw_frame();
     const point at = cell_point(1, 0);
-    ui_->mouse_event(at.x, at.y, button_left, mouse_press);
-    ui_->mouse_event(at.x, at.y, button_left, mouse_release);
-    ui_->mouse_event(at.x, at.y, button_left, mouse_double_click);
-    ui_->mouse_event(at.x, at.y, button_left, mouse_release);
+    ui_->mouse_event(at.x, at.y, mouse_button::left, mouse_state::press);
+    ui_->mouse_event(at.x, at.y, mouse_button::left, mouse_state::release);
+    ui_->mouse_event(at.x, at.y, mouse_button::left, mouse_state::double_click);
+    ui_->mouse_event(at.x, at.y, mouse_button::left, mouse_state::release);
     const auto double_clicks = take(event_mouse_double_click);
     ASSERT_EQ(double_clicks.size(), 1u);
     EXPECT_EQ(double_clicks[0].event_name, "old name");
@@ -413,12 +413,12 @@ TEST_F(table_test, a_double_clicked_cell_is_edited_by_typing_and_enter)
     auto* text = static_cast<table_cell*>(t->get_cell(1, 2).get())->label_item();
     ASSERT_EQ(ui_->focused_item(), text);
     for (char c : std::string("new")) {
-        ui_->key_event(std::toupper(c), key_pressed);
+        ui_->key_event(std::toupper(c), gl::key_action::down);
         ui_->char_event(c);
-        ui_->key_event(std::toupper(c), key_released);
+        ui_->key_event(std::toupper(c), gl::key_action::up);
     }
-    ui_->key_event(13, key_pressed);
-    ui_->key_event(13, key_released);
+    ui_->key_event(13, gl::key_action::down);
+    ui_->key_event(13, gl::key_action::up);
     EXPECT_FALSE(text->editing());
     // The table's rename event keeps the label's type and carries the table's id.
     std::vector<event> found;
@@ -453,10 +453,10 @@ TEST_F(table_test, a_draggable_cell_starts_a_drag_of_the_selection)
     click_cell(1, 0);
     click_cell(2, 0, true);
     const point at = cell_point(2, 0);
-    ui_->mouse_event(at.x, at.y, button_left, mouse_press);
-    ui_->mouse_event(at.x + 2, at.y, button_left, mouse_drag);
+    ui_->mouse_event(at.x, at.y, mouse_button::left, mouse_state::press);
+    ui_->mouse_event(at.x + 2, at.y, mouse_button::left, mouse_state::drag);
     EXPECT_FALSE(ui_->is_dragging()) << "2 pixels are not a drag";
-    ui_->mouse_event(at.x + 3, at.y, button_left, mouse_drag);
+    ui_->mouse_event(at.x + 3, at.y, mouse_button::left, mouse_state::drag);
     ASSERT_TRUE(ui_->is_dragging());
     const drag_data& drag = ui_->current_drag();
     EXPECT_EQ(drag.source_id, 77);
@@ -464,7 +464,7 @@ TEST_F(table_test, a_draggable_cell_starts_a_drag_of_the_selection)
     EXPECT_EQ(drag.item_ids, (std::vector<int32_t>{101, 102}));
     EXPECT_EQ(drag.item_text, "row1|row2");
     EXPECT_EQ(drag.picture_style, 66);
-    ui_->mouse_event(at.x + 3, at.y, button_left, mouse_release);
+    ui_->mouse_event(at.x + 3, at.y, mouse_button::left, mouse_state::release);
 }
 
 TEST_F(table_test, selected_rows_and_cells_are_drawn_in_the_selection_colours)

@@ -33,7 +33,7 @@ protected:
     }
     static vglui::mouse_event drag(int32_t press_x, int32_t x)
     {
-        vglui::mouse_event record = mouse(mouse_drag, {x, 5}, {x, 5});
+        vglui::mouse_event record = mouse(mouse_state::drag, {x, 5}, {x, 5});
         record.press_position = {press_x, 5};
         return record;
     }
@@ -68,7 +68,7 @@ TEST_F(time_bar_widget_test, dragging_moves_relative_to_the_press_and_clamps)
     bar.current_time = frames(500);
 
     // A press alone changes nothing and raises nothing.
-    EXPECT_TRUE(bar.mouse_event(mouse(mouse_press, {100, 5}, {100, 5})));
+    EXPECT_TRUE(bar.mouse_event(mouse(mouse_state::press, {100, 5}, {100, 5})));
     EXPECT_TRUE(host_.deliver().empty());
     EXPECT_EQ(bar.current_time.total_frames(), 500);
 
@@ -78,7 +78,7 @@ TEST_F(time_bar_widget_test, dragging_moves_relative_to_the_press_and_clamps)
     EXPECT_EQ(bar.current_time.total_frames(), 0);
     EXPECT_TRUE(bar.mouse_event(drag(100, 5000)));
     EXPECT_EQ(bar.current_time.total_frames(), 1000);
-    EXPECT_TRUE(bar.mouse_event(mouse(mouse_release, {}, {})));
+    EXPECT_TRUE(bar.mouse_event(mouse(mouse_state::release, {}, {})));
     EXPECT_FALSE(bar.mouse_event(drag(100, 150)));
 
     const std::vector<event> events = host_.deliver();
@@ -91,7 +91,7 @@ TEST_F(time_bar_widget_test, dragging_moves_relative_to_the_press_and_clamps)
     EXPECT_DOUBLE_EQ(events[3].d_value, 1000.0);
 
     // A double click jumps to the clicked time.
-    EXPECT_TRUE(bar.mouse_event(mouse(mouse_double_click, {}, {250, 5})));
+    EXPECT_TRUE(bar.mouse_event(mouse(mouse_state::double_click, {}, {250, 5})));
     EXPECT_EQ(bar.current_time.total_frames(), 250);
 }
 
@@ -104,8 +104,8 @@ TEST_F(time_bar_widget_test, each_bar_keeps_its_own_drag_origin)
     }
     first.current_time = frames(800);
     second.current_time = frames(100);
-    first.mouse_event(mouse(mouse_press, {}, {}));
-    second.mouse_event(mouse(mouse_press, {}, {}));
+    first.mouse_event(mouse(mouse_state::press, {}, {}));
+    second.mouse_event(mouse(mouse_state::press, {}, {}));
     first.mouse_event(drag(0, 10));
     EXPECT_EQ(first.current_time.total_frames(), 810);
     second.mouse_event(drag(0, 10));
@@ -117,7 +117,7 @@ TEST_F(time_bar_widget_test, a_bar_without_length_ignores_moves_and_draws_only_i
     time_bar_widget bar(3);
     bar.set_size(200, 30);
     bar.current_time = frames(7);
-    EXPECT_TRUE(bar.mouse_event(mouse(mouse_double_click, {}, {50, 5})));
+    EXPECT_TRUE(bar.mouse_event(mouse(mouse_state::double_click, {}, {50, 5})));
     EXPECT_TRUE(bar.mouse_event(drag(0, 50)));
     EXPECT_EQ(bar.current_time.total_frames(), 7);
     host_.deliver();

@@ -25,8 +25,8 @@ protected:
     }
     void click(item& it, point local)
     {
-        it.mouse_event(mouse(mouse_press, local, local));
-        it.mouse_event(mouse(mouse_release, local, local));
+        it.mouse_event(mouse(mouse_state::press, local, local));
+        it.mouse_event(mouse(mouse_state::release, local, local));
     }
     ::vesk::test::rgba8 at(::vesk::test::gl_test_target& target, int x, int y) { return target.pixel(x, size - 1 - y); }
 };
@@ -46,15 +46,15 @@ TEST_F(toggle_test, click_switches_on_release_and_raises_value_changed)
     EXPECT_EQ(events[0].undo_event, nullptr);
 
     // Dragged out: no switch; dragged back: the release switches.
-    t.mouse_event(mouse(mouse_press, {5, 5}, {5, 5}));
-    t.mouse_event(mouse(mouse_drag, {200, 5}, {200, 5}));
+    t.mouse_event(mouse(mouse_state::press, {5, 5}, {5, 5}));
+    t.mouse_event(mouse(mouse_state::drag, {200, 5}, {200, 5}));
     EXPECT_FALSE(t.pressed());
-    t.mouse_event(mouse(mouse_release, {200, 5}, {200, 5}));
+    t.mouse_event(mouse(mouse_state::release, {200, 5}, {200, 5}));
     EXPECT_TRUE(t.value());
-    t.mouse_event(mouse(mouse_press, {5, 5}, {5, 5}));
-    t.mouse_event(mouse(mouse_drag, {200, 5}, {200, 5}));
-    t.mouse_event(mouse(mouse_drag, {6, 5}, {6, 5}));
-    t.mouse_event(mouse(mouse_release, {200, 5}, {200, 5}));
+    t.mouse_event(mouse(mouse_state::press, {5, 5}, {5, 5}));
+    t.mouse_event(mouse(mouse_state::drag, {200, 5}, {200, 5}));
+    t.mouse_event(mouse(mouse_state::drag, {6, 5}, {6, 5}));
+    t.mouse_event(mouse(mouse_state::release, {200, 5}, {200, 5}));
     EXPECT_FALSE(t.value());
 
     host_.deliver();
@@ -67,7 +67,7 @@ TEST_F(toggle_test, click_switches_on_release_and_raises_value_changed)
     EXPECT_FALSE(events[0].undo_event->b_value);
     EXPECT_TRUE(events[0].redo_event->b_value);
 
-    EXPECT_FALSE(t.mouse_event(mouse(mouse_press, {5, 5}, {5, 5}, button_right)));
+    EXPECT_FALSE(t.mouse_event(mouse(mouse_state::press, {5, 5}, {5, 5}, mouse_button::right)));
 }
 
 TEST_F(toggle_test, action_on_mouse_down_and_process_event)
@@ -75,10 +75,10 @@ TEST_F(toggle_test, action_on_mouse_down_and_process_event)
     toggle t("Mute", 4, false);
     t.set_size(80, 20);
     t.set_action_on_mouse_down(true);
-    t.mouse_event(mouse(mouse_press, {5, 5}, {5, 5}));
+    t.mouse_event(mouse(mouse_state::press, {5, 5}, {5, 5}));
     EXPECT_TRUE(t.value());
     EXPECT_EQ(events_of(event_value_changed).size(), 1u);
-    t.mouse_event(mouse(mouse_release, {5, 5}, {5, 5}));
+    t.mouse_event(mouse(mouse_state::release, {5, 5}, {5, 5}));
     EXPECT_TRUE(t.value());
     EXPECT_TRUE(host_.deliver().empty());
 
@@ -101,10 +101,10 @@ TEST_F(toggle_test, secondary_icon_answers_clicks_without_switching)
     EXPECT_EQ(events[0].event_type, event_button_pressed);
     EXPECT_TRUE(events[0].b_value);
 
-    t.mouse_event(mouse(mouse_press, {90, 10}, {90, 10}));
-    t.mouse_event(mouse(mouse_drag, {40, 10}, {40, 10}));
+    t.mouse_event(mouse(mouse_state::press, {90, 10}, {90, 10}));
+    t.mouse_event(mouse(mouse_state::drag, {40, 10}, {40, 10}));
     EXPECT_FALSE(t.icon_hot());
-    t.mouse_event(mouse(mouse_release, {40, 10}, {40, 10}));
+    t.mouse_event(mouse(mouse_state::release, {40, 10}, {40, 10}));
     EXPECT_TRUE(host_.deliver().empty());
     EXPECT_TRUE(t.value());
 }
@@ -114,15 +114,15 @@ TEST_F(toggle_test, label_editor_renames_or_cancels)
     toggle t("Old", 7, false);
     t.set_size(100, 20);
     // Not editable: F2 does nothing.
-    EXPECT_FALSE(t.key_event(key_f2, 1));
+    EXPECT_FALSE(t.key_event(key_f2, key_state::pressed));
     EXPECT_EQ(t.label_editor(), nullptr);
     t.set_editable(true);
     host_.modifiers_.shift = true;
-    t.key_event(key_f2, 1);
+    t.key_event(key_f2, key_state::pressed);
     EXPECT_EQ(t.label_editor(), nullptr);
     host_.modifiers_ = {};
 
-    t.mouse_event(mouse(mouse_double_click, {5, 5}, {5, 5}));
+    t.mouse_event(mouse(mouse_state::double_click, {5, 5}, {5, 5}));
     ASSERT_NE(t.label_editor(), nullptr);
     EXPECT_TRUE(t.editing());
     EXPECT_EQ(host_.pop_up_, t.label_editor());
@@ -146,7 +146,7 @@ TEST_F(toggle_test, label_editor_renames_or_cancels)
 
     // Hide cancels.
     host_.focused_ = nullptr;
-    t.key_event(key_f2, 1);
+    t.key_event(key_f2, key_state::pressed);
     ASSERT_NE(t.label_editor(), nullptr);
     event hide(type_pop_up_widget, invalid_id);
     hide.event_type = event_hide;

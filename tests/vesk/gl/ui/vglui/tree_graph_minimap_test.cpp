@@ -36,10 +36,11 @@ protected:
         holder->set_alpha(1.0f);
     }
 
-    void click(point local, int32_t state = mouse_press)
+    void click(point local, mouse_state state = mouse_state::press)
     {
         const point p = minimap_->global_position() + local;
-        ui_->mouse_event(p.x, p.y, state == mouse_press ? button_left : -1, state == mouse_press ? state : -1);
+        ui_->mouse_event(p.x, p.y, state == mouse_state::press ? mouse_button::left : mouse_button::none,
+                         state == mouse_state::press ? state : mouse_state::unset);
     }
     ::vesk::test::rgba8 pixel(::vesk::test::gl_test_target& target, point local)
     {
@@ -62,17 +63,17 @@ TEST_F(tree_graph_minimap_test, clicks_and_drags_centre_the_graph_view_within_th
     EXPECT_EQ(delivered_[0].id, 301);
     EXPECT_EQ(delivered_[0].type, type_tree_graph_minimap);
 
-    click({0, 0}, mouse_drag);
+    click({0, 0}, mouse_state::drag);
     EXPECT_EQ(graph_->scroll(), point(0, 0));
-    click({320, 320}, mouse_drag);
+    click({320, 320}, mouse_state::drag);
     EXPECT_EQ(graph_->scroll(), point(16000 - 800, 16000 - 600));
-    ui_->mouse_event(minimap_->global_position().x + 5, minimap_->global_position().y + 5, button_left,
-                     mouse_release);
+    ui_->mouse_event(minimap_->global_position().x + 5, minimap_->global_position().y + 5, mouse_button::left,
+                     mouse_state::release);
 
     delivered_.clear();
     const point before = graph_->scroll();
     const point p = minimap_->global_position() + point{50, 50};
-    EXPECT_FALSE(ui_->mouse_event(p.x, p.y, button_middle, mouse_wheel_forward));
+    EXPECT_FALSE(ui_->mouse_event(p.x, p.y, mouse_button::middle, mouse_state::wheel_forward));
     EXPECT_EQ(graph_->scroll(), before);
     EXPECT_TRUE(delivered_.empty());
 }

@@ -178,11 +178,11 @@ TEST_F(tree_graph_geometry_test, snapping_requests_and_thumbnails)
 
     // A grid change while its slider is held asks for nothing; at the release the snapped boxes follow.
     event held;
-    held.mouse_state = mouse_drag;
+    held.mouse_state = to_code(mouse_state::drag);
     graph.set_grid_cell_width(held, 100);
     EXPECT_TRUE(host_.deliver().empty());
     event released;
-    released.mouse_state = mouse_release;
+    released.mouse_state = to_code(mouse_state::release);
     graph.set_grid_cell_height(released, 20);
     sent = host_.deliver();
     ASSERT_EQ(sent.size(), 1u);
@@ -268,20 +268,20 @@ protected:
 
     // Window point of a canvas point at zoom ratio 1.
     point at(point canvas) const { return graph_->global_position() + canvas - graph_->scroll(); }
-    void press(point canvas, int32_t button = button_left)
+    void press(point canvas, mouse_button button = mouse_button::left)
     {
         const point p = at(canvas);
-        ui_->mouse_event(p.x, p.y, button, mouse_press);
+        ui_->mouse_event(p.x, p.y, button, mouse_state::press);
     }
     void move(point canvas)
     {
         const point p = at(canvas);
-        ui_->mouse_event(p.x, p.y, -1, -1);
+        ui_->mouse_event(p.x, p.y, mouse_button::none, mouse_state::unset);
     }
-    void release(point canvas, int32_t button = button_left)
+    void release(point canvas, mouse_button button = mouse_button::left)
     {
         const point p = at(canvas);
-        ui_->mouse_event(p.x, p.y, button, mouse_release);
+        ui_->mouse_event(p.x, p.y, button, mouse_state::release);
     }
     std::vector<event> of_kind(int32_t kind) const
     {
@@ -330,7 +330,7 @@ TEST_F(tree_graph_ui_test, a_box_is_selected_and_dragged_onto_the_grid)
     ASSERT_EQ(moving.size(), 2u);
     EXPECT_EQ(moving[1].a_data, 40);
     EXPECT_EQ(moving[1].b_data, 0);
-    EXPECT_EQ(moving[1].mouse_state, mouse_drag);
+    EXPECT_EQ(moving[1].mouse_state, to_code(mouse_state::drag));
 
     release({1070, 1030});
     const auto released = of_kind(event_box_selection);
@@ -339,7 +339,7 @@ TEST_F(tree_graph_ui_test, a_box_is_selected_and_dragged_onto_the_grid)
     EXPECT_TRUE(released[0].b_value);
     const auto done = of_kind(event_selection_moved);
     ASSERT_EQ(done.size(), 3u);
-    EXPECT_EQ(done[2].mouse_state, mouse_release);
+    EXPECT_EQ(done[2].mouse_state, to_code(mouse_state::release));
     EXPECT_EQ(done[2].a_data, 36) << "the snapped displacement";
     EXPECT_EQ(done[2].b_data, -2);
     EXPECT_EQ(done[2].c_data, -1);
@@ -388,14 +388,14 @@ TEST_F(tree_graph_ui_test, a_box_dragged_with_shift_over_a_fitting_link_is_offer
     graph_->boxes().clear();
     graph_->links().clear();
     const point inside = graph_->global_position() + point{100, 100};
-    ui_->mouse_event(inside.x, inside.y, button_left, mouse_press);
-    ui_->mouse_event(inside.x + 210, inside.y, -1, -1);
+    ui_->mouse_event(inside.x, inside.y, mouse_button::left, mouse_state::press);
+    ui_->mouse_event(inside.x + 210, inside.y, mouse_button::none, mouse_state::unset);
     EXPECT_EQ(graph_->scroll().x, 1010);
-    ui_->mouse_event(inside.x + 300, inside.y, -1, -1);
+    ui_->mouse_event(inside.x + 300, inside.y, mouse_button::none, mouse_state::unset);
     EXPECT_EQ(graph_->scroll().x, 1050);
-    ui_->mouse_event(inside.x - 150, inside.y, -1, -1);
+    ui_->mouse_event(inside.x - 150, inside.y, mouse_button::none, mouse_state::unset);
     EXPECT_EQ(graph_->scroll().x, 1010);
-    ui_->mouse_event(inside.x - 150, inside.y, button_left, mouse_release);
+    ui_->mouse_event(inside.x - 150, inside.y, mouse_button::left, mouse_state::release);
 }
 
 TEST_F(tree_graph_ui_test, links_are_connected_refused_replaced_and_taken_up)
@@ -501,10 +501,10 @@ TEST_F(tree_graph_ui_test, the_right_button_pans_and_selects_and_the_wheel_zooms
     using namespace tree_graph_test_detail;
     // A right drag pans: the canvas follows the pointer; no menu opens.
     const point start = at({1100, 1100});
-    ui_->mouse_event(start.x, start.y, button_right, mouse_press);
-    ui_->mouse_event(start.x + 10, start.y, -1, -1);
-    ui_->mouse_event(start.x + 30, start.y - 10, -1, -1);
-    ui_->mouse_event(start.x + 30, start.y - 10, button_right, mouse_release);
+    ui_->mouse_event(start.x, start.y, mouse_button::right, mouse_state::press);
+    ui_->mouse_event(start.x + 10, start.y, mouse_button::none, mouse_state::unset);
+    ui_->mouse_event(start.x + 30, start.y - 10, mouse_button::none, mouse_state::unset);
+    ui_->mouse_event(start.x + 30, start.y - 10, mouse_button::right, mouse_state::release);
     EXPECT_EQ(graph_->scroll(), point(970, 1010));
     EXPECT_EQ(of_kind(event_value_changed).size(), 2u);
     EXPECT_EQ(of_kind(event_value_changed)[0].type, 0);
@@ -521,8 +521,8 @@ TEST_F(tree_graph_ui_test, the_right_button_pans_and_selects_and_the_wheel_zooms
     auto menu = std::make_shared<contextual_menu>("Box menu", 300);
     graph_->boxes()[0].menu = menu;
     delivered_.clear();
-    press({1040, 1030}, button_right);
-    release({1040, 1030}, button_right);
+    press({1040, 1030}, mouse_button::right);
+    release({1040, 1030}, mouse_button::right);
     EXPECT_TRUE(graph_->boxes()[0].selected);
     EXPECT_FALSE(graph_->boxes()[1].selected);
     EXPECT_TRUE(graph_->links()[0].selected);
@@ -536,7 +536,7 @@ TEST_F(tree_graph_ui_test, the_right_button_pans_and_selects_and_the_wheel_zooms
     const point pointer{1100, 1050};
     const point window = at(pointer);
     for (int i = 0; i < 8; ++i)
-        ui_->mouse_event(window.x, window.y, button_middle, mouse_wheel_forward);
+        ui_->mouse_event(window.x, window.y, mouse_button::middle, mouse_state::wheel_forward);
     EXPECT_NEAR(graph_->zoom_ratio(), 0.2326, 1e-4);
     EXPECT_EQ(graph_->zoom_percent(), 429);
     const auto zooms = of_kind(event_zoom);
@@ -547,10 +547,10 @@ TEST_F(tree_graph_ui_test, the_right_button_pans_and_selects_and_the_wheel_zooms
     EXPECT_LE(std::abs(now.x - pointer.x), 8);
     EXPECT_LE(std::abs(now.y - pointer.y), 8);
     for (int i = 0; i < 5; ++i)
-        ui_->mouse_event(window.x, window.y, button_middle, mouse_wheel_forward);
+        ui_->mouse_event(window.x, window.y, mouse_button::middle, mouse_state::wheel_forward);
     EXPECT_EQ(graph_->zoom_ratio(), tree_graph::min_zoom_ratio);
     for (int i = 0; i < 40; ++i)
-        ui_->mouse_event(window.x, window.y, button_middle, mouse_wheel_backward);
+        ui_->mouse_event(window.x, window.y, mouse_button::middle, mouse_state::wheel_backward);
     EXPECT_EQ(graph_->zoom_ratio(), tree_graph::max_zoom_ratio);
     EXPECT_EQ(of_kind(event_zoom).back().d_value, 1.0);
 }
@@ -563,7 +563,7 @@ TEST_F(tree_graph_ui_test, an_element_dragged_in_is_previewed_and_dropped_on_the
     probe* source = nullptr;
     panel(400, {340, 250}, {40, 30}, 401, source);
     source->on_mouse = [this](const vglui::mouse_event& mouse) {
-        if (mouse.state == mouse_drag && !ui_->is_dragging()) {
+        if (mouse.state == mouse_state::drag && !ui_->is_dragging()) {
             drag_data drag;
             drag.source_id = 77;
             drag.source_string_id = "modules";
@@ -572,8 +572,8 @@ TEST_F(tree_graph_ui_test, an_element_dragged_in_is_previewed_and_dropped_on_the
             ui_->start_drag(drag);
         }
     };
-    ui_->mouse_event(350, 260, button_left, mouse_press);
-    ui_->mouse_event(352, 260, -1, -1);
+    ui_->mouse_event(350, 260, mouse_button::left, mouse_state::press);
+    ui_->mouse_event(352, 260, mouse_button::none, mouse_state::unset);
     ASSERT_TRUE(ui_->is_dragging());
 
     // First drag-over: b_value true, position unsnapped; the owner answers with the preview box.
@@ -676,7 +676,7 @@ TEST_F(tree_graph_ui_test, boxes_and_links_are_drawn_where_they_belong)
     EXPECT_GT(lit_pixels(), 500);
     const point centre = graph_->global_position() + point{150, 100};
     for (int i = 0; i < 5; ++i)
-        ui_->mouse_event(centre.x, centre.y, button_middle, mouse_wheel_backward);
+        ui_->mouse_event(centre.x, centre.y, mouse_button::middle, mouse_state::wheel_backward);
     ASSERT_GT(graph_->zoom_ratio(), 2.0);
     draw_frame();
     EXPECT_EQ(lit_pixels(), 0);

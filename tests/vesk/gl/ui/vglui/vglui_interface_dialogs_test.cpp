@@ -82,8 +82,8 @@ TEST_F(file_chooser_test, the_answer_comes_back_as_the_callers_event)
     // whole path.
     dialog->name_field()->set_text("new show.sdx");
     for (int press = 0; press < 2; ++press) {
-        ui_->key_event(13, 1);
-        ui_->key_event(13, 3);
+        ui_->key_event(13, gl::key_action::down);
+        ui_->key_event(13, gl::key_action::up);
         ui_->process_events();
     }
     for (int round = 0; round < 4; ++round)

@@ -57,19 +57,19 @@ TEST_F(interface_fixture, hover_and_press_are_drawn_and_the_press_gives_focus)
     EXPECT_TRUE(is_colour(frame_pixel(target, 30, 30), 0, 255, 0)) << frame_pixel(target, 30, 30);
     EXPECT_TRUE(is_colour(frame_pixel(target, 5, 5), 0, 0, 0));
 
-    EXPECT_TRUE(ui_->mouse_event(30, 30, button_left, mouse_press));
+    EXPECT_TRUE(ui_->mouse_event(30, 30, mouse_button::left, mouse_state::press));
     EXPECT_EQ(ui_->focused_item(), p->it);
     ASSERT_EQ(p->records.size(), 1u);
-    EXPECT_EQ(p->records[0].state, mouse_press);
+    EXPECT_EQ(p->records[0].state, mouse_state::press);
     EXPECT_EQ(p->records[0].local_position, point(6, 6)); // (30, 30) - panel (20, 20) - item (4, 4)
     EXPECT_TRUE(is_colour(frame_pixel(target, 30, 30), 255, 0, 0));
 
     // The focused item captures the drag, even outside its rectangle, and the release.
-    ui_->mouse_event(150, 120, -1, -1);
-    ui_->mouse_event(150, 120, button_left, mouse_release);
+    ui_->mouse_event(150, 120, mouse_button::none, mouse_state::unset);
+    ui_->mouse_event(150, 120, mouse_button::left, mouse_state::release);
     ASSERT_EQ(p->records.size(), 3u);
-    EXPECT_EQ(p->records[1].state, mouse_drag);
-    EXPECT_EQ(p->records[2].state, mouse_release);
+    EXPECT_EQ(p->records[1].state, mouse_state::drag);
+    EXPECT_EQ(p->records[2].state, mouse_state::release);
     EXPECT_EQ(p->records[2].press_local_position, point(6, 6));
 }
 
@@ -79,12 +79,12 @@ TEST_F(interface_fixture, a_second_button_during_a_drag_is_ignored_and_a_click_o
     panel(10, {20, 20}, {40, 30}, 11, p);
     std::vector<mouse_data> heard;
     ui_->set_mouse_listener(std::function<void(const mouse_data&)>([&](const mouse_data& d) { heard.push_back(d); }));
-    ui_->mouse_event(30, 30, button_left, mouse_press);
-    EXPECT_FALSE(ui_->mouse_event(30, 30, button_right, mouse_press));
+    ui_->mouse_event(30, 30, mouse_button::left, mouse_state::press);
+    EXPECT_FALSE(ui_->mouse_event(30, 30, mouse_button::right, mouse_state::press));
     EXPECT_EQ(p->records.size(), 1u);
-    ui_->mouse_event(30, 30, button_left, mouse_release);
+    ui_->mouse_event(30, 30, mouse_button::left, mouse_state::release);
 
-    ui_->mouse_event(180, 140, button_left, mouse_press);
+    ui_->mouse_event(180, 140, mouse_button::left, mouse_state::press);
     EXPECT_EQ(ui_->focused_item(), nullptr);
     ASSERT_FALSE(heard.empty());
     EXPECT_EQ(heard.back().mouse_item_id, no_item_mouse_id);
@@ -98,7 +98,7 @@ TEST_F(interface_fixture, drag_and_drop_reaches_the_accepting_item_and_survives_
     panel(20, {100, 10}, {40, 30}, 21, target_probe);
     target_probe->it->set_accept_drop(true, {11}, {});
     source->on_mouse = [this](const vglui::mouse_event& mouse) {
-        if (mouse.state == mouse_drag && !ui_->is_dragging()) {
+        if (mouse.state == mouse_state::drag && !ui_->is_dragging()) {
             drag_data drag;
             drag.source_id = 11;
             drag.item_id = 7;
@@ -106,14 +106,14 @@ TEST_F(interface_fixture, drag_and_drop_reaches_the_accepting_item_and_survives_
         }
     };
 
-    ui_->mouse_event(20, 20, button_left, mouse_press);
-    ui_->mouse_event(30, 20, -1, -1); // starts the drag
+    ui_->mouse_event(20, 20, mouse_button::left, mouse_state::press);
+    ui_->mouse_event(30, 20, mouse_button::none, mouse_state::unset); // starts the drag
     ASSERT_TRUE(ui_->is_dragging());
     EXPECT_FALSE(ui_->start_drag(drag_data{})) << "a second drag is refused";
-    ui_->mouse_event(110, 20, -1, -1);
+    ui_->mouse_event(110, 20, mouse_button::none, mouse_state::unset);
     EXPECT_EQ(ui_->drop_target(), target_probe->it);
     EXPECT_TRUE(ui_->drop_accepted());
-    ui_->mouse_event(110, 20, button_left, mouse_release);
+    ui_->mouse_event(110, 20, mouse_button::left, mouse_state::release);
     EXPECT_FALSE(ui_->is_dragging());
     ASSERT_FALSE(delivered_.empty());
     EXPECT_EQ(delivered_.back().event_type, event_drop);
@@ -122,13 +122,13 @@ TEST_F(interface_fixture, drag_and_drop_reaches_the_accepting_item_and_survives_
 
     // A drag that leaves the window and is released there drops nothing and ends cleanly.
     delivered_.clear();
-    ui_->mouse_event(20, 20, button_left, mouse_press);
-    ui_->mouse_event(30, 20, -1, -1);
+    ui_->mouse_event(20, 20, mouse_button::left, mouse_state::press);
+    ui_->mouse_event(30, 20, mouse_button::none, mouse_state::unset);
     ASSERT_TRUE(ui_->is_dragging());
-    ui_->mouse_event(110, 20, -1, -1);
-    ui_->mouse_event(-500, -400, -1, -1);
+    ui_->mouse_event(110, 20, mouse_button::none, mouse_state::unset);
+    ui_->mouse_event(-500, -400, mouse_button::none, mouse_state::unset);
     EXPECT_EQ(ui_->drop_target(), nullptr);
-    ui_->mouse_event(-500, -400, button_left, mouse_release);
+    ui_->mouse_event(-500, -400, mouse_button::left, mouse_state::release);
     EXPECT_FALSE(ui_->is_dragging());
     for (const event& e : delivered_)
         EXPECT_NE(e.event_type, event_drop);
@@ -146,15 +146,15 @@ TEST_F(interface_fixture, items_removed_during_input_are_forgotten)
         ui_->remove_container(w, true);
     };
     ui_->update_mouse(30, 30);
-    EXPECT_TRUE(ui_->mouse_event(30, 30, button_left, mouse_press));
+    EXPECT_TRUE(ui_->mouse_event(30, 30, mouse_button::left, mouse_state::press));
     EXPECT_EQ(late_callbacks, 0);
     EXPECT_EQ(ui_->focused_item(), nullptr);
     EXPECT_EQ(ui_->hovered_item(), nullptr);
     EXPECT_TRUE(ui_->containers().empty());
     // Further input and a frame run on an empty interface.
-    ui_->mouse_event(31, 31, -1, -1);
-    ui_->mouse_event(31, 31, button_left, mouse_release);
-    EXPECT_FALSE(ui_->key_event(65, 1));
+    ui_->mouse_event(31, 31, mouse_button::none, mouse_state::unset);
+    ui_->mouse_event(31, 31, mouse_button::left, mouse_state::release);
+    EXPECT_FALSE(ui_->key_event(65, gl::key_action::down));
     ui_->draw();
 }
 
@@ -169,18 +169,18 @@ TEST_F(interface_fixture, modal_message_box_captures_mouse_and_shortcuts)
     EXPECT_TRUE(ui_->is_modal());
     EXPECT_EQ(ui_->focused_item(), box);
 
-    ui_->mouse_event(20, 20, button_left, mouse_press);
-    ui_->mouse_event(20, 20, button_left, mouse_release);
+    ui_->mouse_event(20, 20, mouse_button::left, mouse_state::press);
+    ui_->mouse_event(20, 20, mouse_button::left, mouse_state::release);
     EXPECT_TRUE(below->records.empty()) << "nothing below a modal box receives the mouse";
     EXPECT_EQ(ui_->focused_item(), box);
 
     ui_->add_global_shortcut(key_shortcut("Blocked", "Global", 66, false, false, false, 500, 2, false));
     ui_->add_global_shortcut(key_shortcut("Allowed", "Global", 67, false, false, false, 501, 2, true));
     delivered_.clear();
-    EXPECT_FALSE(ui_->key_event(66, 1));
-    ui_->key_event(66, 3);
-    EXPECT_TRUE(ui_->key_event(67, 1));
-    ui_->key_event(67, 3);
+    EXPECT_FALSE(ui_->key_event(66, gl::key_action::down));
+    ui_->key_event(66, gl::key_action::up);
+    EXPECT_TRUE(ui_->key_event(67, gl::key_action::down));
+    ui_->key_event(67, gl::key_action::up);
     ASSERT_EQ(delivered_.size(), 1u);
     EXPECT_EQ(delivered_[0].id, 501);
 
@@ -191,7 +191,7 @@ TEST_F(interface_fixture, modal_message_box_captures_mouse_and_shortcuts)
         ui_->draw();
     EXPECT_FALSE(ui_->is_modal());
     EXPECT_TRUE(ui_->message_boxes().empty());
-    ui_->mouse_event(20, 20, button_left, mouse_press);
+    ui_->mouse_event(20, 20, mouse_button::left, mouse_state::press);
     EXPECT_EQ(below->records.size(), 1u);
 }
 
@@ -213,8 +213,8 @@ TEST_F(interface_fixture, keys_walk_the_focus_chain_then_the_front_container_the
     probe* p = nullptr;
     widget* w = panel(10, {20, 20}, {40, 30}, 11, p);
     w->set_string_id("panel_10");
-    ui_->mouse_event(30, 30, button_left, mouse_press);
-    ui_->mouse_event(30, 30, button_left, mouse_release);
+    ui_->mouse_event(30, 30, mouse_button::left, mouse_state::press);
+    ui_->mouse_event(30, 30, mouse_button::left, mouse_state::release);
     ASSERT_EQ(ui_->focused_item(), p->it);
 
     ui_->add_shortcut(10, key_shortcut("Local", "Panel", 83, true, false, false, 700, 2, false));
@@ -222,9 +222,9 @@ TEST_F(interface_fixture, keys_walk_the_focus_chain_then_the_front_container_the
     ui_->add_global_shortcut(key_shortcut("Other", "Global", 84, false, false, false, 801, 2, false));
 
     modifiers_.ctrl = true;
-    ui_->key_event(17, 1);
+    ui_->key_event(17, gl::key_action::down);
     delivered_.clear();
-    EXPECT_TRUE(ui_->key_event(83, 1));
+    EXPECT_TRUE(ui_->key_event(83, gl::key_action::down));
     ASSERT_EQ(delivered_.size(), 1u);
     EXPECT_EQ(delivered_[0].event_type, event_shortcut_key);
     EXPECT_EQ(delivered_[0].id, 700) << "the focused item's container list comes before the global list";
@@ -233,23 +233,23 @@ TEST_F(interface_fixture, keys_walk_the_focus_chain_then_the_front_container_the
     EXPECT_EQ(delivered_[0].a_data, 1.0);
     // Holding the key repeats: a press-only shortcut does not fire again.
     delivered_.clear();
-    EXPECT_EQ(ui_->key_state(), key_pressed);
-    ui_->key_event(83, 1);
-    EXPECT_EQ(ui_->key_state(), key_repeated);
+    EXPECT_EQ(ui_->key_state(), key_state::pressed);
+    ui_->key_event(83, gl::key_action::down);
+    EXPECT_EQ(ui_->key_state(), key_state::repeated);
     EXPECT_TRUE(delivered_.empty());
-    ui_->key_event(83, 3);
-    EXPECT_EQ(ui_->key_state(), key_released);
+    ui_->key_event(83, gl::key_action::up);
+    EXPECT_EQ(ui_->key_state(), key_state::released);
 
     // Ctrl+Shift+S does not match Ctrl+S; a key without any handler is simply not taken.
     modifiers_.shift = true;
-    EXPECT_FALSE(ui_->key_event(83, 1));
-    ui_->key_event(83, 3);
+    EXPECT_FALSE(ui_->key_event(83, gl::key_action::down));
+    ui_->key_event(83, gl::key_action::up);
     modifiers_ = {};
-    ui_->key_event(17, 3);
-    EXPECT_FALSE(ui_->key_event(90, 1));
-    ui_->key_event(90, 3);
-    EXPECT_TRUE(ui_->key_event(84, 1));
-    ui_->key_event(84, 3);
+    ui_->key_event(17, gl::key_action::up);
+    EXPECT_FALSE(ui_->key_event(90, gl::key_action::down));
+    ui_->key_event(90, gl::key_action::up);
+    EXPECT_TRUE(ui_->key_event(84, gl::key_action::down));
+    ui_->key_event(84, gl::key_action::up);
     ASSERT_EQ(delivered_.size(), 1u);
     EXPECT_EQ(delivered_[0].id, 801);
     EXPECT_EQ(ui_->get_shortcuts(700).size(), 1u);
@@ -418,7 +418,7 @@ TEST_F(interface_fixture, zoom_pan_and_scale_map_window_points)
     // Alt + wheel backward from 0.95 gives 1.05, snapped to exactly 1.
     ui_->set_zoom(0.95f);
     modifiers_.alt = true;
-    EXPECT_TRUE(ui_->mouse_event(500, 400, -1, mouse_wheel_backward));
+    EXPECT_TRUE(ui_->mouse_event(500, 400, mouse_button::none, mouse_state::wheel_backward));
     EXPECT_EQ(ui_->zoom(), 1.0f);
     EXPECT_FALSE(ui_->view_transformed());
 }

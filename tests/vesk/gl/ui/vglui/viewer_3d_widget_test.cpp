@@ -45,16 +45,17 @@ protected:
 
     // Interface position of a point local to the viewer.
     point at(int32_t x, int32_t y) const { return at_ + point{x, y}; }
-    void drag(int32_t button, point from, point to)
+    void drag(mouse_button button, point from, point to)
     {
-        ui_->mouse_event(from.x, from.y, button, mouse_press);
-        ui_->mouse_event(to.x, to.y, -1, -1);
-        ui_->mouse_event(to.x, to.y, button, mouse_release);
+        ui_->mouse_event(from.x, from.y, button, mouse_state::press);
+        ui_->mouse_event(to.x, to.y, mouse_button::none, mouse_state::unset);
+        ui_->mouse_event(to.x, to.y, button, mouse_state::release);
     }
     void wheel(bool forward)
     {
         const point p = at(80, 60);
-        ui_->mouse_event(p.x, p.y, -1, forward ? mouse_wheel_forward : mouse_wheel_backward);
+        ui_->mouse_event(p.x, p.y, mouse_button::none,
+                         forward ? mouse_state::wheel_forward : mouse_state::wheel_backward);
         ui_->update_mouse(p.x, p.y);
     }
 
@@ -93,10 +94,10 @@ TEST_F(viewer_fixture, camera_frame_and_look_at)
 TEST_F(viewer_fixture, mouse_orbits_dollies_travels_and_pans)
 {
     viewer_->look_at(vec3{{0, 0, 5}}, vec3{{0, 0, 0}});
-    drag(button_left, at(20, 60), at(120, 60));
+    drag(mouse_button::left, at(20, 60), at(120, 60));
     EXPECT_NEAR(viewer_->yaw, -0.5, 1e-12);
     EXPECT_NEAR(viewer_->pitch, 0.0, 1e-12);
-    drag(button_left, at(20, 20), at(20, 60));
+    drag(mouse_button::left, at(20, 20), at(20, 60));
     EXPECT_NEAR(viewer_->pitch, 0.2, 1e-12);
 
     // Wheel: divide by e^0.25 (Shift: e^0.025); Ctrl travels instead.
@@ -119,7 +120,7 @@ TEST_F(viewer_fixture, mouse_orbits_dollies_travels_and_pans)
 
     // Right drag dollies by e^(-dy x 0.025), kept within the limits.
     viewer_->reset_camera();
-    drag(button_right, at(80, 20), at(80, 60));
+    drag(mouse_button::right, at(80, 20), at(80, 60));
     EXPECT_NEAR(viewer_->distance, std::exp(-1.0), 1e-12);
     viewer_->distance = 0.000001;
     wheel(true);
@@ -128,7 +129,7 @@ TEST_F(viewer_fixture, mouse_orbits_dollies_travels_and_pans)
     // Middle drag pans along the frame, scaled by the distance.
     viewer_->reset_camera();
     viewer_->distance = 2.0;
-    drag(button_middle, at(20, 60), at(120, 60));
+    drag(mouse_button::middle, at(20, 60), at(120, 60));
     expect_near(viewer_->target, vec3{{-0.5, 0, 0}}); // -(100 x 0.0025) x right (2, 0, 0)
 }
 
@@ -138,7 +139,7 @@ TEST_F(viewer_fixture, looking_around_keeps_the_eye)
     const vec3 eye = viewer_->eye();
     const double yaw = viewer_->yaw;
     modifiers_.ctrl = true;
-    drag(button_left, at(20, 60), at(70, 80));
+    drag(mouse_button::left, at(20, 60), at(70, 80));
     modifiers_ = {};
     expect_near(viewer_->eye(), eye, 1e-9);
     EXPECT_NE(viewer_->yaw, yaw);
@@ -149,19 +150,19 @@ TEST_F(viewer_fixture, clicks_events_callbacks_and_keys)
 {
     // A left double click sends the viewer's kind-5 event; right presses are taken; a plain move is not.
     const point p = at(80, 60);
-    EXPECT_TRUE(ui_->mouse_event(p.x, p.y, button_left, mouse_press));
-    ui_->mouse_event(p.x, p.y, button_left, mouse_release);
-    EXPECT_TRUE(ui_->mouse_event(p.x, p.y, button_left, mouse_double_click));
-    ui_->mouse_event(p.x, p.y, button_left, mouse_release);
+    EXPECT_TRUE(ui_->mouse_event(p.x, p.y, mouse_button::left, mouse_state::press));
+    ui_->mouse_event(p.x, p.y, mouse_button::left, mouse_state::release);
+    EXPECT_TRUE(ui_->mouse_event(p.x, p.y, mouse_button::left, mouse_state::double_click));
+    ui_->mouse_event(p.x, p.y, mouse_button::left, mouse_state::release);
     ui_->process_pending_events();
     ASSERT_EQ(delivered_.size(), 1u);
     EXPECT_EQ(delivered_[0].type, type_viewer_3d);
     EXPECT_EQ(delivered_[0].event_type, event_mouse_double_click);
     EXPECT_EQ(delivered_[0].id, 81);
-    EXPECT_TRUE(ui_->mouse_event(p.x, p.y, button_right, mouse_press));
-    ui_->mouse_event(p.x, p.y, button_right, mouse_release);
+    EXPECT_TRUE(ui_->mouse_event(p.x, p.y, mouse_button::right, mouse_state::press));
+    ui_->mouse_event(p.x, p.y, mouse_button::right, mouse_state::release);
     vglui::mouse_event move;
-    move.state = mouse_hover;
+    move.state = mouse_state::hover;
     EXPECT_FALSE(viewer_->mouse_event(move));
 
     // The shown mode combo takes the press and opens its drop-down under itself; the list stays open after
@@ -171,19 +172,19 @@ TEST_F(viewer_fixture, clicks_events_callbacks_and_keys)
     viewer_->mode_combo().set_size(120, 16);
     viewer_->mode_combo().set_visible(true);
     const point on_combo = at(15, 15);
-    EXPECT_TRUE(ui_->mouse_event(on_combo.x, on_combo.y, button_left, mouse_press));
+    EXPECT_TRUE(ui_->mouse_event(on_combo.x, on_combo.y, mouse_button::left, mouse_state::press));
     ASSERT_NE(ui_->pop_up(), nullptr);
     // Under the combo, or above it when the list does not fit below.
     const point list_at = ui_->pop_up()->position();
     EXPECT_EQ(list_at.x, at(10, 10).x);
     EXPECT_TRUE(list_at.y == at(10, 26).y || list_at.y + ui_->pop_up()->height() <= at(10, 10).y) << list_at.y;
-    ui_->mouse_event(on_combo.x, on_combo.y, button_left, mouse_release);
+    ui_->mouse_event(on_combo.x, on_combo.y, mouse_button::left, mouse_state::release);
     ASSERT_NE(ui_->pop_up(), nullptr) << "a click leaves the list open";
     auto* drop_down = viewer_->mode_combo().get_drop_down();
     ASSERT_NE(drop_down, nullptr);
     const point dolly = drop_down->row_item(1)->global_position() + point{4, 4};
-    ui_->mouse_event(dolly.x, dolly.y, button_left, mouse_press);
-    ui_->mouse_event(dolly.x, dolly.y, button_left, mouse_release);
+    ui_->mouse_event(dolly.x, dolly.y, mouse_button::left, mouse_state::press);
+    ui_->mouse_event(dolly.x, dolly.y, mouse_button::left, mouse_state::release);
     ui_->process_events();
     EXPECT_EQ(viewer_->view_control_mode, viewer_3d_widget::dolly_mode);
     EXPECT_FALSE(viewer_->mode_combo().visible_flag());
@@ -197,7 +198,7 @@ TEST_F(viewer_fixture, clicks_events_callbacks_and_keys)
         EXPECT_EQ(h, 120);
         return true;
     };
-    drag(button_left, at(20, 60), at(120, 60));
+    drag(mouse_button::left, at(20, 60), at(120, 60));
     EXPECT_DOUBLE_EQ(viewer_->yaw, 0.0);
     EXPECT_EQ(heard, 3);
 
@@ -210,8 +211,8 @@ TEST_F(viewer_fixture, clicks_events_callbacks_and_keys)
     };
     viewer_->mode_combo().set_visible(true);
     viewer_->on_mode_event(event(type_combo, invalid_id, int(viewer_3d_widget::reset_view)));
-    EXPECT_EQ(reset_request.state, mouse_double_click);
-    EXPECT_EQ(reset_request.button, 2);
+    EXPECT_EQ(reset_request.state, mouse_state::double_click);
+    EXPECT_EQ(reset_request.button, mouse_button::right);
     EXPECT_DOUBLE_EQ(viewer_->distance, 7.0);
     EXPECT_FALSE(viewer_->mode_combo().visible_flag());
     viewer_->mouse_callback = nullptr;
@@ -223,10 +224,10 @@ TEST_F(viewer_fixture, clicks_events_callbacks_and_keys)
     // 'R' resets the camera, unless a modifier is held.
     viewer_->distance = 3.0;
     modifiers_.ctrl = true;
-    EXPECT_FALSE(viewer_->key_event('R', key_pressed));
+    EXPECT_FALSE(viewer_->key_event('R', key_state::pressed));
     EXPECT_DOUBLE_EQ(viewer_->distance, 3.0);
     modifiers_ = {};
-    EXPECT_TRUE(viewer_->key_event('R', key_pressed));
+    EXPECT_TRUE(viewer_->key_event('R', key_state::pressed));
     EXPECT_DOUBLE_EQ(viewer_->distance, 1.0);
 
     // Hover and drop reach the owner with the captured matrices.
@@ -284,7 +285,7 @@ TEST_F(viewer_fixture, the_orbit_changes_the_drawn_view)
     EXPECT_EQ(seen_size, point(160, 120));
 
     // Orbiting half a turn brings the camera behind the square: it moves to the other side.
-    drag(button_left, at(10, 60), at(10 + 628, 60));
+    drag(mouse_button::left, at(10, 60), at(10 + 628, 60));
     EXPECT_NEAR(viewer_->yaw, -3.14, 1e-9);
     EXPECT_TRUE(near_colour(frame_pixel(target, left_side.x, left_side.y), 255, 0, 0))
         << frame_pixel(target, left_side.x, left_side.y);
@@ -340,8 +341,8 @@ TEST_F(viewer_fixture, zoom_mode_captures_the_view_and_orthographic_view_has_no_
 
     // With the mouse inside, the red lens outline is drawn around it.
     const point p = at(80, 60);
-    ui_->mouse_event(p.x, p.y, button_right, mouse_press);
-    ui_->mouse_event(p.x, p.y, button_right, mouse_release);
+    ui_->mouse_event(p.x, p.y, mouse_button::right, mouse_state::press);
+    ui_->mouse_event(p.x, p.y, mouse_button::right, mouse_state::release);
     EXPECT_EQ(viewer_->last_mouse_position(), point(80, 60));
     // Lens half width 0.06 x 160 = 9.6 pixels.
     const point edge = at(80 - 10, 60);

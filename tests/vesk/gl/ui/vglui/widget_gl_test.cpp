@@ -144,12 +144,12 @@ TEST_F(widget_gl_fixture, the_interface_refuses_unknown_hidden_and_other_contain
 TEST_F(widget_gl_fixture, left_press_and_double_click_become_the_widget_events)
 {
     add_canvas(70);
-    EXPECT_TRUE(ui_->mouse_event(60, 50, button_left, mouse_press));
-    ui_->mouse_event(60, 50, button_left, mouse_release);
-    EXPECT_TRUE(ui_->mouse_event(60, 50, button_left, mouse_double_click));
-    ui_->mouse_event(60, 50, button_left, mouse_release);
-    ui_->mouse_event(60, 50, button_right, mouse_press);
-    ui_->mouse_event(60, 50, button_right, mouse_release);
+    EXPECT_TRUE(ui_->mouse_event(60, 50, mouse_button::left, mouse_state::press));
+    ui_->mouse_event(60, 50, mouse_button::left, mouse_state::release);
+    EXPECT_TRUE(ui_->mouse_event(60, 50, mouse_button::left, mouse_state::double_click));
+    ui_->mouse_event(60, 50, mouse_button::left, mouse_state::release);
+    ui_->mouse_event(60, 50, mouse_button::right, mouse_state::press);
+    ui_->mouse_event(60, 50, mouse_button::right, mouse_state::release);
     ui_->process_pending_events();
     ASSERT_EQ(delivered_.size(), 2u);
     EXPECT_EQ(delivered_[0].type, type_widget_gl);
