@@ -104,7 +104,7 @@ public:
     {
         item_host& h = host();
         const int32_t w = owner_.width(), hgt = owner_.height();
-        const double grey = owner_.search_hover_part() == 3 ? 0.55 : 0.4;
+        const double grey = owner_.search_hover_part() == label::search_part_text ? 0.55 : 0.4;
         const rgba frame = {grey, grey, grey, 1};
         h.set_color(frame, 4, alpha, 1.0f);
         if (vertices_)
@@ -114,7 +114,8 @@ public:
         h.set_color(active ? rgba{1, 1, 1, 1} : rgba{0.1176, 0.1176, 0.1176, 1}, 4, alpha, 1.0f);
         if (vertices_)
             vertices_->draw_arrays(GL_TRIANGLE_STRIP, 4, 4);
-        const int32_t icon_state = active ? 3 : (owner_.search_hover_part() == 3 ? 2 : 1);
+        const int32_t icon_state =
+            active ? state_selected : (owner_.search_hover_part() == label::search_part_text ? state_mouse_over : state_free);
         int32_t icon_x = x + w - 3;
         if (const gl::texture_rectangle* icon = h.skin_texture(style_search, icon_state)) {
             gl::texture_rectangle picture = *icon;
@@ -125,7 +126,8 @@ public:
         }
         if (!owner_.text().empty()) {
             if (const gl::texture_rectangle* clear =
-                    h.skin_texture(style_cancel_search, owner_.search_hover_part() == 1 ? 2 : 1)) {
+                    h.skin_texture(style_cancel_search,
+                                   owner_.search_hover_part() == label::search_part_clear ? state_mouse_over : state_free)) {
                 gl::texture_rectangle picture = *clear;
                 h.set_color(h.color_factors(0), 0, alpha, 1.0f);
                 picture.draw(float(icon_x - 5 - picture.width()), float(y + (hgt - picture.height()) / 2),

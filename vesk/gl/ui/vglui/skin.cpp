@@ -81,8 +81,8 @@ bool skin::get_texture(gl::texture_rectangle*& texture, int32_t element, int32_t
         return true;
     }
     auto found = textures_.find(skin_files::key_of(element, state));
-    if (found == textures_.end() && (state == 2 || state == 3))
-        found = textures_.find(skin_files::key_of(element, 1));
+    if (found == textures_.end() && (state == state_mouse_over || state == state_selected))
+        found = textures_.find(skin_files::key_of(element, state_free));
     if (found == textures_.end())
         return false;
     const auto picture = found->second.find(variant);
