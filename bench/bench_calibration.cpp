@@ -222,8 +222,7 @@ int main(int argc, char** argv)
                          measure::real_time, ratio_of::ours_over_peer, {});
         std::printf("  iterations: ours %.0f, LBFGSpp %.0f\n",
                     reporter.median(std::string("bm_lbfgs_rosenbrock/") + n, measure::counter, "solver_iterations"),
-                    reporter.median(std::string("bm_lbfgspp_rosenbrock/") + n, measure::counter,
-                                    "solver_iterations"));
+                    reporter.median(std::string("bm_lbfgspp_rosenbrock/") + n, measure::counter, "solver_iterations"));
 #else
         reporter.note(label, "LBFGSpp not found at build time (install liblbfgspp-dev)");
 #endif

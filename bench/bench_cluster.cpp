@@ -58,13 +58,18 @@ int free_port()
 class round_trip_times {
 public:
     void start() { start_ = std::chrono::steady_clock::now(); }
-    void stop() { seconds_.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - start_).count()); }
+    void stop()
+    {
+        seconds_.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - start_).count());
+    }
     void record(benchmark::State& state)
     {
         if (seconds_.empty())
             return;
         std::sort(seconds_.begin(), seconds_.end());
-        const auto at = [this](double share) { return seconds_[static_cast<size_t>(share * double(seconds_.size() - 1))]; };
+        const auto at = [this](double share) {
+            return seconds_[static_cast<size_t>(share * double(seconds_.size() - 1))];
+        };
         state.counters["rt_median_s"] = at(0.5);
         state.counters["rt_p10_s"] = at(0.1);
         state.counters["rt_p90_s"] = at(0.9);

@@ -92,7 +92,6 @@ gl_setup& setup()
     return *instance;
 }
 
-
 void bm_raw_vbo_draw(benchmark::State& state)
 {
     if (!setup().ready) {
@@ -181,8 +180,8 @@ int main(int argc, char** argv)
     benchmark::RunSpecifiedBenchmarks(&reporter);
     const auto ratio = [&](const char* peer, const char* label) {
         using bench_support::measure;
-        for (const auto& [what, name] : {std::pair{measure::real_time, "real time"},
-                                         std::pair{measure::main_thread_cpu, "main-thread CPU"}})
+        for (const auto& [what, name] :
+             {std::pair{measure::real_time, "real time"}, std::pair{measure::main_thread_cpu, "main-thread CPU"}})
             reporter.compare(std::string("streamed draw / ") + label + ", " + name, "bm_streamed_draw", peer, what,
                              bench_support::ratio_of::ours_over_peer, bench_support::at_most(1.2));
     };

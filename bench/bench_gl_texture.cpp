@@ -20,9 +20,9 @@
 
 #include <benchmark/benchmark.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <cstdio>
 #include <memory>
 #include <string>
 #include <utility>
@@ -310,8 +310,7 @@ void bm_memcpy(benchmark::State& state)
     count_bytes(state);
 }
 
-#define VESK_GL_TEXTURE_BENCH(fn) \
-    BENCHMARK(fn)->Unit(benchmark::kMillisecond)->MinTime(0.3)->Repetitions(5)
+#define VESK_GL_TEXTURE_BENCH(fn) BENCHMARK(fn)->Unit(benchmark::kMillisecond)->MinTime(0.3)->Repetitions(5)
 
 VESK_GL_TEXTURE_BENCH(bm_upload_texture_layer);
 VESK_GL_TEXTURE_BENCH(bm_upload_raw_gl);
@@ -345,8 +344,8 @@ int main(int argc, char** argv)
         {"read-back, gl_pbo ring / raw pack-buffer ring", "bm_read_gl_pbo", "bm_read_raw_pbo"},
     };
     for (const auto& pair : pairs) {
-        for (const auto& [what, name] : {std::pair{measure::real_time, "real time"},
-                                         std::pair{measure::main_thread_cpu, "main-thread CPU"}})
+        for (const auto& [what, name] :
+             {std::pair{measure::real_time, "real time"}, std::pair{measure::main_thread_cpu, "main-thread CPU"}})
             reporter.compare(std::string("1920x1080 RGBA8 ") + pair.label + ", " + name, pair.ours, pair.peer, what,
                              bench_support::ratio_of::ours_over_peer, bench_support::at_most(1.10));
         const double copy = reporter.median("bm_memcpy", measure::real_time);

@@ -55,8 +55,7 @@ std::shared_ptr<spdlog::details::thread_pool>& spdlog_drop_oldest_pool()
     return pool;
 }
 
-std::shared_ptr<spdlog::async_logger> make_spdlog_logger(const std::string& file,
-                                                         spdlog::async_overflow_policy policy)
+std::shared_ptr<spdlog::async_logger> make_spdlog_logger(const std::string& file, spdlog::async_overflow_policy policy)
 {
     // Each logger has its own pool (queue and writer thread), as the log manager has its own writer.
     auto pool = std::make_shared<spdlog::details::thread_pool>(8192, 1);

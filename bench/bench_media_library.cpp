@@ -31,7 +31,8 @@ void fill_library(media_library& library)
     std::set<std::string> every_tenth;
     for (int i = 0; i < 10000; ++i) {
         media record;
-        const std::string name = "Clip " + std::to_string(i) + (i % 3 == 0 ? "_v" + std::to_string(i % 7) + ".vci" : ".MOV");
+        const std::string name =
+            "Clip " + std::to_string(i) + (i % 3 == 0 ? "_v" + std::to_string(i % 7) + ".vci" : ".MOV");
         record.set_name(name);
         record.set_directory_id(7);
         record.set_extension(i % 3 == 0 ? ".vci" : ".MOV");

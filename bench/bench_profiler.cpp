@@ -138,8 +138,8 @@ int main(int argc, char** argv)
     bench_support::ratio_reporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     const double empty = reporter.median("BM_empty_loop", bench_support::measure::real_time);
-    for (const char* name : {"BM_scope_off", "BM_scope_off_graphics", "BM_begin_end_off", "BM_scope_on_v1",
-                             "BM_scope_on_v2"}) {
+    for (const char* name :
+         {"BM_scope_off", "BM_scope_off_graphics", "BM_begin_end_off", "BM_scope_on_v1", "BM_scope_on_v2"}) {
         reporter.compare(std::string(name) + " / empty loop", name, "BM_empty_loop", bench_support::measure::real_time,
                          bench_support::ratio_of::ours_over_peer, {});
         const double cost = reporter.median(name, bench_support::measure::real_time);

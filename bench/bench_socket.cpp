@@ -33,11 +33,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <memory>
-#include <string>
-#include <fstream>
 #include <sstream>
+#include <string>
 #include <thread>
 #include <vector>
 

@@ -184,8 +184,8 @@ void bm_raw_textured_quads(benchmark::State& state)
     std::vector<bench_support::quad_rect> quads;
     for (const rect& r : item_rects())
         quads.push_back({r.x, r.y, r.w, r.h});
-    bench_support::run_raw_textured_quads(state, quads, item_w, item_h, setup().framebuffer,
-                                          surface_width, surface_height, state.range(0) != 0);
+    bench_support::run_raw_textured_quads(state, quads, item_w, item_h, setup().framebuffer, surface_width,
+                                          surface_height, state.range(0) != 0);
 }
 BENCHMARK(bm_raw_textured_quads)->Arg(1)->Arg(0)->ArgName("per_quad")->Unit(benchmark::kMicrosecond);
 
@@ -197,8 +197,7 @@ int main(int argc, char** argv)
     bench_support::ratio_reporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     for (const char* mine : {"bm_interface_draw/cache:0", "bm_interface_draw/cache:1", "bm_interface_draw/cache:2"}) {
-        reporter.print_ratio(mine, "bm_raw_textured_quads/per_quad:1",
-                             "raw textured quads, one draw call per quad");
+        reporter.print_ratio(mine, "bm_raw_textured_quads/per_quad:1", "raw textured quads, one draw call per quad");
         reporter.print_ratio(mine, "bm_raw_textured_quads/per_quad:0", "raw textured quads, one batched draw call");
     }
     if (!bench_vglui::setup().skinned)

@@ -69,8 +69,7 @@ struct gl_setup {
     {
         if (std::getenv("DISPLAY") == nullptr)
             return;
-        window = std::make_unique<vesk::gl::gl_window>("bench_vglui_widgets", 0, 0, 64, 64, vesk::gl::ws_popup,
-                                                       false);
+        window = std::make_unique<vesk::gl::gl_window>("bench_vglui_widgets", 0, 0, 64, 64, vesk::gl::ws_popup, false);
         if (!window->is_created() || !window->create(false, vesk::gl::context_type_default, true))
             return;
         glGenRenderbuffers(1, &colour);
@@ -242,8 +241,8 @@ void bm_raw_textured_quads(benchmark::State& state)
     std::vector<bench_support::quad_rect> quads;
     for (const rect& r : widget_rects())
         quads.push_back({r.x, r.y, r.w, r.h});
-    bench_support::run_raw_textured_quads(state, quads, cell_w, cell_h, setup().framebuffer,
-                                          surface_width, surface_height, state.range(0) != 0);
+    bench_support::run_raw_textured_quads(state, quads, cell_w, cell_h, setup().framebuffer, surface_width,
+                                          surface_height, state.range(0) != 0);
 }
 BENCHMARK(bm_raw_textured_quads)->Arg(1)->Arg(0)->ArgName("per_quad")->Unit(benchmark::kMicrosecond);
 
@@ -258,8 +257,8 @@ void bm_raw_widget_quads(benchmark::State& state)
     std::vector<bench_support::quad_rect> quads;
     for (const rect& r : widget_rects())
         quads.push_back({r.x, r.y, r.w, r.h});
-    bench_support::run_raw_mixed_quads(state, quads, setup().counts, cell_w, cell_h, setup().framebuffer,
-                                       surface_width, surface_height);
+    bench_support::run_raw_mixed_quads(state, quads, setup().counts, cell_w, cell_h, setup().framebuffer, surface_width,
+                                       surface_height);
 }
 BENCHMARK(bm_raw_widget_quads)->Unit(benchmark::kMicrosecond);
 
@@ -273,8 +272,7 @@ int main(int argc, char** argv)
     for (const char* mine : {"bm_widgets_layout_and_draw/batch:1", "bm_widgets_layout_and_draw/batch:0"}) {
         reporter.print_ratio(mine, "bm_raw_widget_quads",
                              "raw textured, flat and glyph quads of a frame, one draw call per kind");
-        reporter.print_ratio(mine, "bm_raw_textured_quads/per_quad:1",
-                             "raw textured quads, one draw call per quad");
+        reporter.print_ratio(mine, "bm_raw_textured_quads/per_quad:1", "raw textured quads, one draw call per quad");
         reporter.print_ratio(mine, "bm_raw_textured_quads/per_quad:0", "raw textured quads, one batched draw call");
     }
     if (!bench_vglui_widgets::setup().skinned)

@@ -36,8 +36,8 @@ std::string make_show_text(size_t target_bytes)
             for (int clip = 0; clip < 25; ++clip, ++clip_id) {
                 auto c = vesk::xml_stream::create("clip_iter");
                 c->add_sub_stream(vesk::xml_stream::create("id", clip_id));
-                c->add_sub_stream(vesk::xml_stream::create("media", "D:/media/clips/clip_" + std::to_string(clip_id) +
-                                                                         ".mov"));
+                c->add_sub_stream(
+                    vesk::xml_stream::create("media", "D:/media/clips/clip_" + std::to_string(clip_id) + ".mov"));
                 c->add_sub_stream(vesk::xml_stream::create("start", clip * 12.5 + 0.1));
                 c->add_sub_stream(vesk::xml_stream::create("length", 10.0 / 3.0));
                 c->add_sub_stream(vesk::xml_stream::create("position", "0.125 -3.5 12.75"));

@@ -28,8 +28,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     for (const auto& announcement : announcements) {
         if (!cluster_datagram::is_valid_name(announcement.name) || !vesk::socket::is_valid_ip(announcement.address))
             std::abort();
-        const auto again = cluster_datagram::parse(
-            cluster_datagram::make_name_announcement(announcement.name, announcement.address));
+        const auto again =
+            cluster_datagram::parse(cluster_datagram::make_name_announcement(announcement.name, announcement.address));
         if (again.size() != 1 || again[0].name != announcement.name || again[0].address != announcement.address)
             std::abort();
     }

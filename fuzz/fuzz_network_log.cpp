@@ -30,7 +30,8 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
 
     vesk::active_client_map clients;
     for (const auto& [id, address, inactive] :
-         {std::tuple{"A", "127.0.0.1", false}, std::tuple{"B", "127.0.0.2", false}, std::tuple{"C", "127.0.0.3", true}}) {
+         {std::tuple{"A", "127.0.0.1", false}, std::tuple{"B", "127.0.0.2", false},
+          std::tuple{"C", "127.0.0.3", true}}) {
         vesk::active_client client;
         client.id_name = id;
         client.display_name = id;

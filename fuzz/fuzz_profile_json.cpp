@@ -50,7 +50,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (profile_json::parse_request(text, request)) {
         if (request.keys.size() > size)
             std::abort();
-        if (request.id == server_request_id::activate_sections || request.id == server_request_id::deactivate_sections) {
+        if (request.id == server_request_id::activate_sections ||
+            request.id == server_request_id::deactivate_sections) {
             server_request again;
             if (!profile_json::parse_request(profile_json::write_request(request), again) || again.keys != request.keys)
                 std::abort();

@@ -13,7 +13,6 @@
 #include <sstream>
 #include <string>
 
-
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
     vesk::fuzz::quiet_log("fuzz_time");

@@ -46,12 +46,9 @@ std::string value_text(double value, measure what, const std::string& unit = {},
     switch (what) {
     case measure::real_time:
     case measure::cpu_time:
-    case measure::main_thread_cpu:
-        return seconds_text(value);
-    case measure::items_rate:
-        return rate_text(value);
-    case measure::counter:
-        break;
+    case measure::main_thread_cpu: return seconds_text(value);
+    case measure::items_rate: return rate_text(value);
+    case measure::counter: break;
     }
     return format("%.4g", value) + (unit.empty() ? "" : " " + unit);
 }
@@ -68,12 +65,9 @@ double median_of(std::vector<double> values)
 std::string target_text(target goal)
 {
     switch (goal.kind) {
-    case target_is::at_most:
-        return format("<= %.2f", goal.value);
-    case target_is::at_least:
-        return format(">= %.2f", goal.value);
-    case target_is::none:
-        break;
+    case target_is::at_most: return format("<= %.2f", goal.value);
+    case target_is::at_least: return format(">= %.2f", goal.value);
+    case target_is::none: break;
     }
     return "-";
 }
@@ -81,12 +75,9 @@ std::string target_text(target goal)
 std::string verdict(target goal, double judged)
 {
     switch (goal.kind) {
-    case target_is::at_most:
-        return judged <= goal.value ? "met" : "missed";
-    case target_is::at_least:
-        return judged >= goal.value ? "met" : "missed";
-    case target_is::none:
-        break;
+    case target_is::at_most: return judged <= goal.value ? "met" : "missed";
+    case target_is::at_least: return judged >= goal.value ? "met" : "missed";
+    case target_is::none: break;
     }
     return "-";
 }
@@ -204,12 +195,8 @@ std::vector<double> ratio_reporter::values(const std::string& name, measure what
             return it == run->counters.end() ? nullptr : &it->second;
         };
         switch (what) {
-        case measure::real_time:
-            out.push_back(run->real_accumulated_time / iterations);
-            break;
-        case measure::cpu_time:
-            out.push_back(run->cpu_accumulated_time / iterations);
-            break;
+        case measure::real_time: out.push_back(run->real_accumulated_time / iterations); break;
+        case measure::cpu_time: out.push_back(run->cpu_accumulated_time / iterations); break;
         case measure::main_thread_cpu:
             if (const benchmark::Counter* c = counter_value("main_thread_cpu_s"))
                 out.push_back(c->value);
@@ -234,8 +221,8 @@ double ratio_reporter::median(const std::string& name, measure what, const std::
     return median_of(values(name, what, counter));
 }
 
-void ratio_reporter::emit(const std::string& label, const std::string& ours, const std::string& peer,
-                          double ratio, const std::string& spread, target goal, double judged) const
+void ratio_reporter::emit(const std::string& label, const std::string& ours, const std::string& peer, double ratio,
+                          const std::string& spread, target goal, double judged) const
 {
     const std::string ratio_text = ratio > 0 ? format("%.2f", ratio) : "-";
     std::printf("%s: ours %s, peer %s, ratio %s (%s), target %s: %s\n", label.c_str(), ours.c_str(), peer.c_str(),
@@ -244,8 +231,8 @@ void ratio_reporter::emit(const std::string& label, const std::string& ours, con
     append_row({label, ours, peer, ratio_text, spread, target_text(goal), verdict(goal, judged)});
 }
 
-void ratio_reporter::compare(const std::string& label, const std::string& ours, const std::string& peer,
-                             measure what, ratio_of how, target goal, const std::string& counter,
+void ratio_reporter::compare(const std::string& label, const std::string& ours, const std::string& peer, measure what,
+                             ratio_of how, target goal, const std::string& counter,
                              const std::string& spread_note) const
 {
     const std::vector<double> a = values(ours, what, counter);
@@ -275,8 +262,7 @@ void ratio_reporter::compare(const std::string& label, const std::string& ours, 
     if (!spread_note.empty())
         spread += "; " + spread_note;
     emit(label, value_text(median_of(a), what, {}, counter), value_text(median_of(b), what, {}, counter), median_ratio,
-         spread, goal,
-         median_ratio);
+         spread, goal, median_ratio);
 }
 
 void ratio_reporter::check(const std::string& label, const std::string& name, measure what, target goal,
@@ -306,8 +292,8 @@ void ratio_reporter::print_ratio(const std::string& mine, const std::string& pee
 {
     compare(mine + " / " + label + ", real time", mine, peer, measure::real_time, ratio_of::ours_over_peer,
             at_most(2.0));
-    compare(mine + " / " + label + ", main-thread CPU", mine, peer, measure::main_thread_cpu,
-            ratio_of::ours_over_peer, at_most(2.0));
+    compare(mine + " / " + label + ", main-thread CPU", mine, peer, measure::main_thread_cpu, ratio_of::ours_over_peer,
+            at_most(2.0));
 }
 
 } // namespace bench_support

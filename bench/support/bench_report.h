@@ -46,8 +46,14 @@ struct target {
     target_is kind = target_is::none;
     double value = 0.0;
 };
-inline target at_most(double value) { return {target_is::at_most, value}; }
-inline target at_least(double value) { return {target_is::at_least, value}; }
+inline target at_most(double value)
+{
+    return {target_is::at_most, value};
+}
+inline target at_least(double value)
+{
+    return {target_is::at_least, value};
+}
 
 class ratio_reporter : public benchmark::ConsoleReporter {
 public:
@@ -70,12 +76,11 @@ public:
     // One comparison of ours with a peer, from the medians of the repetitions of each, with the spread of
     // the ratio over every pair of repetitions (and spread_note, e.g. a spread measured within each run).
     // Prints it and appends it to the results file.
-    void compare(const std::string& label, const std::string& ours, const std::string& peer, measure what,
-                 ratio_of how, target goal, const std::string& counter = {},
-                 const std::string& spread_note = {}) const;
+    void compare(const std::string& label, const std::string& ours, const std::string& peer, measure what, ratio_of how,
+                 target goal, const std::string& counter = {}, const std::string& spread_note = {}) const;
     // One figure held against a target with no peer (e.g. a share of a core).
-    void check(const std::string& label, const std::string& name, measure what, target goal,
-               const std::string& counter, const std::string& unit) const;
+    void check(const std::string& label, const std::string& name, measure what, target goal, const std::string& counter,
+               const std::string& unit) const;
     // A line for the table that says a comparison could not be made, and why (a peer missing here).
     void note(const std::string& label, const std::string& why) const;
 

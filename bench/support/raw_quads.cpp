@@ -5,8 +5,8 @@
 
 namespace bench_support {
 
-void run_raw_textured_quads(benchmark::State& state, const std::vector<quad_rect>& quads, int texture_w,
-                            int texture_h, GLuint framebuffer, int surface_width, int surface_height, bool per_quad)
+void run_raw_textured_quads(benchmark::State& state, const std::vector<quad_rect>& quads, int texture_w, int texture_h,
+                            GLuint framebuffer, int surface_width, int surface_height, bool per_quad)
 {
     const int quad_count = int(quads.size());
     glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
@@ -32,8 +32,7 @@ void run_raw_textured_quads(benchmark::State& state, const std::vector<quad_rect
     glBindTexture(GL_TEXTURE_RECTANGLE, texture);
     glTexParameteri(GL_TEXTURE_RECTANGLE, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
     glTexParameteri(GL_TEXTURE_RECTANGLE, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-    glTexImage2D(GL_TEXTURE_RECTANGLE, 0, GL_RGBA8, texture_w, texture_h, 0, GL_RGBA, GL_UNSIGNED_BYTE,
-                 texels.data());
+    glTexImage2D(GL_TEXTURE_RECTANGLE, 0, GL_RGBA8, texture_w, texture_h, 0, GL_RGBA, GL_UNSIGNED_BYTE, texels.data());
 
     // x, y, s, t per corner; two triangles per quad.
     std::vector<float> vertices;
@@ -130,13 +129,12 @@ void run_raw_mixed_quads(benchmark::State& state, const std::vector<quad_rect>& 
     glBindTexture(GL_TEXTURE_RECTANGLE, textures[0]);
     glTexParameteri(GL_TEXTURE_RECTANGLE, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
     glTexParameteri(GL_TEXTURE_RECTANGLE, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-    glTexImage2D(GL_TEXTURE_RECTANGLE, 0, GL_RGBA8, texture_w, texture_h, 0, GL_RGBA, GL_UNSIGNED_BYTE,
-                 texels.data());
+    glTexImage2D(GL_TEXTURE_RECTANGLE, 0, GL_RGBA8, texture_w, texture_h, 0, GL_RGBA, GL_UNSIGNED_BYTE, texels.data());
     glBindTexture(GL_TEXTURE_RECTANGLE, textures[1]);
     glTexParameteri(GL_TEXTURE_RECTANGLE, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
     glTexParameteri(GL_TEXTURE_RECTANGLE, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-    glTexImage2D(GL_TEXTURE_RECTANGLE, 0, GL_LUMINANCE_ALPHA, atlas_w, atlas_h, 0, GL_LUMINANCE_ALPHA,
-                 GL_UNSIGNED_BYTE, coverage.data());
+    glTexImage2D(GL_TEXTURE_RECTANGLE, 0, GL_LUMINANCE_ALPHA, atlas_w, atlas_h, 0, GL_LUMINANCE_ALPHA, GL_UNSIGNED_BYTE,
+                 coverage.data());
 
     // x, y, s, t per corner, two triangles per quad: the textured quads, then the flat ones, then the glyphs.
     std::vector<float> vertices;

@@ -19,8 +19,8 @@ struct quad_rect {
 
 // Draws the quads into the framebuffer (surface_width x surface_height, y downwards) with a rectangle
 // texture of texture_w x texture_h, once per iteration of the state, each iteration ended by glFinish.
-void run_raw_textured_quads(benchmark::State& state, const std::vector<quad_rect>& quads, int texture_w,
-                            int texture_h, GLuint framebuffer, int surface_width, int surface_height, bool per_quad);
+void run_raw_textured_quads(benchmark::State& state, const std::vector<quad_rect>& quads, int texture_w, int texture_h,
+                            GLuint framebuffer, int surface_width, int surface_height, bool per_quad);
 
 // The raw peer of a UI frame drawn through one batch: the given numbers of textured quads (a rectangle
 // texture of texture_w x texture_h), flat quads and glyph quads (7 x 11 cells of a luminance-alpha atlas),

@@ -61,11 +61,11 @@ struct cuvid_decoder::codec_state {
     std::vector<uint8_t> input;
     size_t begin = 0;
     size_t end = 0;
-    bool packet_waiting = false;  // packet holds a parsed picture the codec has not accepted yet
-    bool end_requested = false;   // end_stream was called for the current stream
-    bool parser_flushed = false;  // the parser gave out what it kept back
-    bool codec_flushed = false;   // the codec was told the stream ends
-    bool drained = false;         // the codec gave out its last picture of the stream
+    bool packet_waiting = false; // packet holds a parsed picture the codec has not accepted yet
+    bool end_requested = false;  // end_stream was called for the current stream
+    bool parser_flushed = false; // the parser gave out what it kept back
+    bool codec_flushed = false;  // the codec was told the stream ends
+    bool drained = false;        // the codec gave out its last picture of the stream
 
     ~codec_state()
     {
@@ -80,8 +80,8 @@ struct cuvid_decoder::codec_state {
     void append(const uint8_t* data, size_t size)
     {
         if (begin > 0) {
-            std::copy(input.begin() + static_cast<std::ptrdiff_t>(begin), input.begin() + static_cast<std::ptrdiff_t>(end),
-                      input.begin());
+            std::copy(input.begin() + static_cast<std::ptrdiff_t>(begin),
+                      input.begin() + static_cast<std::ptrdiff_t>(end), input.begin());
             end -= begin;
             begin = 0;
         }
@@ -235,9 +235,9 @@ bool cuvid_decoder::pump()
             uint8_t* out = nullptr;
             int out_size = 0;
             const int piece = static_cast<int>(std::min<size_t>(c.end - c.begin, INT_MAX));
-            const int used = av_parser_parse2(c.parser, c.context, &out, &out_size,
-                                              flushing ? nullptr : c.input.data() + c.begin, flushing ? 0 : piece,
-                                              AV_NOPTS_VALUE, AV_NOPTS_VALUE, 0);
+            const int used =
+                av_parser_parse2(c.parser, c.context, &out, &out_size, flushing ? nullptr : c.input.data() + c.begin,
+                                 flushing ? 0 : piece, AV_NOPTS_VALUE, AV_NOPTS_VALUE, 0);
             if (used < 0) {
                 vesk::log_error << vesk::log_module("cuvid") << "cuvid_decoder::decode_stream : the stream cannot be "
                                 << "parsed (" << cuvid_decoder_detail::error_text(used) << "); its bytes are dropped"
@@ -271,10 +271,10 @@ bool cuvid_decoder::pump()
 bool cuvid_decoder::convert_picture()
 {
     AVFrame* picture = codec_->picture;
-    const int width = parameters_.display_width > 0 ? std::min(parameters_.display_width, picture->width)
-                                                    : picture->width;
-    const int height = parameters_.display_height > 0 ? std::min(parameters_.display_height, picture->height)
-                                                      : picture->height;
+    const int width =
+        parameters_.display_width > 0 ? std::min(parameters_.display_width, picture->width) : picture->width;
+    const int height =
+        parameters_.display_height > 0 ? std::min(parameters_.display_height, picture->height) : picture->height;
     codec_->scaler = sws_getCachedContext(codec_->scaler, width, height, static_cast<AVPixelFormat>(picture->format),
                                           width, height, AV_PIX_FMT_RGBA, SWS_BILINEAR, nullptr, nullptr, nullptr);
     if (codec_->scaler == nullptr || width <= 0 || height <= 0) {

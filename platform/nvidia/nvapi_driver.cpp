@@ -82,7 +82,9 @@ nvapi_status nvapi_driver::get_error_message(nvapi_status status, std::string& m
         break;
     case nvapi_setting_not_found: message = "NVAPI_SETTING_NOT_FOUND"; break;
     case nvapi_profile_not_found: message = "NVAPI_PROFILE_NOT_FOUND"; break;
-    default: message = "NVAPI_ERROR (" + std::to_string(static_cast<int32_t>(status)) + ")"; return nvapi_invalid_argument;
+    default:
+        message = "NVAPI_ERROR (" + std::to_string(static_cast<int32_t>(status)) + ")";
+        return nvapi_invalid_argument;
     }
     return nvapi_ok;
 }
@@ -138,8 +140,7 @@ nvapi_status nvapi_driver::drs_get_current_global_profile(nvapi_drs_session sess
     return nvapi_ok;
 }
 
-nvapi_status nvapi_driver::drs_get_profile_name(nvapi_drs_session session, nvapi_drs_profile profile,
-                                                std::string& name)
+nvapi_status nvapi_driver::drs_get_profile_name(nvapi_drs_session session, nvapi_drs_profile profile, std::string& name)
 {
     auto& s = nvapi_driver_detail::state();
     std::lock_guard<std::mutex> lock(s.mutex);

@@ -87,11 +87,10 @@ public:
     static nvapi_status drs_save_settings(nvapi_drs_session session);
     static nvapi_status drs_get_current_global_profile(nvapi_drs_session session, nvapi_drs_profile& profile);
     // NvAPI_DRS_GetProfileInfo, of which only the name is read (UTF-8 here).
-    static nvapi_status drs_get_profile_name(nvapi_drs_session session, nvapi_drs_profile profile,
-                                             std::string& name);
+    static nvapi_status drs_get_profile_name(nvapi_drs_session session, nvapi_drs_profile profile, std::string& name);
     static nvapi_status drs_set_current_global_profile(nvapi_drs_session session, const std::string& name);
     static nvapi_status drs_get_setting(nvapi_drs_session session, nvapi_drs_profile profile, uint32_t id,
-                                       uint32_t& value);
+                                        uint32_t& value);
     static nvapi_status drs_set_setting(nvapi_drs_session session, nvapi_drs_profile profile, uint32_t id,
                                         uint32_t value);
 

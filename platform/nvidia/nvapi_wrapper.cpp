@@ -176,8 +176,8 @@ bool nvapi_wrapper::set_global_profile(const std::string& name)
     }
     const std::string sent = name.size() < nvapi_wrapper_detail::unicode_string_length ? name : std::string();
     if (nvapi_driver::drs_set_current_global_profile(session_, sent) != nvapi_ok) {
-        nvapi_wrapper_detail::log(
-            1, "nvapi_wrapper::set_global_profile : NvAPI_DRS_SetCurrentGlobalProfile failed (" + name + ")");
+        nvapi_wrapper_detail::log(1, "nvapi_wrapper::set_global_profile : NvAPI_DRS_SetCurrentGlobalProfile failed (" +
+                                         name + ")");
         return false;
     }
     if (nvapi_driver::drs_save_settings(session_) != nvapi_ok) {
@@ -253,8 +253,7 @@ std::string nvapi_wrapper::get_driver_version()
     uint32_t version = 0;
     std::string branch;
     if (nvapi_driver::sys_get_driver_and_branch_version(version, branch) != nvapi_ok) {
-        nvapi_wrapper_detail::log(1,
-                                  "nvapi_wrapper::get_driver_version : NvAPI_SYS_GetDriverAndBranchVersion failed.");
+        nvapi_wrapper_detail::log(1, "nvapi_wrapper::get_driver_version : NvAPI_SYS_GetDriverAndBranchVersion failed.");
         return {};
     }
     return branch + " - " + std::to_string(version);

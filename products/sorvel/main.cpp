@@ -135,8 +135,8 @@ bool select_project_folder(const std::string& requested, std::string& warning)
                              product_name, ec.message().c_str());
                 return false;
             }
-            warning = "No home folder is known (HOME is not set); the working folder " + working +
-                      " is the project folder.";
+            warning =
+                "No home folder is known (HOME is not set); the working folder " + working + " is the project folder.";
             project = working;
         } else {
             project = with_separator(home) + default_project_name;
@@ -171,11 +171,9 @@ bool select_project_folder(const std::string& requested, std::string& warning)
     directories.set_directory(vesk::assets_directory, program + "/../assets/");
 
     const std::pair<vesk::directory_id, const char*> project_folders[] = {
-        {vesk::project_directory, ""},          {vesk::config_directory, "config"},
-        {vesk::content_directory, "content"},   {vesk::logs_directory, "logs"},
-        {vesk::models_directory, "models"},     {vesk::plugins_directory, "plugins"},
-        {vesk::tmp_directory, "tmp"},           {vesk::dravo_directory, "dravo"},
-        {vesk::monitoring_directory, "monitoring"},
+        {vesk::project_directory, ""},  {vesk::config_directory, "config"}, {vesk::content_directory, "content"},
+        {vesk::logs_directory, "logs"}, {vesk::models_directory, "models"}, {vesk::plugins_directory, "plugins"},
+        {vesk::tmp_directory, "tmp"},   {vesk::dravo_directory, "dravo"},   {vesk::monitoring_directory, "monitoring"},
     };
     for (const auto& [id, name] : project_folders) {
         const std::string folder = with_separator(name[0] == '\0' ? project : project + "/" + name);
@@ -286,8 +284,7 @@ int run_program(int argc, char** argv)
     if (options.instance_check &&
         !vesk::system::system_tools::acquire_single_instance(single_instance_name, &lock_error)) {
         if (!lock_error.empty()) {
-            std::fprintf(stderr, "%s cannot take its single-instance lock: %s.\n", product_name,
-                         lock_error.c_str());
+            std::fprintf(stderr, "%s cannot take its single-instance lock: %s.\n", product_name, lock_error.c_str());
         } else if (options.instance_message) {
             std::fprintf(stderr, "Qel %s: Another instance of %s is already running, please close/kill it first.\n",
                          product_name, product_name);
@@ -310,12 +307,11 @@ int run_program(int argc, char** argv)
     read_configuration();
     // A thread whose body failed reports to the system event log and, when the configuration asks for
     // it, restarts the program through the restart launcher.
-    vesk::threading::set_thread_crash_services(
-        {nullptr,
-         [](const std::string& source, const std::string& message) {
-             return vesk::win32::write_to_event_log(source, message, -1);
-         },
-         [] { vesk::system::system_tools::restart_process(""); }});
+    vesk::threading::set_thread_crash_services({nullptr,
+                                                [](const std::string& source, const std::string& message) {
+                                                    return vesk::win32::write_to_event_log(source, message, -1);
+                                                },
+                                                [] { vesk::system::system_tools::restart_process(""); }});
     vesk::monitoring::monitoring_singleton::instance()->set_thread_name(log->writer_thread_id(),
                                                                         log->writer_thread_name());
 

@@ -232,8 +232,8 @@ void dump_frame(int width, int height, const std::vector<uint8_t>& bytes)
     if (bytes == last_bytes)
         return;
     last_bytes = bytes;
-    std::string file_name = name + "." + std::to_string(count++) + "." + std::to_string(width) + "x" +
-                            std::to_string(height) + ".rgba";
+    std::string file_name =
+        name + "." + std::to_string(count++) + "." + std::to_string(width) + "x" + std::to_string(height) + ".rgba";
     for (char& c : file_name)
         if (c == '/')
             c = '_';

@@ -14,8 +14,8 @@
 //
 // Threads: the test thread; other threads make their own contexts (gl::gl_context::create_worker_context).
 
-#include "vesk/gl/gl_context.h"
 #include "vesk/core/gl_debug_output.h"
+#include "vesk/gl/gl_context.h"
 #include "vesk/gl/gl_window.h"
 
 #include <gtest/gtest.h>
@@ -37,10 +37,10 @@ bool make_shared_current();
 // True when the program's GL tests run on core-profile contexts.
 bool gl_core_profile();
 
-#define VESK_REQUIRE_GL()                                                   \
-    do {                                                                    \
-        if (!::vesk::test::gl_available())                                  \
-            GTEST_SKIP() << ::vesk::test::gl_unavailable_reason();          \
+#define VESK_REQUIRE_GL()                                          \
+    do {                                                           \
+        if (!::vesk::test::gl_available())                         \
+            GTEST_SKIP() << ::vesk::test::gl_unavailable_reason(); \
     } while (false)
 
 // Fixture of GL tests: skips without GL; the shared context is current when the test body starts, with

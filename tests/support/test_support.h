@@ -55,11 +55,11 @@ std::string missing_python_module(const std::string& module, const std::string& 
 std::string missing_ffmpeg_encoder(const std::string& encoder, const std::string& package);
 
 // Fails the test (in a test body or SetUp) when `missing`, one of the missing_* messages, is not empty.
-#define VESK_REQUIRE_TOOL(missing)                                      \
-    do {                                                                \
-        const std::string vesk_missing_tool_ = (missing);               \
-        if (!vesk_missing_tool_.empty())                                \
-            FAIL() << vesk_missing_tool_;                               \
+#define VESK_REQUIRE_TOOL(missing)                        \
+    do {                                                  \
+        const std::string vesk_missing_tool_ = (missing); \
+        if (!vesk_missing_tool_.empty())                  \
+            FAIL() << vesk_missing_tool_;                 \
     } while (false)
 
 } // namespace vesk::test

@@ -87,8 +87,8 @@ void calibration_2d_interface::compute_homography()
     const size_t count = points.source.size();
     if (count <= 3)
         return;
-    centroid_offset = calibration::vector2{{sum[0] / static_cast<double>(count) - 0.5,
-                                            sum[1] / static_cast<double>(count) - 0.5}};
+    centroid_offset =
+        calibration::vector2{{sum[0] / static_cast<double>(count) - 0.5, sum[1] / static_cast<double>(count) - 0.5}};
     calibration::homography_estimator estimator;
     homography = estimator.estimate(points);
     has_homography = true;

@@ -338,8 +338,7 @@ void calibration_3d_interface::set_points(const std::vector<vector3>& points, co
     }
     std::vector<size_t> order(n);
     std::iota(order.begin(), order.end(), size_t{0});
-    std::stable_sort(order.begin(), order.end(),
-                     [&](size_t a, size_t b) { return less_nan_last(angle[a], angle[b]); });
+    std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) { return less_nan_last(angle[a], angle[b]); });
     for (size_t first = 0; first < n;) {
         size_t last = first + 1;
         while (last < n && std::fabs(angle[order[last]] - angle[order[last - 1]]) < 0.01)
@@ -367,8 +366,8 @@ void calibration_3d_interface::set_points(const std::vector<vector3>& points, co
 
 void calibration_3d_interface::set_correspondences(const std::vector<vector3>& points,
                                                    const std::vector<vector3>& image_pixels,
-                                                   const std::vector<bool>& flags, bool points_in_world,
-                                                   bool recompute, bool append)
+                                                   const std::vector<bool>& flags, bool points_in_world, bool recompute,
+                                                   bool append)
 {
     const std::vector<vector3>& source = points;
     const std::vector<vector3>& destination = image_pixels;
@@ -467,7 +466,7 @@ void calibration_3d_interface::set_current_pixel(const vector3& pixel, bool reco
 void calibration_3d_interface::set_current_point_3d(const vector3& point)
 {
     VESK_ASSERT(points_3d.size() == pixels.size());
-    VESK_ASSERT(current_point >= 0 && current_point < static_cast< int >( points_3d.size() ));
+    VESK_ASSERT(current_point >= 0 && current_point < static_cast<int>(points_3d.size()));
     if (current_point < 0 || current_point >= static_cast<int>(pixels.size()) ||
         current_point >= static_cast<int>(points_3d.size()))
         return;

@@ -153,9 +153,8 @@ void calibration_3d_interface::compute_projection_with_priors(const std::vector<
     }
     if (priors_use_lens_shift) {
         problem.principal_point_mean = vector2{{priors_lens_shift[0] + 0.5, priors_lens_shift[1] + 0.5}};
-        problem.principal_point_variance =
-            vector2{{priors_lens_shift_deviation[0] * priors_lens_shift_deviation[0],
-                     priors_lens_shift_deviation[1] * priors_lens_shift_deviation[1]}};
+        problem.principal_point_variance = vector2{{priors_lens_shift_deviation[0] * priors_lens_shift_deviation[0],
+                                                    priors_lens_shift_deviation[1] * priors_lens_shift_deviation[1]}};
     }
     // A clicked pixel is trusted to about one pixel of a 1024-wide image.
     const double pixel_deviation = 0.0009765625;
@@ -362,7 +361,8 @@ void calibration_3d_interface::refine_pose(const std::vector<vector3>& points, c
         const vector2 u = undistort_point(vector2{{image_pixels[i][0], image_pixels[i][1]}});
         pairs.emplace_back(points[i], intrinsics_inverse * vector3{{u[0], u[1], 1.0}});
     }
-    const matrix34 start = calibration_3d_solve_detail::flip_yz(math::multiply_3x4(gl_modelview_matrix, pose_transform));
+    const matrix34 start =
+        calibration_3d_solve_detail::flip_yz(math::multiply_3x4(gl_modelview_matrix, pose_transform));
     matrix34 optimised = start;
     double error = 0.0;
     calibration::direction_pose_settings settings;
@@ -442,7 +442,8 @@ double calibration_3d_interface::compute_robust_pose(const std::vector<vector3>&
     bool has_best = false;
     double best_score = 0.0;
     matrix34 best_pose = saved_pose;
-    auto try_candidate = [&](const std::vector<vector3>& candidate_points, const std::vector<vector3>& candidate_pixels) {
+    auto try_candidate = [&](const std::vector<vector3>& candidate_points,
+                             const std::vector<vector3>& candidate_pixels) {
         set_pose(saved_pose);
         refine_pose(candidate_points, candidate_pixels, {}, false, false);
         const double score =
@@ -514,8 +515,8 @@ double calibration_3d_interface::clean_closest_points(double pixel_distance_limi
         log_info << log_module("Dravo") << "No points removed" << log_end();
     } else {
         const auto left = std::count(active_bool_vec.begin(), active_bool_vec.end(), true);
-        log_info << log_module("Dravo") << "Removed : " << static_cast<long long>(marked.size())
-                 << " points, " << " left : " << static_cast<long long>(left) << log_end();
+        log_info << log_module("Dravo") << "Removed : " << static_cast<long long>(marked.size()) << " points, "
+                 << " left : " << static_cast<long long>(left) << log_end();
         store_flags_and_recompute(active_bool_vec);
     }
     return compute_error();

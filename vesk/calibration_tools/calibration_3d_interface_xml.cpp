@@ -532,13 +532,13 @@ calibration_3d_interface::read_result calibration_3d_interface::read_xml_element
         } else if (tag == "<lens_K1>" || tag == "<lens_K2>" || tag == "<pixel_width>" ||
                    tag == "<priors_position_deviation>" || tag == "<priors_orientation_deviation>" ||
                    tag == "<priors_focal_length>" || tag == "<priors_focal_length_deviation>") {
-            double* field = tag == "<lens_K1>"                       ? &loaded.lens_K1
-                            : tag == "<lens_K2>"                     ? &loaded.lens_K2
-                            : tag == "<pixel_width>"                 ? &loaded.pixel_width
-                            : tag == "<priors_position_deviation>"   ? &loaded.priors_position_deviation
+            double* field = tag == "<lens_K1>"                        ? &loaded.lens_K1
+                            : tag == "<lens_K2>"                      ? &loaded.lens_K2
+                            : tag == "<pixel_width>"                  ? &loaded.pixel_width
+                            : tag == "<priors_position_deviation>"    ? &loaded.priors_position_deviation
                             : tag == "<priors_orientation_deviation>" ? &loaded.priors_orientation_deviation
-                            : tag == "<priors_focal_length>"         ? &loaded.priors_focal_length
-                                                                     : &loaded.priors_focal_length_deviation;
+                            : tag == "<priors_focal_length>"          ? &loaded.priors_focal_length
+                                                                      : &loaded.priors_focal_length_deviation;
             if (p.read_double(tag, *field, true))
                 p.check_close(tag);
         } else if (tag == "<has_lens_shift>" || tag == "<lens_distortion>" || tag == "<priors_use_lens_shift>") {
@@ -616,8 +616,8 @@ calibration_3d_interface::read_result calibration_3d_interface::read_xml_element
     if (p.failed()) {
         // Leave the stream after the damaged element, so that the rest of the document still reads.
         p.skip_to_close();
-        log_error << log_module("Dravo")
-                  << "calibration_3d_interface::read_xml : a damaged calibration was refused (" << p.failure
+        log_error << log_module("Dravo") << "calibration_3d_interface::read_xml : a damaged calibration was refused ("
+                  << p.failure
                   << "); the view keeps its present calibration. Calibrate the view again or restore the project "
                      "from a backup."
                   << log_end();

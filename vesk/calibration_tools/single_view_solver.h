@@ -43,7 +43,7 @@ struct single_view_problem {
     // Solver settings.
     bool refine = true;
     double refine_max_error = std::numeric_limits<double>::max(); // refine only below this error
-    int32_t point_configuration = 0; // 0 general (6 points or more), 1 planar (4 or more)
+    int32_t point_configuration = 0;                              // 0 general (6 points or more), 1 planar (4 or more)
 };
 
 // The single-view projection estimator with priors. The calibration solvers register it; without

@@ -16,8 +16,8 @@ struct cube_lut_data {
 
     static constexpr int32_t status_loaded = 0;
     static constexpr int32_t status_not_loaded = 1;
-    static constexpr int32_t status_read_error = 10;   // the file could not be opened or a read failed
-    static constexpr int32_t status_end_of_file = 12;  // the stream ended before a significant line
+    static constexpr int32_t status_read_error = 10;  // the file could not be opened or a read failed
+    static constexpr int32_t status_end_of_file = 12; // the stream ended before a significant line
 
     int32_t status = status_not_loaded;
     std::string title;

@@ -11,7 +11,8 @@ lut_data::rgb lut_data::get_entry(int32_t a, int32_t b, int32_t c, const std::ve
 {
     const int64_t last = static_cast<int64_t>(lut_res_) - 1;
     const auto clamp = [last](int32_t index) { return std::clamp<int64_t>(index, 0, std::max<int64_t>(last, 0)); };
-    const int64_t index = static_cast<int64_t>(lut_res_) * (static_cast<int64_t>(lut_res_) * clamp(c) + clamp(b)) + clamp(a);
+    const int64_t index =
+        static_cast<int64_t>(lut_res_) * (static_cast<int64_t>(lut_res_) * clamp(c) + clamp(b)) + clamp(a);
     if (!VESK_ASSERT(lut_res_ > 0 && index < static_cast<int64_t>(entries.size()),
                      "The colour table has fewer entries than its resolution needs."))
         return {};

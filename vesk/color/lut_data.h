@@ -23,10 +23,10 @@ class lut_data {
 public:
     using rgb = math::vector<3, double>;
 
-    int32_t lut_res_ = 0;             // grid points per axis
-    int64_t size_ = 0;                // lut_res_^3
-    std::vector<rgb> entries_;        // the output colour of each grid point
-    std::vector<rgb> sample_points_;  // the grid coordinates
+    int32_t lut_res_ = 0;            // grid points per axis
+    int64_t size_ = 0;               // lut_res_^3
+    std::vector<rgb> entries_;       // the output colour of each grid point
+    std::vector<rgb> sample_points_; // the grid coordinates
 
     int64_t get_size() const { return size_; }
     const std::vector<rgb>& get_sample_points() const { return sample_points_; }

@@ -35,21 +35,16 @@ const colorspace_matrices& matrices_of(primaries p)
         {{0.393521f, 0.365258f, 0.191677f, 0.212376f, 0.70106f, 0.086564f, 0.018739f, 0.111934f, 0.958385f}});
     static const colorspace_matrices aces_ap0 =
         make_matrices({{0.9525524f, 0.0f, 0.0000936786f, 0.3439665f, 0.7281661f, -0.07213254f, 0.0f, 0.0f, 1.008825f}});
-    static const colorspace_matrices aces_ap1 = make_matrices(
-        {{0.6624542f, 0.1340042f, 0.1561877f, 0.2722287f, 0.6740817f, 0.05368952f, -0.00557465f, 0.004060734f, 1.010339f}});
+    static const colorspace_matrices aces_ap1 =
+        make_matrices({{0.6624542f, 0.1340042f, 0.1561877f, 0.2722287f, 0.6740817f, 0.05368952f, -0.00557465f,
+                        0.004060734f, 1.010339f}});
     switch (p) {
-    case primaries::rec_709:
-        return rec_709;
-    case primaries::rec_601_625:
-        return rec_601_625;
-    case primaries::rec_601_525:
-        return rec_601_525;
-    case primaries::aces_ap0:
-        return aces_ap0;
-    case primaries::aces_ap1:
-        return aces_ap1;
-    default:
-        return identity;
+    case primaries::rec_709: return rec_709;
+    case primaries::rec_601_625: return rec_601_625;
+    case primaries::rec_601_525: return rec_601_525;
+    case primaries::aces_ap0: return aces_ap0;
+    case primaries::aces_ap1: return aces_ap1;
+    default: return identity;
     }
 }
 
@@ -83,7 +78,8 @@ matrix3f build_conversion_matrix(colorspace src, colorspace dst)
 {
     if (src == dst)
         return matrix3f::identity();
-    if (!VESK_ASSERT(colorspace::begin <= src && src < colorspace::end && colorspace::begin <= dst && dst < colorspace::end))
+    if (!VESK_ASSERT(colorspace::begin <= src && src < colorspace::end && colorspace::begin <= dst &&
+                     dst < colorspace::end))
         return matrix3f::identity();
 
     const primaries source_primaries = colorspace_primaries(src);

@@ -39,21 +39,21 @@ void log_repeated(int32_t level, const std::string& module, const std::string& t
 } // namespace vesk
 
 // VESK_LOG_ONCE(level, module, text): the first pass through the site reports, later ones do not.
-#define VESK_LOG_ONCE(level, module, text)                                   \
-    do {                                                                       \
-        static std::atomic<bool> vesk_log_once_done_{false};                   \
-        if (!vesk_log_once_done_.exchange(true))                               \
-            ::vesk::log_repeated((level), (module), (text));                   \
+#define VESK_LOG_ONCE(level, module, text)                   \
+    do {                                                     \
+        static std::atomic<bool> vesk_log_once_done_{false}; \
+        if (!vesk_log_once_done_.exchange(true))             \
+            ::vesk::log_repeated((level), (module), (text)); \
     } while (false)
 
 // VESK_LOG_EVERY(period_ms, level, module, text): reports when period_ms have passed since the
 // site's previous report.
-#define VESK_LOG_EVERY(period_ms, level, module, text)                                                    \
-    do {                                                                                                   \
-        static std::atomic<uint64_t> vesk_log_every_last_{0};                                              \
-        const uint64_t vesk_log_every_now_ = ::vesk::timing::get_milliseconds64();                        \
-        if (vesk_log_every_now_ - vesk_log_every_last_.load() > static_cast<uint64_t>(period_ms) - 1) {    \
-            vesk_log_every_last_.store(vesk_log_every_now_);                                               \
-            ::vesk::log_repeated((level), (module), (text));                                               \
-        }                                                                                                  \
+#define VESK_LOG_EVERY(period_ms, level, module, text)                                                  \
+    do {                                                                                                \
+        static std::atomic<uint64_t> vesk_log_every_last_{0};                                           \
+        const uint64_t vesk_log_every_now_ = ::vesk::timing::get_milliseconds64();                      \
+        if (vesk_log_every_now_ - vesk_log_every_last_.load() > static_cast<uint64_t>(period_ms) - 1) { \
+            vesk_log_every_last_.store(vesk_log_every_now_);                                            \
+            ::vesk::log_repeated((level), (module), (text));                                            \
+        }                                                                                               \
     } while (false)

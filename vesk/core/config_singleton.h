@@ -10,8 +10,8 @@
 //   Advanced Options .... the settings' window in the engine's UI is advanced_options_panel (vesk/core/ui); it
 //                         changes the typed settings through the setters below
 
-#include "vesk/core/singleton.h"
 #include "vesk/core/gl_debug_output.h"
+#include "vesk/core/singleton.h"
 
 #include <array>
 #include <atomic>

@@ -21,9 +21,9 @@ namespace vesk::gl {
 struct gl_debug_output {
     bool debug_context = false;
     bool debug_output_enabled = false;
-    int32_t source_mask = 63;   // all six sources
-    int32_t type_mask = 319;    // everything but push and pop group
-    int32_t severity_mask = 3;  // high and medium
+    int32_t source_mask = 63;  // all six sources
+    int32_t type_mask = 319;   // everything but push and pop group
+    int32_t severity_mask = 3; // high and medium
     // OpenGL 4.5 is the most Mesa offers; "-gl_version" asks for another.
     int32_t context_version_major = 4;
     int32_t context_version_minor = 5;

@@ -6,7 +6,6 @@
 #include "vesk/timing/clock/clocks.h"
 
 #include <algorithm>
-#include <limits>
 #include <cerrno>
 #include <charconv>
 #include <chrono>
@@ -14,6 +13,7 @@
 #include <cstring>
 #include <filesystem>
 #include <istream>
+#include <limits>
 #include <ostream>
 #include <system_error>
 
@@ -130,10 +130,9 @@ bool is_own_log_file(const std::string& name, const std::string& file_name)
     if (dash == std::string::npos || dash < stem.size() + 4 || !all_digits(name, stem.size(), dash - stem.size()))
         return false;
     const std::string rest = name.substr(dash);
-    return rest.size() == 20 && rest[0] == '-' && all_digits(rest, 1, 2) && rest[3] == '-' &&
-           all_digits(rest, 4, 2) && rest[6] == '_' && all_digits(rest, 7, 2) && rest[9] == 'h' &&
-           all_digits(rest, 10, 2) && rest[12] == 'm' && all_digits(rest, 13, 2) && rest[15] == 's' &&
-           rest.compare(16, 4, ".txt") == 0;
+    return rest.size() == 20 && rest[0] == '-' && all_digits(rest, 1, 2) && rest[3] == '-' && all_digits(rest, 4, 2) &&
+           rest[6] == '_' && all_digits(rest, 7, 2) && rest[9] == 'h' && all_digits(rest, 10, 2) && rest[12] == 'm' &&
+           all_digits(rest, 13, 2) && rest[15] == 's' && rest.compare(16, 4, ".txt") == 0;
 }
 
 struct own_log_file {
@@ -415,8 +414,7 @@ log_entry log_manager::parse_line(const std::string& line)
     return entry;
 }
 
-void log_manager::log(const std::string& text, int32_t& level, const std::string& module,
-                      const timing::date_time& time)
+void log_manager::log(const std::string& text, int32_t& level, const std::string& module, const timing::date_time& time)
 {
     // The level and the enable flag come first, so a dropped message costs nothing more.
     if (is_dropped_level(level) || disabled_.load(std::memory_order_relaxed))
@@ -453,8 +451,8 @@ void log_manager::log(const std::string& text, int32_t& level, const std::string
         wake = queue.text.size() >= options_.max_queued_bytes_per_thread / 4;
         if (forward_enabled_.load(std::memory_order_relaxed)) {
             const std::string_view line = std::string_view(queue.text).substr(start);
-            forwarded = line.substr(0, log_manager_detail::utf8_prefix_length(line, line.size() - 1,
-                                                                              max_forwarded_line_bytes));
+            forwarded =
+                line.substr(0, log_manager_detail::utf8_prefix_length(line, line.size() - 1, max_forwarded_line_bytes));
         }
     }
     if (wake && !early_wake_.load(std::memory_order_relaxed))
@@ -515,8 +513,8 @@ void log_manager::collect_queued_lines()
         queued.time = timing::date_time::now();
         queued.level = log_level::warning;
         const size_t start = writer_queue_.size();
-        const auto layout = log_manager_detail::append_line(writer_queue_, rooted_prefix_, "log", queued.level,
-                                                            queued.time, text);
+        const auto layout =
+            log_manager_detail::append_line(writer_queue_, rooted_prefix_, "log", queued.level, queued.time, text);
         writer_queue_ += '\n';
         queued.module_length = layout.module_length;
         queued.text_offset = layout.text_offset;

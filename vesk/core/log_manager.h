@@ -46,12 +46,12 @@ namespace vesk {
 // One server of the cluster as the log sees it. The cluster communication gives the list (this server
 // first), a project's <logs_module> section keeps each server's visibility.
 struct active_client {
-    std::string id_name;      // the server's identifier in the cluster; key of the list
-    std::string display_name; // shown in the Connected Servers list
-    std::string address;      // dotted IPv4 address; forwarded lines go there
-    int32_t port = 0;         // the network-log port it announced (sending uses the local network log's port)
-    bool inactive = false;    // configured, but not taking part in the cluster now
-    bool visible = true;      // its lines are shown in the local Logs display
+    std::string id_name;         // the server's identifier in the cluster; key of the list
+    std::string display_name;    // shown in the Connected Servers list
+    std::string address;         // dotted IPv4 address; forwarded lines go there
+    int32_t port = 0;            // the network-log port it announced (sending uses the local network log's port)
+    bool inactive = false;       // configured, but not taking part in the cluster now
+    bool visible = true;         // its lines are shown in the local Logs display
     bool logs_requested = false; // it asked for this server's lines: they are forwarded to it
 };
 
@@ -60,19 +60,19 @@ using active_client_map = std::map<std::string, active_client>;
 // How the next log manager created works. The defaults are the program's; tests shorten the periods or
 // drive the clock so that rotation and expiry can be checked without waiting.
 struct log_file_options {
-    std::string file_name = "log.txt";          // the dated names are made from its stem
+    std::string file_name = "log.txt";            // the dated names are made from its stem
     int32_t max_num_messages_per_log_level = 500; // on-screen entries kept per level
-    int32_t writer_period_ms = 1000;            // the writer's pause between rounds
-    uint64_t max_file_size = 1048576;           // a larger file is replaced at the next size check
-    uint64_t size_check_period_ms = 300000;     // the size is checked when more than this has passed
-    uint64_t expiry_period_ms = 43200000;       // expired files are looked for at most this often
-    uint64_t max_folder_bytes = 1073741824;     // the own log files together (1 GiB); 0: no bound
-    bool write_standard_output = true;          // each written line is also printed on standard output
+    int32_t writer_period_ms = 1000;              // the writer's pause between rounds
+    uint64_t max_file_size = 1048576;             // a larger file is replaced at the next size check
+    uint64_t size_check_period_ms = 300000;       // the size is checked when more than this has passed
+    uint64_t expiry_period_ms = 43200000;         // expired files are looked for at most this often
+    uint64_t max_folder_bytes = 1073741824;       // the own log files together (1 GiB); 0: no bound
+    bool write_standard_output = true;            // each written line is also printed on standard output
     // Text a logging thread may have waiting for the writer; a line that finds its thread's queue full is
     // refused and counted (one WARNING line reports the count). The writer is woken early once a queue
     // holds a quarter of this, so lines are refused only when the writer cannot keep up.
     uint64_t max_queued_bytes_per_thread = 4u << 20;
-    std::function<uint64_t()> milliseconds;     // the monotonic clock; empty: timing::get_milliseconds64
+    std::function<uint64_t()> milliseconds;        // the monotonic clock; empty: timing::get_milliseconds64
     std::function<timing::date_time()> wall_clock; // names the files; empty: timing::date_time::now
 };
 

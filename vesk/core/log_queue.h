@@ -31,9 +31,9 @@ namespace vesk {
 
 // One accepted line as the collector needs it; its characters lie in the queue's text buffer.
 struct queued_log_line {
-    uint64_t stamp = 0;     // when accepted, on a clock that only moves forward: orders lines of threads
-    timing::date_time time; // the caller's wall-clock time
-    size_t end = 0;         // the offset just past the line's '\n' in the text buffer
+    uint64_t stamp = 0;       // when accepted, on a clock that only moves forward: orders lines of threads
+    timing::date_time time;   // the caller's wall-clock time
+    size_t end = 0;           // the offset just past the line's '\n' in the text buffer
     size_t module_length = 0; // the module's characters follow the line's opening '['
     size_t text_offset = 0;   // where the message text starts, from the line's start
     int32_t level = 0;
@@ -87,7 +87,7 @@ private:
     std::vector<std::shared_ptr<log_thread_queue>> queues_;
     std::shared_ptr<log_thread_queue> shared_queue_;
     std::vector<std::shared_ptr<log_thread_queue>> taken_; // the collector's
-    std::vector<size_t> next_;                              // the collector's merge positions
+    std::vector<size_t> next_;                             // the collector's merge positions
 };
 
 template <class Visit>

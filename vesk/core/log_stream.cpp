@@ -149,10 +149,10 @@ timing::date_time now()
     if (second != last.second) {
         std::tm local{};
         localtime_r(&second, &local);
-        last.value = timing::date_time(static_cast<int16_t>(local.tm_year + 1900), static_cast<int16_t>(local.tm_mon + 1),
-                                       static_cast<int16_t>(local.tm_mday), static_cast<int16_t>(local.tm_wday),
-                                       static_cast<int16_t>(local.tm_hour), static_cast<int16_t>(local.tm_min),
-                                       static_cast<int16_t>(local.tm_sec), 0);
+        last.value = timing::date_time(static_cast<int16_t>(local.tm_year + 1900),
+                                       static_cast<int16_t>(local.tm_mon + 1), static_cast<int16_t>(local.tm_mday),
+                                       static_cast<int16_t>(local.tm_wday), static_cast<int16_t>(local.tm_hour),
+                                       static_cast<int16_t>(local.tm_min), static_cast<int16_t>(local.tm_sec), 0);
         last.second = second;
     }
     timing::date_time result = last.value;

@@ -69,8 +69,7 @@ void observer_manager::deliver(observable* source, const Call& call)
             call(target);
         } catch (...) {
             log_error << log_module("observer_manager") << "An observer of \"" << source->name()
-                      << "\" threw while handling a notification; the other observers are still notified."
-                      << log_end();
+                      << "\" threw while handling a notification; the other observers are still notified." << log_end();
         }
         {
             std::lock_guard<std::mutex> lock(mutex_);

@@ -78,11 +78,10 @@ void undo_manager::unregister_object(undoable_object* object)
         }
     }
     const size_t redo_before = redo_stack_.size();
-    redo_stack_.erase(std::remove_if(redo_stack_.begin(), redo_stack_.end(),
-                                     [object](const std::unique_ptr<undo_action>& action) {
-                                         return action->target() == object;
-                                     }),
-                      redo_stack_.end());
+    redo_stack_.erase(
+        std::remove_if(redo_stack_.begin(), redo_stack_.end(),
+                       [object](const std::unique_ptr<undo_action>& action) { return action->target() == object; }),
+        redo_stack_.end());
     removed += redo_before - redo_stack_.size();
     if (removed > 0) {
         if (undo_stack_.empty())
@@ -183,8 +182,7 @@ void undo_manager::redo()
         if (std::unique_ptr<undo_action> inverse = target->make_inverse_action(*action)) {
             if (inverse->target() != nullptr) {
                 estimated_stack_size_ += inverse->estimated_size();
-                undo_manager_detail::trace("undo_manager::redo()", target_name, inverse->name(),
-                                           estimated_stack_size_);
+                undo_manager_detail::trace("undo_manager::redo()", target_name, inverse->name(), estimated_stack_size_);
                 undo_stack_.push_back(std::move(inverse));
             }
         }
@@ -269,7 +267,7 @@ void undo_manager::read_xml(std::istream& in)
                 } else {
                     token = line;
                 }
-                VESK_ASSERT(token == ::std::string( "</type_id>" ));
+                VESK_ASSERT(token == ::std::string("</type_id>"));
             } else if (token == "<is_enabled>") {
                 int flag = 0;
                 if (in >> flag) {
@@ -282,14 +280,14 @@ void undo_manager::read_xml(std::istream& in)
                     in.clear(in.rdstate() & ~std::ios_base::failbit);
                 }
                 in >> token;
-                VESK_ASSERT(token == ::std::string( "</is_enabled>" ));
+                VESK_ASSERT(token == ::std::string("</is_enabled>"));
             }
         }
-        VESK_ASSERT(token == ::std::string( "</undoable_obj_iter>" ));
+        VESK_ASSERT(token == ::std::string("</undoable_obj_iter>"));
         if (object)
             object->set_undo_enabled(enabled);
     }
-    VESK_ASSERT(token == ::std::string( "</undo_manager>" ));
+    VESK_ASSERT(token == ::std::string("</undo_manager>"));
 }
 
 xml_stream::ptr undo_manager::action_to_xml(const undo_action& action) const

@@ -13,9 +13,9 @@
 #include <cstring>
 #include <deque>
 #include <istream>
+#include <string_view>
 #include <unordered_map>
 #include <utility>
-#include <string_view>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -75,12 +75,30 @@ bool parse_real(std::string_view text, Real& out)
     return true;
 }
 
-bool convert(std::string_view text, int& out) { return parse_integer(text, out); }
-bool convert(std::string_view text, unsigned& out) { return parse_integer(text, out); }
-bool convert(std::string_view text, int64_t& out) { return parse_integer(text, out); }
-bool convert(std::string_view text, uint64_t& out) { return parse_integer(text, out); }
-bool convert(std::string_view text, float& out) { return parse_real(text, out); }
-bool convert(std::string_view text, double& out) { return parse_real(text, out); }
+bool convert(std::string_view text, int& out)
+{
+    return parse_integer(text, out);
+}
+bool convert(std::string_view text, unsigned& out)
+{
+    return parse_integer(text, out);
+}
+bool convert(std::string_view text, int64_t& out)
+{
+    return parse_integer(text, out);
+}
+bool convert(std::string_view text, uint64_t& out)
+{
+    return parse_integer(text, out);
+}
+bool convert(std::string_view text, float& out)
+{
+    return parse_real(text, out);
+}
+bool convert(std::string_view text, double& out)
+{
+    return parse_real(text, out);
+}
 
 bool convert(std::string_view text, char& out)
 {
@@ -196,7 +214,7 @@ public:
     ~node_arena()
     {
         for (void* block : blocks_)
-            ::operator delete(block, std::align_val_t{page_size});
+            ::operator delete (block, std::align_val_t{page_size});
     }
 
     // Memory for a node's control block, counted as a node alive.
@@ -226,7 +244,7 @@ public:
         if (blocks_.empty() || page >= block_size_) {
             // Blocks grow with the document: a small embedded element takes a page, a show few allocations.
             const size_t bytes = blocks_.empty() ? page_size : std::min(block_size_ * 2, max_block_size);
-            void* block = ::operator new(bytes, std::align_val_t{page_size});
+            void* block = ::operator new (bytes, std::align_val_t{page_size});
             blocks_.push_back(block);
             for (size_t start = 0; start < bytes; start += page_size) {
                 node_arena* self = this;
@@ -273,7 +291,7 @@ private:
     size_t block_size_ = 0;
     size_t used_ = 0;     // in the last block
     size_t page_end_ = 0; // end of the page being filled in the last block
-    int64_t made_ = 0; // changed by the reading thread only
+    int64_t made_ = 0;    // changed by the reading thread only
     std::atomic<int64_t> live_{reader_hold};
     std::deque<std::string> strings_; // tags kept; element addresses stay put
 };
@@ -293,8 +311,7 @@ public:
         if (padded && tag.size() <= 16) {
             const __m128i index = _mm_setr_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
             const __m128i inside = _mm_cmpgt_epi8(_mm_set1_epi8(static_cast<char>(tag.size())), index);
-            const __m128i bytes =
-                _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(tag.data())), inside);
+            const __m128i bytes = _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(tag.data())), inside);
             const auto low = static_cast<uint64_t>(_mm_cvtsi128_si64(bytes));
             const auto high = static_cast<uint64_t>(_mm_cvtsi128_si64(_mm_unpackhi_epi64(bytes, bytes)));
             const uint64_t hash = (low * 0x9E3779B97F4A7C15ull) ^ (high * 0xC2B2AE3D27D4EB4Full) ^ tag.size();
@@ -413,7 +430,7 @@ void unescape_in_place(Text& text)
 // released inside it are counted here and handed back to their arena in one step when the outermost
 // destruction ends (an arena may so live a little longer, never shorter).
 struct release_batch {
-    int depth = 0;             // nodes being destroyed on this thread, one inside the other
+    int depth = 0; // nodes being destroyed on this thread, one inside the other
     node_arena* arena = nullptr;
     int64_t count = 0;
 
@@ -511,9 +528,9 @@ struct xml_stream::reader {
 
     std::string_view line;
     size_t pos = 0;
-    bool good = true;     // the last read ended on a line break: more may follow
-    bool fail = false;    // the last read found nothing left
-    bool failed = false;  // an error was reported
+    bool good = true;    // the last read ended on a line break: more may follow
+    bool fail = false;   // the last read found nothing left
+    bool failed = false; // an error was reported
     bool aborted = false;
     bool utf8_reported = false;
     size_t gt_cache = 0; // first '>' at or after gt_from (npos when none)
@@ -715,7 +732,11 @@ struct xml_stream::reader {
 
     // Reads the next line into line, and also into taken: the caller's copy of it stays in registers (reading
     // back the two halves just stored as one would stall the processor).
-    bool read_line() { std::string_view taken; return read_line(taken); }
+    bool read_line()
+    {
+        std::string_view taken;
+        return read_line(taken);
+    }
     [[gnu::always_inline]] bool read_line(std::string_view& taken)
     {
         const bool ok = next_line(taken);
@@ -799,7 +820,8 @@ xml_stream::xml_stream(const std::string& tag)
     VESK_ASSERT(!tag.empty(), "xml_stream::xml_stream : invalid tag");
 }
 
-xml_stream::xml_stream(own_parts* beside, const std::string& tag) : parts_(beside), tag_(&beside->tag), home_(parts_home::beside)
+xml_stream::xml_stream(own_parts* beside, const std::string& tag)
+    : parts_(beside), tag_(&beside->tag), home_(parts_home::beside)
 {
     beside->tag = tag;
     VESK_ASSERT(!tag.empty(), "xml_stream::xml_stream : invalid tag");
@@ -1367,7 +1389,7 @@ struct xml_stream::text_writer {
             const char c = text[i];
             if (c != '&' && c != '<' && c != '>')
                 continue;
-            const std::string_view entity = c == '&' ? std::string_view("&amp;")
+            const std::string_view entity = c == '&'   ? std::string_view("&amp;")
                                             : c == '<' ? std::string_view("&lt;")
                                                        : std::string_view("&gt;");
             reserve(i - start + entity.size() + (text.size() - i));
@@ -1446,17 +1468,17 @@ std::string xml_stream::get_value_text(const std::string& name) const
     return node ? std::string(node->value_.data(), node->value_.size()) : std::string();
 }
 
-#define VESK_XML_STREAM_CONVERSIONS(T)                                                                               \
-    template <>                                                                                                      \
-    bool xml_stream::get_value<T>(const std::string& name, T& out) const                                             \
-    {                                                                                                                \
-        const xml_stream* node = find(name);                                                                         \
-        return node != nullptr && xml_stream_detail::convert(std::string_view(node->value_), out);                   \
-    }                                                                                                                \
-    template <>                                                                                                      \
-    bool xml_stream::extract_value<T>(T & out) const                                                                 \
-    {                                                                                                                \
-        return !value_.empty() && xml_stream_detail::convert(std::string_view(value_), out);                         \
+#define VESK_XML_STREAM_CONVERSIONS(T)                                                             \
+    template <>                                                                                    \
+    bool xml_stream::get_value<T>(const std::string& name, T& out) const                           \
+    {                                                                                              \
+        const xml_stream* node = find(name);                                                       \
+        return node != nullptr && xml_stream_detail::convert(std::string_view(node->value_), out); \
+    }                                                                                              \
+    template <>                                                                                    \
+    bool xml_stream::extract_value<T>(T & out) const                                               \
+    {                                                                                              \
+        return !value_.empty() && xml_stream_detail::convert(std::string_view(value_), out);       \
     }
 
 VESK_XML_STREAM_CONVERSIONS(int)

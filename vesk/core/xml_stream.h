@@ -202,8 +202,8 @@ private:
     // The parts, made on the heap when the node has none.
     parts& children_parts();
 
-    parts* parts_ = nullptr;       // null while the node has no child, header, footer or own tag
-    const std::string* tag_;       // never null
+    parts* parts_ = nullptr; // null while the node has no child, header, footer or own tag
+    const std::string* tag_; // never null
     value_text value_;
     parts_home home_ = parts_home::heap;
     bool is_root_ = true;

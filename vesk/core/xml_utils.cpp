@@ -37,7 +37,7 @@ std::istream& check_close(std::istream& in, const std::string& tag)
     }
     std::string closing_tag;
     in >> closing_tag;
-    VESK_ASSERT(xml_utils::get_close_tag( tag) == closing_tag);
+    VESK_ASSERT(xml_utils::get_close_tag(tag) == closing_tag);
     return in;
 }
 
@@ -164,7 +164,7 @@ std::istream& read_value<std::string>(std::istream& in, const std::string& name,
 
 template <>
 std::istream& read_value<std::pair<float, float>>(std::istream& in, const std::string& name,
-                                                 std::pair<float, float>& out)
+                                                  std::pair<float, float>& out)
 {
     in >> out.first >> out.second;
     return xml_utils_detail::check_close(in, name);

@@ -41,7 +41,7 @@ std::string get_close_tag(const std::string& name);      // "</name>"
 std::string get_close_tag_line(const std::string& name); // "</name>\n"
 // "<name>\n" + value + "\n</name>\n"
 std::string make_tag_int(const std::string& name, int value);
-std::string make_tag_double(const std::string& name, double value); // shortest exact text, non-finite as 0
+std::string make_tag_double(const std::string& name, double value);            // shortest exact text, non-finite as 0
 std::string make_tag_string(const std::string& name, const std::string& text); // text escaped
 // Same frame for the members bool (1 or 0), int, double and std::string.
 template <class T>
@@ -81,7 +81,7 @@ template <>
 std::istream& read_value<std::string>(std::istream& in, const std::string& name, std::string& out);
 template <>
 std::istream& read_value<std::pair<float, float>>(std::istream& in, const std::string& name,
-                                                 std::pair<float, float>& out);
+                                                  std::pair<float, float>& out);
 
 // --- Matrices (4x4 doubles, row-major, as math::matrix<4,4,double> and plain arrays store them) ----------
 // Four rows, values of a row separated by one blank, rows by "\n", nothing after the last value.

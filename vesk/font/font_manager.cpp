@@ -101,8 +101,8 @@ std::string font_manager::resolve_font_path(const std::string& name, bool bold)
                     : std::string();
     if (reported_missing_.insert(name).second) {
         log_warning << log_module("font") << "font_manager : font file \"" << file << "\" not found in \""
-                    << (font_directory_.empty() ? std::string(".") : font_directory_)
-                    << "\"; using the default font (" << (path.empty() ? std::string("none found") : path)
+                    << (font_directory_.empty() ? std::string(".") : font_directory_) << "\"; using the default font ("
+                    << (path.empty() ? std::string("none found") : path)
                     << "). Put the font file in the fonts folder to use it." << log_end();
     }
     return path;
@@ -227,9 +227,9 @@ font_data* font_manager::load_font(const font_description& description)
         const int pitch = std::abs(bitmap.pitch);
         for (int32_t row = 0; row < glyph.height; ++row) {
             const uint8_t* source = bitmap.buffer + static_cast<size_t>(row) * static_cast<size_t>(pitch);
-            uint8_t* target = atlas.data() +
-                              (static_cast<size_t>(glyph.y + row) * static_cast<size_t>(atlas_width) +
-                               static_cast<size_t>(glyph.x)) * 2;
+            uint8_t* target = atlas.data() + (static_cast<size_t>(glyph.y + row) * static_cast<size_t>(atlas_width) +
+                                              static_cast<size_t>(glyph.x)) *
+                                                 2;
             for (int32_t column = 0; column < glyph.width; ++column) {
                 const uint8_t value = curve[source[column]];
                 target[column * 2] = value;
@@ -246,15 +246,14 @@ font_data* font_manager::load_font(const font_description& description)
     return result;
 }
 
-text_image font_manager::render_text(const std::string& text, int32_t x, int32_t y,
-                                     const font_description& description, int32_t alignment_code)
+text_image font_manager::render_text(const std::string& text, int32_t x, int32_t y, const font_description& description,
+                                     int32_t alignment_code)
 {
     font_data* font = get_font(description);
     if (!font)
         return {};
     if (alignment_code >= left_top && alignment_code <= right_bottom) {
-        const int32_t width =
-            alignment_code == left_bottom ? 0 : static_cast<int32_t>(measure_text(font, text));
+        const int32_t width = alignment_code == left_bottom ? 0 : static_cast<int32_t>(measure_text(font, text));
         switch (alignment_code % 3) {
         case 1: x -= width / 2; break;
         case 2: x -= width; break;

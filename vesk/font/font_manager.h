@@ -43,9 +43,15 @@ public:
     // Horizontal: code % 3 (left, centre, right); vertical: code / 3 (top, middle, bottom). Codes above 8 do
     // not move the text.
     enum alignment : int32_t {
-        left_top = 0, centre_top = 1, right_top = 2,
-        left_middle = 3, centre_middle = 4, right_middle = 5,
-        left_bottom = 6, centre_bottom = 7, right_bottom = 8,
+        left_top = 0,
+        centre_top = 1,
+        right_top = 2,
+        left_middle = 3,
+        centre_middle = 4,
+        right_middle = 5,
+        left_bottom = 6,
+        centre_bottom = 7,
+        right_bottom = 8,
     };
 
     // The cached font, or a freshly loaded one; null when it cannot be loaded.

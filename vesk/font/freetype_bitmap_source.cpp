@@ -10,8 +10,8 @@
 
 namespace vesk::font {
 
-bool freetype_bitmap_source::render_glyphs(const std::string& face_name, int32_t height, int32_t weight,
-                                           uint32_t first, uint32_t count, std::vector<gl::bitmap_glyph>& glyphs)
+bool freetype_bitmap_source::render_glyphs(const std::string& face_name, int32_t height, int32_t weight, uint32_t first,
+                                           uint32_t count, std::vector<gl::bitmap_glyph>& glyphs)
 {
     glyphs.clear();
     font_manager* manager = font_manager::instance();

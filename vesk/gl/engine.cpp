@@ -107,19 +107,58 @@ uint32_t engine::translate_graphic_hint_mode_to_gl(graphic_hint_mode mode)
                                        static_cast<uint32_t>(mode));
 }
 
-void engine::set_blend(bool on) { engine_detail::switch_capability(GL_BLEND, on); }
-void engine::set_depth_test(bool on) { engine_detail::switch_capability(GL_DEPTH_TEST, on); }
-void engine::set_cull_face(bool on) { engine_detail::switch_capability(GL_CULL_FACE, on); }
-void engine::set_lighting(bool on) { engine_detail::switch_capability(GL_LIGHTING, on); }
-void engine::set_line_smooth(bool on) { engine_detail::switch_capability(GL_LINE_SMOOTH, on); }
-void engine::set_line_stipple(bool on) { engine_detail::switch_capability(GL_LINE_STIPPLE, on); }
-void engine::set_multisample(bool on) { engine_detail::switch_capability(GL_MULTISAMPLE, on); }
-void engine::set_point_smooth(bool on) { engine_detail::switch_capability(GL_POINT_SMOOTH, on); }
-void engine::set_polygon_smooth(bool on) { engine_detail::switch_capability(GL_POLYGON_SMOOTH, on); }
-void engine::set_polygon_offset_fill(bool on) { engine_detail::switch_capability(GL_POLYGON_OFFSET_FILL, on); }
-void engine::set_polygon_offset_line(bool on) { engine_detail::switch_capability(GL_POLYGON_OFFSET_LINE, on); }
-void engine::set_texture_2d(bool on) { engine_detail::switch_capability(GL_TEXTURE_2D, on); }
-void engine::set_texture_rectangle(bool on) { engine_detail::switch_capability(GL_TEXTURE_RECTANGLE, on); }
+void engine::set_blend(bool on)
+{
+    engine_detail::switch_capability(GL_BLEND, on);
+}
+void engine::set_depth_test(bool on)
+{
+    engine_detail::switch_capability(GL_DEPTH_TEST, on);
+}
+void engine::set_cull_face(bool on)
+{
+    engine_detail::switch_capability(GL_CULL_FACE, on);
+}
+void engine::set_lighting(bool on)
+{
+    engine_detail::switch_capability(GL_LIGHTING, on);
+}
+void engine::set_line_smooth(bool on)
+{
+    engine_detail::switch_capability(GL_LINE_SMOOTH, on);
+}
+void engine::set_line_stipple(bool on)
+{
+    engine_detail::switch_capability(GL_LINE_STIPPLE, on);
+}
+void engine::set_multisample(bool on)
+{
+    engine_detail::switch_capability(GL_MULTISAMPLE, on);
+}
+void engine::set_point_smooth(bool on)
+{
+    engine_detail::switch_capability(GL_POINT_SMOOTH, on);
+}
+void engine::set_polygon_smooth(bool on)
+{
+    engine_detail::switch_capability(GL_POLYGON_SMOOTH, on);
+}
+void engine::set_polygon_offset_fill(bool on)
+{
+    engine_detail::switch_capability(GL_POLYGON_OFFSET_FILL, on);
+}
+void engine::set_polygon_offset_line(bool on)
+{
+    engine_detail::switch_capability(GL_POLYGON_OFFSET_LINE, on);
+}
+void engine::set_texture_2d(bool on)
+{
+    engine_detail::switch_capability(GL_TEXTURE_2D, on);
+}
+void engine::set_texture_rectangle(bool on)
+{
+    engine_detail::switch_capability(GL_TEXTURE_RECTANGLE, on);
+}
 
 void engine::set_color(float red, float green, float blue, float alpha)
 {

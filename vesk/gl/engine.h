@@ -98,8 +98,8 @@ public:
     void draw_circle(float radius, int32_t segments, float centre_x, float centre_y);
     // A filled pie slice from start to end degrees (exchanged when start > end; y runs clockwise). Equal
     // angles, a segment count below 1 or non-finite angles draw nothing, log a warning and give false.
-    bool draw_circle_sector(int32_t centre_x, int32_t centre_y, int32_t radius, int32_t segments,
-                            float start_angle, float end_angle);
+    bool draw_circle_sector(int32_t centre_x, int32_t centre_y, int32_t radius, int32_t segments, float start_angle,
+                            float end_angle);
     void draw_ring(float outer_radius, float thickness, int32_t segments, float centre_x, float centre_y);
     void draw_ellipse_ring(float radius_x, float radius_y, float thickness, int32_t segments, float centre_x,
                            float centre_y);

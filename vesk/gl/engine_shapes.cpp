@@ -109,8 +109,8 @@ void engine::draw_circle(float radius, int32_t segments, float centre_x, float c
     engine_shapes_detail::draw_2d(vertices, GL_TRIANGLE_FAN);
 }
 
-bool engine::draw_circle_sector(int32_t centre_x, int32_t centre_y, int32_t radius, int32_t segments,
-                                float start_angle, float end_angle)
+bool engine::draw_circle_sector(int32_t centre_x, int32_t centre_y, int32_t radius, int32_t segments, float start_angle,
+                                float end_angle)
 {
     if (start_angle > end_angle)
         std::swap(start_angle, end_angle);
@@ -150,8 +150,8 @@ void engine::draw_ellipse_ring(float radius_x, float radius_y, float thickness, 
     std::vector<engine_shapes_detail::v2> vertices;
     auto at = [&](int64_t i, double rx, double ry) {
         const double angle = static_cast<double>(i) / segments * engine_shapes_detail::two_pi;
-        vertices.push_back({static_cast<float>(centre_x + rx * std::cos(angle)),
-                            static_cast<float>(centre_y + ry * std::sin(angle))});
+        vertices.push_back(
+            {static_cast<float>(centre_x + rx * std::cos(angle)), static_cast<float>(centre_y + ry * std::sin(angle))});
     };
     for (int64_t i = 0; i <= segments;) {
         at(i, radius_x, radius_y);
@@ -176,8 +176,8 @@ void engine::draw_dashed_line_3d(const point3& a, const point3& b)
     std::vector<engine_shapes_detail::v3> vertices;
     for (int64_t k = 1; static_cast<double>(k - 1) < n - 1; ++k) {
         const double f = static_cast<double>(k) / (n + 1);
-        vertices.push_back(engine_shapes_detail::to_v3(
-            point3{{a[0] + f * delta[0], a[1] + f * delta[1], a[2] + f * delta[2]}}));
+        vertices.push_back(
+            engine_shapes_detail::to_v3(point3{{a[0] + f * delta[0], a[1] + f * delta[1], a[2] + f * delta[2]}}));
     }
     engine_shapes_detail::draw_3d(vertices, GL_LINES);
 }

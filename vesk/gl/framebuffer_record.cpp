@@ -86,7 +86,8 @@ void framebuffer_record::unbind()
 
 void framebuffer_record::attach_texture(const texture& tex, int32_t attachment, int32_t layer)
 {
-    if (!VESK_ASSERT(is_bound_ && tex.is_valid() && attachment < max_color_attachments) || !VESK_ASSERT(attachment >= 0))
+    if (!VESK_ASSERT(is_bound_ && tex.is_valid() && attachment < max_color_attachments) ||
+        !VESK_ASSERT(attachment >= 0))
         return;
     if (tex.width() != width_ || tex.height() != height_) {
         width_ = tex.width();

@@ -18,8 +18,8 @@
 // The Linux window layer lives in vesk/gl/linux (GLFW on X11, GLX, the software swap group); the G-Sync and
 // genlock controller (no sync board here: "not available") is platform/nvidia's nvapi_gsync.
 
-#include "vesk/gl/gl_context.h"
 #include "vesk/core/gl_debug_output.h"
+#include "vesk/gl/gl_context.h"
 #include "vesk/gl/gl_extensions.h"
 #include "vesk/gl/gl_manager.h"
 #include "vesk/gl/gl_options.h"

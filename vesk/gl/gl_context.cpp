@@ -155,14 +155,14 @@ void gl_context::init(window_handle hwnd, bool vsync, int pixel_format, bool mak
                 log_warning << log_module("gl.context") << "Could not activate full OpenGL context ; using generic one."
                             << log_end();
             if (verbose)
-                log_info << log_module("gl.context") << "OPENGL New Context : "
-                         << gl_context_detail::pointer_text(hglrc_) << log_end();
+                log_info << log_module("gl.context")
+                         << "OPENGL New Context : " << gl_context_detail::pointer_text(hglrc_) << log_end();
             const bool ok = native::make_current(hglrc_);
             VESK_ASSERT(ok, "Could not activate OpenGL context.");
             created = ok;
         } else {
-            log_error << log_module("gl.context") << "init() : no GL context could be created on the window: "
-                      << native::last_error() << log_end();
+            log_error << log_module("gl.context")
+                      << "init() : no GL context could be created on the window: " << native::last_error() << log_end();
         }
     }
 
@@ -225,8 +225,9 @@ void gl_context::init(window_handle hwnd, bool vsync, int pixel_format, bool mak
             this->make_current();
         } else if (previous != nullptr) {
             if (verbose)
-                log_info << log_module("gl.context") << "Original Context : "
-                         << gl_context_detail::pointer_text(previous) << " - make current upon creation" << log_end();
+                log_info << log_module("gl.context")
+                         << "Original Context : " << gl_context_detail::pointer_text(previous)
+                         << " - make current upon creation" << log_end();
             native::make_current(previous);
         } else {
             // Nothing was current before and nobody asked for this one: nothing stays current, so the
@@ -256,7 +257,8 @@ void gl_context::load_entry_points()
         !query_frame_count_nv_ || !reset_frame_count_nv_)
         log_error << log_module("gl.context") << "Failed to load WGL_NV_swap_group extension" << log_end();
     if (has_wgl_extension("WGL_EXT_swap_control")) {
-        swap_interval_ = reinterpret_cast<swap_interval_proc>(software_swap_group::get_proc_address("wglSwapIntervalEXT"));
+        swap_interval_ =
+            reinterpret_cast<swap_interval_proc>(software_swap_group::get_proc_address("wglSwapIntervalEXT"));
         get_swap_interval_ =
             reinterpret_cast<get_swap_interval_proc>(software_swap_group::get_proc_address("wglGetSwapIntervalEXT"));
         VESK_ASSERT(swap_interval_ != nullptr, "__wglewSwapIntervalEXT != 0");
@@ -279,8 +281,8 @@ int gl_context::choose_pixel_format(window_handle hwnd, int context_type)
                      << " for context_type: " << context_type << log_end();
         return format;
     }
-    log_info << log_module("gl.context") << "OPENGL FAILED to find a suitable pixel_format for context_type: "
-             << context_type << log_end();
+    log_info << log_module("gl.context")
+             << "OPENGL FAILED to find a suitable pixel_format for context_type: " << context_type << log_end();
     return -1;
 }
 
@@ -320,7 +322,8 @@ void gl_context::destroy()
             current_here = it != contexts.end() && it->second == this;
             // No thread keeps a record of a context that is gone.
             for (auto entry = contexts.begin(); entry != contexts.end();)
-                entry = entry->second == this && !(current_here && entry == it) ? contexts.erase(entry) : std::next(entry);
+                entry =
+                    entry->second == this && !(current_here && entry == it) ? contexts.erase(entry) : std::next(entry);
         }
         if (current_here) {
             // Framebuffer objects live in this context only: release them while it is still current.
@@ -360,8 +363,8 @@ bool gl_context::make_current()
 bool gl_context::release_current()
 {
     if (!native::make_current(nullptr)) {
-        log_error << log_module("gl.context") << "release_current : wglMakeCurrent( NULL , NULL ) failed : "
-                  << native::last_error() << log_end();
+        log_error << log_module("gl.context")
+                  << "release_current : wglMakeCurrent( NULL , NULL ) failed : " << native::last_error() << log_end();
         return false;
     }
     std::lock_guard<std::mutex> lock(gl_context_detail::registry_mutex());
@@ -476,8 +479,8 @@ bool gl_context::bind_swap_barrier(uint32_t group, uint32_t barrier)
                   << "Failed to query max group: function wglQueryMaxSwapGroupsNV call failed" << log_end();
         return false;
     }
-    log_info << log_module("gl.context") << "Max Swap Group : " << max_groups << " - Max Swap Barrier : "
-             << max_barriers << log_end();
+    log_info << log_module("gl.context") << "Max Swap Group : " << max_groups
+             << " - Max Swap Barrier : " << max_barriers << log_end();
     if (barrier > max_barriers) {
         log_error << log_module("gl.context") << "Failed to bind swap group to barrier : invalid barrier" << log_end();
         return false;
@@ -500,8 +503,8 @@ bool gl_context::query_swap_group(uint32_t& group, uint32_t& barrier)
 {
     device_context surface = hglrc_ != nullptr ? hglrc_->surface : hdc_;
     if (query_swap_group_nv_ == nullptr || !query_swap_group_nv_(surface, &group, &barrier)) {
-        log_error << log_module("gl.context")
-                  << "Failed to query swap group : function wglQuerySwapGroupNV call failed" << log_end();
+        log_error << log_module("gl.context") << "Failed to query swap group : function wglQuerySwapGroupNV call failed"
+                  << log_end();
         return false;
     }
     return true;

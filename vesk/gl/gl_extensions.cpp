@@ -3,8 +3,8 @@
 #include <GL/glew.h>
 
 #include "vesk/core/log_stream.h"
-#include "vesk/gl/program_gl_errors.h"
 #include "vesk/gl/linux/native_window.h"
+#include "vesk/gl/program_gl_errors.h"
 
 #include <atomic>
 #include <sstream>
@@ -68,8 +68,8 @@ bool init_glew()
     // glewInit may leave an error of its extension query behind.
     clear_gl_errors();
     if (result != GLEW_OK) {
-        log_error << log_module("gl") << "GLEW initialization failed" << " ("
-                  << reinterpret_cast<const char*>(glewGetErrorString(result)) << ")" << log_end();
+        log_error << log_module("gl") << "GLEW initialization failed"
+                  << " (" << reinterpret_cast<const char*>(glewGetErrorString(result)) << ")" << log_end();
         return false;
     }
     gl_extensions_detail::glew_ready.store(true);

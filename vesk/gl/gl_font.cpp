@@ -65,8 +65,9 @@ void font::wglUseFontBitmaps(bitmap_font& record)
         return;
     const std::shared_ptr<bitmap_font_source> source = bitmap_font_source::installed();
     std::vector<bitmap_glyph> glyphs;
-    if (!source || !source->render_glyphs(record.face_name, record.height, record.weight, bitmap_font::first_char,
-                                          bitmap_font::char_count, glyphs) ||
+    if (!source ||
+        !source->render_glyphs(record.face_name, record.height, record.weight, bitmap_font::first_char,
+                               bitmap_font::char_count, glyphs) ||
         glyphs.size() != bitmap_font::char_count) {
         std::cout << "vesk::gl::font::wglUseFontBitmaps : error!!!" << std::endl;
         VESK_ASSERT(0, source ? "the bitmap font source cannot render this face: check the font files"
@@ -90,10 +91,10 @@ void font::wglUseFontBitmaps(bitmap_font& record)
         const std::vector<GLubyte> bits = gl_font_detail::one_bit_rows(glyph);
         const bitmap_glyph_metrics& m = glyph.metrics;
         glNewList(record.list_base + i, GL_COMPILE);
-        glBitmap(static_cast<GLsizei>(m.black_box_x), static_cast<GLsizei>(m.black_box_y),
-                 static_cast<GLfloat>(-m.origin_x), static_cast<GLfloat>(static_cast<int32_t>(m.black_box_y) - m.origin_y),
-                 static_cast<GLfloat>(m.cell_inc_x), static_cast<GLfloat>(m.cell_inc_y),
-                 bits.empty() ? nullptr : bits.data());
+        glBitmap(
+            static_cast<GLsizei>(m.black_box_x), static_cast<GLsizei>(m.black_box_y), static_cast<GLfloat>(-m.origin_x),
+            static_cast<GLfloat>(static_cast<int32_t>(m.black_box_y) - m.origin_y), static_cast<GLfloat>(m.cell_inc_x),
+            static_cast<GLfloat>(m.cell_inc_y), bits.empty() ? nullptr : bits.data());
         glEndList();
     }
     glPopClientAttrib();
@@ -207,15 +208,23 @@ void font::init()
         glNewList(list_base_ + j, GL_COMPILE);
         glBegin(GL_QUADS);
         if (!flipped_glyphs_) {
-            glTexCoord2f(s0, 0); glVertex2f(x0, 0);
-            glTexCoord2f(s1, 0); glVertex2f(x1, 0);
-            glTexCoord2f(s1, h); glVertex2f(x1, h);
-            glTexCoord2f(s0, h); glVertex2f(x0, h);
+            glTexCoord2f(s0, 0);
+            glVertex2f(x0, 0);
+            glTexCoord2f(s1, 0);
+            glVertex2f(x1, 0);
+            glTexCoord2f(s1, h);
+            glVertex2f(x1, h);
+            glTexCoord2f(s0, h);
+            glVertex2f(x0, h);
         } else {
-            glTexCoord2f(s0, h); glVertex2f(x0, 0);
-            glTexCoord2f(s1, h); glVertex2f(x1, 0);
-            glTexCoord2f(s1, 0); glVertex2f(x1, h);
-            glTexCoord2f(s0, 0); glVertex2f(x0, h);
+            glTexCoord2f(s0, h);
+            glVertex2f(x0, 0);
+            glTexCoord2f(s1, h);
+            glVertex2f(x1, 0);
+            glTexCoord2f(s1, 0);
+            glVertex2f(x1, h);
+            glTexCoord2f(s0, 0);
+            glVertex2f(x0, h);
         }
         glEnd();
         glTranslatef(static_cast<float>(m.cell_inc_x), 0, 0);
@@ -239,8 +248,8 @@ void font::draw_text(float x, float y, const std::string& text)
     glEnable(GL_TEXTURE_RECTANGLE);
     if (is_valid())
         bind();
-    glTranslatef(static_cast<float>(static_cast<int32_t>(x)),
-                 static_cast<float>(static_cast<int32_t>(y) - baseline_), 0);
+    glTranslatef(static_cast<float>(static_cast<int32_t>(x)), static_cast<float>(static_cast<int32_t>(y) - baseline_),
+                 0);
     glListBase(list_base_ - bitmap_font::first_char);
     glCallLists(static_cast<GLsizei>(codes.size()), GL_UNSIGNED_BYTE, codes.data());
     glBindTexture(GL_TEXTURE_RECTANGLE, 0);
@@ -256,7 +265,8 @@ uint32_t font::text_width(const std::string& text) const
     for (const char c : text) {
         const auto code = static_cast<signed char>(c);
         if (code > 31)
-            width += static_cast<uint32_t>(glyph_metrics_[static_cast<uint32_t>(code) - bitmap_font::first_char].cell_inc_x);
+            width +=
+                static_cast<uint32_t>(glyph_metrics_[static_cast<uint32_t>(code) - bitmap_font::first_char].cell_inc_x);
     }
     return width;
 }

@@ -4,8 +4,8 @@
 
 #include "vesk/core/assert.h"
 #include "vesk/core/log_stream.h"
-#include "vesk/gl/program_gl_errors.h"
 #include "vesk/gl/linux/native_window.h"
+#include "vesk/gl/program_gl_errors.h"
 
 #include <atomic>
 

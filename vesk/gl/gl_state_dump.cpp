@@ -58,9 +58,10 @@ void dump_state(std::ostream& out)
             on_2d = glIsEnabled(GL_TEXTURE_2D);
             on_1d = glIsEnabled(GL_TEXTURE_1D);
         }
-        out << "  unit#" << unit << ":" << " 1D=" << flag(on_1d) << "=" << texture_1d << " 2D=" << flag(on_2d) << "="
-            << texture_2d << " 3D=" << flag(on_3d) << "=" << texture_3d << " rect=" << flag(on_rectangle) << "="
-            << rectangle << std::endl;
+        out << "  unit#" << unit << ":"
+            << " 1D=" << flag(on_1d) << "=" << texture_1d << " 2D=" << flag(on_2d) << "=" << texture_2d
+            << " 3D=" << flag(on_3d) << "=" << texture_3d << " rect=" << flag(on_rectangle) << "=" << rectangle
+            << std::endl;
     }
     glActiveTexture(GL_TEXTURE0);
 

@@ -25,9 +25,15 @@ template <class T>
 layout_fields fields_of();
 
 template <>
-layout_fields fields_of<gl_vertex_v2f>() { return {0, 0, 0, 2, 0, 0, 0, offsetof(gl_vertex_v2f, x)}; }
+layout_fields fields_of<gl_vertex_v2f>()
+{
+    return {0, 0, 0, 2, 0, 0, 0, offsetof(gl_vertex_v2f, x)};
+}
 template <>
-layout_fields fields_of<gl_vertex_v3f>() { return {0, 0, 0, 3, 0, 0, 0, offsetof(gl_vertex_v3f, x)}; }
+layout_fields fields_of<gl_vertex_v3f>()
+{
+    return {0, 0, 0, 3, 0, 0, 0, offsetof(gl_vertex_v3f, x)};
+}
 template <>
 layout_fields fields_of<gl_vertex_c4f_v2f>()
 {
@@ -51,25 +57,49 @@ layout_fields fields_of<gl_vertex_t2f_v3f>()
 template <>
 layout_fields fields_of<gl_vertex_t2f_n3f_v3f>()
 {
-    return {0, 2, 3, 3, 0, offsetof(gl_vertex_t2f_n3f_v3f, s), offsetof(gl_vertex_t2f_n3f_v3f, nx),
+    return {0,
+            2,
+            3,
+            3,
+            0,
+            offsetof(gl_vertex_t2f_n3f_v3f, s),
+            offsetof(gl_vertex_t2f_n3f_v3f, nx),
             offsetof(gl_vertex_t2f_n3f_v3f, x)};
 }
 template <>
 layout_fields fields_of<gl_vertex_c4f_t2f_v3f>()
 {
-    return {4, 2, 0, 3, offsetof(gl_vertex_c4f_t2f_v3f, r), offsetof(gl_vertex_c4f_t2f_v3f, s), 0,
+    return {4,
+            2,
+            0,
+            3,
+            offsetof(gl_vertex_c4f_t2f_v3f, r),
+            offsetof(gl_vertex_c4f_t2f_v3f, s),
+            0,
             offsetof(gl_vertex_c4f_t2f_v3f, x)};
 }
 template <>
 layout_fields fields_of<gl_vertex_c4f_n3f_v3f>()
 {
-    return {4, 0, 3, 3, offsetof(gl_vertex_c4f_n3f_v3f, r), 0, offsetof(gl_vertex_c4f_n3f_v3f, nx),
+    return {4,
+            0,
+            3,
+            3,
+            offsetof(gl_vertex_c4f_n3f_v3f, r),
+            0,
+            offsetof(gl_vertex_c4f_n3f_v3f, nx),
             offsetof(gl_vertex_c4f_n3f_v3f, x)};
 }
 template <>
 layout_fields fields_of<gl_vertex_c4f_t3f_v3f>()
 {
-    return {4, 3, 0, 3, offsetof(gl_vertex_c4f_t3f_v3f, r), offsetof(gl_vertex_c4f_t3f_v3f, s), 0,
+    return {4,
+            3,
+            0,
+            3,
+            offsetof(gl_vertex_c4f_t3f_v3f, r),
+            offsetof(gl_vertex_c4f_t3f_v3f, s),
+            0,
             offsetof(gl_vertex_c4f_t3f_v3f, x)};
 }
 

@@ -140,13 +140,9 @@ bool gl_window::wnd_proc(uint32_t message, wparam_t wparam, lparam_t lparam)
     auto* windows = gl_window_manager::instance();
     switch (message) {
     case wm_destroy:
-    case wm_close:
-        gl_window_manager::post_quit_message(0);
-        return true;
+    case wm_close: gl_window_manager::post_quit_message(0); return true;
     case wm_setfocus:
-    case wm_killfocus:
-        system::cursor_manager::instance()->set_cursor(cursor_arrow);
-        return true;
+    case wm_killfocus: system::cursor_manager::instance()->set_cursor(cursor_arrow); return true;
     case wm_keydown:
     case wm_syskeydown:
         if (is_key_down(vk_control) && is_key_down(vk_shift) && is_key_down(vk_menu) && int(wparam) == vk_f11) {
@@ -180,11 +176,8 @@ bool gl_window::wnd_proc(uint32_t message, wparam_t wparam, lparam_t lparam)
         return true;
     case wm_mousemove:
     case wm_mousewheel:
-    case wm_mousehover:
-        windows->translate_mouse(message, wparam, lparam, x_, y_);
-        return true;
-    default:
-        return false;
+    case wm_mousehover: windows->translate_mouse(message, wparam, lparam, x_, y_); return true;
+    default: return false;
     }
 }
 

@@ -104,13 +104,34 @@ void gl_window_manager::translate_mouse(uint32_t message, wparam_t wparam, lpara
     auto button = mouse_input_button::left;
     auto action = mouse_input_action::press;
     switch (message) {
-    case wm_lbuttondown: button = mouse_input_button::left; action = mouse_input_action::press; break;
-    case wm_lbuttonup: button = mouse_input_button::left; action = mouse_input_action::release; break;
-    case wm_lbuttondblclk: button = mouse_input_button::left; action = mouse_input_action::double_click; break;
-    case wm_mbuttondown: button = mouse_input_button::middle; action = mouse_input_action::press; break;
-    case wm_mbuttonup: button = mouse_input_button::middle; action = mouse_input_action::release; break;
-    case wm_rbuttondown: button = mouse_input_button::right; action = mouse_input_action::press; break;
-    case wm_rbuttonup: button = mouse_input_button::right; action = mouse_input_action::release; break;
+    case wm_lbuttondown:
+        button = mouse_input_button::left;
+        action = mouse_input_action::press;
+        break;
+    case wm_lbuttonup:
+        button = mouse_input_button::left;
+        action = mouse_input_action::release;
+        break;
+    case wm_lbuttondblclk:
+        button = mouse_input_button::left;
+        action = mouse_input_action::double_click;
+        break;
+    case wm_mbuttondown:
+        button = mouse_input_button::middle;
+        action = mouse_input_action::press;
+        break;
+    case wm_mbuttonup:
+        button = mouse_input_button::middle;
+        action = mouse_input_action::release;
+        break;
+    case wm_rbuttondown:
+        button = mouse_input_button::right;
+        action = mouse_input_action::press;
+        break;
+    case wm_rbuttonup:
+        button = mouse_input_button::right;
+        action = mouse_input_action::release;
+        break;
     case wm_mousewheel:
         button = mouse_input_button::middle;
         action = get_wheel_delta(wparam) > 0 ? mouse_input_action::wheel_forward : mouse_input_action::wheel_backward;
@@ -124,8 +145,7 @@ void gl_window_manager::translate_mouse(uint32_t message, wparam_t wparam, lpara
         button = mouse_input_button::none;
         action = mouse_input_action::drag;
         break;
-    default:
-        return; // wm_mousehover: nothing further
+    default: return; // wm_mousehover: nothing further
     }
     if (auto handler = input_handler(); handler.mouse)
         handler.mouse(x, y, button, action);

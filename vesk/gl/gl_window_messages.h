@@ -9,8 +9,8 @@
 
 namespace vesk::gl {
 
-struct native_window;   // a window of the window system (vesk/gl/linux)
-struct native_context;  // a GL context of the window system (vesk/gl/linux)
+struct native_window;  // a window of the window system (vesk/gl/linux)
+struct native_context; // a GL context of the window system (vesk/gl/linux)
 
 using window_handle = native_window*;   // "hwnd": null while no native window exists
 using device_context = native_window*;  // "hdc": the surface a context draws to
@@ -85,8 +85,8 @@ inline constexpr int wheel_delta = 120;
 
 // Key-message lparam bits: repeat count in bits 0-15, scan code in 16-23, then these.
 inline constexpr lparam_t key_extended_bit = lparam_t(1) << 24;
-inline constexpr lparam_t key_context_bit = lparam_t(1) << 29;  // Alt was held
-inline constexpr lparam_t key_previous_bit = lparam_t(1) << 30; // the key was already down (auto-repeat)
+inline constexpr lparam_t key_context_bit = lparam_t(1) << 29;    // Alt was held
+inline constexpr lparam_t key_previous_bit = lparam_t(1) << 30;   // the key was already down (auto-repeat)
 inline constexpr lparam_t key_transition_bit = lparam_t(1) << 31; // set for key releases
 
 // Virtual-key codes. Letters and digits are their upper-case ASCII codes ('A' = 0x41, '0' = 0x30).
@@ -187,13 +187,22 @@ inline constexpr lparam_t make_lparam(int low, int high)
 {
     return lparam_t((uint32_t(uint16_t(low)) | (uint32_t(uint16_t(high)) << 16)));
 }
-inline constexpr int get_x_lparam(lparam_t lparam) { return int(int16_t(uint16_t(lparam & 0xFFFF))); }
-inline constexpr int get_y_lparam(lparam_t lparam) { return int(int16_t(uint16_t((lparam >> 16) & 0xFFFF))); }
+inline constexpr int get_x_lparam(lparam_t lparam)
+{
+    return int(int16_t(uint16_t(lparam & 0xFFFF)));
+}
+inline constexpr int get_y_lparam(lparam_t lparam)
+{
+    return int(int16_t(uint16_t((lparam >> 16) & 0xFFFF)));
+}
 // Wheel messages carry the key flags in the low word and the signed wheel delta in the high word.
 inline constexpr wparam_t make_wheel_wparam(int delta, uint32_t key_flags)
 {
     return wparam_t(uint16_t(key_flags)) | (wparam_t(uint16_t(delta)) << 16);
 }
-inline constexpr int get_wheel_delta(wparam_t wparam) { return int(int16_t(uint16_t((wparam >> 16) & 0xFFFF))); }
+inline constexpr int get_wheel_delta(wparam_t wparam)
+{
+    return int(int16_t(uint16_t((wparam >> 16) & 0xFFFF)));
+}
 
 } // namespace vesk::gl

@@ -85,8 +85,8 @@ void draw_editing(label_view& view, label_painter& painter, int32_t x, int32_t y
     }
     gl_vertex_array<gl_vertex_v2f> quad(false);
     for (size_t line = start_line; line <= end_line && line < view.lines.size(); ++line) {
-        const label_quad q = label_selection_quad(view, painter, x, y, line, start_line, start_column, end_line,
-                                                  end_column);
+        const label_quad q =
+            label_selection_quad(view, painter, x, y, line, start_line, start_column, end_line, end_column);
         quad.resize(4, GL_STREAM_DRAW);
         if (gl_vertex_v2f* v = quad.map_buffer()) {
             const auto left = static_cast<float>(q.x), top = static_cast<float>(q.y);
@@ -118,8 +118,8 @@ void draw_background(label_view& view, label_painter& painter, int32_t x, int32_
             engine::instance()->set_color(0.9f, 0, 0, alpha);
             painter.set_program_parameters(4, 1, false);
         } else {
-            painter.set_colour(style == style_black_border ? label_colour{0, 0, 0, 1} : label_colour{0.89, 0.65, 0, 1}, 4,
-                               alpha, 1);
+            painter.set_colour(style == style_black_border ? label_colour{0, 0, 0, 1} : label_colour{0.89, 0.65, 0, 1},
+                               4, alpha, 1);
         }
         draw_strip(view.vertices, 0);
         const float brightness = view.text_mode == 1 ? 1.0f : 0.6f;
@@ -157,7 +157,8 @@ void draw_view_text(label_view& view, label_painter& painter, int32_t x, int32_t
     scissor->get(saved_rectangle, saved_enabled);
     int32_t window_width = 0, window_height = 0;
     painter.window_size(window_width, window_height);
-    std::array<int32_t, 4> saved = {saved_rectangle.x, saved_rectangle.y, saved_rectangle.width, saved_rectangle.height};
+    std::array<int32_t, 4> saved = {saved_rectangle.x, saved_rectangle.y, saved_rectangle.width,
+                                    saved_rectangle.height};
     if (!saved_enabled)
         saved = {0, 0, window_width, window_height};
     if (view.width > 0 && view.height > 0) {

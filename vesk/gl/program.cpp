@@ -78,12 +78,9 @@ bool program::compile_stage(program_stage& stage, shader_lang language, shader_s
         return false;
     }
     switch (language) {
-    case shader_lang::GLSL:
-        return compile_glsl(stage, kind, source, entry_point);
-    case shader_lang::Cg:
-        return compile_cg(stage, kind, source, entry_point);
-    case shader_lang::default_:
-        break;
+    case shader_lang::GLSL: return compile_glsl(stage, kind, source, entry_point);
+    case shader_lang::Cg: return compile_cg(stage, kind, source, entry_point);
+    case shader_lang::default_: break;
     }
     VESK_ASSERT(false);
     return false;
@@ -102,8 +99,8 @@ bool program::compile_glsl(program_stage& stage, shader_stage kind, const std::s
         std::string errors;
         check_gl_errors(errors);
         program_detail::log_two_lines("Failed to compile GLSL shader:", "no shader object for the " +
-                                                                            shader_stage_to_string(kind) +
-                                                                            " stage (" + errors + ")");
+                                                                            shader_stage_to_string(kind) + " stage (" +
+                                                                            errors + ")");
         return false;
     }
     const char* text = source.c_str();

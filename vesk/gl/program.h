@@ -67,8 +67,7 @@ public:
 private:
     bool compile_glsl(program_stage& stage, shader_stage kind, const std::string& source,
                       const std::string& entry_point);
-    bool compile_cg(program_stage& stage, shader_stage kind, const std::string& source,
-                    const std::string& entry_point);
+    bool compile_cg(program_stage& stage, shader_stage kind, const std::string& source, const std::string& entry_point);
 };
 
 } // namespace vesk::gl

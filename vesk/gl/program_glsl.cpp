@@ -36,8 +36,8 @@ bool glsl_program::collect_uniforms()
         GLint size = 0;
         GLenum type = 0;
         std::fill(name.begin(), name.end(), '\0');
-        glGetActiveUniform(gl_program, static_cast<GLuint>(i), static_cast<GLsizei>(name.size()), nullptr, &size,
-                           &type, name.data());
+        glGetActiveUniform(gl_program, static_cast<GLuint>(i), static_cast<GLsizei>(name.size()), nullptr, &size, &type,
+                           name.data());
         if (check_gl_errors(errors)) {
             log_error << log_module("gl") << "Failed to retrieve GLSL uniform #" << i << ": " << errors << "."
                       << log_end();

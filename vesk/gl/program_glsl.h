@@ -11,10 +11,14 @@
 namespace vesk::gl {
 
 struct glsl_program {
-    glsl_program() { uniforms.max_load_factor(1.0f); uniforms.rehash(8); }
+    glsl_program()
+    {
+        uniforms.max_load_factor(1.0f);
+        uniforms.rehash(8);
+    }
 
-    bool uniforms_ok = false; // the last link collected the uniforms
-    uint32_t gl_program = 0;  // 0 when none
+    bool uniforms_ok = false;                           // the last link collected the uniforms
+    uint32_t gl_program = 0;                            // 0 when none
     std::unordered_map<std::string, uint32_t> uniforms; // name -> active-uniform index
 
     // Fills the table from the linked program; false (and a log line naming the failed query) on GL

@@ -24,7 +24,11 @@ struct cg_stage_parameter {
 };
 
 struct cg_stage {
-    cg_stage() { index_by_name.max_load_factor(1.0f); index_by_name.rehash(8); }
+    cg_stage()
+    {
+        index_by_name.max_load_factor(1.0f);
+        index_by_name.rehash(8);
+    }
 
     bool loaded = false;
     uint32_t cg_program = 0; // the separable program, 0 when none

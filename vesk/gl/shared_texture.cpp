@@ -86,18 +86,30 @@ int32_t shared_texture::bits_per_texel(int32_t internal_format)
     case GL_R32F: return 32;
     case GL_RG16F: return 32;
     case GL_RG32F: return 64;
-    case GL_R8I: case GL_R8UI: return 8;
-    case GL_R16I: case GL_R16UI: return 16;
-    case GL_R32I: case GL_R32UI: return 32;
-    case GL_RG8I: case GL_RG8UI: return 16;
-    case GL_RG16I: case GL_RG16UI: return 32;
-    case GL_RG32I: case GL_RG32UI: return 64;
-    case GL_RGB8I: case GL_RGB8UI: return 24;
-    case GL_RGB16I: case GL_RGB16UI: return 48;
-    case GL_RGB32I: case GL_RGB32UI: return 96;
-    case GL_RGBA8I: case GL_RGBA8UI: return 32;
-    case GL_RGBA16I: case GL_RGBA16UI: return 64;
-    case GL_RGBA32I: case GL_RGBA32UI: return 128;
+    case GL_R8I:
+    case GL_R8UI: return 8;
+    case GL_R16I:
+    case GL_R16UI: return 16;
+    case GL_R32I:
+    case GL_R32UI: return 32;
+    case GL_RG8I:
+    case GL_RG8UI: return 16;
+    case GL_RG16I:
+    case GL_RG16UI: return 32;
+    case GL_RG32I:
+    case GL_RG32UI: return 64;
+    case GL_RGB8I:
+    case GL_RGB8UI: return 24;
+    case GL_RGB16I:
+    case GL_RGB16UI: return 48;
+    case GL_RGB32I:
+    case GL_RGB32UI: return 96;
+    case GL_RGBA8I:
+    case GL_RGBA8UI: return 32;
+    case GL_RGBA16I:
+    case GL_RGBA16UI: return 64;
+    case GL_RGBA32I:
+    case GL_RGBA32UI: return 128;
     case GL_RGBA32F: return 128;
     case GL_RGB32F: return 96;
     case GL_RGBA16F: return 64;

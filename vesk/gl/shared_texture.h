@@ -41,10 +41,10 @@ public:
     // reported ("0") and counts 128.
     static int32_t bits_per_texel(int32_t internal_format);
 
-    bool valid_ = false;      // a GL name exists
-    bool external_ = false;   // the name was made elsewhere: never deleted nor pooled
-    bool recyclable_ = true;  // may go back into the pool when released
-    bool managed_ = false;    // lives under the texture manager (pool, deferred deletion)
+    bool valid_ = false;     // a GL name exists
+    bool external_ = false;  // the name was made elsewhere: never deleted nor pooled
+    bool recyclable_ = true; // may go back into the pool when released
+    bool managed_ = false;   // lives under the texture manager (pool, deferred deletion)
     uint32_t target_ = 0;
     int32_t internal_format_ = 0x1907; // GL_RGB
     uint32_t id_ = 0;

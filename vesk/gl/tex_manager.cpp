@@ -56,7 +56,8 @@ tex_manager::~tex_manager()
         if (gl_context::current_native_context() != nullptr) {
             glDeleteTextures(static_cast<GLsizei>(pending_deletions_.size()), pending_deletions_.data());
         } else {
-            log_warning << log_module("gl.texture") << "tex_manager : " << static_cast<unsigned long long>(pending_deletions_.size())
+            log_warning << log_module("gl.texture")
+                        << "tex_manager : " << static_cast<unsigned long long>(pending_deletions_.size())
                         << " texture names could not be deleted at shutdown: no GL context is current. "
                            "Destroy the texture manager before the last GL context."
                         << log_end();

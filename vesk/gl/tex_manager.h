@@ -70,8 +70,8 @@ public:
     void recycle(const shared_texture& storage);
     // The oldest pooled storage whose width, height, depth, internal format and target all equal the
     // request, taken out of the pool; empty when none.
-    std::shared_ptr<shared_texture> get_recycled(int32_t width, int32_t height, int32_t depth,
-                                                 int32_t internal_format, uint32_t target);
+    std::shared_ptr<shared_texture> get_recycled(int32_t width, int32_t height, int32_t depth, int32_t internal_format,
+                                                 uint32_t target);
     // Empties the pool; every pooled name goes to the deletion list.
     void flush_recycled();
     // Adds a name to the deletion list unless it is already there.

@@ -265,10 +265,8 @@ bool texture::has_alpha() const
     case GL_RGBA8I:
     case GL_RGBA16I:
     case GL_RGBA32I:
-    case GL_RGBA8_SNORM:
-        return true;
-    default:
-        return false;
+    case GL_RGBA8_SNORM: return true;
+    default: return false;
     }
 }
 
@@ -284,10 +282,8 @@ bool texture::is_fixed_point_format() const
     case GL_RGB16F:
     case GL_RGB32F:
     case GL_RGBA16F:
-    case GL_RGBA32F:
-        return false;
-    default:
-        return true;
+    case GL_RGBA32F: return false;
+    default: return true;
     }
 }
 

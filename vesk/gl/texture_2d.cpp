@@ -3,8 +3,8 @@
 #include "vesk/gl/engine.h"
 #include "vesk/gl/gl_vertex_array.h"
 #include "vesk/gl/gl_vertex_layouts.h"
-#include "vesk/gl/texture_statistics.h"
 #include "vesk/gl/texture_quad.h"
+#include "vesk/gl/texture_statistics.h"
 #include "vesk/monitoring/profile_scope.h"
 
 #include <GL/glew.h>
@@ -54,7 +54,8 @@ void texture_2d::draw(float x, float y, float width, float height, bool ortho, b
     bind();
     if (gl_vertex_t2f_v2f* vertices = quad.map_buffer()) {
         for (int i = 0; i < 4; ++i)
-            vertices[i] = gl_vertex_t2f_v2f{texcoords[2 * i], texcoords[2 * i + 1], positions[2 * i], positions[2 * i + 1]};
+            vertices[i] =
+                gl_vertex_t2f_v2f{texcoords[2 * i], texcoords[2 * i + 1], positions[2 * i], positions[2 * i + 1]};
         quad.unmap_buffer();
         quad.draw_arrays(GL_TRIANGLE_STRIP, 0, 4);
     }

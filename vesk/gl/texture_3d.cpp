@@ -1,8 +1,8 @@
 #include "vesk/gl/texture_3d.h"
 
 #include "vesk/core/assert.h"
-#include "vesk/gl/texture_statistics.h"
 #include "vesk/gl/texture_quad.h"
+#include "vesk/gl/texture_statistics.h"
 #include "vesk/monitoring/profile_scope.h"
 
 #include <GL/glew.h>

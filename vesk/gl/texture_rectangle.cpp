@@ -2,9 +2,9 @@
 #include "vesk/gl/draw_sink.h"
 
 #include "vesk/core/assert.h"
+#include "vesk/gl/engine.h"
 #include "vesk/gl/framebuffer.h"
 #include "vesk/gl/gl_context.h"
-#include "vesk/gl/engine.h"
 #include "vesk/gl/texture_quad.h"
 #include "vesk/gl/texture_statistics.h"
 #include "vesk/monitoring/profile_scope.h"
@@ -180,8 +180,7 @@ void texture_rectangle::draw(float x, float y, float quad_width, float quad_heig
         engine::instance()->pop_ortho();
 }
 
-void texture_rectangle::draw_with_vertex_array(float x, float y, float width, float height, bool ortho,
-                                               bool transposed)
+void texture_rectangle::draw_with_vertex_array(float x, float y, float width, float height, bool ortho, bool transposed)
 {
     vertex_array_draw_ = true;
     draw(x, y, width, height, ortho, false, transposed);

@@ -79,7 +79,8 @@ bool voxel_box::init(int32_t resolution)
         const int32_t limit = max_texture_dimension();
         const int64_t voxel_resolution = resolution;
         const int64_t max_tex_dimension = limit;
-        if (!VESK_ASSERT(voxel_resolution * voxel_resolution * voxel_resolution <= max_tex_dimension * max_tex_dimension))
+        if (!VESK_ASSERT(voxel_resolution * voxel_resolution * voxel_resolution <=
+                         max_tex_dimension * max_tex_dimension))
             return false;
         voxel_tiling tiling;
         std::string reason;
@@ -93,9 +94,9 @@ bool voxel_box::init(int32_t resolution)
         resolution_ = resolution;
         texture_width_ = tiling.width;
         texture_height_ = tiling.height;
-        log_info << log_module("gl.voxel_box") << "Voxel Box initialisation " << "\nresolution : " << resolution
-                 << "\ntex : " << texture_width_ << "x" << texture_height_ << "\nslices : " << tex_x_slices_ << "x"
-                 << tex_y_slices_ << log_end();
+        log_info << log_module("gl.voxel_box") << "Voxel Box initialisation "
+                 << "\nresolution : " << resolution << "\ntex : " << texture_width_ << "x" << texture_height_
+                 << "\nslices : " << tex_x_slices_ << "x" << tex_y_slices_ << log_end();
     }
     for (texture_rectangle* texture : {&voxel_texture_, &scratch_texture_, &feedback_texture_})
         texture->ensure_size(texture_width_, texture_height_, GL_RGBA32F);

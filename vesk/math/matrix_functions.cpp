@@ -18,8 +18,8 @@ matrix<3, 3, T> adjugate_3x3(const matrix<3, 3, T>& m, T& determinant)
     adj[6] = m[3] * m[7] - m[4] * m[6];
     adj[7] = m[1] * m[6] - m[0] * m[7];
     adj[8] = m[0] * m[4] - m[1] * m[3];
-    determinant = m[0] * (m[4] * m[8] - m[5] * m[7]) - m[1] * (m[3] * m[8] - m[5] * m[6]) +
-                  m[2] * (m[3] * m[7] - m[4] * m[6]);
+    determinant =
+        m[0] * (m[4] * m[8] - m[5] * m[7]) - m[1] * (m[3] * m[8] - m[5] * m[6]) + m[2] * (m[3] * m[7] - m[4] * m[6]);
     return adj;
 }
 
@@ -37,8 +37,7 @@ double minor_4x4(const matrix<4, 4, double>& m, int skip_row, int skip_column)
             v[n++] = m(r, c);
         }
     }
-    return v[0] * (v[4] * v[8] - v[5] * v[7]) - v[1] * (v[3] * v[8] - v[5] * v[6]) +
-           v[2] * (v[3] * v[7] - v[4] * v[6]);
+    return v[0] * (v[4] * v[8] - v[5] * v[7]) - v[1] * (v[3] * v[8] - v[5] * v[6]) + v[2] * (v[3] * v[7] - v[4] * v[6]);
 }
 
 } // namespace matrix_functions_detail

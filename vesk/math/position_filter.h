@@ -23,15 +23,15 @@ struct real_position {
 // Threads: none of its own; the owner serialises the calls on one filter.
 class position_filter {
 public:
-    int32_t order = 2;                          // 1 position only, 2 with velocity, 3 with acceleration
-    vector<3, double> last_position;            // the last measured position
-    std::deque<real_position> real_positions;   // the latest measurements, oldest first
-    double extrapolation_time = 0.0;            // seconds the output is projected ahead
-    double measurement_noise_covariance = 0.0;  // measurement noise (a standard deviation)
-    int32_t max_real_positions_size = 50;       // the most entries `real_positions` keeps
-    int64_t last_position_time = 0;             // milliseconds; time stamp of the last stored position
-    double time_step = 0.016;                   // seconds; the length of the last prediction step
-    kalman_filter_3dof kalman;                  // the filter block; its state x is (position, velocity, acceleration)
+    int32_t order = 2;                         // 1 position only, 2 with velocity, 3 with acceleration
+    vector<3, double> last_position;           // the last measured position
+    std::deque<real_position> real_positions;  // the latest measurements, oldest first
+    double extrapolation_time = 0.0;           // seconds the output is projected ahead
+    double measurement_noise_covariance = 0.0; // measurement noise (a standard deviation)
+    int32_t max_real_positions_size = 50;      // the most entries `real_positions` keeps
+    int64_t last_position_time = 0;            // milliseconds; time stamp of the last stored position
+    double time_step = 0.016;                  // seconds; the length of the last prediction step
+    kalman_filter_3dof kalman;                 // the filter block; its state x is (position, velocity, acceleration)
 
     bool is_active() const { return measurement_noise_covariance > 0.0 || extrapolation_time > 0.0; }
 

@@ -14,14 +14,14 @@ quad::quad() : vertices_{{{0.0, 0.0}}, {{0.0, 1.0}}, {{1.0, 1.0}}, {{1.0, 0.0}}}
 
 vector<2, double> quad::vertex(int indice) const
 {
-    if (!VESK_ASSERT(indice >= 0 && indice < static_cast< int >( vertices_.size() )))
+    if (!VESK_ASSERT(indice >= 0 && indice < static_cast<int>(vertices_.size())))
         return {};
     return vertices_[static_cast<size_t>(indice)];
 }
 
 void quad::set_vertex(int indice, const vector<2, double>& value)
 {
-    if (!VESK_ASSERT(indice >= 0 && indice < static_cast< int >( vertices_.size() )))
+    if (!VESK_ASSERT(indice >= 0 && indice < static_cast<int>(vertices_.size())))
         return;
     vertices_[static_cast<size_t>(indice)] = value;
 }

@@ -2,7 +2,6 @@
 
 #include "vesk/math/golub_reinsch.h"
 
-
 namespace vesk::math {
 
 void svd::decompose()

@@ -15,9 +15,9 @@ struct svd {
     explicit svd(const matrix<3, 3, double>& a) : u(a) {}
 
     bool decomposed = false;
-    matrix<3, 3, double> u;                                        // A on entry, U afterwards
-    vector<3, double> w;                                           // the singular values
-    matrix<3, 3, double> v = matrix<3, 3, double>::identity();    // V, not transposed
+    matrix<3, 3, double> u;                                    // A on entry, U afterwards
+    vector<3, double> w;                                       // the singular values
+    matrix<3, 3, double> v = matrix<3, 3, double>::identity(); // V, not transposed
 
     void decompose();
 

@@ -44,8 +44,8 @@ bool conversion_params::read_xml(std::istream& in)
         for (std::string_view expected : closes)
             if (close == expected)
                 return field_result::read;
-        problem = "Incorrect closing tag : " + media_xml::excerpt(close) + " (expected " +
-                  std::string(*closes.begin()) + ")";
+        problem =
+            "Incorrect closing tag : " + media_xml::excerpt(close) + " (expected " + std::string(*closes.begin()) + ")";
         return field_result::damaged;
     };
     auto field = [&](const std::string& tag) -> field_result {

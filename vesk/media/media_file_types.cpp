@@ -13,16 +13,16 @@ namespace media_file_types_detail {
 const std::map<std::string, int>& extension_table()
 {
     static const std::map<std::string, int> table = {
-        {".vci", media_file_type_vci},   {".mov", media_file_type_mov},    {".avi", media_file_type_avi},
-        {".mp4", media_file_type_mp4},   {".m4v", media_file_type_m4v},    {".mpg", media_file_type_mpg},
-        {".m2v", media_file_type_m2v},   {".mkv", media_file_type_mkv},    {".wmv", media_file_type_wmv},
-        {".ts", media_file_type_ts},     {".exr", media_file_type_exr},    {".jpg", media_file_type_jpg},
-        {".jpeg", media_file_type_jpg},  {".png", media_file_type_png},    {".tga", media_file_type_tga},
-        {".tif", media_file_type_tif},   {".tiff", media_file_type_tif},   {".seq", media_file_type_seq},
-        {".mp3", media_file_type_mp3},   {".m4a", media_file_type_m4a},    {".aiff", media_file_type_aiff},
-        {".aif", media_file_type_aiff},  {".wav", media_file_type_wav},    {".obj", media_file_type_obj},
-        {".fbx", media_file_type_fbx},   {".xsi", media_file_type_xsi},    {".idx", media_file_type_idx},
-        {".3ds", media_file_type_3ds},   {".xml", media_file_type_xml},    {".dxf", media_file_type_dxf},
+        {".vci", media_file_type_vci},     {".mov", media_file_type_mov},  {".avi", media_file_type_avi},
+        {".mp4", media_file_type_mp4},     {".m4v", media_file_type_m4v},  {".mpg", media_file_type_mpg},
+        {".m2v", media_file_type_m2v},     {".mkv", media_file_type_mkv},  {".wmv", media_file_type_wmv},
+        {".ts", media_file_type_ts},       {".exr", media_file_type_exr},  {".jpg", media_file_type_jpg},
+        {".jpeg", media_file_type_jpg},    {".png", media_file_type_png},  {".tga", media_file_type_tga},
+        {".tif", media_file_type_tif},     {".tiff", media_file_type_tif}, {".seq", media_file_type_seq},
+        {".mp3", media_file_type_mp3},     {".m4a", media_file_type_m4a},  {".aiff", media_file_type_aiff},
+        {".aif", media_file_type_aiff},    {".wav", media_file_type_wav},  {".obj", media_file_type_obj},
+        {".fbx", media_file_type_fbx},     {".xsi", media_file_type_xsi},  {".idx", media_file_type_idx},
+        {".3ds", media_file_type_3ds},     {".xml", media_file_type_xml},  {".dxf", media_file_type_dxf},
         {".blend", media_file_type_blend}, {".apk", media_file_type_apk},  {".dfxdll", media_file_type_dfxdll},
         {".cube", media_file_type_cube},
     };
@@ -35,9 +35,9 @@ const std::map<int, std::string>& filter_table()
         std::map<int, std::string> filters;
         // The first extension of each type in the table's order; the exceptions are set after.
         static const char* const first_extensions[] = {
-            ".vci", ".mov", ".avi", ".mp4", ".m4v", ".mpg", ".m2v", ".mkv", ".wmv", ".ts", ".exr", ".jpg",
-            ".png", ".tga", ".seq", ".mp3", ".m4a", ".aiff", ".wav", ".obj", ".fbx", ".xsi", ".idx", ".3ds",
-            ".xml", ".dxf", ".blend", ".apk", ".dfxdll", ".cube"};
+            ".vci", ".mov", ".avi", ".mp4", ".m4v", ".mpg", ".m2v",   ".mkv",  ".wmv",    ".ts",
+            ".exr", ".jpg", ".png", ".tga", ".seq", ".mp3", ".m4a",   ".aiff", ".wav",    ".obj",
+            ".fbx", ".xsi", ".idx", ".3ds", ".xml", ".dxf", ".blend", ".apk",  ".dfxdll", ".cube"};
         for (const char* extension : first_extensions)
             filters[extension_table().at(extension)] = extension;
         filters[media_file_type_tif] = ".tiff";
@@ -110,9 +110,8 @@ bool media::is_convertible_file_type(const std::string& extension_or_name)
 
 int media::get_media_type() const
 {
-    const std::string extension = has_property(media_property_extension)
-                                      ? get_extension()
-                                      : media_file_types_detail::extension_of(get_name());
+    const std::string extension =
+        has_property(media_property_extension) ? get_extension() : media_file_types_detail::extension_of(get_name());
     const int category = get_category_of_file_type(get_file_type(extension));
     if (category != media_category_video)
         return category;

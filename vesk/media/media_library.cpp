@@ -28,12 +28,8 @@ media_library::~media_library()
 void media_library::fire(const pending_event& event)
 {
     switch (event.kind) {
-    case pending_event::media_changing:
-        media_changing_.emit(event.name);
-        break;
-    case pending_event::media_changed:
-        media_changed_.emit(event.name);
-        break;
+    case pending_event::media_changing: media_changing_.emit(event.name); break;
+    case pending_event::media_changed: media_changed_.emit(event.name); break;
     case pending_event::versions_changed: {
         std::function<void()> callback;
         {

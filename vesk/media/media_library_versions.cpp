@@ -98,8 +98,8 @@ std::string media_library::get_current_version(const std::string& name, bool vci
 bool media_library::select_version(const std::string& name, bool pin, bool vci_only)
 {
     using namespace media_library_versions_detail;
-    log_info << log_module("media") << "TEST version" << "\n version_less : " << strip_version_suffix(name)
-             << "\n version : " << get_version_number(name)
+    log_info << log_module("media") << "TEST version"
+             << "\n version_less : " << strip_version_suffix(name) << "\n version : " << get_version_number(name)
              << "\n update to version 999 :" << replace_version_number(name, 999) << log_end();
     scoped_lock lock(*this);
     const std::string lowered = string_utils::to_lower(name);
@@ -135,7 +135,8 @@ void media_library::update_current_versions()
         return;
     auto pinned = preferred_playlists_.find(preferred_media_playlist);
     if (pinned == preferred_playlists_.end())
-        pinned = preferred_playlists_.emplace(preferred_media_playlist, media_playlist(this, preferred_media_playlist)).first;
+        pinned = preferred_playlists_.emplace(preferred_media_playlist, media_playlist(this, preferred_media_playlist))
+                     .first;
     for (const auto& entry : medias_) {
         const std::string& key = entry.first;
         const size_t dot = key.rfind('.');

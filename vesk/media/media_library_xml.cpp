@@ -55,9 +55,7 @@ bool media_library::read_xml(std::istream& in)
     std::string token;
     if (!media_xml::probe_open_tag(in, {"<media_library>"}, token))
         return false;
-    auto refuse = [&in](const std::string& problem) {
-        return media_xml::refuse(in, "the media library", problem);
-    };
+    auto refuse = [&in](const std::string& problem) { return media_xml::refuse(in, "the media library", problem); };
     auto expect_close = [&in, &token](const char* tag) { return media_xml::read_close_tag(in, tag, token); };
 
     // Parsed without the library mutex: nothing below touches the library until the commit.

@@ -98,7 +98,8 @@ bool media_playlist::read_xml(std::istream& in)
         if (token == "<playlist_name>") {
             std::string text;
             if (!media_xml::read_text_block(in, "</playlist_name>", text))
-                return media_xml::refuse(in, "a playlist", "a <playlist_name> is not closed by a line </playlist_name>");
+                return media_xml::refuse(in, "a playlist",
+                                         "a <playlist_name> is not closed by a line </playlist_name>");
             if (!text.empty())
                 name = std::move(text);
         } else if (token == "<media_name>") {

@@ -19,44 +19,33 @@ std::shared_ptr<property_base> make_default_property(int property_id)
 {
     switch (property_id) {
     case media_property_name:
-    case media_property_extension:
-        return std::make_shared<property<std::string>>();
+    case media_property_extension: return std::make_shared<property<std::string>>();
     case media_property_directory:
     case media_property_audio:
     case media_property_video:
     case media_property_vertices:
-    case media_property_polygons:
-        return std::make_shared<property<uint32_t>>();
-    case media_property_size:
-        return std::make_shared<property<uint64_t>>();
+    case media_property_polygons: return std::make_shared<property<uint32_t>>();
+    case media_property_size: return std::make_shared<property<uint64_t>>();
     case media_property_creation_date:
-    case media_property_modification_date:
-        return std::make_shared<property<timing::date_time>>();
+    case media_property_modification_date: return std::make_shared<property<timing::date_time>>();
     case media_property_resolution:
-    case media_property_native_resolution:
-        return std::make_shared<property<math::vector<2, int>>>();
-    case media_property_duration:
-        return std::make_shared<property<timing::time>>();
-    case media_property_codec:
-        return std::make_shared<property<video_codec>>();
-    case media_property_pixel_format:
-        return std::make_shared<property<pixel_format>>();
-    case media_property_fps:
-        return std::make_shared<property<double>>();
+    case media_property_native_resolution: return std::make_shared<property<math::vector<2, int>>>();
+    case media_property_duration: return std::make_shared<property<timing::time>>();
+    case media_property_codec: return std::make_shared<property<video_codec>>();
+    case media_property_pixel_format: return std::make_shared<property<pixel_format>>();
+    case media_property_fps: return std::make_shared<property<double>>();
     case media_property_network:
-    case media_property_preferred:
-        return std::make_shared<property<bool>>();
-    case media_property_primaries:
-        return std::make_shared<property<color::primaries>>();
-    default:
-        return nullptr;
+    case media_property_preferred: return std::make_shared<property<bool>>();
+    case media_property_primaries: return std::make_shared<property<color::primaries>>();
+    default: return nullptr;
     }
 }
 
 constexpr std::array<const char*, media_property_count> property_labels = {
-    "Name",     "Directory", "Extension", "Size",  "Creation Date", "Modification Date", "Resolution",
-    "",         "Duration",  "Codec",     "Encoding", "FPS",        "Audio",             "V",
-    "Net",      "Vertices",  "Polygons",  "Primaries", "Pref"};
+    "Name",       "Directory", "Extension", "Size",     "Creation Date", "Modification Date",
+    "Resolution", "",          "Duration",  "Codec",    "Encoding",      "FPS",
+    "Audio",      "V",         "Net",       "Vertices", "Polygons",      "Primaries",
+    "Pref"};
 
 } // namespace media_record_detail
 

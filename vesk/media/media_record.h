@@ -127,10 +127,7 @@ public:
     void set_extension(const std::string& extension) { set_property(media_property_extension, extension); }
     void set_size(uint64_t bytes) { set_property(media_property_size, bytes); }
     void set_creation_date(const timing::date_time& date) { set_property(media_property_creation_date, date); }
-    void set_modification_date(const timing::date_time& date)
-    {
-        set_property(media_property_modification_date, date);
-    }
+    void set_modification_date(const timing::date_time& date) { set_property(media_property_modification_date, date); }
     void set_network_persistent(bool persistent) { set_property(media_property_network, persistent); }
 
     // --- Files ------------------------------------------------------------------------------------------

@@ -3,10 +3,8 @@
 namespace vesk::media {
 
 media_system::media_system(media_system_modules modules)
-    : view_(std::move(modules.view)),
-      event_handler_(std::move(modules.event_handler)),
-      task_manager_(std::move(modules.task_manager)),
-      network_manager_(std::move(modules.network_manager)),
+    : view_(std::move(modules.view)), event_handler_(std::move(modules.event_handler)),
+      task_manager_(std::move(modules.task_manager)), network_manager_(std::move(modules.network_manager)),
       undo_manager_(std::move(modules.undo_manager))
 {
     // Every member exists before any module starts, so a starting module may use any other.

@@ -171,8 +171,8 @@ bool media_system_preferences::read_xml(std::istream& in)
                 if (line.empty())
                     continue;
                 if (line == close) {
-                    problem = "<ip_addr_ex> announces " + std::to_string(count) + " names but holds " +
-                              std::to_string(i);
+                    problem =
+                        "<ip_addr_ex> announces " + std::to_string(count) + " names but holds " + std::to_string(i);
                     return field_result::damaged;
                 }
                 read.ip_addr_ex.push_back(string_utils::xml_unescape(line));

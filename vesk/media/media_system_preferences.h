@@ -44,23 +44,23 @@ struct media_system_preferences {
     static constexpr uint64_t max_addresses = 65536;
     static constexpr uint32_t no_directory = 0xFFFFFFFFu;
 
-    std::vector<uint32_t> monitored_directory;                 // folders a library refresh scans
-    uint32_t import_base_directory = no_directory;             // base folder of imports
-    std::map<int32_t, uint32_t> prefered_import_directory;     // media category → folder of its imports
-    uint32_t tmp_directory = no_directory;                     // where tasks make their scratch folders
-    std::vector<std::string> ip_addr_ex;                       // peers the user left out of the task group
-    std::vector<std::string> ip_addr_ex_system;                // peers in Corvax mode; refreshed, never stored
-    bool image_sequence_enabled = true;                        // "Enable Image Sequence"
-    bool preferred_media = false;                              // "Enable Preferred Version": versioning on
-    bool prefer_latest_media = false;                          // "Prefer Latest Version"
-    bool auto_load_3d_models = true;                           // "Refresh model library after import"
-    bool auto_convert = true;                                  // "Auto Convert After Import"
-    bool auto_delete = false;                                  // "Delete Original Media After Conversion"
-    bool mp4_pre_convert = false;                              // set by the media commands; read, not written
-    bool force_legacy_conversion = false;                      // "Use Legacy Converter"
+    std::vector<uint32_t> monitored_directory;             // folders a library refresh scans
+    uint32_t import_base_directory = no_directory;         // base folder of imports
+    std::map<int32_t, uint32_t> prefered_import_directory; // media category → folder of its imports
+    uint32_t tmp_directory = no_directory;                 // where tasks make their scratch folders
+    std::vector<std::string> ip_addr_ex;                   // peers the user left out of the task group
+    std::vector<std::string> ip_addr_ex_system;            // peers in Corvax mode; refreshed, never stored
+    bool image_sequence_enabled = true;                    // "Enable Image Sequence"
+    bool preferred_media = false;                          // "Enable Preferred Version": versioning on
+    bool prefer_latest_media = false;                      // "Prefer Latest Version"
+    bool auto_load_3d_models = true;                       // "Refresh model library after import"
+    bool auto_convert = true;                              // "Auto Convert After Import"
+    bool auto_delete = false;                              // "Delete Original Media After Conversion"
+    bool mp4_pre_convert = false;                          // set by the media commands; read, not written
+    bool force_legacy_conversion = false;                  // "Use Legacy Converter"
     vesk::media::watch_folder_parameters watch_folder_parameters;
     vesk::media::conversion_params conversion_parameters;
-    int32_t split_obj_id = -1;                                 // splitting object; -1 none
+    int32_t split_obj_id = -1; // splitting object; -1 none
 
     bool operator==(const media_system_preferences&) const = default;
 

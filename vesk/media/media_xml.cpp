@@ -80,8 +80,8 @@ bool read_close_tag(std::istream& in, std::string_view tag, std::string& token)
 {
     if (!read_token(in, token))
         return false;
-    return token.size() == tag.size() + 3 && token.compare(0, 2, "</") == 0 &&
-           token.compare(2, tag.size(), tag) == 0 && token.back() == '>';
+    return token.size() == tag.size() + 3 && token.compare(0, 2, "</") == 0 && token.compare(2, tag.size(), tag) == 0 &&
+           token.back() == '>';
 }
 
 bool read_text_block(std::istream& in, std::string_view close_tag, std::string& out)

@@ -38,8 +38,8 @@ void from_text(const std::string& text, uint32_t& value)
 {
     // Through a 64-bit value so that "-1" or 2^32 is refused rather than wrapped.
     int64_t number = 0;
-    value = parse_whole(text, number) && number >= 0 && number <= int64_t{UINT32_MAX} ? static_cast<uint32_t>(number)
-                                                                                       : 0u;
+    value =
+        parse_whole(text, number) && number >= 0 && number <= int64_t{UINT32_MAX} ? static_cast<uint32_t>(number) : 0u;
 }
 
 std::string to_text(uint64_t value)

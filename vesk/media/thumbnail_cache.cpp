@@ -13,8 +13,8 @@ namespace thumbnail_cache_detail {
 
 void append_date(std::string& out, const timing::date_time& date)
 {
-    const int16_t fields[8] = {date.year,   date.month,  date.day_of_week, date.day,
-                               date.hour,   date.minute, date.second,      date.millisecond};
+    const int16_t fields[8] = {date.year, date.month,  date.day_of_week, date.day,
+                               date.hour, date.minute, date.second,      date.millisecond};
     for (int i = 0; i < 8; ++i) {
         if (i > 0)
             out += ' ';
@@ -131,8 +131,7 @@ bool read_record(std::istream& in, thumbnail_record& record, std::string& proble
 } // namespace thumbnail_cache_detail
 
 void thumbnail_cache::append_record(std::string& out, const std::string& name, const thumbnail& picture,
-                                    const timing::date_time& creation_date,
-                                    const timing::date_time& modification_date)
+                                    const timing::date_time& creation_date, const timing::date_time& modification_date)
 {
     out += "<thumbnail>\n<name>\n";
     string_utils::append_xml_escaped(out, name);

@@ -25,10 +25,10 @@ struct watch_folder_parameters {
     // What a watch-folder import does with a name the library already has: 0 "Ask", 1 "Overwrite",
     // 2 "Keep existing".
     int32_t conflict_preference = 0;
-    int32_t watch_frequency = 5;      // minutes between two scans
-    bool watch_pause = true;          // paused: the watch timer does nothing
-    bool watch_option = false;        // set by the media commands; not stored
-    bool directory_selected = false;  // a watch directory has been chosen
+    int32_t watch_frequency = 5;     // minutes between two scans
+    bool watch_pause = true;         // paused: the watch timer does nothing
+    bool watch_option = false;       // set by the media commands; not stored
+    bool directory_selected = false; // a watch directory has been chosen
     std::string watch_directory = "Please set up watch folder";
     // The playlist receiving watched files: a position in "-" (none, 0) followed by the playlist names in
     // name order.

@@ -24,7 +24,7 @@ public:
     struct row {
         int32_t depth = 0; // 0 for a thread; its name cell is indented by 20 pixels per level
         std::string name;
-        bool has_values = false; // thread rows show their name alone
+        bool has_values = false;    // thread rows show their name alone
         std::array<cell, 5> values; // mean, min, max, CPU usage, calls per second
     };
 

@@ -23,7 +23,7 @@ struct code_profiler_v2 {
     timing::high_precision_timer timer;
     std::map<uint32_t, std::shared_ptr<code_profiler_v2>> children; // by signature
     std::string name_;
-    std::string path; // the parent's path, '\', the name
+    std::string path;     // the parent's path, '\', the name
     double min = DBL_MAX; // milliseconds, over the period
     double max = 0.0;
     double total = 0.0;

@@ -304,7 +304,8 @@ std::string write_request(const server_request& request)
     try {
         ptree tree;
         tree.put("a", std::to_string(static_cast<int32_t>(request.id)));
-        if (request.id == server_request_id::activate_sections || request.id == server_request_id::deactivate_sections) {
+        if (request.id == server_request_id::activate_sections ||
+            request.id == server_request_id::deactivate_sections) {
             ptree keys;
             for (uint64_t key : request.keys) {
                 ptree element;
@@ -330,7 +331,8 @@ bool parse_request(std::string_view text, server_request& request)
         const int32_t id = tree.get<int32_t>("a");
         request.id = static_cast<server_request_id>(id);
         request.keys.clear();
-        if (request.id == server_request_id::activate_sections || request.id == server_request_id::deactivate_sections) {
+        if (request.id == server_request_id::activate_sections ||
+            request.id == server_request_id::deactivate_sections) {
             for (const auto& element : tree.get_child("b")) {
                 const uint32_t thread_id = element.second.get<uint32_t>("c");
                 const uint32_t signature = element.second.get<uint32_t>("d");

@@ -26,7 +26,8 @@ public:
             front = monitoring_singleton::instance();
         if (!front->is_enabled() || name == nullptr)
             return;
-        if (form == kind::graphics && !config_singleton::get_menu_setting(monitoring_singleton::gfx_profilers_menu_setting))
+        if (form == kind::graphics &&
+            !config_singleton::get_menu_setting(monitoring_singleton::gfx_profilers_menu_setting))
             return;
         active_ = true;
         name_ = name;

@@ -22,7 +22,13 @@ constexpr uint64_t make_section_key(uint32_t thread_id, uint32_t signature)
 {
     return (static_cast<uint64_t>(signature) << 32) | thread_id;
 }
-constexpr uint32_t section_key_thread(uint64_t key) { return static_cast<uint32_t>(key & 0xFFFFFFFFu); }
-constexpr uint32_t section_key_signature(uint64_t key) { return static_cast<uint32_t>(key >> 32); }
+constexpr uint32_t section_key_thread(uint64_t key)
+{
+    return static_cast<uint32_t>(key & 0xFFFFFFFFu);
+}
+constexpr uint32_t section_key_signature(uint64_t key)
+{
+    return static_cast<uint32_t>(key >> 32);
+}
 
 } // namespace vesk::monitoring

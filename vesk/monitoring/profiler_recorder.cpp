@@ -86,11 +86,8 @@ bool profiler_recorder::start()
         if (std::filesystem::exists(profiler_recorder_detail::folder_join(folder, name + ".pmr"), error))
             continue;
         switch (file->create(profiler_recorder_detail::folder_join(folder, name + ".pmrd"))) {
-        case exclusive_file::create_result::created:
-            created = true;
-            break;
-        case exclusive_file::create_result::exists:
-            break;
+        case exclusive_file::create_result::created: created = true; break;
+        case exclusive_file::create_result::exists: break;
         case exclusive_file::create_result::failed:
             log_error << log_module("monitoring") << "profiler_recorder::start() - " << file->error()
                       << ". The recording was not started: check that the monitoring folder is writable." << log_end();

@@ -139,8 +139,8 @@ std::vector<std::string> profiler_repository_v1::open_sections(uint32_t thread_i
     auto it = thread_profiles_.find(thread_id);
     if (it == thread_profiles_.end())
         return names;
-    for (const code_profiler_v1* section = it->second->current_profiler_; section != nullptr && section->parent != nullptr;
-         section = section->parent)
+    for (const code_profiler_v1* section = it->second->current_profiler_;
+         section != nullptr && section->parent != nullptr; section = section->parent)
         names.push_back(section->data_.name_);
     std::reverse(names.begin(), names.end());
     return names;

@@ -39,8 +39,7 @@ void repository_version::report_thread_usage(const char* class_name)
         log_error << log_module("thread") << prefix << " Cannot retrieve information about the first thread."
                   << log_end();
         return;
-    case process_threads_result::ok:
-        break;
+    case process_threads_result::ok: break;
     }
     const std::map<uint32_t, std::string> names = thread_names();
     std::vector<thread_cpu_time> seen;

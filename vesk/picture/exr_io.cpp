@@ -50,18 +50,16 @@ bool load_exr(const std::string& file_name, picture_rgba_half& picture)
             return false;
         picture_rgba_half result;
         if (!result.resize(static_cast<int32_t>(width), static_cast<int32_t>(height))) {
-            log_error << log_module("picture") << "EXR ERROR - " << file_name
-                      << " - not enough memory to allocate : "
+            log_error << log_module("picture") << "EXR ERROR - " << file_name << " - not enough memory to allocate : "
                       << static_cast<unsigned long long>((static_cast<uint64_t>(width) * height * 8) >> 20) << "MB"
                       << log_end();
             return false;
         }
         // OpenEXR addresses pixels by their data-window coordinates: hand it the address that pixel
         // (0, 0) would have. Computed on integers, since that address may lie far outside the buffer.
-        const uintptr_t origin = reinterpret_cast<uintptr_t>(result.data()) -
-                                 (static_cast<uintptr_t>(static_cast<intptr_t>(window.min.y) * width +
-                                                         window.min.x)) *
-                                     sizeof(Imf::Rgba);
+        const uintptr_t origin =
+            reinterpret_cast<uintptr_t>(result.data()) -
+            (static_cast<uintptr_t>(static_cast<intptr_t>(window.min.y) * width + window.min.x)) * sizeof(Imf::Rgba);
         file.setFrameBuffer(reinterpret_cast<Imf::Rgba*>(origin), 1, static_cast<size_t>(width));
         file.readPixels(window.min.y, window.max.y);
         result.flip_vertical();

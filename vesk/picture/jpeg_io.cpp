@@ -2,8 +2,8 @@
 
 #include "vesk/core/log_stream.h"
 #include "vesk/picture/picture_file.h"
-#include "vesk/system/file_stream.h"
 #include "vesk/picture/picture_limits.h"
+#include "vesk/system/file_stream.h"
 
 #include <csetjmp>
 #include <cstdio>
@@ -60,8 +60,7 @@ void jpeg_emit_message(j_common_ptr cinfo, int msg_level)
             (*cinfo->err->format_message)(cinfo, state->warning);
         state->corrupt_data = true;
         break;
-    default:
-        break;
+    default: break;
     }
 }
 
@@ -72,8 +71,7 @@ void jpeg_progress(j_common_ptr cinfo)
     auto* decompressor = reinterpret_cast<j_decompress_ptr>(cinfo);
     if (decompressor->input_scan_number > max_progressive_scans) {
         auto* state = reinterpret_cast<jpeg_error_state*>(cinfo->err);
-        std::snprintf(state->message, sizeof state->message, "more than %d progressive scans",
-                      max_progressive_scans);
+        std::snprintf(state->message, sizeof state->message, "more than %d progressive scans", max_progressive_scans);
         std::longjmp(state->recovery, 1);
     }
 }
@@ -101,8 +99,9 @@ struct jpeg_session {
 
 void log_allocation_failure(const std::string& file_name, uint64_t bytes)
 {
-    log_error << log_module("picture") << "JPG ERROR - " << file_name << " - not enough memory to allocate : "
-              << static_cast<unsigned long long>(bytes / 1048576) << "MB" << log_end();
+    log_error << log_module("picture") << "JPG ERROR - " << file_name
+              << " - not enough memory to allocate : " << static_cast<unsigned long long>(bytes / 1048576) << "MB"
+              << log_end();
 }
 
 // Nothing here owns memory: libjpeg's errors jump straight back to the recovery point.

@@ -1,10 +1,10 @@
 #include "vesk/picture/png_io.h"
 
 #include "vesk/core/log_stream.h"
-#include "vesk/system/atomic_file_writer.h"
 #include "vesk/picture/picture_file.h"
-#include "vesk/system/file_stream.h"
 #include "vesk/picture/picture_limits.h"
+#include "vesk/system/atomic_file_writer.h"
+#include "vesk/system/file_stream.h"
 
 #include <png.h>
 
@@ -21,7 +21,7 @@ namespace png_io_detail {
 // line and control jumps back to the recovery point of the call in progress.
 struct png_errors {
     char message[512] = {};
-    char warning[256] = {}; // libpng explains some errors only in the warning before them
+    char warning[256] = {};      // libpng explains some errors only in the warning before them
     bool already_logged = false; // the failure was reported by the reader itself
 };
 
@@ -163,8 +163,7 @@ bool decode_png(png_read_session& s, const std::string& file_name, picture<uint8
     if (target->width() != static_cast<int32_t>(width) || target->height() != static_cast<int32_t>(height) ||
         target->empty()) {
         if (!target->resize(static_cast<int32_t>(width), static_cast<int32_t>(height))) {
-            log_error << log_module("picture") << "PNG ERROR - " << file_name
-                      << " - not enough memory to allocate : "
+            log_error << log_module("picture") << "PNG ERROR - " << file_name << " - not enough memory to allocate : "
                       << static_cast<unsigned long long>((static_cast<uint64_t>(rowbytes) * height) >> 20) << "MB"
                       << log_end();
             s.errors.already_logged = true;
@@ -265,8 +264,8 @@ bool encode_png(png_write_session& s, const picture<uint8_t, Depth>& source)
     if (setjmp(png_jmpbuf(s.png)))
         return false;
     png_init_io(s.png, s.writer.file());
-    png_set_IHDR(s.png, s.info, static_cast<png_uint_32>(source.width()), static_cast<png_uint_32>(source.height()),
-                 8, Depth == 3 ? PNG_COLOR_TYPE_RGB : PNG_COLOR_TYPE_RGB_ALPHA, PNG_INTERLACE_NONE,
+    png_set_IHDR(s.png, s.info, static_cast<png_uint_32>(source.width()), static_cast<png_uint_32>(source.height()), 8,
+                 Depth == 3 ? PNG_COLOR_TYPE_RGB : PNG_COLOR_TYPE_RGB_ALPHA, PNG_INTERLACE_NONE,
                  PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     png_write_info(s.png, s.info);
     const size_t row = source.row_size();
@@ -280,8 +279,8 @@ template <int32_t Depth>
 bool save(const std::string& file_name, const picture<uint8_t, Depth>& source)
 {
     if (source.width() < 1 || source.height() < 1 || source.empty()) {
-        log_error << log_module("picture") << "PNG error: cannot save " << file_name
-                  << " - the picture is empty (" << source.width() << "x" << source.height() << ")." << log_end();
+        log_error << log_module("picture") << "PNG error: cannot save " << file_name << " - the picture is empty ("
+                  << source.width() << "x" << source.height() << ")." << log_end();
         return false;
     }
     png_write_session s(file_name);

@@ -104,8 +104,8 @@ std::vector<cluster_datagram::announcement> cluster_datagram::parse(std::string_
                 }
             }
         }
-        const bool well_formed = closed && is_valid_name(name) && !address.empty() &&
-                                 address.size() <= 15 && is_valid_ip(std::string(address));
+        const bool well_formed = closed && is_valid_name(name) && !address.empty() && address.size() <= 15 &&
+                                 is_valid_ip(std::string(address));
         if (!well_formed || result.size() >= max_announcements) {
             ++refused_count;
             continue;

@@ -18,15 +18,10 @@ constexpr int max_accepts_per_turn = 16;
 
 } // namespace cluster_server_detail
 
-cluster_server::cluster_server(int port, const std::string& local_address, std::string delimiter,
-                               trust_check trust, options settings)
-    : threading::thread("cluster_server"),
-      delimiter_(std::move(delimiter)),
-      trust_(std::move(trust)),
-      options_(std::move(settings)),
-      local_address_(local_address),
-      port_(port),
-      max_messages_(options_.max_messages)
+cluster_server::cluster_server(int port, const std::string& local_address, std::string delimiter, trust_check trust,
+                               options settings)
+    : threading::thread("cluster_server"), delimiter_(std::move(delimiter)), trust_(std::move(trust)),
+      options_(std::move(settings)), local_address_(local_address), port_(port), max_messages_(options_.max_messages)
 {
     listening_socket_ = std::make_shared<socket_server>(port, platform::cluster_listen_backlog(), 1, local_address);
     start_server();
@@ -211,8 +206,8 @@ void cluster_server::accept_clients()
             if (full_report_.due(now_ms()))
                 log_warning << log_module(cluster_server_detail::module) << "cluster_server (" << port_
                             << ") : refused a connection from \"" << address << "\": already serving "
-                            << static_cast<unsigned long long>(options_.max_clients) << " peers"
-                            << repeated_report_note << log_end();
+                            << static_cast<unsigned long long>(options_.max_clients) << " peers" << repeated_report_note
+                            << log_end();
             continue;
         }
         auto client = std::make_unique<peer_socket>(handle);
@@ -225,8 +220,8 @@ void cluster_server::accept_clients()
         // Cluster messages are small and wait for nothing: Nagle's delay (until the peer's delayed
         // acknowledgement) would add tens of milliseconds to each one.
         client->enable_tcp_no_delay(true);
-        log_info << log_module(cluster_server_detail::module) << "cluster_server (" << port_
-                 << ") - accepts new peer " << address << log_end();
+        log_info << log_module(cluster_server_detail::module) << "cluster_server (" << port_ << ") - accepts new peer "
+                 << address << log_end();
         clients_.push_back(std::move(client));
     }
 }
@@ -274,7 +269,8 @@ void cluster_server::run(void*)
 
         {
             std::lock_guard<std::mutex> lock(client_mutex_);
-            if (options_.probe_period_ms > 0 && now - last_probe_ms_ > static_cast<uint64_t>(options_.probe_period_ms)) {
+            if (options_.probe_period_ms > 0 &&
+                now - last_probe_ms_ > static_cast<uint64_t>(options_.probe_period_ms)) {
                 for (size_t i = clients_.size(); i-- > 0;)
                     if (!clients_[i]->probe())
                         remove_client(i, "is shutting down (probe failed)");

@@ -34,11 +34,11 @@ public:
     using trust_check = std::function<bool(const std::string& address)>;
 
     struct options {
-        int max_messages = 100;                   // per peer send queue (texts)
-        size_t max_peer_message_bytes = 4096;     // bound of one unfinished incoming message per peer
-        size_t max_clients = 256;                 // peers served at once; further ones are refused
-        int64_t probe_period_ms = 1000;           // validity probe of every peer; 0 or less: none
-        std::function<uint64_t()> clock;          // monotonic ms; empty: timing::get_milliseconds64
+        int max_messages = 100;               // per peer send queue (texts)
+        size_t max_peer_message_bytes = 4096; // bound of one unfinished incoming message per peer
+        size_t max_clients = 256;             // peers served at once; further ones are refused
+        int64_t probe_period_ms = 1000;       // validity probe of every peer; 0 or less: none
+        std::function<uint64_t()> clock;      // monotonic ms; empty: timing::get_milliseconds64
     };
 
     // Listens on the port (0: a free one) on local_address ("" = every interface) and starts the thread.

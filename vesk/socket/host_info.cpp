@@ -9,8 +9,9 @@ namespace vesk::socket {
 
 void host_info::resolve(const std::string& host)
 {
-    const bool digits_and_dots =
-        !host.empty() && std::all_of(host.begin(), host.end(), [](char c) { return c == '.' || (c >= '0' && c <= '9'); });
+    const bool digits_and_dots = !host.empty() && std::all_of(host.begin(), host.end(), [](char c) {
+        return c == '.' || (c >= '0' && c <= '9');
+    });
     if (digits_and_dots && std::count(host.begin(), host.end(), '.') == 3) {
         address_ = host;
     } else {

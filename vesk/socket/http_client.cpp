@@ -77,7 +77,8 @@ void set_common_options(CURL* curl, const http_client_settings& settings, const 
                      static_cast<curl_off_t>(std::min(settings.max_body_bytes, largest)));
     curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
     curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
-    curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(std::max<int64_t>(settings.connect_timeout_ms, 1)));
+    curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS,
+                     static_cast<long>(std::max<int64_t>(settings.connect_timeout_ms, 1)));
     curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, static_cast<long>(std::max<int64_t>(settings.timeout_ms, 1)));
     // Time-outs without signals: requests run on many threads.
     curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
@@ -249,8 +250,7 @@ bool http_client::credentials_go_to(const std::string& url) const
             log_info << log_module("curl") << "http_client : the basic-authentication credentials are not sent to "
                      << loggable_url(url) << ", which is not the API host "
                      << (settings_.api_host.empty() ? std::string("(none is set)") : loggable_url(settings_.api_host))
-                     << ". Set api_host to the address that should receive them." << repeated_report_note
-                     << log_end();
+                     << ". Set api_host to the address that should receive them." << repeated_report_note << log_end();
     }
     return false;
 }
@@ -259,8 +259,7 @@ void http_client::log_failure(const char* method, const std::string& url, int co
 {
     if (over_limit || code == CURLE_FILESIZE_EXCEEDED)
         log_warning << log_module("curl") << "http_client::request_" << method << " : " << loggable_url(url)
-                    << " failed with error : the response body is larger than the limit of "
-                    << settings_.max_body_bytes
+                    << " failed with error : the response body is larger than the limit of " << settings_.max_body_bytes
                     << " bytes (max_body_bytes); nothing beyond it was kept. Raise max_body_bytes if this "
                        "server's answers are meant to be that large."
                     << log_end();
@@ -304,8 +303,7 @@ http_response http_client::request_get(const std::string& url) const
     return response;
 }
 
-http_response http_client::request_put(const std::string& url, const std::string& text,
-                                       int content_type_index) const
+http_response http_client::request_put(const std::string& url, const std::string& text, int content_type_index) const
 {
     http_response response;
     if (!VESK_ASSERT(content_type_index >= 0 && content_type_index < static_cast<int>(http_content_types.size()),
@@ -314,8 +312,7 @@ http_response http_client::request_put(const std::string& url, const std::string
         return response;
     }
     const std::string content_type =
-        std::string("Content-Type: ") + http_content_types[static_cast<size_t>(content_type_index)] +
-        "; charset=UTF-8";
+        std::string("Content-Type: ") + http_content_types[static_cast<size_t>(content_type_index)] + "; charset=UTF-8";
 
     http_client_detail::global_init();
     http_client_detail::request_handles handles;

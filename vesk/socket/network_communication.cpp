@@ -88,18 +88,14 @@ network_communication::network_communication(int cluster_udp_port)
 }
 
 network_communication::network_communication(network_communication_settings settings)
-    : threading::thread("network_communication"),
-      observable("NETWORK_COMM"),
-      settings_(std::move(settings)),
-      config_path_(network_communication_detail::config_path_of(settings_)),
-      tcp_port_(settings_.tcp_port),
-      show_control_port_(settings_.show_control_port),
-      udp_port_(settings_.udp_port),
+    : threading::thread("network_communication"), observable("NETWORK_COMM"), settings_(std::move(settings)),
+      config_path_(network_communication_detail::config_path_of(settings_)), tcp_port_(settings_.tcp_port),
+      show_control_port_(settings_.show_control_port), udp_port_(settings_.udp_port),
       log_hosts_listener_(network_communication_detail::publish_to_log_manager),
       log_host_timer_(static_cast<int32_t>(std::max<int64_t>(settings_.log_host_period_ms, 1)), settings_.clock)
 {
-    own_host_name_ = string_utils::to_lower(
-        settings_.host_name.empty() ? system::system_tools::get_computer_name() : settings_.host_name);
+    own_host_name_ = string_utils::to_lower(settings_.host_name.empty() ? system::system_tools::get_computer_name()
+                                                                        : settings_.host_name);
     if (own_host_name_.empty())
         own_host_name_ = "localhost";
 
@@ -162,7 +158,8 @@ network_communication::~network_communication()
     log_host_timer_.stop_timer();
 
     log_info << log_module(network_communication_detail::module)
-             << "Network Communication V3 : closing all TCP connection\n" << log_end();
+             << "Network Communication V3 : closing all TCP connection\n"
+             << log_end();
     {
         std::lock_guard<std::recursive_mutex> lock(clients_mutex_);
         for (auto& [name, client] : link_clients_)
@@ -171,10 +168,12 @@ network_communication::~network_communication()
         handlers_.clear();
         pending_messages_.clear();
     }
+    log_info << log_module(network_communication_detail::module) << "Network Communication V3 : TCP connection closed\n"
+             << log_end();
     log_info << log_module(network_communication_detail::module)
-             << "Network Communication V3 : TCP connection closed\n" << log_end();
-    log_info << log_module(network_communication_detail::module) << "network_com::destructor duration: "
-             << static_cast<double>(timing::get_time_ms() - start_ms) / 1000.0 << " sec\n" << log_end();
+             << "network_com::destructor duration: " << static_cast<double>(timing::get_time_ms() - start_ms) / 1000.0
+             << " sec\n"
+             << log_end();
 
     hovrane_socket_.reset();
     {
@@ -253,8 +252,7 @@ void network_communication::select_adapter(const network_adapter& adapter)
             bind_host(own_host_name_, own_address_, name_to_display_[own_host_name_], now_ms());
     }
     log_info << log_module(network_communication_detail::module) << "network_communication : cluster on "
-             << adapter.address << " (" << adapter.description << ") as \"" << get_own_host_name() << "\""
-             << log_end();
+             << adapter.address << " (" << adapter.description << ") as \"" << get_own_host_name() << "\"" << log_end();
     // Released the state lock first: the clients lock comes before it.
     reset_connections();
     if (thread_launched_.load())
@@ -398,13 +396,13 @@ void network_communication::register_host(const std::string& name, const std::st
                         << "network_communication : the host directory is full ("
                         << static_cast<unsigned long long>(settings_.max_registered_hosts) << " hosts); "
                         << static_cast<unsigned long long>(directory_full_report_.take_count())
-                        << " announcement(s) of unknown hosts ignored, the last from \"" << lower << "\" at "
-                        << address << repeated_report_note << log_end();
+                        << " announcement(s) of unknown hosts ignored, the last from \"" << lower << "\" at " << address
+                        << repeated_report_note << log_end();
         return;
     }
     if (moves && moved_host_report_.due(now))
-        log_info << log_module(network_communication_detail::module) << "network_communication : "
-                 << static_cast<unsigned long long>(moved_host_report_.take_count())
+        log_info << log_module(network_communication_detail::module)
+                 << "network_communication : " << static_cast<unsigned long long>(moved_host_report_.take_count())
                  << " host(s) moved to another address, the last: \"" << lower << "\" from " << previous->second
                  << " to " << address << repeated_report_note << log_end();
     bind_host(lower, address, display_name, now);
@@ -557,8 +555,8 @@ void network_communication::keep_pending(std::string&& message)
     unreported_pending_drops_ += excess;
     if (pending_drop_report_.due(now_ms())) {
         pending_drop_report_.take_count();
-        log_warning << log_module(network_communication_detail::module) << "network_communication : "
-                    << static_cast<unsigned long long>(unreported_pending_drops_)
+        log_warning << log_module(network_communication_detail::module)
+                    << "network_communication : " << static_cast<unsigned long long>(unreported_pending_drops_)
                     << " cluster message(s) dropped: no one took them (at most "
                     << static_cast<unsigned long long>(settings_.max_pending_messages) << " are kept)"
                     << repeated_report_note << log_end();
@@ -740,12 +738,11 @@ void network_communication::route_client_messages()
                 handler->second(message.substr(4), name, address);
             } catch (const std::exception& error) {
                 log_error << log_module(network_communication_detail::module)
-                          << "network_communication : the handler of message type " << type << " failed : "
-                          << error.what() << log_end();
+                          << "network_communication : the handler of message type " << type
+                          << " failed : " << error.what() << log_end();
             } catch (...) {
                 log_error << log_module(network_communication_detail::module)
-                          << "network_communication : the handler of message type " << type << " failed"
-                          << log_end();
+                          << "network_communication : the handler of message type " << type << " failed" << log_end();
             }
         }
     }

@@ -223,8 +223,7 @@ private:
     void read_datagrams(socket_udp& udp, int port, const std::string& local_address,
                         const std::function<void(std::string&&, const std::string&)>& take);
     // Appends to a one-a-call queue, dropping the oldest beyond max_queued_datagrams.
-    void queue_datagram(std::deque<std::string>& queue, std::string&& text, report_limiter& drops,
-                        const char* channel);
+    void queue_datagram(std::deque<std::string>& queue, std::string&& text, report_limiter& drops, const char* channel);
 
     const network_communication_settings settings_;
     const std::string config_path_;

@@ -2,8 +2,8 @@
 
 #include "vesk/socket/network_communication.h"
 
-#include "vesk/core/config_singleton.h"
 #include "vesk/core/assert.h"
+#include "vesk/core/config_singleton.h"
 #include "vesk/core/log_stream.h"
 #include "vesk/socket/cluster_datagram.h"
 #include "vesk/timing/clock/clocks.h"
@@ -137,17 +137,17 @@ void network_communication::read_datagrams(socket_udp& udp, int port, const std:
     }
 }
 
-void network_communication::queue_datagram(std::deque<std::string>& queue, std::string&& text,
-                                           report_limiter& drops, const char* channel)
+void network_communication::queue_datagram(std::deque<std::string>& queue, std::string&& text, report_limiter& drops,
+                                           const char* channel)
 {
     queue.push_back(std::move(text));
     if (queue.size() <= settings_.max_queued_datagrams)
         return;
     queue.pop_front();
     if (drops.due(now_ms()))
-        log_warning << log_module("network.cluster") << "network_communication : "
-                    << static_cast<unsigned long long>(drops.take_count()) << " " << channel
-                    << " datagram(s) dropped: they came faster than they were taken (at most "
+        log_warning << log_module("network.cluster")
+                    << "network_communication : " << static_cast<unsigned long long>(drops.take_count()) << " "
+                    << channel << " datagram(s) dropped: they came faster than they were taken (at most "
                     << static_cast<unsigned long long>(settings_.max_queued_datagrams) << " are kept)"
                     << repeated_report_note << log_end();
 }

@@ -53,8 +53,8 @@ bool network_communication::write_network_config(const std::string& path)
         hosts = hosts_list_;
         tcp_port = tcp_port_;
     }
-    return network_config::write(path, network_config::format(hosts, udp_port_.load(), tcp_port,
-                                                               show_control_port_.load()));
+    return network_config::write(path,
+                                 network_config::format(hosts, udp_port_.load(), tcp_port, show_control_port_.load()));
 }
 
 } // namespace vesk::socket

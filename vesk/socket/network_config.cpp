@@ -118,10 +118,9 @@ bool network_config::write(const std::string& path, const std::string& text)
     if (writer.open() && std::fwrite(text.data(), 1, text.size(), writer.file()) == text.size() && writer.commit())
         return true;
     const std::string error = writer.error().empty() ? std::string("the write failed") : writer.error();
-    log_error << log_module("network.config") << "network_config : could not write the cluster settings file \""
-              << path << "\": " << error
-              << ". Check that the folder exists and can be written to; the previous file is unchanged."
-              << log_end();
+    log_error << log_module("network.config") << "network_config : could not write the cluster settings file \"" << path
+              << "\": " << error
+              << ". Check that the folder exists and can be written to; the previous file is unchanged." << log_end();
     return false;
 }
 

@@ -21,16 +21,15 @@ public:
     static constexpr const char* file_name = "network_config.dat";
 
     struct values {
-        std::vector<std::string> hosts;       // in file order, lower case, each once
-        std::optional<int> udp_port;          // the last block of each kind wins
+        std::vector<std::string> hosts; // in file order, lower case, each once
+        std::optional<int> udp_port;    // the last block of each kind wins
         std::optional<int> tcp_port;
         std::optional<int> show_control_port;
     };
 
     static values parse(std::istream& in);
     // The file's text, one token per line, each block followed by an empty line.
-    static std::string format(const std::vector<std::string>& hosts, int udp_port, int tcp_port,
-                              int show_control_port);
+    static std::string format(const std::vector<std::string>& hosts, int udp_port, int tcp_port, int show_control_port);
     // The file in the project's configuration folder; "" (after an ERROR line) when that folder is not set.
     static std::string default_path();
     // Replaces the file atomically (a temporary file beside it, flushed to disk, renamed over it), making

@@ -37,10 +37,8 @@ bool is_unicast_address(const std::string& address)
 } // namespace network_log_manager_detail
 
 network_log_manager::network_log_manager(network_log_settings settings)
-    : settings_(std::move(settings)),
-      timer_(std::max(settings_.period_ms, 1), settings_.milliseconds),
-      interface_address_(settings_.interface_address),
-      port_(settings_.port)
+    : settings_(std::move(settings)), timer_(std::max(settings_.period_ms, 1), settings_.milliseconds),
+      interface_address_(settings_.interface_address), port_(settings_.port)
 {
 }
 
@@ -108,9 +106,8 @@ void network_log_manager::bind_receive_socket()
 void network_log_manager::set_interface(const std::string& address)
 {
     if (!socket::is_valid_ip(address)) {
-        log_warning << log_module(network_log_manager_detail::module)
-                    << "The network log keeps the interface address " << interface_address()
-                    << ": \"" << address
+        log_warning << log_module(network_log_manager_detail::module) << "The network log keeps the interface address "
+                    << interface_address() << ": \"" << address
                     << "\" is not a dotted IPv4 address. Check the network adapter chosen for the cluster."
                     << log_end();
         return;
@@ -281,9 +278,8 @@ bool network_log_manager::is_known_sender(const std::string& sender, const activ
     // This server never sends to itself: a datagram from its own address is not from its network log.
     if (sender.empty() || sender == interface_address)
         return false;
-    return std::any_of(clients.begin(), clients.end(), [&](const auto& client) {
-        return !client.second.inactive && client.second.address == sender;
-    });
+    return std::any_of(clients.begin(), clients.end(),
+                       [&](const auto& client) { return !client.second.inactive && client.second.address == sender; });
 }
 
 void network_log_manager::note_refused(const std::string& sender, uint64_t now_ms)
@@ -302,14 +298,13 @@ void network_log_manager::note_refused(const std::string& sender, uint64_t now_m
 void network_log_manager::report_dropped(log_manager& log, uint64_t now_ms)
 {
     dropped_count_ += log.take_dropped_outgoing_lines();
-    if (dropped_count_ == 0 ||
-        !network_log_manager_detail::report_due(dropped_reported_, last_dropped_report_ms_, now_ms,
-                                                settings_.report_period_ms))
+    if (dropped_count_ == 0 || !network_log_manager_detail::report_due(dropped_reported_, last_dropped_report_ms_,
+                                                                       now_ms, settings_.report_period_ms))
         return;
     log_warning << log_module(network_log_manager_detail::module) << dropped_count_
                 << " log line(s) were not forwarded to the other servers: more than "
-                << static_cast<unsigned long long>(log_manager::max_outgoing_lines)
-                << " lines were waiting to be sent." << log_end();
+                << static_cast<unsigned long long>(log_manager::max_outgoing_lines) << " lines were waiting to be sent."
+                << log_end();
     dropped_count_ = 0;
 }
 

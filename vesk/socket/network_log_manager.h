@@ -25,8 +25,8 @@ struct network_log_settings {
     int32_t period_ms = 100;                     // one tick: send what is queued, take one datagram
     int32_t send_buffer_bytes = 32768;
     int32_t receive_buffer_bytes = 32768;
-    uint64_t report_period_ms = 10000;     // refused datagrams and dropped lines are reported at most this often
-    uint64_t failed_send_pause_ms = 5000;  // a server whose send failed gets nothing for this long
+    uint64_t report_period_ms = 10000;      // refused datagrams and dropped lines are reported at most this often
+    uint64_t failed_send_pause_ms = 5000;   // a server whose send failed gets nothing for this long
     std::function<uint64_t()> milliseconds; // monotonic clock; empty: timing::get_milliseconds64
 };
 

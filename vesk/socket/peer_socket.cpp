@@ -48,9 +48,7 @@ report_limiter& probe_failure_report()
 
 } // namespace peer_socket_detail
 
-peer_socket::peer_socket(platform::socket_handle accepted) : peer_socket(accepted, options{})
-{
-}
+peer_socket::peer_socket(platform::socket_handle accepted) : peer_socket(accepted, options{}) {}
 
 peer_socket::peer_socket(platform::socket_handle accepted, options settings)
     : socket(type_tcp, accepted), max_messages_(settings.max_messages),
@@ -217,8 +215,8 @@ bool peer_socket::probe()
                        log_level::warning);
     else
         report_failure(peer_socket_detail::probe_failure_report(),
-                       "SOCKET::is_valid() - send_bytes() Failed.\nIP : " + peer_address_ + "\nError : " +
-                           error_name(error),
+                       "SOCKET::is_valid() - send_bytes() Failed.\nIP : " + peer_address_ +
+                           "\nError : " + error_name(error),
                        log_level::error);
     broken_ = true;
     return false;
@@ -260,8 +258,7 @@ void peer_socket::serve()
     }
     // A text waiting for room is retried every millisecond (at most the retry limit).
     const int wait_ms = result.more ? 0 : result.wants_write ? 1 : idle_wait_ms_.load();
-    const platform::wait_result waited =
-        platform::wait_for_work(watched, platform::readiness::data, *wake_, wait_ms);
+    const platform::wait_result waited = platform::wait_for_work(watched, platform::readiness::data, *wake_, wait_ms);
     if (waited.dead)
         socket_muted_ = true;
 }
@@ -269,8 +266,8 @@ void peer_socket::serve()
 void peer_socket::give_up_sending(int error)
 {
     report_failure(peer_socket_detail::send_failure_report(),
-                   "peer_socket::process_packets_to_send_async() Failed, packet will be lost.\nIP : " +
-                       peer_address_ + "\nError : " + error_name(error),
+                   "peer_socket::process_packets_to_send_async() Failed, packet will be lost.\nIP : " + peer_address_ +
+                       "\nError : " + error_name(error),
                    log_level::error);
     note_error(error);
     std::lock_guard<std::recursive_mutex> lock(mutex_);
@@ -398,13 +395,13 @@ void peer_socket::receive(size_t allowance, uint64_t now_ms, turn_result& result
             if (error == socket_error::pipe || error == socket_error::network_unreachable ||
                 error == socket_error::not_connected)
                 report_failure(peer_socket_detail::receive_failure_report(),
-                               "SOCKET::receive_bytes : host " + peer_address_ + " is no longer sending\nError : " +
-                                   error_name(error),
+                               "SOCKET::receive_bytes : host " + peer_address_ +
+                                   " is no longer sending\nError : " + error_name(error),
                                log_level::warning);
             else
                 report_failure(peer_socket_detail::receive_failure_report(),
-                               "SOCKET::receive_bytes() - recv() Failed.\nIP : " + peer_address_ + "\nError : " +
-                                   error_name(error),
+                               "SOCKET::receive_bytes() - recv() Failed.\nIP : " + peer_address_ +
+                                   "\nError : " + error_name(error),
                                log_level::error);
             note_error(error);
             std::lock_guard<std::recursive_mutex> lock(mutex_);
@@ -421,8 +418,7 @@ void peer_socket::receive(size_t allowance, uint64_t now_ms, turn_result& result
             if (oversized_report_.due(now_ms, oversized_after - oversized_before))
                 peer_socket_detail::log_peer(
                     log_level::warning,
-                    "(" + peer_address_ + ") : receive - a message longer than " +
-                        std::to_string(bound) +
+                    "(" + peer_address_ + ") : receive - a message longer than " + std::to_string(bound) +
                         " bytes was dropped (" + std::to_string(oversized_report_.take_count()) +
                         " so far). Check what the sender sends; lines must end with the delimiter." +
                         repeated_report_note);

@@ -301,8 +301,8 @@ int socket::receive_bytes(std::string& out, size_t max_bytes)
                     set_last_error(socket_error::not_socket);
                 else
                     platform::record_errno();
-                log("SOCKET::receive_bytes() - ioctlsocket() Failed.\nIP : " + address_ + "\nError : " +
-                        last_error_name(),
+                log("SOCKET::receive_bytes() - ioctlsocket() Failed.\nIP : " + address_ +
+                        "\nError : " + last_error_name(),
                     log_level::error);
                 return static_cast<int>(out.size());
             }
@@ -332,8 +332,8 @@ int socket::receive_bytes(std::string& out, size_t max_bytes)
             if (connected_) {
                 if (error == socket_error::pipe || error == socket_error::network_unreachable ||
                     error == socket_error::not_connected)
-                    log("SOCKET::receive_bytes : host " + address_ + " is no longer sending\nError : " +
-                            error_name(error),
+                    log("SOCKET::receive_bytes : host " + address_ +
+                            " is no longer sending\nError : " + error_name(error),
                         log_level::warning);
                 else
                     log("SOCKET::receive_bytes() - recv() Failed.\nIP : " + address_ + "\nError : " + error_name(error),
@@ -356,7 +356,8 @@ bool socket::is_valid()
         return true;
     if (error == socket_error::pipe || error == socket_error::network_unreachable ||
         (error == socket_error::not_connected && !refusal_reported_))
-        log("SOCKET::is_valid() : no connection to : " + address_ + "\nError : " + error_name(error), log_level::warning);
+        log("SOCKET::is_valid() : no connection to : " + address_ + "\nError : " + error_name(error),
+            log_level::warning);
     else if (error != socket_error::not_connected)
         log("SOCKET::is_valid() - send_bytes() Failed.\nIP : " + address_ + "\nError : " + error_name(error),
             log_level::error);
@@ -507,8 +508,8 @@ bool socket::set_in_address()
         else
             platform::record_errno();
         if (socket_base_detail::address_failure_report().due(timing::get_milliseconds64()))
-            log("SOCKET::set_in_address() - getpeername() Failed.\nIP : " + address_ + "\nError : " + last_error_name() +
-                    repeated_report_note,
+            log("SOCKET::set_in_address() - getpeername() Failed.\nIP : " + address_ +
+                    "\nError : " + last_error_name() + repeated_report_note,
                 log_level::error);
         return false;
     }

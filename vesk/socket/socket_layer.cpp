@@ -107,9 +107,7 @@ std::string error_name(int code)
     case 10061: return "VESK_SOCKET_ERROR_CONNREFUSED";
     case 10065: return "VESK_SOCKET_ERROR_HOSTUNREACH";
     case 10093: return "VESK_SOCKET_ERROR_NOTINITIALISED";
-    default:
-        std::cout << "Default error : " << code << std::endl;
-        return "WSA_UNKNOWN_ERROR : " + std::to_string(code);
+    default: std::cout << "Default error : " << code << std::endl; return "WSA_UNKNOWN_ERROR : " + std::to_string(code);
     }
 }
 

@@ -1,7 +1,7 @@
 #include "vesk/socket/socket_server.h"
 
-#include "vesk/core/log_entry.h"
 #include "vesk/core/assert.h"
+#include "vesk/core/log_entry.h"
 #include "vesk/core/log_manager.h"
 #include "vesk/timing/clock/clocks.h"
 
@@ -36,9 +36,9 @@ socket_server::socket_server(int port, int backlog, int non_blocking, const std:
         const bool first = !socket_server_detail::create_failure_reported.exchange(true);
         if (first || now_ms - socket_server_detail::last_create_failure_ms.load() >= 1000) {
             socket_server_detail::last_create_failure_ms.store(now_ms);
-            socket_server_detail::log_global(log_level::warning, "failed to create server socket on port : " +
-                                                                     std::to_string(port) + " with error : " +
-                                                                     last_error_name() + repeated_report_note);
+            socket_server_detail::log_global(log_level::warning,
+                                             "failed to create server socket on port : " + std::to_string(port) +
+                                                 " with error : " + last_error_name() + repeated_report_note);
         }
         return;
     }

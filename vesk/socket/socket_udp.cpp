@@ -112,8 +112,8 @@ void socket_udp::bind(int port, const std::string& address)
             set_last_error(socket_error::not_socket);
         else
             platform::record_errno();
-        log("SOCKET_UDP_V3::bind() : bind() Failed.\nIP : " + address + ":" + std::to_string(port) + "\nError: " +
-                last_error_name(),
+        log("SOCKET_UDP_V3::bind() : bind() Failed.\nIP : " + address + ":" + std::to_string(port) +
+                "\nError: " + last_error_name(),
             log_level::error);
     }
 }
@@ -132,10 +132,10 @@ int socket_udp::send(const char* data, int size, int port, std::string host)
         target_address = platform::parse_ipv4(info.address());
         if (!target_address) {
             if (socket_udp_detail::unresolved_host_report().due(timing::get_milliseconds64()))
-                socket_udp_detail::log_global(
-                    log_level::error, "SOCKET_UDP_V3::send() - could not resolve host : " + host +
-                                          ". Check the host name in the settings or give a dotted address." +
-                                          repeated_report_note);
+                socket_udp_detail::log_global(log_level::error,
+                                              "SOCKET_UDP_V3::send() - could not resolve host : " + host +
+                                                  ". Check the host name in the settings or give a dotted address." +
+                                                  repeated_report_note);
             return 0;
         }
         host = info.address();
@@ -235,12 +235,11 @@ int socket_udp::receive(std::string& data, int port, const std::string& address,
     if (error == socket_error::would_block || error == socket_error::connection_reset)
         return static_cast<int>(received);
     if (socket_udp_detail::failed_receive_report().due(timing::get_milliseconds64()))
-        socket_udp_detail::log_global(log_level::error,
-                                      "socket_udp::receive from : " + platform::ipv4_text(sender_.sin_addr.s_addr) +
-                                          " on port [" + std::to_string(port) + "] failed with error : " +
-                                          error_name(error) + "\nlocal address : " +
-                                          (local_address.empty() ? std::string("was empty") : local_address) +
-                                          repeated_report_note);
+        socket_udp_detail::log_global(
+            log_level::error,
+            "socket_udp::receive from : " + platform::ipv4_text(sender_.sin_addr.s_addr) + " on port [" +
+                std::to_string(port) + "] failed with error : " + error_name(error) + "\nlocal address : " +
+                (local_address.empty() ? std::string("was empty") : local_address) + repeated_report_note);
     return 0;
 }
 
@@ -259,8 +258,8 @@ int socket_udp::receive_from(char* buffer, int size)
     } else {
         do {
             length = sizeof(sender);
-            received = ::recvfrom(handle, buffer, static_cast<size_t>(size), 0, reinterpret_cast<sockaddr*>(&sender),
-                                  &length);
+            received =
+                ::recvfrom(handle, buffer, static_cast<size_t>(size), 0, reinterpret_cast<sockaddr*>(&sender), &length);
         } while (received < 0 && errno == EINTR);
         if (received < 0)
             platform::record_errno();

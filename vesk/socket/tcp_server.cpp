@@ -327,8 +327,7 @@ void tcp_server::run(void* /*parameter*/)
             if (found == clients_.end())
                 continue;
             peer_socket& peer = *found->second.peer;
-            if (peer.is_broken() ||
-                (peer.has_peer_closed() && !found->second.writing && !peer.has_queued_texts()))
+            if (peer.is_broken() || (peer.has_peer_closed() && !found->second.writing && !peer.has_queued_texts()))
                 remove_client(found);
         }
 
@@ -412,12 +411,11 @@ void tcp_server::accept_clients(uint64_t now_ms)
             platform::cluster_close_handle(accepted);
             refused_.fetch_add(1);
             if (refusal_report_.due(now_ms))
-                tcp_server_detail::log_server(log_level::warning,
-                                              "TCP-server (" + std::to_string(port_) + ") : refused " +
-                                                  std::to_string(refusal_report_.take_count()) +
-                                                  " connection(s), the last from \"" + address +
-                                                  "\": already serving " + std::to_string(max_clients_) +
-                                                  " clients." + repeated_report_note);
+                tcp_server_detail::log_server(
+                    log_level::warning, "TCP-server (" + std::to_string(port_) + ") : refused " +
+                                            std::to_string(refusal_report_.take_count()) +
+                                            " connection(s), the last from \"" + address + "\": already serving " +
+                                            std::to_string(max_clients_) + " clients." + repeated_report_note);
             continue;
         }
         accepted_.fetch_add(1);
@@ -459,15 +457,14 @@ void tcp_server::pause_accepting(uint64_t now_ms, int error)
     watch_listening(false);
     accept_pauses_.fetch_add(1);
     if (accept_failure_report_.due(now_ms)) {
-        const std::string what = error == socket_error::too_many_open ? "no file descriptor left"
-                                                                        : "no memory left for sockets";
+        const std::string what =
+            error == socket_error::too_many_open ? "no file descriptor left" : "no memory left for sockets";
         tcp_server_detail::log_server(
-            log_level::warning,
-            "TCP-server (" + std::to_string(port_) + ") : cannot accept a connection: " + what +
-                ". The connected clients are still served; accepting is tried again every " +
-                std::to_string(accept_pause_ms) +
-                " ms. Raise the limit of open files (ulimit -n) or close unused connections." +
-                repeated_report_note);
+            log_level::warning, "TCP-server (" + std::to_string(port_) + ") : cannot accept a connection: " + what +
+                                    ". The connected clients are still served; accepting is tried again every " +
+                                    std::to_string(accept_pause_ms) +
+                                    " ms. Raise the limit of open files (ulimit -n) or close unused connections." +
+                                    repeated_report_note);
     }
 }
 
@@ -568,12 +565,11 @@ void tcp_server::close_idle_clients(uint64_t now_ms)
         }
         idle_closed_.fetch_add(1);
         if (idle_report_.due(now_ms))
-            tcp_server_detail::log_server(log_level::info,
-                                          "TCP-server (" + std::to_string(port_) + ") : closes client \"" +
-                                              it->second.peer->get_peer_address() + "\": nothing received for " +
-                                              std::to_string(timeout_ms) + " ms (" +
-                                              std::to_string(idle_report_.take_count()) +
-                                              " idle client(s) closed since the last line)." + repeated_report_note);
+            tcp_server_detail::log_server(
+                log_level::info, "TCP-server (" + std::to_string(port_) + ") : closes client \"" +
+                                     it->second.peer->get_peer_address() + "\": nothing received for " +
+                                     std::to_string(timeout_ms) + " ms (" + std::to_string(idle_report_.take_count()) +
+                                     " idle client(s) closed since the last line)." + repeated_report_note);
         it = remove_client(it);
     }
     next_idle_check_ms_ = next_ms;
@@ -683,8 +679,8 @@ void tcp_server::trim_messages()
     dropped_messages_.fetch_add(dropped);
     if (drop_report_.due(timing::get_milliseconds64(), dropped)) {
         int32_t level = log_level::warning;
-        log_manager::instance()->log("tcp_server (" + std::to_string(port_) + ") : " +
-                                         std::to_string(drop_report_.take_count()) +
+        log_manager::instance()->log("tcp_server (" + std::to_string(port_) +
+                                         ") : " + std::to_string(drop_report_.take_count()) +
                                          " received messages were dropped (oldest first): nobody took them in "
                                          "time. Check that the server's owner is running." +
                                          repeated_report_note,

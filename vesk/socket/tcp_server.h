@@ -122,14 +122,14 @@ private:
     // One accepted client and how the thread watches it (client lock).
     struct client_entry {
         std::unique_ptr<peer_socket> peer;
-        bool reading = false;  // watched for bytes
-        bool writing = false;  // watched for room
-        bool due = false;      // to be served this turn
-        bool more = false;     // served again at once (held-back messages, a read cut short)
-        bool muted = false;    // reported a hang-up that a read did not clear
+        bool reading = false;   // watched for bytes
+        bool writing = false;   // watched for room
+        bool due = false;       // to be served this turn
+        bool more = false;      // served again at once (held-back messages, a read cut short)
+        bool muted = false;     // reported a hang-up that a read did not clear
         bool to_gather = false; // has cut messages (or may have, after a take that left some)
         uint64_t send_deadline_ms = 0;
-        size_t unfinished = 0;  // its unfinished message as its last turn left it
+        size_t unfinished = 0; // its unfinished message as its last turn left it
     };
     using client_map = std::map<uint64_t, client_entry>; // by key, which grows: acceptance order
 
@@ -138,7 +138,7 @@ private:
     void accept_clients(uint64_t now_ms);
     void pause_accepting(uint64_t now_ms, int error);
     void watch_listening(bool on);
-        // Serves the clients that have something to do (all: every client, the first turn). Each turn costs
+    // Serves the clients that have something to do (all: every client, the first turn). Each turn costs
     // what those clients need, not what the idle ones are.
     void serve_clients(bool all, uint64_t now_ms);
     void mark_due(uint64_t key, client_entry& entry);

@@ -76,8 +76,8 @@ int detail::deflate_stream(std::istream& input, const byte_sink& sink, int level
         return Z_MEM_ERROR;
 
     z_stream stream{};
-    const int init = raw ? deflateInit2(&stream, level, Z_DEFLATED, -15, 1, Z_DEFAULT_STRATEGY)
-                         : deflateInit(&stream, level);
+    const int init =
+        raw ? deflateInit2(&stream, level, Z_DEFLATED, -15, 1, Z_DEFAULT_STRATEGY) : deflateInit(&stream, level);
     if (init != Z_OK)
         return init;
 

@@ -60,8 +60,8 @@ struct stream_summary {
 // Deflates the input from where it stands into the sink in chunks of chunk bytes (so memory stays
 // bounded), computing the input's length and CRC-32 on the way. Returns zlib's result code; a read
 // error of the input gives Z_ERRNO, a refusing sink Z_BUF_ERROR.
-int deflate_stream(std::istream& input, const byte_sink& sink, int level, bool raw, size_t chunk,
-                   unsigned char* buffer, stream_summary* summary);
+int deflate_stream(std::istream& input, const byte_sink& sink, int level, bool raw, size_t chunk, unsigned char* buffer,
+                   stream_summary* summary);
 } // namespace detail
 
 } // namespace vesk::system::zlib_utils

@@ -13,7 +13,7 @@
 namespace vesk::system {
 
 enum event_log_type : int32_t {
-    event_log_default = -1,  // information
+    event_log_default = -1, // information
     event_log_success = 0,
     event_log_error = 1,
     event_log_warning = 2,

@@ -157,17 +157,17 @@ bool sequence_info::read_xml(std::istream& in, sequence_info& info)
         if (token == "<sequence_length_>") {
             if (!fsq::read_number(in, info.sequence_length_, token, "sequence_length_"))
                 clean = false;
-            else if (!VESK_ASSERT(token == ::std::string( "</sequence_length_>" )))
+            else if (!VESK_ASSERT(token == ::std::string("</sequence_length_>")))
                 clean = false;
         } else if (token == "<sequence_start_>") {
             if (!fsq::read_number(in, info.sequence_start_, token, "sequence_start_"))
                 clean = false;
-            else if (!VESK_ASSERT(token == ::std::string( "</sequence_start_>" )))
+            else if (!VESK_ASSERT(token == ::std::string("</sequence_start_>")))
                 clean = false;
         } else if (token == "<num_digits_>") {
             if (!fsq::read_number(in, info.num_digits_, token, "num_digits_"))
                 clean = false;
-            else if (!VESK_ASSERT(token == ::std::string( "</num_digits_>" )))
+            else if (!VESK_ASSERT(token == ::std::string("</num_digits_>")))
                 clean = false;
         } else if (token == "<directory_>") {
             // Stored by Windows builds with backslashes; folders are joined with "/" here.
@@ -180,7 +180,7 @@ bool sequence_info::read_xml(std::istream& in, sequence_info& info)
             info.extension_ = fsq::read_text_value(in, "</extension_>", clean);
         }
     }
-    if (!VESK_ASSERT(token == ::std::string( "</sequence_info>" )))
+    if (!VESK_ASSERT(token == ::std::string("</sequence_info>")))
         clean = false;
     info.validate();
     if (info.num_digits_ > max_digits) {

@@ -17,22 +17,22 @@ class file_structure {
 public:
     file_structure() = default;
     // Takes the next value of the process-wide id counter.
-    file_structure(std::string name, std::string path, bool is_folder, uint64_t creation_time,
-                   uint64_t last_write_time, std::string type, uint64_t size, uint64_t last_access_time);
+    file_structure(std::string name, std::string path, bool is_folder, uint64_t creation_time, uint64_t last_write_time,
+                   std::string type, uint64_t size, uint64_t last_access_time);
 
     // The number of nodes below this one: the sum over the children of (the child's count + 1).
     int count_descendants() const;
 
     std::vector<std::shared_ptr<file_structure>> children;
-    std::string name;          // the entry's own name, extension included
-    std::string path;          // a folder or share: its own full path; a file: the folder that holds it
-    int32_t id = 0;            // running number of the node's construction
-    int32_t is_folder = 0;     // 1 for folders and shares
+    std::string name;      // the entry's own name, extension included
+    std::string path;      // a folder or share: its own full path; a file: the folder that holds it
+    int32_t id = 0;        // running number of the node's construction
+    int32_t is_folder = 0; // 1 for folders and shares
     uint64_t creation_time = 0;
     uint64_t last_write_time = 0;
     uint64_t last_access_time = 0;
-    uint64_t size = 0;         // bytes; 0 for folders and shares
-    std::string type;          // "File folder", "Shared folder", "file" or the type name of a listed file
+    uint64_t size = 0; // bytes; 0 for folders and shares
+    std::string type;  // "File folder", "Shared folder", "file" or the type name of a listed file
 };
 
 using file_structure_ptr = std::shared_ptr<file_structure>;

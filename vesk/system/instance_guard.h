@@ -25,7 +25,7 @@ class instance_guard {
 public:
     // Guards whose lock files go to lock_directory ("" = the default folder above).
     explicit instance_guard(std::string lock_directory = {});
-    ~instance_guard();  // releases the guard
+    ~instance_guard(); // releases the guard
     instance_guard(const instance_guard&) = delete;
     instance_guard& operator=(const instance_guard&) = delete;
 

@@ -9,7 +9,7 @@ namespace vesk::system {
 class cursor_manager {
 public:
     static cursor_manager* instance();
-    static void destroy();  // at shutdown, once
+    static void destroy(); // at shutdown, once
 
     void get_cursor_position(int& x, int& y);
     bool set_cursor_position(int x, int y);

@@ -21,8 +21,8 @@ struct display_part {
 };
 
 struct display_layout {
-    int32_t span_mode = 0;            // 0 one screen; 1, 2, 3: two, three, four side by side
-    std::vector<display_part> parts;  // span_mode + 1 entries
+    int32_t span_mode = 0;           // 0 one screen; 1, 2, 3: two, three, four side by side
+    std::vector<display_part> parts; // span_mode + 1 entries
 };
 
 // The layout of one display: its aspect ratio r = width / height is an ordinary screen when it lies in

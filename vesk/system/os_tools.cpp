@@ -103,8 +103,7 @@ void set_desktop_color(int /*red*/, int /*green*/, int /*blue*/)
     report_not_available("set_desktop_color", "the desktop background belongs to the desktop environment");
 }
 
-bool write_registry_dword(const std::string& sub_key, const std::string& value_name, uint32_t data,
-                          registry_root root)
+bool write_registry_dword(const std::string& sub_key, const std::string& value_name, uint32_t data, registry_root root)
 {
     return registry_store::write_dword(root, sub_key, value_name, data);
 }

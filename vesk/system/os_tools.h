@@ -30,8 +30,8 @@ int get_windows_version();             // 100: a current system for every "old s
 
 // CPU times of the whole machine, in clock ticks, as the kernel counts them since boot.
 struct cpu_times {
-    uint64_t idle = 0;    // idle and waiting for input/output
-    uint64_t kernel = 0;  // system time, the idle time included
+    uint64_t idle = 0;   // idle and waiting for input/output
+    uint64_t kernel = 0; // system time, the idle time included
     uint64_t user = 0;
 };
 bool read_cpu_times(cpu_times& times);
@@ -39,8 +39,8 @@ bool read_cpu_times(cpu_times& times);
 double cpu_load_between(const cpu_times& previous, const cpu_times& current);
 
 // Desktop composition: no compositor control on Linux.
-bool is_composition_enabled();         // false
-int32_t set_composition(bool enable);  // 0, nothing done
+bool is_composition_enabled();        // false
+int32_t set_composition(bool enable); // 0, nothing done
 
 // Keyboard (the window layer's; main thread).
 key_modifiers_state get_key_modifiers();
@@ -53,8 +53,7 @@ int send_key(int virtual_key, int event_type);
 void set_desktop_color(int red, int green, int blue);
 
 // Registry writes into the key store; the key must exist already (it is not created).
-bool write_registry_dword(const std::string& sub_key, const std::string& value_name, uint32_t data,
-                          registry_root root);
+bool write_registry_dword(const std::string& sub_key, const std::string& value_name, uint32_t data, registry_root root);
 bool write_registry_string(const std::string& sub_key, const std::string& value_name, const std::string& text);
 
 // Writes "<operation> : not available on Linux (<reason>)" to the WARNING log, once per operation.

@@ -32,7 +32,7 @@ public:
     // Required: every operation, each returning false when the window system refuses it.
     virtual bool get_cursor_position(int& x, int& y) = 0;
     virtual bool set_cursor_position(int x, int y) = 0;
-    virtual bool get_window_origin(void* window, int& x, int& y) = 0;  // top-left corner, frame included
+    virtual bool get_window_origin(void* window, int& x, int& y) = 0; // top-left corner, frame included
     // Shows cursor `id` (from the system's standard set, or from the program's own cursors when
     // from_program is set) on the active window; returns the previous cursor's id.
     virtual int set_cursor(int id, bool from_program) = 0;
@@ -40,7 +40,7 @@ public:
     virtual void show_cursor(bool show) = 0;
     virtual key_modifiers_state get_key_modifiers() = 0;
     virtual void set_key_modifiers(bool ctrl, bool shift, bool alt) = 0;
-    virtual bool send_key(int virtual_key, bool press) = 0;  // one synthetic key event
+    virtual bool send_key(int virtual_key, bool press) = 0; // one synthetic key event
     // The displays attached to the desktop, mirrors left out, in enumeration order.
     virtual std::vector<display_mode> attached_displays() = 0;
 

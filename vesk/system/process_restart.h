@@ -26,7 +26,7 @@ std::string default_restart_launcher();
 // Starts the launcher watching `watched_process` and restarting program + arguments. Returns the
 // launcher's process id, or -1 (with an ERROR log line) when it cannot be started.
 int spawn_restart_launcher(const std::string& launcher, int watched_process, const std::string& program,
-                            const std::vector<std::string>& arguments);
+                           const std::vector<std::string>& arguments);
 
 // This process's command line after the program name, as it was started.
 std::vector<std::string> own_arguments();

@@ -33,18 +33,17 @@ public:
     static void set_file_path(const std::string& path);
     static std::string default_file_path();
 
-    static bool key_exists(registry_root root, const std::string& key);  // also true for a key's parents
-    static bool create_key(registry_root root, const std::string& key);  // true when it exists afterwards
+    static bool key_exists(registry_root root, const std::string& key); // also true for a key's parents
+    static bool create_key(registry_root root, const std::string& key); // true when it exists afterwards
 
     static bool write_dword(registry_root root, const std::string& key, const std::string& name, uint32_t value);
     static bool write_string(registry_root root, const std::string& key, const std::string& name,
                              const std::string& text);
     // Empty when the key, the value or the file is missing, or the value has another type.
     static std::optional<uint32_t> read_dword(registry_root root, const std::string& key, const std::string& name);
-    static std::optional<std::string> read_string(registry_root root, const std::string& key,
-                                                  const std::string& name);
+    static std::optional<std::string> read_string(registry_root root, const std::string& key, const std::string& name);
 
-    static std::string root_name(registry_root root);  // "HKEY_LOCAL_MACHINE", "HKEY_CURRENT_USER"
+    static std::string root_name(registry_root root); // "HKEY_LOCAL_MACHINE", "HKEY_CURRENT_USER"
 };
 
 } // namespace vesk::system

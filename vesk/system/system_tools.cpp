@@ -1,7 +1,6 @@
 // The file-system tools that are built from the others and need nothing of the operating system.
 #include "vesk/system/system_tools.h"
 
-
 namespace vesk::system::system_tools {
 
 make_directory_result create_directory(const std::string& path, bool recursive)

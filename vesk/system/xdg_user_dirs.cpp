@@ -45,9 +45,8 @@ std::string user_directory(const std::string& key, const std::string& fallback_n
     if (home.empty())
         return {};
     const char* config_home = std::getenv("XDG_CONFIG_HOME");
-    const std::string config = (config_home != nullptr && *config_home == '/')
-                                   ? std::string(config_home)
-                                   : path_text::make_path(home, ".config");
+    const std::string config = (config_home != nullptr && *config_home == '/') ? std::string(config_home)
+                                                                               : path_text::make_path(home, ".config");
     std::string content;
     if (std::ifstream in{path_text::make_path(config, "user-dirs.dirs")}) {
         std::ostringstream text;

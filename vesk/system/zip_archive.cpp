@@ -24,7 +24,7 @@ constexpr uint32_t local_header_signature = 0x04034b50;
 constexpr uint32_t directory_signature = 0x02014b50;
 constexpr uint32_t end_signature = 0x06054b50;
 constexpr uint16_t version = 20;
-constexpr uint16_t utf8_names = 1u << 11; // general purpose flag: the name is UTF-8
+constexpr uint16_t utf8_names = 1u << 11;  // general purpose flag: the name is UTF-8
 constexpr uint64_t limit_32 = 0xFFFFFFFEu; // 0xFFFFFFFF itself announces ZIP64 records
 constexpr uint64_t max_entries = 0xFFFE;
 constexpr size_t chunk = 16384;
@@ -292,8 +292,8 @@ bool write_zip_entry(zip_entry& entry, std::ostream& out)
             return false;
         }
     } else {
-        const int result = detail::deflate_stream(input, sink, Z_DEFAULT_COMPRESSION, true, zad::chunk, nullptr,
-                                                  &summary);
+        const int result =
+            detail::deflate_stream(input, sink, Z_DEFAULT_COMPRESSION, true, zad::chunk, nullptr, &summary);
         if (result != Z_OK) {
             log_error << log_module("system.zip") << "Compressing " << entry.path << " into the archive failed (zlib "
                       << result << ")." << log_end();
@@ -353,8 +353,8 @@ bool write_zip_archive(int32_t method, const std::string& archive_path, const st
     const std::set<std::string> ordered(paths.begin(), paths.end());
     const bool root_given = !root_folder.empty();
     const std::vector<std::string> root = root_given ? zad::components(root_folder) : zad::common_folder(ordered);
-    const bool root_absolute = root_given ? zad::is_absolute(root_folder)
-                                          : (!ordered.empty() && zad::is_absolute(*ordered.begin()));
+    const bool root_absolute =
+        root_given ? zad::is_absolute(root_folder) : (!ordered.empty() && zad::is_absolute(*ordered.begin()));
 
     std::vector<zip_entry> entries;
     std::set<std::string> names;

@@ -21,14 +21,14 @@ namespace vesk::system::zlib_utils {
 
 // One archived file.
 struct zip_entry {
-    std::string name;              // the name stored in the archive
-    std::string path;              // the file to read
-    timing::date_time modified;    // local modification time, filled by write_zip_entry
+    std::string name;           // the name stored in the archive
+    std::string path;           // the file to read
+    timing::date_time modified; // local modification time, filled by write_zip_entry
     uint32_t crc32 = 0;
     uint32_t compressed_size = 0;
     uint32_t uncompressed_size = 0;
     uint32_t local_header_offset = 0;
-    int32_t method = 0;            // 0 stored, 8 deflated
+    int32_t method = 0; // 0 stored, 8 deflated
 };
 
 // The method the product passes to the archive writer.

@@ -144,8 +144,8 @@ void thread::report_crash(const std::string& text, bool write_event_log)
                 write_to_system_event_log(thread_detail::product_name_and_version, text);
         }
         const bool restart = services.restart_on_thread_crash
-            ? services.restart_on_thread_crash()
-            : config_singleton::instance()->get_restart_on_thread_crash();
+                                 ? services.restart_on_thread_crash()
+                                 : config_singleton::instance()->get_restart_on_thread_crash();
         if (restart) {
             thread_detail::log_thread(log_level::error, "Rebooting software to recover ... ");
             if (services.restart_process)
@@ -153,7 +153,8 @@ void thread::report_crash(const std::string& text, bool write_event_log)
             else
                 thread_detail::log_thread(log_level::error,
                                           "No restart service is installed, so the program keeps running without "
-                                          "the thread \"" + name_ + "\"; restart it by hand.");
+                                          "the thread \"" +
+                                              name_ + "\"; restart it by hand.");
         }
     } catch (...) {
     }

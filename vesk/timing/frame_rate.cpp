@@ -7,8 +7,8 @@ namespace vesk::timing {
 namespace frame_rate_detail {
 
 constexpr int64_t default_rate = 29970;
-constexpr int64_t min_base = 1000;          // 1 frame per second
-constexpr int64_t max_base = 1000000000;    // 1,000,000 frames per second
+constexpr int64_t min_base = 1000;       // 1 frame per second
+constexpr int64_t max_base = 1000000000; // 1,000,000 frames per second
 
 // Constant-initialised, so it is ready before any static constructor reads it.
 std::atomic<int64_t> stored_rate{0};

@@ -50,7 +50,8 @@ double high_precision_timer::elapsed_ms_to(int64_t counter) const
 
 double high_precision_timer::elapsed_ms() const
 {
-    return high_precision_timer_detail::ticks_to_ms(high_precision_timer_detail::ticks_between(start_count_, stop_count_));
+    return high_precision_timer_detail::ticks_to_ms(
+        high_precision_timer_detail::ticks_between(start_count_, stop_count_));
 }
 
 } // namespace vesk::timing

@@ -8,8 +8,7 @@
 
 namespace vesk::timing {
 
-sample_statistics::sample_statistics(std::string name, int32_t window_ms, uint64_t max_samples,
-                                     microsecond_clock clock)
+sample_statistics::sample_statistics(std::string name, int32_t window_ms, uint64_t max_samples, microsecond_clock clock)
     : name_(std::move(name)), clock_(std::move(clock)), window_ms_(window_ms), max_samples_(max_samples)
 {
     const double now = now_us();

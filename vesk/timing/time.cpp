@@ -180,9 +180,8 @@ int64_t time::minutes() const
 
 int64_t time::seconds() const
 {
-    return time_detail::truncate(
-        (us_ - std::trunc(us_ / time_detail::us_per_minute) * time_detail::us_per_minute) /
-        time_detail::us_per_second);
+    return time_detail::truncate((us_ - std::trunc(us_ / time_detail::us_per_minute) * time_detail::us_per_minute) /
+                                 time_detail::us_per_second);
 }
 
 int64_t time::frames() const
@@ -281,14 +280,11 @@ bool time::from_string(const std::string& text, time& target)
     bool found = false;
     for (int k = 0; k < 4; ++k) {
         switch (time_detail::read_field(fields[k], numbers[k])) {
-        case time_detail::field_kind::number:
-            found = true;
-            break;
+        case time_detail::field_kind::number: found = true; break;
         case time_detail::field_kind::too_large:
             time_detail::report_unreadable(text, "a number is too large for a time.");
             return false;
-        case time_detail::field_kind::none:
-            break;
+        case time_detail::field_kind::none: break;
         }
     }
     // Text without a single number used to read as 0 and wipe the time; it is refused instead.
@@ -360,7 +356,7 @@ bool read_time(std::istream& stream, time& value)
             }
             candidate.set_microseconds(microseconds);
             stream >> token;
-            ok = VESK_ASSERT(token == ::std::string( "</usec>" )) && ok;
+            ok = VESK_ASSERT(token == ::std::string("</usec>")) && ok;
         } else if (token == "<time_frame>") {
             int64_t frames = 0;
             if (!(stream >> frames)) {
@@ -373,10 +369,10 @@ bool read_time(std::istream& stream, time& value)
             }
             candidate.set_frames(frames);
             stream >> token;
-            ok = VESK_ASSERT(token == ::std::string( "</time_frame>" )) && ok;
+            ok = VESK_ASSERT(token == ::std::string("</time_frame>")) && ok;
         }
     }
-    ok = VESK_ASSERT(token == ::std::string( "</time>" )) && ok;
+    ok = VESK_ASSERT(token == ::std::string("</time>")) && ok;
     if (ok)
         value = candidate;
     return ok;

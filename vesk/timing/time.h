@@ -28,9 +28,9 @@ public:
     double microseconds() const { return us_; }
     int64_t milliseconds() const;
     int64_t hours() const;
-    int64_t minutes() const;   // within the hour
-    int64_t seconds() const;   // within the minute
-    int64_t frames() const;    // within the second
+    int64_t minutes() const; // within the hour
+    int64_t seconds() const; // within the minute
+    int64_t frames() const;  // within the second
     int64_t total_frames() const;
     int64_t hundredths() const; // hundredths of a frame beyond the whole frames
     int64_t to_timecode_number() const;

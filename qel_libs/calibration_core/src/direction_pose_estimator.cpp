@@ -164,8 +164,7 @@ double direction_pose_estimator::objective(const std::vector<double>& x, std::ve
     const matrix3 re = r * e;
     for (int row = 0; row < 3; ++row)
         for (int c = 0; c < 3; ++c)
-            gradient[static_cast<size_t>(4 * row + c)] +=
-                100.0 * ((det - 1.0) * cofactor(row, c) + 2.0 * re(row, c));
+            gradient[static_cast<size_t>(4 * row + c)] += 100.0 * ((det - 1.0) * cofactor(row, c) + 2.0 * re(row, c));
 
     // Direction terms: 0.5 |d' x q|^2 per pair, weighted.
     for (size_t i = 0; i < pairs_.size(); ++i) {
@@ -220,7 +219,8 @@ bool direction_pose_estimator::refine(matrix34& m, vector2* offsets, double& err
     }
     LBFGS::minimizer minimizer(params);
     const LBFGS::result outcome = minimizer.minimize(
-        x, [this](const std::vector<double>& point, std::vector<double>& gradient) { return objective(point, gradient); },
+        x,
+        [this](const std::vector<double>& point, std::vector<double>& gradient) { return objective(point, gradient); },
         [this](const LBFGS::IterationInfo& info) { return log_iteration(info); });
 
     for (int i = 0; i < 12; ++i)

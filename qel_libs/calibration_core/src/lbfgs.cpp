@@ -15,18 +15,18 @@
 #endif
 
 // for (long i = 0; i < n; ++i) body, on the team when `team` is true.
-#define LBFGS_LOOP(team, body)                     \
-    do {                                           \
-        if (team) {                                \
-            LBFGS_OMP_FOR                          \
-            for (long i = 0; i < n; ++i) {         \
-                body;                              \
-            }                                      \
-        } else {                                   \
-            for (long i = 0; i < n; ++i) {         \
-                body;                              \
-            }                                      \
-        }                                          \
+#define LBFGS_LOOP(team, body)             \
+    do {                                   \
+        if (team) {                        \
+            LBFGS_OMP_FOR                  \
+            for (long i = 0; i < n; ++i) { \
+                body;                      \
+            }                              \
+        } else {                           \
+            for (long i = 0; i < n; ++i) { \
+                body;                      \
+            }                              \
+        }                                  \
     } while (false)
 
 namespace LBFGS {
@@ -315,9 +315,7 @@ private:
 parameters::parameters(int kind)
 {
     switch (kind) {
-    case 0:
-        m = 0;
-        break;
+    case 0: m = 0; break;
     case 1:
         m = 0;
         conjugate = true;
@@ -331,9 +329,7 @@ parameters::parameters(int kind)
         m = 7;
         diagonal = true;
         break;
-    default:
-        m = 7;
-        break;
+    default: m = 7; break;
     }
 }
 
@@ -393,8 +389,8 @@ result minimizer::minimize(std::vector<double>& x, objective_function objective,
         return outcome;
     }
 
-    long stored = 0;      // correction pairs in the ring
-    long newest = -1;     // slot of the newest pair
+    long stored = 0;  // correction pairs in the ring
+    long newest = -1; // slot of the newest pair
     double gamma = 0.0;
     lbfgs_detail::more_thuente line_search(p, loops);
     int32_t k = 0;

@@ -1,14 +1,13 @@
 #include "vesk/calibration/matrixn_svd.h"
 
-#include "vesk/math/golub_reinsch.h"
 #include "vesk/core/assert.h"
+#include "vesk/math/golub_reinsch.h"
 
 #include <vector>
 
 namespace vesk::calibration {
 
-matrixn_svd::matrixn_svd(const matrixn& a)
-    : u(a), w(vectorn::Zero(a.cols())), v(matrixn::Identity(a.cols(), a.cols()))
+matrixn_svd::matrixn_svd(const matrixn& a) : u(a), w(vectorn::Zero(a.cols())), v(matrixn::Identity(a.cols(), a.cols()))
 {
 }
 

@@ -179,8 +179,8 @@ vector3 projection_model::unproject(const vector2& image, double depth) const
     return rotation_.transposed() * (camera - translation_);
 }
 
-bool projection_model::triangulate(const projection_model& other, const vector2& image_here,
-                                   const vector2& image_other, vector3& point) const
+bool projection_model::triangulate(const projection_model& other, const vector2& image_here, const vector2& image_other,
+                                   vector3& point) const
 {
     const vector3 center_here = get_center();
     const vector3 center_other = other.get_center();
@@ -262,8 +262,9 @@ void projection_model::project_with_jacobian(const vector3& world, vector2& imag
         vector2 minus = n;
         plus[j] += step;
         minus[j] -= step;
-        const vector2 column = (distort(plus, distortion_model_, distortion_) -
-                                distort(minus, distortion_model_, distortion_)) * half_inverse_step;
+        const vector2 column =
+            (distort(plus, distortion_model_, distortion_) - distort(minus, distortion_model_, distortion_)) *
+            half_inverse_step;
         jd(0, j) = column[0];
         jd(1, j) = column[1];
 
@@ -271,8 +272,8 @@ void projection_model::project_with_jacobian(const vector3& world, vector2& imag
         vector2 k_minus = distortion_;
         k_plus[j] += step;
         k_minus[j] -= step;
-        const vector2 k_column = (distort(n, distortion_model_, k_plus) - distort(n, distortion_model_, k_minus)) *
-                                 half_inverse_step;
+        const vector2 k_column =
+            (distort(n, distortion_model_, k_plus) - distort(n, distortion_model_, k_minus)) * half_inverse_step;
         jk(0, j) = k_column[0];
         jk(1, j) = k_column[1];
     }

@@ -39,7 +39,8 @@ inline const std::string& bytes()
             "ffmpeg -hide_banner -loglevel error -y -f lavfi -i \"color=c=red:s=320x240:r=25:d=2,"
             "drawbox=x=160:y=0:w=160:h=180:color=blue:t=fill,drawbox=x=0:y=180:w=320:h=60:color=black:t=fill[a];"
             "color=c=white:s=8x60:r=25:d=2[bar];[a][bar]overlay=x='n*6':y=180\" "
-            "-c:v libx264 -pix_fmt yuv420p -bf 2 -g 25 -f h264 \"" + path + "\"";
+            "-c:v libx264 -pix_fmt yuv420p -bf 2 -g 25 -f h264 \"" +
+            path + "\"";
         if (run_command(command) != 0)
             return std::string();
         return read_file(path);

@@ -147,8 +147,7 @@ TEST_F(nvapi_wrapper_test, without_the_library_nothing_is_ready_and_nothing_cras
     EXPECT_FALSE(wrapper.ensure_global_profile(expected_profile_name));
     EXPECT_FALSE(nvapi_driver::requests().has_global_profile);
     nvapi_wrapper::destroy();
-    EXPECT_EQ(count_logged("nvapi_wrapper::~nvapi_wrapper : NvAPI_DRS_DestroySession failed.", 1),
-              destroy_before + 1);
+    EXPECT_EQ(count_logged("nvapi_wrapper::~nvapi_wrapper : NvAPI_DRS_DestroySession failed.", 1), destroy_before + 1);
 }
 
 TEST_F(nvapi_wrapper_test, the_missing_gsync_board_is_reported_once_however_long_it_polls)

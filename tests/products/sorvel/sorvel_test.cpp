@@ -86,8 +86,9 @@ public:
         int pipe_fds[2] = {-1, -1};
         if (settings.output_to_pipe && ::pipe2(pipe_fds, O_CLOEXEC) != 0)
             return;
-        const int out = settings.output_to_pipe ? pipe_fds[1]
-                                                : ::open(output_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+        const int out = settings.output_to_pipe
+                            ? pipe_fds[1]
+                            : ::open(output_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
         const int err = ::open(error_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
         pid_ = ::fork();
         if (pid_ == 0) {
@@ -209,7 +210,8 @@ TEST_F(sorvel_server, starts_logs_refuses_a_second_instance_and_stops_on_sigterm
     // Logged once the server holds the single-instance guard.
     ASSERT_TRUE(wait_until([&] {
         return all_logs(project / "logs").find(" : Sorvel is running in the project folder ") != std::string::npos;
-    })) << server.output() << server.error();
+    })) << server.output()
+        << server.error();
     for (const char* folder : {"config", "content", "logs", "models", "plugins", "tmp", "dravo", "monitoring"})
         EXPECT_TRUE(fs::is_directory(project / folder)) << folder;
 
@@ -254,7 +256,8 @@ TEST_F(sorvel_server, starts_logs_refuses_a_second_instance_and_stops_on_sigterm
                                  "Sorvel is running in the project folder " + project.string() + "/",
                                  "Sorvel 10.3.9639 is shutting down"}))
         << first_log;
-    const std::regex line_format(R"(\[global[^\]]*\] - (INFO|WARNING|ERROR|ANDROID) - \d{4}/\d\d/\d\d - \d\d:\d\d:\d\d : .*)");
+    const std::regex line_format(
+        R"(\[global[^\]]*\] - (INFO|WARNING|ERROR|ANDROID) - \d{4}/\d\d/\d\d - \d\d:\d\d:\d\d : .*)");
     for (const auto& line : lines)
         EXPECT_TRUE(std::regex_match(line, line_format)) << line;
 }
@@ -264,9 +267,10 @@ TEST_F(sorvel_server, without_a_project_option_uses_the_home_folder_and_stops_on
     server_process server({{}, environment(), dir_.file("home")});
     ASSERT_TRUE(server.started());
     const fs::path project = dir_.path() / "sorvel_project";
-    ASSERT_TRUE(wait_until([&] { return all_logs(project / "logs").find(" : Sorvel 10.3.9639 is starting\n") !=
-                                        std::string::npos; }))
-        << server.output() << server.error();
+    ASSERT_TRUE(wait_until([&] {
+        return all_logs(project / "logs").find(" : Sorvel 10.3.9639 is starting\n") != std::string::npos;
+    })) << server.output()
+        << server.error();
     server.signal(SIGINT);
     ASSERT_TRUE(server.wait_exit());
     EXPECT_TRUE(server.exited_cleanly()) << server.exit_code() << server.error();
@@ -333,10 +337,14 @@ TEST_F(sorvel_server, start_up_errors_say_what_failed_and_end_with_code_1)
     const start_case cases[] = {
         {"a name longer than a file name may be", {"-project", long_name}, {}, "File name too long"},
         {"a path longer than a path may be", {"-project", long_path}, {}, "File name too long"},
-        {"a missing parent", {"-project", dir_.file("missing/parent/show")}, {},
+        {"a missing parent",
+         {"-project", dir_.file("missing/parent/show")},
+         {},
          "cannot use the project folder " + dir_.file("missing/parent/show") + ": No such file or directory"},
         {"a file", {"-project", dir_.file("a_file")}, {}, "it exists and is not a folder"},
-        {"a lock that cannot be opened", {"-project", dir_.file("show")}, {"XDG_RUNTIME_DIR=" + blocked_run},
+        {"a lock that cannot be opened",
+         {"-project", dir_.file("show")},
+         {"XDG_RUNTIME_DIR=" + blocked_run},
          "Sorvel cannot take its single-instance lock: the lock file " + blocked_run},
     };
     for (const auto& c : cases) {
@@ -385,11 +393,17 @@ TEST_F(sorvel_server, folders_another_user_cannot_use_are_refused_with_their_rea
         std::string error;
     };
     const user_case cases[] = {
-        {"a parent that cannot be searched", {"-project", dir_.file("closed/show")}, dir_.path().string(),
+        {"a parent that cannot be searched",
+         {"-project", dir_.file("closed/show")},
+         dir_.path().string(),
          "cannot use the project folder " + dir_.file("closed/show") + ": Permission denied"},
-        {"a home folder that cannot be read", {}, dir_.file("closed/home"),
+        {"a home folder that cannot be read",
+         {},
+         dir_.file("closed/home"),
          "cannot use its default project folder " + dir_.file("closed/home") + "/sorvel_project: Permission denied"},
-        {"a project whose log cannot be written", {"-project", dir_.file("read_only")}, dir_.path().string(),
+        {"a project whose log cannot be written",
+         {"-project", dir_.file("read_only")},
+         dir_.path().string(),
          "Sorvel cannot write its log in " + dir_.file("read_only") + "/logs/: unable to open log file"},
     };
     for (const auto& c : cases) {
@@ -417,8 +431,8 @@ TEST_F(sorvel_server, a_full_disk_at_start_is_refused)
         if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
             ::mount("tmpfs", disk.c_str(), "tmpfs", 0, "size=256k") != 0)
             return false;
-        for (const char* folder : {"", "/config", "/content", "/logs", "/models", "/plugins", "/tmp", "/dravo",
-                                   "/monitoring"})
+        for (const char* folder :
+             {"", "/config", "/content", "/logs", "/models", "/plugins", "/tmp", "/dravo", "/monitoring"})
             ::mkdir((project + folder).c_str(), 0755);
         const int fd = ::open((disk + "/filler").c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
         char block[4096] = {};
@@ -459,8 +473,7 @@ TEST_F(sorvel_server, a_reader_that_goes_away_and_sighup_end_in_an_orderly_shutd
         }
         server.close_output_pipe();
         ASSERT_TRUE(wait_until([&] {
-            return all_logs(project / "logs").find(" : Sorvel is running in the project folder ") !=
-                   std::string::npos;
+            return all_logs(project / "logs").find(" : Sorvel is running in the project folder ") != std::string::npos;
         })) << server.error();
         server.signal(SIGTERM);
         ASSERT_TRUE(server.wait_exit());
@@ -471,17 +484,35 @@ TEST_F(sorvel_server, a_reader_that_goes_away_and_sighup_end_in_an_orderly_shutd
     // server does not act on included, are accepted.
     {
         const fs::path project = dir_.path() / "hung_up";
-        server_process server({{"-no_splash", "-keep_taskbar", "-keep_aero", "-no_gui", "-si_silent",
-                                "-max_exception", "3", "-thread_affinity", "1", "-no_camera_library", "-subnet",
-                                "192.168.1.0", "-skip_apply_defaults", "-gl_debug", "-gl_no_debug", "-gl_version",
-                                "4.6", "-gl_use_core_paths", "-project", project.string(), "-tests", "-no_splash"},
+        server_process server({{"-no_splash",
+                                "-keep_taskbar",
+                                "-keep_aero",
+                                "-no_gui",
+                                "-si_silent",
+                                "-max_exception",
+                                "3",
+                                "-thread_affinity",
+                                "1",
+                                "-no_camera_library",
+                                "-subnet",
+                                "192.168.1.0",
+                                "-skip_apply_defaults",
+                                "-gl_debug",
+                                "-gl_no_debug",
+                                "-gl_version",
+                                "4.6",
+                                "-gl_use_core_paths",
+                                "-project",
+                                project.string(),
+                                "-tests",
+                                "-no_splash"},
                                environment(),
                                dir_.file("hung_up")});
         ASSERT_TRUE(server.started());
         ASSERT_TRUE(wait_until([&] {
-            return all_logs(project / "logs").find(" : Sorvel is running in the project folder ") !=
-                   std::string::npos;
-        })) << server.output() << server.error();
+            return all_logs(project / "logs").find(" : Sorvel is running in the project folder ") != std::string::npos;
+        })) << server.output()
+            << server.error();
         server.signal(SIGHUP);
         ASSERT_TRUE(server.wait_exit());
         EXPECT_TRUE(server.exited_cleanly()) << server.how_it_ended() << "\n" << server.error();
@@ -500,7 +531,8 @@ TEST_F(sorvel_server, folders_are_0755_and_the_log_0644_under_umask_000)
     ASSERT_TRUE(server.started());
     ASSERT_TRUE(wait_until([&] {
         return all_logs(project / "logs").find(" : Sorvel is running in the project folder ") != std::string::npos;
-    })) << server.output() << server.error();
+    })) << server.output()
+        << server.error();
     const auto mode = [](const fs::path& path) {
         struct stat info {};
         return ::stat(path.c_str(), &info) == 0 ? static_cast<int>(info.st_mode & 07777) : -1;

@@ -51,8 +51,8 @@ inline std::vector<double> run_reference(const std::string& command, const std::
     for (const double value : input)
         text << value << '\n';
     vesk::test::write_file(folder.file("in.txt"), text.str());
-    const int status = vesk::test::run_command(std::string(reference_python) + " " + reference_script() + " " + command +
-                                               " " + folder.file("in.txt") + " " + folder.file("out.txt"));
+    const int status = vesk::test::run_command(std::string(reference_python) + " " + reference_script() + " " +
+                                               command + " " + folder.file("in.txt") + " " + folder.file("out.txt"));
     std::vector<double> output;
     if (status != 0)
         return output;

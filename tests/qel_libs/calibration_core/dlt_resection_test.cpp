@@ -151,7 +151,8 @@ TEST(dlt_resection, intrinsics_agree_with_opencv_decomposition)
         c.images[i][0] += 0.0005 * std::sin(static_cast<double>(i));
     matrix34 p;
     dlt_resection(c.points, c.images, p);
-    const std::vector<double> reference = test::run_reference("decompose", std::vector<double>(p.data(), p.data() + 12));
+    const std::vector<double> reference =
+        test::run_reference("decompose", std::vector<double>(p.data(), p.data() + 12));
     ASSERT_EQ(reference.size(), 21u);
     double cx = 0, cy = 0, fx = 0, fy = 0;
     ASSERT_TRUE(intrinsics_from_projection_matrix(p, cx, cy, fx, fy));

@@ -43,8 +43,8 @@ double pose_distance(const matrix34& a, const matrix34& b)
 
 // Aims of a fixture placed at `pose` whose beam leaves the head along H (a, 1, b): random pan and
 // tilt, a point 2 to 8 units along the beam, carried back into the world. Angle noise in radians.
-std::vector<fixture_measurement> aim_fixture(const matrix34& pose, const vector2& offsets, bool pan_inverted,
-                                             int count, uint32_t seed, double angle_noise = 0.0)
+std::vector<fixture_measurement> aim_fixture(const matrix34& pose, const vector2& offsets, bool pan_inverted, int count,
+                                             uint32_t seed, double angle_noise = 0.0)
 {
     solver_random random(seed);
     std::vector<fixture_measurement> measurements;
@@ -52,7 +52,8 @@ std::vector<fixture_measurement> aim_fixture(const matrix34& pose, const vector2
         fixture_measurement m;
         m.pan = uniform(random, -pi, pi);
         m.tilt = uniform(random, 0.2, 2.2);
-        const vector3 beam = fixture_head_rotation(m.pan, m.tilt, pan_inverted) * vector3{{offsets[0], 1.0, offsets[1]}};
+        const vector3 beam =
+            fixture_head_rotation(m.pan, m.tilt, pan_inverted) * vector3{{offsets[0], 1.0, offsets[1]}};
         const vector3 q = math::vector3_normalized(beam) * uniform(random, 2.0, 8.0);
         // p = R^T (q - t)
         for (int c = 0; c < 3; ++c) {
@@ -77,10 +78,9 @@ TEST(fixture_calibration, head_rotation)
         bool inverted;
         vector3 in, out;
     } cases[] = {
-        {0.0, 0.0, false, x, x},         {0.0, 0.0, true, z, z},
-        {pi / 2, 0.0, false, y, y},      {pi / 2, 0.0, false, x, -z},
-        {pi / 2, 0.0, true, x, z},       {0.0, pi / 2, false, y, z},
-        {pi / 2, pi / 2, false, y, x},   {pi / 2, pi / 2, true, y, -x},
+        {0.0, 0.0, false, x, x},       {0.0, 0.0, true, z, z},        {pi / 2, 0.0, false, y, y},
+        {pi / 2, 0.0, false, x, -z},   {pi / 2, 0.0, true, x, z},     {0.0, pi / 2, false, y, z},
+        {pi / 2, pi / 2, false, y, x}, {pi / 2, pi / 2, true, y, -x},
     };
     for (const auto& c : cases) {
         const vector3 out = fixture_head_rotation(c.pan, c.tilt, c.inverted) * c.in;

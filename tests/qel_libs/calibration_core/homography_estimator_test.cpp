@@ -58,7 +58,10 @@ TEST(voting_ransac, rejects_too_few_items_without_fitting)
     ransac.min_inliers = 1;
     ransac.max_iterations = 10;
     int fits = 0;
-    ransac.fit = [&](const std::vector<int>&, count_model&, double&) { ++fits; return true; };
+    ransac.fit = [&](const std::vector<int>&, count_model&, double&) {
+        ++fits;
+        return true;
+    };
     count_model model;
     std::vector<int> inliers = {99};
     double score = 0.0;

@@ -97,8 +97,12 @@ TEST(lbfgs, empty_vector_fails_without_evaluating)
     LBFGS::minimizer minimizer(LBFGS::parameters(4));
     std::vector<double> x;
     int calls = 0;
-    const LBFGS::result r = minimizer.minimize(
-        x, [&](const std::vector<double>&, std::vector<double>&) { ++calls; return 0.0; }, {});
+    const LBFGS::result r = minimizer.minimize(x,
+                                               [&](const std::vector<double>&, std::vector<double>&) {
+                                                   ++calls;
+                                                   return 0.0;
+                                               },
+                                               {});
     EXPECT_EQ(r.status, 5);
     EXPECT_FALSE(r.success);
     EXPECT_EQ(calls, 0);
@@ -114,8 +118,15 @@ TEST(lbfgs, stationary_start_is_success)
         int calls = 0;
         int callbacks = 0;
         const LBFGS::result r = minimizer.minimize(
-            x, [&](const std::vector<double>& point, std::vector<double>& g) { ++calls; return quadratic(point, g); },
-            [&](const LBFGS::IterationInfo&) { ++callbacks; return true; });
+            x,
+            [&](const std::vector<double>& point, std::vector<double>& g) {
+                ++calls;
+                return quadratic(point, g);
+            },
+            [&](const LBFGS::IterationInfo&) {
+                ++callbacks;
+                return true;
+            });
         EXPECT_TRUE(r.success) << kind;
         EXPECT_EQ(r.status, 0) << kind;
         EXPECT_EQ(r.iterations, 0) << kind;
@@ -137,7 +148,14 @@ TEST(lbfgs, callback_stops_the_run)
         seen_fx = info.fx;
         EXPECT_EQ(&info.x, &x);
         std::vector<double> g;
-        EXPECT_NEAR(info.gradient_norm, std::sqrt([&] { rosenbrock(info.x, g); double s = 0; for (double v : g) s += v * v; return s; }()), 1e-9);
+        EXPECT_NEAR(info.gradient_norm, std::sqrt([&] {
+                        rosenbrock(info.x, g);
+                        double s = 0;
+                        for (double v : g)
+                            s += v * v;
+                        return s;
+                    }()),
+                    1e-9);
         return false;
     });
     EXPECT_EQ(r.status, 7);
@@ -156,8 +174,10 @@ TEST(lbfgs, iteration_limit_is_exact)
         LBFGS::minimizer minimizer(p);
         std::vector<double> x = rosenbrock_start(2);
         int callbacks = 0;
-        const LBFGS::result r =
-            minimizer.minimize(x, rosenbrock, [&](const LBFGS::IterationInfo&) { ++callbacks; return true; });
+        const LBFGS::result r = minimizer.minimize(x, rosenbrock, [&](const LBFGS::IterationInfo&) {
+            ++callbacks;
+            return true;
+        });
         EXPECT_EQ(r.status, 3) << limit;
         EXPECT_FALSE(r.success);
         EXPECT_EQ(r.iterations, static_cast<int32_t>(limit));

@@ -25,7 +25,7 @@ TEST(projection_model, depth_guard_replaces_values_near_zero)
         double in;
         double out;
     };
-    const guard_case cases[] = {{0.0, 1e-8},   {-0.0, 1e-8},  {1e-9, 1e-8}, {-1e-9, -1e-8}, {1e-8, 1e-8},
+    const guard_case cases[] = {{0.0, 1e-8},    {-0.0, 1e-8}, {1e-9, 1e-8}, {-1e-9, -1e-8},      {1e-8, 1e-8},
                                 {-1e-8, -1e-8}, {2e-8, 2e-8}, {-3.0, -3.0}, {std::nan(""), 1e-8}};
     for (const guard_case& c : cases)
         EXPECT_EQ(guard_depth(c.in), c.out) << c.in;
@@ -92,10 +92,7 @@ TEST(projection_model, unproject_inverts_project_for_every_model)
     const model_case cases[] = {
         {0, 0.0, 0.0, 1e-12},   // no undistortion attempted at all
         {0, 0.05, -0.01, 1e-9}, // five Newton steps are plenty for moderate coefficients
-        {1, 0.0, 0.0, 1e-10},
-        {1, 0.08, -0.02, 1e-10},
-        {1, -0.05, 0.01, 1e-10},
-        {7, 0.5, 0.5, 1e-12},
+        {1, 0.0, 0.0, 1e-10},   {1, 0.08, -0.02, 1e-10}, {1, -0.05, 0.01, 1e-10}, {7, 0.5, 0.5, 1e-12},
     };
     for (const model_case& c : cases) {
         projection_model model(1.05, 0.8, 0.03, vector2{{0.01, -0.02}}, vector2{{c.k1, c.k2}}, matrix3::identity(),
@@ -179,8 +176,9 @@ TEST(projection_model, triangulate_and_mean_error)
     EXPECT_EQ(a.mean_reprojection_error({}), 0.0);
     const vector2 p0 = a.project(vector3{{0.1, 0.2, 0.3}});
     const vector2 p1 = a.project(vector3{{-0.3, 0.1, 0.0}});
-    EXPECT_NEAR(a.mean_reprojection_error({{0.1, 0.2, 0.3, p0[0] + 0.003, p0[1] + 0.004}, {-0.3, 0.1, 0.0, p1[0], p1[1]}}),
-                0.0025, 1e-12);
+    EXPECT_NEAR(
+        a.mean_reprojection_error({{0.1, 0.2, 0.3, p0[0] + 0.003, p0[1] + 0.004}, {-0.3, 0.1, 0.0, p1[0], p1[1]}}),
+        0.0025, 1e-12);
 }
 
 // --- the parameter vector and its derivatives
@@ -294,7 +292,8 @@ std::vector<double> camera_input(const projection_model& model, const std::vecto
     for (int i = 0; i < 3; ++i)
         input.push_back(model.get_translation()[i]);
     const matrix3 k = model.get_intrinsic_matrix();
-    input.insert(input.end(), {k(0, 0), k(1, 1), k(0, 2), k(1, 2), model.get_distortion()[0], model.get_distortion()[1]});
+    input.insert(input.end(),
+                 {k(0, 0), k(1, 1), k(0, 2), k(1, 2), model.get_distortion()[0], model.get_distortion()[1]});
     input.push_back(static_cast<double>(points.size()));
     for (const vector3& point : points)
         input.insert(input.end(), {point[0], point[1], point[2]});
@@ -348,7 +347,8 @@ TEST(projection_model, matrix_decomposition_agrees_with_opencv)
     const projection_model source(0.95, 1.4, 0.02, vector2{{-0.05, 0.04}}, vector2{},
                                   rotation_from_vector(vector3{{-0.4, 0.7, 0.2}}), vector3{{1.0, 0.5, 6.0}});
     const matrix34 p = source.get_projection_matrix() * 3.0;
-    const std::vector<double> reference = test::run_reference("decompose", std::vector<double>(p.data(), p.data() + 12));
+    const std::vector<double> reference =
+        test::run_reference("decompose", std::vector<double>(p.data(), p.data() + 12));
     ASSERT_EQ(reference.size(), 21u);
     projection_model ours;
     ours.set_projection_matrix(p);

@@ -140,7 +140,8 @@ TEST(calibration_2d_interface, point_files_load_or_are_refused)
     missing.init_grid(2, 2);
     testing::internal::CaptureStderr();
     EXPECT_FALSE(missing.load_points_file());
-    EXPECT_EQ(testing::internal::GetCapturedStderr(), "error: \nunable to find file : " + folder.file("none.dat") + "\n");
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "error: \nunable to find file : " + folder.file("none.dat") + "\n");
     EXPECT_EQ(missing.get_source_points().size(), 4u);
 }
 

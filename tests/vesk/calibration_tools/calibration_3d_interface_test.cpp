@@ -136,7 +136,8 @@ TEST(calibration_3d_interface, set_points_orders_around_the_vertical_axis)
 
 TEST(calibration_3d_interface, add_point_appends_an_inactive_zero_point)
 {
-    calibration_3d_interface calibration = with_pixels(std::vector<vector3>(3, vector3{{0.5, 0.5, 1}}), {true, true, true});
+    calibration_3d_interface calibration =
+        with_pixels(std::vector<vector3>(3, vector3{{0.5, 0.5, 1}}), {true, true, true});
     calibration.add_point();
     EXPECT_EQ(calibration.get_current_point(), 3);
     EXPECT_EQ(calibration.get_points_3d(false)[3], vector3{});
@@ -205,7 +206,8 @@ TEST(calibration_3d_interface, unprojection_inverts_the_projection)
 {
     calibration_3d_interface uncalibrated;
     // Without a projection calibration the pixel is not scaled by the depth: A^-1 (-(u, v, depth)).
-    EXPECT_EQ(uncalibrated.unproject_pixel(vector3{{0.25, 0.5, 1.0}}, 3.0, false, false), (vector3{{-0.25, -0.5, -3.0}}));
+    EXPECT_EQ(uncalibrated.unproject_pixel(vector3{{0.25, 0.5, 1.0}}, 3.0, false, false),
+              (vector3{{-0.25, -0.5, -3.0}}));
 
     const calibration_3d_interface calibration = test::calibrated_interface(test::box_points());
     const vector3 world{{0.4, -0.3, 0.6}};
@@ -328,8 +330,8 @@ TEST(calibration_3d_interface, error_color_ramp_runs_green_yellow_red)
         double value;
         std::array<double, 4> colour;
     };
-    for (const ramp_case& c : {ramp_case{0.5, {0.5, 1, 0, 1}}, ramp_case{1.5, {1, 0.5, 0, 1}}, ramp_case{-1, {0, 1, 0, 1}},
-                               ramp_case{3, {1, 0, 0, 1}}, ramp_case{1, {1, 1, 0, 1}}})
+    for (const ramp_case& c : {ramp_case{0.5, {0.5, 1, 0, 1}}, ramp_case{1.5, {1, 0.5, 0, 1}},
+                               ramp_case{-1, {0, 1, 0, 1}}, ramp_case{3, {1, 0, 0, 1}}, ramp_case{1, {1, 1, 0, 1}}})
         EXPECT_EQ(error_color_ramp(c.value, 0, 1, 2), c.colour) << c.value;
 }
 

@@ -1,8 +1,8 @@
 #include "vesk/calibration_tools/calibration_3d_interface.h"
 
 #include "tests/vesk/calibration_tools/calibration_test_support.h"
-#include "vesk/calibration_tools/fixture_data_source.h"
 #include "vesk/calibration/fixture_calibration.h"
+#include "vesk/calibration_tools/fixture_data_source.h"
 #include "vesk/calibration_tools/single_view_solver.h"
 #include "vesk/math/matrix_functions.h"
 
@@ -38,9 +38,10 @@ TEST(calibration_3d_solve, points_in_space_are_resected_and_flat_ones_take_the_p
     std::vector<vector3> six_flat = test::flat_points();
     std::vector<vector3> one_off = six_flat;
     one_off.push_back(vector3{{0.3, -0.2, 0.8}}); // off the plane, well above the 0.1 cosine
-    for (const solve_case& c : {solve_case{"box", test::box_points(), true},
-                                solve_case{"four flat", {six_flat.begin(), six_flat.begin() + 4}, false},
-                                solve_case{"six flat", six_flat, false}, solve_case{"one off the plane", one_off, true}}) {
+    for (const solve_case& c :
+         {solve_case{"box", test::box_points(), true},
+          solve_case{"four flat", {six_flat.begin(), six_flat.begin() + 4}, false},
+          solve_case{"six flat", six_flat, false}, solve_case{"one off the plane", one_off, true}}) {
         const std::vector<vector3> images = test::images_of(camera, c.points);
         calibration_3d_interface calibration;
         calibration.set_correspondences(c.points, images, std::vector<bool>(c.points.size(), true), false, true, false);
@@ -160,7 +161,8 @@ TEST(calibration_3d_solve, priors_reach_the_solver_as_variances)
 // pan 90 and tilt 45 now.
 class fake_fixture : public fixture_data_source {
 public:
-    void get_fixture_pan_tilt_range(int32_t, double& pan_min, double& pan_max, double& tilt_min, double& tilt_max) override
+    void get_fixture_pan_tilt_range(int32_t, double& pan_min, double& pan_max, double& tilt_min,
+                                    double& tilt_max) override
     {
         pan_min = 0;
         pan_max = 540;

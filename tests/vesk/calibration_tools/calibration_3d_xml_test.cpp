@@ -131,14 +131,16 @@ TEST(calibration_3d_xml, written_text_has_the_documented_form)
 {
     calibration_3d_interface calibration = populated();
     const std::string text = to_text(calibration);
-    EXPECT_EQ(text.rfind("<calibration_3d_interface>\n<points_3d_size> 8 </points_3d_size>\n<current_point> 5 "
-                         "</current_point>\n<pose_transform> 1 0 0 0\n0 1 0 0.125\n0 0 1 0\n0 0 0 1 </pose_transform>\n",
-                         0),
-              0u);
+    EXPECT_EQ(
+        text.rfind("<calibration_3d_interface>\n<points_3d_size> 8 </points_3d_size>\n<current_point> 5 "
+                   "</current_point>\n<pose_transform> 1 0 0 0\n0 1 0 0.125\n0 0 1 0\n0 0 0 1 </pose_transform>\n",
+                   0),
+        0u);
     for (const char* piece :
          {"\n</affine_matrix>\n\n<affine_inverse_matrix>\n", "<is_active_list>\n1 1 1 1 1 0 1 1 \n</is_active_list>\n",
           "0 0 0 1</transformation_freeze>\n", "0 0 0 1</plan_projection>\n", " <lens_K1> -0.0625 </lens_K1>\n",
-          " <has_lens_shift> 0 </has_lens_shift>\n", " <priors_orientation> 0 1 0\n-1 0 0\n0 0 1 </priors_orientation>\n",
+          " <has_lens_shift> 0 </has_lens_shift>\n",
+          " <priors_orientation> 0 1 0\n-1 0 0\n0 0 1 </priors_orientation>\n",
           "<priors_ids_to_exclude>\n<id> 3 </id>\n<id> 9 </id>\n<id> -294967296 </id>\n</priors_ids_to_exclude>\n",
           "<passive_reference>\n2\n0.25 0.5\n0.125 0.875\n</passive_reference>\n",
           " <version> 2 </version>\n</calibration_3d_interface>\n"})
@@ -288,8 +290,8 @@ TEST(calibration_3d_xml, damaged_elements_are_refused_and_the_document_goes_on)
         {"absurd point count", replace("<points_3d_size> 8 ", "<points_3d_size> 2000000000 "), false},
         {"negative point count", replace("<points_3d_size> 8 ", "<points_3d_size> -8 "), false},
         {"count beyond the text", replace("<points_3d_size> 8 ", "<points_3d_size> 900000 "), false},
-        {"absurd passive reference count", replace("<passive_reference>\n2\n", "<passive_reference>\n18446744073709551615\n"),
-         false},
+        {"absurd passive reference count",
+         replace("<passive_reference>\n2\n", "<passive_reference>\n18446744073709551615\n"), false},
         {"word for a number", replace(" <pixel_width> 0.75 ", " <pixel_width> wide "), false},
         {"flag out of range", replace("<is_3D> 1 ", "<is_3D> 2 "), false},
         {"integer overflow", replace("<calibration_mode> 0 ", "<calibration_mode> 99999999999 "), false},

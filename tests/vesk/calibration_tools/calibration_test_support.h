@@ -46,14 +46,14 @@ inline calibration::projection_model synthetic_camera()
 inline std::vector<vector3> box_points()
 {
     return {vector3{{-1.0, -1.0, 0.0}}, vector3{{1.0, -1.0, 0.5}}, vector3{{1.0, 1.0, 0.0}},
-            vector3{{-1.0, 1.0, -0.5}}, vector3{{0.0, 0.0, 1.0}}, vector3{{0.5, -0.5, -1.0}},
+            vector3{{-1.0, 1.0, -0.5}}, vector3{{0.0, 0.0, 1.0}},  vector3{{0.5, -0.5, -1.0}},
             vector3{{-0.5, 0.5, 0.7}},  vector3{{0.3, 0.8, -0.2}}};
 }
 
 inline std::vector<vector3> flat_points()
 {
     return {vector3{{-1.0, -1.0, 0.0}}, vector3{{1.0, -1.0, 0.0}}, vector3{{1.0, 1.0, 0.0}},
-            vector3{{-1.0, 1.0, 0.0}}, vector3{{0.2, 0.3, 0.0}},   vector3{{-0.4, 0.6, 0.0}}};
+            vector3{{-1.0, 1.0, 0.0}},  vector3{{0.2, 0.3, 0.0}},  vector3{{-0.4, 0.6, 0.0}}};
 }
 
 inline std::vector<vector3> images_of(const calibration::projection_model& camera, const std::vector<vector3>& points)

@@ -21,16 +21,26 @@ TEST(color_correction_data, neutral_record_and_each_value_that_breaks_it)
 
     using field = double color_correction_data::*;
     const field fields[] = {
-        &color_correction_data::shadows_hue,        &color_correction_data::shadows_gain,
-        &color_correction_data::midtones_hue,       &color_correction_data::midtones_gain,
-        &color_correction_data::highlights_hue,     &color_correction_data::highlights_gain,
-        &color_correction_data::hue,                &color_correction_data::saturation,
-        &color_correction_data::lightness,          &color_correction_data::brightness,
-        &color_correction_data::contrast,           &color_correction_data::gamma_r,
-        &color_correction_data::gamma_g,            &color_correction_data::gamma_b,
-        &color_correction_data::gain_r,             &color_correction_data::gain_g,
-        &color_correction_data::gain_b,             &color_correction_data::output_black_level,
-        &color_correction_data::output_white_level, &color_correction_data::input_black_level,
+        &color_correction_data::shadows_hue,
+        &color_correction_data::shadows_gain,
+        &color_correction_data::midtones_hue,
+        &color_correction_data::midtones_gain,
+        &color_correction_data::highlights_hue,
+        &color_correction_data::highlights_gain,
+        &color_correction_data::hue,
+        &color_correction_data::saturation,
+        &color_correction_data::lightness,
+        &color_correction_data::brightness,
+        &color_correction_data::contrast,
+        &color_correction_data::gamma_r,
+        &color_correction_data::gamma_g,
+        &color_correction_data::gamma_b,
+        &color_correction_data::gain_r,
+        &color_correction_data::gain_g,
+        &color_correction_data::gain_b,
+        &color_correction_data::output_black_level,
+        &color_correction_data::output_white_level,
+        &color_correction_data::input_black_level,
         &color_correction_data::input_white_level,
     };
     ASSERT_EQ(std::size(fields), 21u);
@@ -46,7 +56,8 @@ TEST(color_correction_data, neutral_record_and_each_value_that_breaks_it)
     }
 
     using flag = bool color_correction_data::*;
-    for (flag f : {&color_correction_data::invert_r, &color_correction_data::invert_g, &color_correction_data::invert_b}) {
+    for (flag f :
+         {&color_correction_data::invert_r, &color_correction_data::invert_g, &color_correction_data::invert_b}) {
         color_correction_data inverted;
         inverted.*f = true;
         EXPECT_TRUE(inverted.differs_from_neutral());

@@ -16,8 +16,8 @@ TEST(cube_lut_data, read_line_skips_comments_and_blank_lines)
         const char* name;
         std::string text;
         char delimiter;
-        std::string line;   // what the call returns
-        int32_t status;     // the record's status afterwards (1: untouched)
+        std::string line; // what the call returns
+        int32_t status;   // the record's status afterwards (1: untouched)
     };
     const line_case cases[] = {
         {"comment, blank, title", "# made by hand\n\nTITLE \"grade\"\nLUT_3D_SIZE 2\n", '\n', "TITLE \"grade\"", 1},

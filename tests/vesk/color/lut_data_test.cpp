@@ -18,7 +18,8 @@ lut_data counting_grid(int32_t resolution)
     lut.lut_res_ = resolution;
     lut.size_ = static_cast<int64_t>(resolution) * resolution * resolution;
     for (int64_t i = 0; i < lut.size_; ++i)
-        lut.entries_.push_back({{0.1 * static_cast<double>(i), 0.2 * static_cast<double>(i), 0.3 * static_cast<double>(i)}});
+        lut.entries_.push_back(
+            {{0.1 * static_cast<double>(i), 0.2 * static_cast<double>(i), 0.3 * static_cast<double>(i)}});
     return lut;
 }
 
@@ -30,12 +31,10 @@ TEST(lut_data, get_entry_inside_and_outside_the_grid)
         lut_data::rgb expected;
     };
     const entry_case cases[] = {
-        {0, 0, 0, {{0, 0, 0}}},
-        {1, 0, 0, {{0.1, 0.2, 0.3}}},           // a varies fastest
-        {0, 1, 0, {{0.2, 0.4, 0.6}}},
-        {0, 0, 1, {{0.4, 0.8, 1.2}}},
-        {-1, 0, 5, {{0, 0.8, 1}}},               // clamped to (0, 0, 1); X below, Z above the grid
-        {7, -3, 1, {{1, 0, 1.5}}},               // clamped to (1, 0, 1) = entry 5
+        {0, 0, 0, {{0, 0, 0}}},       {1, 0, 0, {{0.1, 0.2, 0.3}}}, // a varies fastest
+        {0, 1, 0, {{0.2, 0.4, 0.6}}}, {0, 0, 1, {{0.4, 0.8, 1.2}}},
+        {-1, 0, 5, {{0, 0.8, 1}}}, // clamped to (0, 0, 1); X below, Z above the grid
+        {7, -3, 1, {{1, 0, 1.5}}}, // clamped to (1, 0, 1) = entry 5
     };
     for (const auto& c : cases)
         EXPECT_EQ(lut.get_entry(c.a, c.b, c.c, lut.entries_), c.expected) << c.a << " " << c.b << " " << c.c;

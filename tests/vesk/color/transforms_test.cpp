@@ -21,7 +21,8 @@ vector3f white_xyz(primaries p)
 {
     for (int i = 0; i < 3; ++i)
         if (!(std::abs(actual[i] - expected[i]) <= tolerance))
-            return ::testing::AssertionFailure() << "component " << i << " is " << actual[i] << ", expected " << expected[i];
+            return ::testing::AssertionFailure()
+                   << "component " << i << " is " << actual[i] << ", expected " << expected[i];
     return ::testing::AssertionSuccess();
 }
 
@@ -33,7 +34,8 @@ TEST(chromaticities, built_in_table_and_unknown_values)
     EXPECT_EQ(chromaticities().points(), rec_709.points());
     EXPECT_EQ(chromaticities::from_primaries(primaries::rec_601_625).green(), (chromaticities::point{{0.29f, 0.60f}}));
     EXPECT_EQ(chromaticities::from_primaries(primaries::aces_ap0).blue(), (chromaticities::point{{0.0001f, -0.077f}}));
-    EXPECT_EQ(chromaticities::from_primaries(primaries::cie_xyz).white(), (chromaticities::point{{1.0f / 3, 1.0f / 3}}));
+    EXPECT_EQ(chromaticities::from_primaries(primaries::cie_xyz).white(),
+              (chromaticities::point{{1.0f / 3, 1.0f / 3}}));
 
     const std::string check = "( P >= primaries::begin && P < primaries::end )";
     const int before = test::assertion_reports(check);
@@ -48,10 +50,8 @@ TEST(bradford_adaptation, maps_the_source_white_onto_the_destination_white)
         EXPECT_EQ(bradford_adaptation(static_cast<primaries>(p), static_cast<primaries>(p)), matrix3f::identity());
 
     const std::pair<primaries, primaries> pairs[] = {
-        {primaries::rec_709, primaries::aces_ap0},
-        {primaries::aces_ap1, primaries::rec_601_525},
-        {primaries::rec_709, primaries::cie_xyz},
-        {primaries::cie_xyz, primaries::aces_ap1},
+        {primaries::rec_709, primaries::aces_ap0},    {primaries::aces_ap1, primaries::rec_601_525},
+        {primaries::rec_709, primaries::cie_xyz},     {primaries::cie_xyz, primaries::aces_ap1},
         {primaries::rec_709, primaries::rec_601_625}, // same D65 white: no change
     };
     for (const auto& [source, destination] : pairs) {
@@ -60,8 +60,8 @@ TEST(bradford_adaptation, maps_the_source_white_onto_the_destination_white)
             << static_cast<int>(source) << " -> " << static_cast<int>(destination);
     }
     // The Bradford matrix and its stored inverse: adapting there and back is the identity.
-    const matrix3f round_trip =
-        bradford_adaptation(primaries::aces_ap0, primaries::rec_709) * bradford_adaptation(primaries::rec_709, primaries::aces_ap0);
+    const matrix3f round_trip = bradford_adaptation(primaries::aces_ap0, primaries::rec_709) *
+                                bradford_adaptation(primaries::rec_709, primaries::aces_ap0);
     for (int i = 0; i < 9; ++i)
         EXPECT_NEAR(round_trip[i], matrix3f::identity()[i], 2e-6f) << i;
 }

@@ -55,8 +55,8 @@ TEST_F(config_test, defaults_are_written_as_one_section)
     EXPECT_NE(text.find(" <Timeline_Jump_Fix_(v2)> 1 </Timeline_Jump_Fix_(v2)> </config_singleton>\n"),
               std::string::npos);
     // Rows that are not saved, and the fields that are not persistent.
-    for (const char* absent : {"Compute_optimal_Pose", "Convert_Rec_601", "TCP_unclean_shutdown", "mipmap_level",
-                               "frame_counter"})
+    for (const char* absent :
+         {"Compute_optimal_Pose", "Convert_Rec_601", "TCP_unclean_shutdown", "mipmap_level", "frame_counter"})
         EXPECT_EQ(text.find(absent), std::string::npos) << absent;
 
     EXPECT_EQ(config_singleton::menu_settings().size(), 53u);

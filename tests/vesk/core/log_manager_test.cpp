@@ -1,7 +1,7 @@
+#include "tests/support/test_support.h"
 #include "vesk/core/config_singleton.h"
 #include "vesk/core/log_manager.h"
 #include "vesk/core/log_stream.h"
-#include "tests/support/test_support.h"
 
 #include <gtest/gtest.h>
 
@@ -104,8 +104,8 @@ TEST_F(log_file_test, new_file_is_dated_and_starts_with_the_version_lines)
 {
     const std::string path = manager().log_file_path();
     ASSERT_EQ(fs::path(path).parent_path(), dir_.path());
-    EXPECT_TRUE(std::regex_match(fs::path(path).filename().string(),
-                                 std::regex(R"(log_\d{4}-\d\d-\d\d_\d\dh\d\dm\d\ds\.txt)")))
+    EXPECT_TRUE(
+        std::regex_match(fs::path(path).filename().string(), std::regex(R"(log_\d{4}-\d\d-\d\d_\d\dh\d\dm\d\ds\.txt)")))
         << path;
     log("first message", log_level::warning, "io.audio");
     ASSERT_TRUE(manager().flush());
@@ -552,10 +552,10 @@ TEST_F(log_file_test, expiry_deletes_only_old_log_files_of_this_system_twice_a_d
         bool deleted;
     };
     const fixture_file files[] = {
-        {"log_2020-01-02_03h04m05s.txt", 11, true},  // an old log file
-        {"log_2020-01-03_03h04m05s.txt", 9, false},  // younger than 10 days
-        {"__tmp_log.txt", 11, true},                 // the batch file of earlier versions
-        {"notes.txt", 11, false},                    // anything else stays, whatever its age
+        {"log_2020-01-02_03h04m05s.txt", 11, true}, // an old log file
+        {"log_2020-01-03_03h04m05s.txt", 9, false}, // younger than 10 days
+        {"__tmp_log.txt", 11, true},                // the batch file of earlier versions
+        {"notes.txt", 11, false},                   // anything else stays, whatever its age
         {"log_backup.txt", 11, false},
         {"log_2020-01-02_03h04m05s.txt.bak", 11, false},
     };
@@ -665,8 +665,8 @@ TEST(log_file_security, a_symbolic_link_under_the_log_name_is_not_followed)
     options.wall_clock = [now] { return local_time(now); };
     const timing::date_time t = local_time(now);
     char name[64];
-    std::snprintf(name, sizeof name, "log_%04d-%02d-%02d_%02dh%02dm%02ds.txt", t.year, t.month, t.day, t.hour,
-                  t.minute, t.second);
+    std::snprintf(name, sizeof name, "log_%04d-%02d-%02d_%02dh%02dm%02ds.txt", t.year, t.month, t.day, t.hour, t.minute,
+                  t.second);
     const std::string target = dir.file("victim.txt");
     test::write_file(target, "precious\n");
     fs::create_symlink(target, dir.file(name));
@@ -731,7 +731,8 @@ int assertion_reports(log_manager& manager)
 TEST_F(log_file_test, cluster_updates_merge_into_the_connected_servers)
 {
     manager().set_local_server("A");
-    manager().update_active_clients(servers({server("A", "10.0.0.1"), server("B", "10.0.0.2"), server("C", "10.0.0.3")}));
+    manager().update_active_clients(
+        servers({server("A", "10.0.0.1"), server("B", "10.0.0.2"), server("C", "10.0.0.3")}));
     EXPECT_TRUE(manager().take_clients_changed());
     EXPECT_FALSE(manager().take_clients_changed());
     // B asks for A's lines; the user hides C.
@@ -938,8 +939,7 @@ TEST(log_line, format_and_parse_round_trip)
     entry.time = timing::date_time(2022, 5, 31, 2, 14, 5, 9, 450);
     EXPECT_EQ(log_manager::format_line(entry), "[global] - INFO - 2022/05/31 - 14:05:09 : Beginning of log file.");
 
-    const auto parsed =
-        log_manager::instance()->parse_line("[global.io] - WARNING - 2022/05/31 - 14:05:09 : a : b");
+    const auto parsed = log_manager::instance()->parse_line("[global.io] - WARNING - 2022/05/31 - 14:05:09 : a : b");
     EXPECT_EQ(parsed.module, "global.io");
     EXPECT_EQ(parsed.level, log_level::warning);
     EXPECT_EQ(parsed.text, "a : b");

@@ -50,9 +50,12 @@ TEST(log_stream, numbers_use_default_formatting)
 
 TEST(log_call, module_names_are_rooted)
 {
-    const std::pair<const char*, const char*> cases[] = {
-        {"", "global"}, {"global", "global"}, {"globalx", "globalx"}, {"glo", "global.glo"},
-        {"network.socket", "global.network.socket"}, {"global.io", "global.io"}};
+    const std::pair<const char*, const char*> cases[] = {{"", "global"},
+                                                         {"global", "global"},
+                                                         {"globalx", "globalx"},
+                                                         {"glo", "global.glo"},
+                                                         {"network.socket", "global.network.socket"},
+                                                         {"global.io", "global.io"}};
     for (const auto& [module, expected] : cases) {
         int32_t level = log_level::info;
         log_manager::instance()->log("m", level, module, timing::date_time::now());
@@ -140,9 +143,23 @@ namespace {
 
 TEST(log_stream, doubles_read_as_a_default_string_stream_writes_them)
 {
-    const double values[] = {0.0,     -0.0,       0.1,        1.0 / 3.0, 2.5,         100000.0, 1e6,
-                             1e-5,    123456789., 0.000123456, -42.125,  1e300,       5e-324,   1234567.0,
-                             999999.5, std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity()};
+    const double values[] = {0.0,
+                             -0.0,
+                             0.1,
+                             1.0 / 3.0,
+                             2.5,
+                             100000.0,
+                             1e6,
+                             1e-5,
+                             123456789.,
+                             0.000123456,
+                             -42.125,
+                             1e300,
+                             5e-324,
+                             1234567.0,
+                             999999.5,
+                             std::numeric_limits<double>::infinity(),
+                             -std::numeric_limits<double>::infinity()};
     for (double value : values) {
         std::ostringstream expected;
         expected << value;

@@ -145,8 +145,7 @@ TEST(single_thread_observer, queues_from_any_thread_and_handles_messages_first_o
     worker.join();
     EXPECT_TRUE(view.handled.empty());
     view.process_notifications();
-    EXPECT_EQ(view.handled,
-              (std::vector<std::string>{"message a", "message b", "notification 1", "notification 2"}));
+    EXPECT_EQ(view.handled, (std::vector<std::string>{"message a", "message b", "notification 1", "notification 2"}));
     EXPECT_EQ(view.handled_on, std::this_thread::get_id());
     view.process_notifications();
     EXPECT_EQ(view.handled.size(), 4u);

@@ -55,8 +55,8 @@ TEST(string_utils, hash_matches_reference_values)
 
 TEST(string_utils, number_conversions)
 {
-    const std::pair<const char*, int> ints[] = {{"42", 42},   {"  -7x", -7}, {"+3", 3},           {"", 0},
-                                                {"abc", 0},   {" ", 0},      {"99999999999", 0},  {"-", 0}};
+    const std::pair<const char*, int> ints[] = {{"42", 42}, {"  -7x", -7}, {"+3", 3},          {"", 0},
+                                                {"abc", 0}, {" ", 0},      {"99999999999", 0}, {"-", 0}};
     for (const auto& [text, expected] : ints)
         EXPECT_EQ(string_utils::to_int(text), expected) << text;
     EXPECT_DOUBLE_EQ(string_utils::from_string(" 2.5e1y"), 25.0);
@@ -112,11 +112,10 @@ TEST(string_utils, utf8_validation)
 
 TEST(string_utils, trailing_numbers_and_unique_names)
 {
-    const std::pair<const char*, const char*> cases[] = {{"Cube", "Cube 1"},  {"Cube 1", "Cube 2"},
-                                                         {"Cube 9", "Cube 10"}, {"Cube1", "Cube1 1"},
-                                                         {"12", "12 1"},        {"a 007", "a 8"},
-                                                         {"", " 1"},            {"x", "x 1"},
-                                                         {"x 99999999999", "x 99999999999 1"}};
+    const std::pair<const char*, const char*> cases[] = {
+        {"Cube", "Cube 1"},   {"Cube 1", "Cube 2"}, {"Cube 9", "Cube 10"},
+        {"Cube1", "Cube1 1"}, {"12", "12 1"},       {"a 007", "a 8"},
+        {"", " 1"},           {"x", "x 1"},         {"x 99999999999", "x 99999999999 1"}};
     for (const auto& [name, expected] : cases)
         EXPECT_EQ(string_utils::increment_trailing_number(name, ' '), expected) << name;
 
@@ -171,7 +170,7 @@ TEST(string_utils, md5_matches_rfc_1321_and_md5sum)
         if (expected) {
             EXPECT_EQ(digest, expected);
         } else {
-                        const std::string reference = test_reference_md5(text);
+            const std::string reference = test_reference_md5(text);
             EXPECT_EQ(digest, reference) << text.size();
         }
     }

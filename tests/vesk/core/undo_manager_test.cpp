@@ -182,9 +182,10 @@ TEST_F(undo_manager_test, project_section_round_trip)
     std::ostringstream out;
     manager()->write_xml(out);
     const std::string section = out.str();
-    const std::string expected_items = "<undoable_obj_iter>\n<type_id>\nA\n</type_id>\n<is_enabled>\n1\n</is_enabled>\n\n"
-                                       "</undoable_obj_iter>\n<undoable_obj_iter>\n<type_id>\nB\n</type_id>\n"
-                                       "<is_enabled>\n0\n</is_enabled>\n\n</undoable_obj_iter>\n";
+    const std::string expected_items =
+        "<undoable_obj_iter>\n<type_id>\nA\n</type_id>\n<is_enabled>\n1\n</is_enabled>\n\n"
+        "</undoable_obj_iter>\n<undoable_obj_iter>\n<type_id>\nB\n</type_id>\n"
+        "<is_enabled>\n0\n</is_enabled>\n\n</undoable_obj_iter>\n";
     EXPECT_NE(section.find(expected_items), std::string::npos);
     EXPECT_EQ(section.rfind("<undo_manager>\n", 0), 0u);
 

@@ -55,8 +55,8 @@ TEST(xml_stream, values_keep_blanks_and_line_breaks)
         const char* value;
     };
     const value_case cases[] = {
-        {"<a>\n5\n</a>\n", "5"},       {"<a> 5 </a>\n", " 5 "}, {"<a>x\ny</a>\n", "x\ny"},
-        {"<a>\n\nx\n</a>\n", "\nx"},   {"<a>\n</a>", ""},      {"  <a>v</a>", "v"},
+        {"<a>\n5\n</a>\n", "5"},         {"<a> 5 </a>\n", " 5 "}, {"<a>x\ny</a>\n", "x\ny"},
+        {"<a>\n\nx\n</a>\n", "\nx"},     {"<a>\n</a>", ""},       {"  <a>v</a>", "v"},
         {"<a>\nx</b>y\n</a>", "x</b>y"}, // another element's closing tag is text
         {"<a>1 < 2\n</a>", "1 < 2"},     // a stray '<' is text
     };
@@ -129,8 +129,8 @@ TEST(xml_stream, conversions_report_failure)
         bool bool_value;
     };
     const conversion_case cases[] = {
-        {"42", true, 42, true, true},       {" -3 apples", true, -3, true, true}, {"0", true, 0, true, false},
-        {"true", false, 9, false, false},   {"", false, 9, false, false},         {"   ", false, 9, false, false},
+        {"42", true, 42, true, true},          {" -3 apples", true, -3, true, true}, {"0", true, 0, true, false},
+        {"true", false, 9, false, false},      {"", false, 9, false, false},         {"   ", false, 9, false, false},
         {"99999999999", false, 9, true, true},
     };
     for (const auto& c : cases) {
@@ -165,8 +165,8 @@ TEST(xml_stream, writes_and_reads_back_the_tree)
     EXPECT_EQ(root->to_string(), "<a>\n1\n<b>\nx\ny\n</b>\n</a>\n");
 
     // Texts that used to break the reader: tag-like lines, '<' runs, entity look-alikes, empty lines, blanks.
-    const std::string texts[] = {"</b>", "<b>fake</b>", "line\n</a>\n<a>", "<<<<", "&lt; literal",
-                                 "\n\nx\n\n",  " padded ", "a&b<c>d", "caf\xC3\xA9"};
+    const std::string texts[] = {"</b>",      "<b>fake</b>", "line\n</a>\n<a>", "<<<<",       "&lt; literal",
+                                 "\n\nx\n\n", " padded ",    "a&b<c>d",         "caf\xC3\xA9"};
     auto doc = xml_stream::create("doc");
     doc->set_header("preamble line");
     doc->set_footer("end");
@@ -263,12 +263,44 @@ std::string describe(const xml_stream& node)
 TEST(xml_stream, chunked_and_line_by_line_readings_agree)
 {
     const std::string pieces[] = {
-        "<a>", "</a>", "<b>", "</b>", "<item>", "</item>", "text", "", " padded ", "x &amp; y", "&lt;tag&gt;",
-        "1 < 2", "<b>inline</b>", "<a/>", "< />", "<c x=\"1\" y=\"&amp;\">", "</c>", "<?xml v=\"1\"?>", "</>",
-        "\t<a>", "  <b>", "</b> tail", "<b><a>v</a></b>", "caf\xC3\xA9", "<a_tag_longer_than_sixteen>",
-        "</a_tag_longer_than_sixteen>", std::string(70, 'w'), "<" + std::string(80, 'n') + ">",
-        "</" + std::string(80, 'n') + ">", "<b>" + std::string(100, 'v') + "</b>", "<<<", "<a>>", "word", "<?pi>",
-        "<e/>", "<>", "</ a>", "<a >",
+        "<a>",
+        "</a>",
+        "<b>",
+        "</b>",
+        "<item>",
+        "</item>",
+        "text",
+        "",
+        " padded ",
+        "x &amp; y",
+        "&lt;tag&gt;",
+        "1 < 2",
+        "<b>inline</b>",
+        "<a/>",
+        "< />",
+        "<c x=\"1\" y=\"&amp;\">",
+        "</c>",
+        "<?xml v=\"1\"?>",
+        "</>",
+        "\t<a>",
+        "  <b>",
+        "</b> tail",
+        "<b><a>v</a></b>",
+        "caf\xC3\xA9",
+        "<a_tag_longer_than_sixteen>",
+        "</a_tag_longer_than_sixteen>",
+        std::string(70, 'w'),
+        "<" + std::string(80, 'n') + ">",
+        "</" + std::string(80, 'n') + ">",
+        "<b>" + std::string(100, 'v') + "</b>",
+        "<<<",
+        "<a>>",
+        "word",
+        "<?pi>",
+        "<e/>",
+        "<>",
+        "</ a>",
+        "<a >",
     };
     uint32_t seed = 12345;
     const auto next = [&seed] {
@@ -333,8 +365,8 @@ TEST(xml_stream, read_nodes_outlive_their_document_and_accept_changes)
     // A tree built from nodes of several readings, released in any order.
     auto mixed = xml_stream::create("mixed");
     for (int i = 0; i < 3; ++i)
-        mixed->add_sub_stream(parse("<r" + std::to_string(i) + ">\n<s>" + std::to_string(i) + "</s>\n</r" +
-                                    std::to_string(i) + ">\n"));
+        mixed->add_sub_stream(
+            parse("<r" + std::to_string(i) + ">\n<s>" + std::to_string(i) + "</s>\n</r" + std::to_string(i) + ">\n"));
     const auto middle = mixed->sub_streams()[1];
     mixed.reset();
     EXPECT_EQ(middle->get_value_text("s"), "1");
@@ -431,7 +463,13 @@ TEST(xml_stream, bad_input_is_reported_and_marked)
         {"<a>\n1\n</b>\n", "cannot find closing for tag <a>"},
         {"</a>\n", "starts with the closing tag"},
         {"<a>\n\xC3\x28\n</a>\n", "not valid UTF-8"},
-        {[] { std::string s; for (int i = 0; i < 100000; ++i) s += "<a>\n"; return s; }(), "deeper than 256"},
+        {[] {
+             std::string s;
+             for (int i = 0; i < 100000; ++i)
+                 s += "<a>\n";
+             return s;
+         }(),
+         "deeper than 256"},
     };
     for (const auto& c : cases) {
         const error_log log;

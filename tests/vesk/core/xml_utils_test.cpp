@@ -216,10 +216,16 @@ TEST(xml_reader, optional_elements_and_handlers_left_at_destruction)
 TEST(xml_reader, bad_text_fails_the_stream_without_hanging)
 {
     const std::string cases[] = {
-        "<r> <e/> </r>",                                              // empty-element tag
-        "<r> <" + std::string(100000, 'a'),                           // endless tag
-        "<r> " + [] { std::string s; for (int i = 0; i < 100000; ++i) s += "<a> "; return s; }(), // deep
-        "<r> <a> 1",                                                  // truncated
+        "<r> <e/> </r>",                    // empty-element tag
+        "<r> <" + std::string(100000, 'a'), // endless tag
+        "<r> " +
+            [] {
+                std::string s;
+                for (int i = 0; i < 100000; ++i)
+                    s += "<a> ";
+                return s;
+            }(),     // deep
+        "<r> <a> 1", // truncated
         "",
     };
     for (const std::string& text : cases) {

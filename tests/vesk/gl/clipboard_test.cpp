@@ -87,16 +87,15 @@ TEST_F(clipboard_test, engine_contents_empty_the_system_clipboard_and_text_goes_
 TEST_F(clipboard_test, text_copied_in_another_application_becomes_the_content)
 {
     // Another X client owns the clipboard with a text and serves it until it is done.
-    const std::string script =
-        "import sys, tkinter\n"
-        "root = tkinter.Tk()\n"
-        "root.withdraw()\n"
-        "root.clipboard_clear()\n"
-        "root.clipboard_append('copied elsewhere')\n"
-        "root.update()\n"
-        "print('ready', flush=True)\n"
-        "root.after(2000, root.destroy)\n"
-        "root.mainloop()\n";
+    const std::string script = "import sys, tkinter\n"
+                               "root = tkinter.Tk()\n"
+                               "root.withdraw()\n"
+                               "root.clipboard_clear()\n"
+                               "root.clipboard_append('copied elsewhere')\n"
+                               "root.update()\n"
+                               "print('ready', flush=True)\n"
+                               "root.after(2000, root.destroy)\n"
+                               "root.mainloop()\n";
     VESK_REQUIRE_TOOL(test::missing_python_module("tkinter", "python3-tk"));
     clipboard* board = clipboard::instance();
     clipboard_data modules("graph_modules");

@@ -84,7 +84,7 @@ TEST_F(framebuffer_test, misuse_is_reported_and_changes_nothing)
     tex.put_data(4, 4, nullptr, GL_RGBA, GL_RGBA8, GL_UNSIGNED_BYTE);
     texture_rectangle unnamed;
     framebuffer fb(0, true);
-    fb.unbind(); // not bound
+    fb.unbind();       // not bound
     fb.attach(tex, 0); // not bound
     fb.bind();
     fb.bind(); // bound twice: the first saved bindings stay

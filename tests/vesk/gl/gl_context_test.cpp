@@ -18,7 +18,6 @@
 namespace vesk::gl {
 namespace {
 
-
 int count_messages(const std::string& text, int32_t level)
 {
     int count = 0;

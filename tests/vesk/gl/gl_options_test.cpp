@@ -3,8 +3,8 @@
 #include <GL/glew.h>
 
 #include "vesk/core/config_singleton.h"
-#include "vesk/core/log_manager.h"
 #include "vesk/core/gl_debug_output.h"
+#include "vesk/core/log_manager.h"
 #include "vesk/gl/gl_manager.h"
 #include "vesk/gl/gl_options.h"
 #include "vesk/gl/gl_window.h"

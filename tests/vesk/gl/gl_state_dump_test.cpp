@@ -83,8 +83,8 @@ TEST_F(gl_state_dump_test, bindings_and_enables_are_reported_and_left_alone)
 
     const std::vector<std::string> lines = report_lines();
     ASSERT_EQ(lines.size(), 37u);
-    EXPECT_EQ(lines[4], "  unit#1: 1D=n=0 2D=y=" + std::to_string(textures[0]) + " 3D=n=0 rect=n=" +
-                            std::to_string(textures[1]));
+    EXPECT_EQ(lines[4],
+              "  unit#1: 1D=n=0 2D=y=" + std::to_string(textures[0]) + " 3D=n=0 rect=n=" + std::to_string(textures[1]));
     EXPECT_EQ(lines[12], "  glVertexPointer(): y");
     EXPECT_EQ(lines[19], "  GL_ARRAY_BUFFER=" + std::to_string(buffer));
 

@@ -13,9 +13,9 @@
 #include <GLFW/glfw3.h>
 
 #include <cstdlib>
-#include <unistd.h>
 #include <memory>
 #include <stdexcept>
+#include <unistd.h>
 #include <vector>
 
 namespace vesk::gl {

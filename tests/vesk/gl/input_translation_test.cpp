@@ -40,10 +40,18 @@ TEST_F(input_translation_test, keys_become_the_design_virtual_key_codes)
         int glfw_key;
         int virtual_key;
     } cases[] = {
-        {GLFW_KEY_A, 'A'},           {GLFW_KEY_7, '7'},           {GLFW_KEY_F11, vk_f11},
-        {GLFW_KEY_KP_5, vk_numpad0 + 5}, {GLFW_KEY_SEMICOLON, vk_oem_1}, {GLFW_KEY_GRAVE_ACCENT, vk_oem_3},
-        {GLFW_KEY_EQUAL, vk_oem_plus}, {GLFW_KEY_PAGE_DOWN, vk_next}, {GLFW_KEY_KP_ENTER, vk_return},
-        {GLFW_KEY_RIGHT_CONTROL, vk_control}, {GLFW_KEY_LEFT_ALT, vk_menu}, {GLFW_KEY_WORLD_1, vk_oem_102},
+        {GLFW_KEY_A, 'A'},
+        {GLFW_KEY_7, '7'},
+        {GLFW_KEY_F11, vk_f11},
+        {GLFW_KEY_KP_5, vk_numpad0 + 5},
+        {GLFW_KEY_SEMICOLON, vk_oem_1},
+        {GLFW_KEY_GRAVE_ACCENT, vk_oem_3},
+        {GLFW_KEY_EQUAL, vk_oem_plus},
+        {GLFW_KEY_PAGE_DOWN, vk_next},
+        {GLFW_KEY_KP_ENTER, vk_return},
+        {GLFW_KEY_RIGHT_CONTROL, vk_control},
+        {GLFW_KEY_LEFT_ALT, vk_menu},
+        {GLFW_KEY_WORLD_1, vk_oem_102},
         {GLFW_KEY_KP_EQUAL, 0},
     };
     for (const auto& c : cases)
@@ -112,8 +120,8 @@ TEST_F(input_translation_test, editing_keys_and_ctrl_letters_type_control_charac
         int mods;
         int character; // 0: no wm_char
     } cases[] = {
-        {GLFW_KEY_BACKSPACE, 0, 8}, {GLFW_KEY_TAB, 0, 9}, {GLFW_KEY_ENTER, 0, 13}, {GLFW_KEY_ESCAPE, 0, 27},
-        {GLFW_KEY_C, GLFW_MOD_CONTROL, 3}, {GLFW_KEY_C, 0, 0}, {GLFW_KEY_LEFT, 0, 0},
+        {GLFW_KEY_BACKSPACE, 0, 8},        {GLFW_KEY_TAB, 0, 9}, {GLFW_KEY_ENTER, 0, 13}, {GLFW_KEY_ESCAPE, 0, 27},
+        {GLFW_KEY_C, GLFW_MOD_CONTROL, 3}, {GLFW_KEY_C, 0, 0},   {GLFW_KEY_LEFT, 0, 0},
     };
     for (const auto& c : cases) {
         auto messages = translated(fake_window(), c.glfw_key, 0, GLFW_PRESS, c.mods);
@@ -126,7 +134,7 @@ TEST_F(input_translation_test, editing_keys_and_ctrl_letters_type_control_charac
         EXPECT_EQ(messages[1].message, wm_char);
         EXPECT_EQ(messages[1].wparam, wparam_t(c.character));
     }
-    EXPECT_EQ(translate_character(fake_window(), 0xE9).wparam, wparam_t(0xE9)); // é is Latin-1
+    EXPECT_EQ(translate_character(fake_window(), 0xE9).wparam, wparam_t(0xE9));  // é is Latin-1
     EXPECT_EQ(translate_character(fake_window(), 0x20AC).wparam, wparam_t('?')); // € is not
 }
 
@@ -141,8 +149,8 @@ TEST_F(input_translation_test, two_quick_presses_make_a_double_click)
     };
     EXPECT_EQ(press(GLFW_MOUSE_BUTTON_LEFT, 1000), wm_lbuttondown);
     EXPECT_EQ(press(GLFW_MOUSE_BUTTON_LEFT, 1150), wm_lbuttondblclk);
-    EXPECT_EQ(press(GLFW_MOUSE_BUTTON_LEFT, 1250), wm_lbuttondown); // a third press starts a new pair
-    EXPECT_EQ(press(GLFW_MOUSE_BUTTON_LEFT, 1500), wm_lbuttondown); // 250 ms later: too slow
+    EXPECT_EQ(press(GLFW_MOUSE_BUTTON_LEFT, 1250), wm_lbuttondown);  // a third press starts a new pair
+    EXPECT_EQ(press(GLFW_MOUSE_BUTTON_LEFT, 1500), wm_lbuttondown);  // 250 ms later: too slow
     EXPECT_EQ(press(GLFW_MOUSE_BUTTON_RIGHT, 1550), wm_rbuttondown); // another button
     EXPECT_EQ(press(GLFW_MOUSE_BUTTON_RIGHT, 1600), wm_rbuttondblclk);
     translate_cursor(fake_window(), state, 30, 20);

@@ -97,8 +97,8 @@ label_view two_lines()
 
 TEST(label_drawing_test, caret_blinks_and_selection_pulses)
 {
-    for (const auto& [counter, visible] : std::vector<std::pair<int, bool>>{{1, true}, {29, true}, {30, false},
-                                                                             {59, false}, {60, true}}) {
+    for (const auto& [counter, visible] :
+         std::vector<std::pair<int, bool>>{{1, true}, {29, true}, {30, false}, {59, false}, {60, true}}) {
         float alpha = -1, brightness = -1;
         label_caret_appearance(counter, false, 0.8f, alpha, brightness);
         EXPECT_FLOAT_EQ(alpha, visible ? 0.8f : 0.0f) << counter;

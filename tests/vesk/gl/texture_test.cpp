@@ -45,9 +45,7 @@ std::vector<uint8_t> exact_pattern(uint32_t type, size_t count_components, int s
     for (size_t i = 0; i < count_components; ++i) {
         const uint32_t n = static_cast<uint32_t>(i * 2654435761u + static_cast<uint32_t>(seed) * 40503u);
         switch (type) {
-        case GL_UNSIGNED_BYTE:
-            bytes.push_back(static_cast<uint8_t>(n >> 7));
-            break;
+        case GL_UNSIGNED_BYTE: bytes.push_back(static_cast<uint8_t>(n >> 7)); break;
         case GL_BYTE:
             bytes.push_back(static_cast<uint8_t>(static_cast<int8_t>(static_cast<int>((n >> 7) % 255) - 127)));
             break;
@@ -62,7 +60,8 @@ std::vector<uint8_t> exact_pattern(uint32_t type, size_t count_components, int s
             break;
         }
         case GL_HALF_FLOAT: {
-            const uint16_t v = static_cast<uint16_t>(((n >> 3) & 0x8000u) | ((1u + (n >> 9) % 29u) << 10) | (n & 0x3FFu));
+            const uint16_t v =
+                static_cast<uint16_t>(((n >> 3) & 0x8000u) | ((1u + (n >> 9) % 29u) << 10) | (n & 0x3FFu));
             bytes.insert(bytes.end(), reinterpret_cast<const uint8_t*>(&v), reinterpret_cast<const uint8_t*>(&v) + 2);
             break;
         }
@@ -91,8 +90,7 @@ std::vector<uint8_t> exact_pattern(uint32_t type, size_t count_components, int s
             bytes.insert(bytes.end(), reinterpret_cast<const uint8_t*>(&v), reinterpret_cast<const uint8_t*>(&v) + 4);
             break;
         }
-        default:
-            ADD_FAILURE() << "no pattern for type " << type;
+        default: ADD_FAILURE() << "no pattern for type " << type;
         }
     }
     return bytes;
@@ -267,9 +265,10 @@ TEST_F(texture_test, format_questions)
     EXPECT_FALSE(is_rgba_format(GL_RGBA8));
 
     const std::pair<int32_t, int32_t> bits[] = {
-        {3, 24}, {GL_LUMINANCE, 24}, {GL_DEPTH_STENCIL, 64}, {GL_RGB4, 12}, {GL_RGB5, 15}, {GL_RGB10, 30},
-        {GL_RGB12, 36}, {GL_RGB5_A1, 16}, {GL_R11F_G11F_B10F, 32}, {GL_RGB9_E5, 32}, {GL_RGBA8UI, 32},
-        {GL_RGBA32F, 128}, {GL_RGB32I, 96}, {GL_RGB16_SNORM, 48}, {GL_RGB10_A2UI, 32}, {GL_BGRA, 128},
+        {3, 24},          {GL_LUMINANCE, 24}, {GL_DEPTH_STENCIL, 64}, {GL_RGB4, 12},           {GL_RGB5, 15},
+        {GL_RGB10, 30},   {GL_RGB12, 36},     {GL_RGB5_A1, 16},       {GL_R11F_G11F_B10F, 32}, {GL_RGB9_E5, 32},
+        {GL_RGBA8UI, 32}, {GL_RGBA32F, 128},  {GL_RGB32I, 96},        {GL_RGB16_SNORM, 48},    {GL_RGB10_A2UI, 32},
+        {GL_BGRA, 128},
     };
     for (const auto& [format, expected] : bits)
         EXPECT_EQ(shared_texture::bits_per_texel(format), expected) << format;
@@ -400,18 +399,20 @@ TEST_F(texture_test, drawn_quads_place_texels_as_flipped_and_transposed_ask)
 // square, attribute 1 texel coordinates.
 GLuint unit_square_program()
 {
-    const char* vertex_source = "#version 330 core\n"
-                                "layout(location = 0) in vec2 position;\n"
-                                "layout(location = 1) in vec2 texel;\n"
-                                "out vec2 coordinate;\n"
-                                "void main() { coordinate = texel; gl_Position = vec4(position * 2.0 - 1.0, 0.0, 1.0); }\n";
+    const char* vertex_source =
+        "#version 330 core\n"
+        "layout(location = 0) in vec2 position;\n"
+        "layout(location = 1) in vec2 texel;\n"
+        "out vec2 coordinate;\n"
+        "void main() { coordinate = texel; gl_Position = vec4(position * 2.0 - 1.0, 0.0, 1.0); }\n";
     const char* fragment_source = "#version 330 core\n"
                                   "uniform sampler2DRect image;\n"
                                   "in vec2 coordinate;\n"
                                   "out vec4 colour;\n"
                                   "void main() { colour = texture(image, coordinate); }\n";
     GLuint program = glCreateProgram();
-    for (const auto& [type, source] : {std::pair{GL_VERTEX_SHADER, vertex_source}, std::pair{GL_FRAGMENT_SHADER, fragment_source}}) {
+    for (const auto& [type, source] :
+         {std::pair{GL_VERTEX_SHADER, vertex_source}, std::pair{GL_FRAGMENT_SHADER, fragment_source}}) {
         GLuint shader = glCreateShader(type);
         glShaderSource(shader, 1, &source, nullptr);
         glCompileShader(shader);

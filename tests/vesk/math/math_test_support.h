@@ -48,13 +48,14 @@ inline int assertion_reports(const std::string& expression)
 }
 
 template <int R, int C, class T>
-::testing::AssertionResult matrices_near(const matrix<R, C, T>& actual, const matrix<R, C, T>& expected, double tolerance)
+::testing::AssertionResult matrices_near(const matrix<R, C, T>& actual, const matrix<R, C, T>& expected,
+                                         double tolerance)
 {
     for (int r = 0; r < R; ++r)
         for (int c = 0; c < C; ++c)
             if (!(std::abs(static_cast<double>(actual(r, c)) - static_cast<double>(expected(r, c))) <= tolerance))
-                return ::testing::AssertionFailure() << "element (" << r << ", " << c << ") is " << actual(r, c)
-                                                     << ", expected " << expected(r, c);
+                return ::testing::AssertionFailure()
+                       << "element (" << r << ", " << c << ") is " << actual(r, c) << ", expected " << expected(r, c);
     return ::testing::AssertionSuccess();
 }
 
@@ -63,8 +64,8 @@ template <int N, class T>
 {
     for (int i = 0; i < N; ++i)
         if (!(std::abs(static_cast<double>(actual[i]) - static_cast<double>(expected[i])) <= tolerance))
-            return ::testing::AssertionFailure() << "component " << i << " is " << actual[i] << ", expected "
-                                                 << expected[i];
+            return ::testing::AssertionFailure()
+                   << "component " << i << " is " << actual[i] << ", expected " << expected[i];
     return ::testing::AssertionSuccess();
 }
 

@@ -84,8 +84,8 @@ TEST(matrix, inverses_times_the_matrix_give_the_identity)
 
 TEST(matrix, affine_inverse_undoes_a_scaled_rotated_shifted_transform)
 {
-    const matrix3 linear = test::axis_rotation(1, 0.7) * matrix3{{2, 0, 0, 0, 0.5, 0, 0, 0, 3}} *
-                           test::axis_rotation(0, -0.4);
+    const matrix3 linear =
+        test::axis_rotation(1, 0.7) * matrix3{{2, 0, 0, 0, 0.5, 0, 0, 0, 3}} * test::axis_rotation(0, -0.4);
     const matrix34 m = affine(linear, {{10, -3, 0.25}});
     const matrix34 inverse = inverse_affine(m);
     EXPECT_TRUE(test::matrices_near(multiply_3x4(inverse, m), matrix34::identity(), 1e-12));
@@ -98,8 +98,8 @@ TEST(matrix, singular_matrices_invert_to_zeros)
 {
     const matrix3 singular3[] = {
         {},
-        {{1, 2, 3, 0, 0, 0, 4, 5, 6}},    // a row of zeros
-        {{1, 2, 3, 2, 4, 6, 7, 8, 9}},    // dependent rows
+        {{1, 2, 3, 0, 0, 0, 4, 5, 6}}, // a row of zeros
+        {{1, 2, 3, 2, 4, 6, 7, 8, 9}}, // dependent rows
     };
     for (const auto& m : singular3) {
         EXPECT_EQ(inverse_3x3(m), matrix3{});
@@ -120,8 +120,8 @@ TEST(matrix, float_inverse_of_colour_matrices)
     EXPECT_EQ(inverse_3x3f(matrix3f::identity()), matrix3f::identity());
     EXPECT_EQ(inverse_3x3f(matrix3f{{2, 0, 0, 0, 4, 0, 0, 0, 8}}), (matrix3f{{0.5f, 0, 0, 0, 0.25f, 0, 0, 0, 0.125f}}));
     EXPECT_EQ(inverse_3x3f(matrix3f{{1, 2, 3, 4, 5, 6, 0, 0, 0}}), matrix3f{});
-    const matrix3f rgb_to_xyz{{0.412453f, 0.35758f, 0.180423f, 0.212671f, 0.71516f, 0.072169f, 0.019334f, 0.119193f,
-                               0.950227f}};
+    const matrix3f rgb_to_xyz{
+        {0.412453f, 0.35758f, 0.180423f, 0.212671f, 0.71516f, 0.072169f, 0.019334f, 0.119193f, 0.950227f}};
     EXPECT_TRUE(test::matrices_near(inverse_3x3f(rgb_to_xyz) * rgb_to_xyz, matrix3f::identity(), 1e-5));
 }
 

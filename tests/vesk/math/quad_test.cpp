@@ -81,8 +81,8 @@ TEST(quad, reader_refuses_other_corner_counts_and_short_text)
 {
     struct read_case {
         const char* text;
-        int reports;        // "size == 4" reports expected
-        const char* left;   // the next token after the failed read
+        int reports;      // "size == 4" reports expected
+        const char* left; // the next token after the failed read
     };
     const read_case cases[] = {
         {"3 0 0 1 1 2 2", 1, "3"},

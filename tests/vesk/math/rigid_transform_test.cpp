@@ -47,7 +47,10 @@ TEST(compute_rigid_transform, recovers_known_rotations_and_translations)
         {"cloud", cloud, turn, {{-10, 0.5, 4}}, 1e-12},
         {"half turn", cloud, test::axis_rotation(1, std::acos(-1.0)), {{1, 2, 3}}, 1e-12},
         {"three points (flat)", {{{0, 0, 0}}, {{2, 0, 0}}, {{0, 1, 0}}}, turn, {{1, 1, 1}}, 1e-12},
-        {"five coplanar points", {{{1, 1, 0}}, {{2, 0, 0}}, {{0, 3, 0}}, {{-1, -2, 0}}, {{4, 4, 0}}}, turn, {{0, 0, 9}},
+        {"five coplanar points",
+         {{{1, 1, 0}}, {{2, 0, 0}}, {{0, 3, 0}}, {{-1, -2, 0}}, {{4, 4, 0}}},
+         turn,
+         {{0, 0, 9}},
          1e-12},
         {"2500 points far from the origin", large, turn, {{5, 6, 7}}, 1e-9},
     };

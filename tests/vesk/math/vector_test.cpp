@@ -37,10 +37,8 @@ TEST(vector, dot_and_cross_follow_the_right_hand_rule)
         double dot;
     };
     const product_case cases[] = {
-        {{{1, 0, 0}}, {{0, 1, 0}}, {{0, 0, 1}}, 0},
-        {{{0, 1, 0}}, {{0, 0, 1}}, {{1, 0, 0}}, 0},
-        {{{0, 0, 1}}, {{1, 0, 0}}, {{0, 1, 0}}, 0},
-        {{{1, 2, 3}}, {{4, 5, 6}}, {{-3, 6, -3}}, 32},
+        {{{1, 0, 0}}, {{0, 1, 0}}, {{0, 0, 1}}, 0}, {{{0, 1, 0}}, {{0, 0, 1}}, {{1, 0, 0}}, 0},
+        {{{0, 0, 1}}, {{1, 0, 0}}, {{0, 1, 0}}, 0}, {{{1, 2, 3}}, {{4, 5, 6}}, {{-3, 6, -3}}, 32},
         {{{2, 2, 2}}, {{1, 1, 1}}, {{0, 0, 0}}, 6},
     };
     for (const auto& c : cases) {
@@ -70,7 +68,8 @@ TEST(vector, normalisation_gives_unit_length_and_keeps_zero)
     vector3_normalize(zero);
     EXPECT_EQ(zero, (vector<3, double>{}));
     EXPECT_EQ(vector3_normalized(vector<3, double>{}), (vector<3, double>{}));
-    EXPECT_TRUE(test::vectors_near(vector3_normalized(vector<3, double>{{0, -2, 0}}), vector<3, double>{{0, -1, 0}}, 0));
+    EXPECT_TRUE(
+        test::vectors_near(vector3_normalized(vector<3, double>{{0, -2, 0}}), vector<3, double>{{0, -1, 0}}, 0));
 }
 
 } // namespace

@@ -50,10 +50,11 @@ conversion_params changed_params()
 TEST(conversion_params, default_text)
 {
     const std::string text = conversion_params().to_xml();
-    EXPECT_EQ(text.rfind("<conversion_params>\n<lb_frame_idx>\n0\n</lb_frame_idx>\n<ub_frame_idx>\n-1\n</ub_frame_idx>\n"
-                         "<vep>\n<video_encoding_params>\n<codec>\n1\n</codec>\n<max_mega_pixels>\n20\n</max_mega_pixels>\n",
-                         0),
-              0u);
+    EXPECT_EQ(
+        text.rfind("<conversion_params>\n<lb_frame_idx>\n0\n</lb_frame_idx>\n<ub_frame_idx>\n-1\n</ub_frame_idx>\n"
+                   "<vep>\n<video_encoding_params>\n<codec>\n1\n</codec>\n<max_mega_pixels>\n20\n</max_mega_pixels>\n",
+                   0),
+        0u);
     for (const char* fragment :
          {"<split_bb>\n4 0 0 0 1 1 1 1 0 \n\n</split_bb>\n", "<vci_pixel_format>\n16\n</vci_pixel_format>\n",
           "<default_frame_rate>\n-1\n</default_frame_rate>\n", "<h264_quality>\n0.8\n</h264_quality>\n",
@@ -96,7 +97,8 @@ TEST(conversion_params, a_missing_block_leaves_the_stream_where_it_was)
 
 TEST(conversion_params, damaged_blocks_are_refused_whole)
 {
-    const std::string vep_start = "<conversion_params>\n<lb_frame_idx>\n5\n</lb_frame_idx>\n<vep>\n<video_encoding_params>\n";
+    const std::string vep_start =
+        "<conversion_params>\n<lb_frame_idx>\n5\n</lb_frame_idx>\n<vep>\n<video_encoding_params>\n";
     const struct {
         const char* what;
         std::string text;
@@ -108,8 +110,9 @@ TEST(conversion_params, damaged_blocks_are_refused_whole)
          "<ub_frame_idx> does not hold a valid value"},
         {"int out of range", "<conversion_params>\n<ub_frame_idx>\n4294967296\n</ub_frame_idx>\n</conversion_params>\n",
          "<ub_frame_idx> does not hold a valid value"},
-        {"three corners", vep_start + "<split_bb>\n3 0 0 0 1 1 1 \n\n</split_bb>\n</video_encoding_params>\n</vep>\n"
-                                      "</conversion_params>\n",
+        {"three corners",
+         vep_start + "<split_bb>\n3 0 0 0 1 1 1 \n\n</split_bb>\n</video_encoding_params>\n</vep>\n"
+                     "</conversion_params>\n",
          "size == 4"},
         {"wrapper closed wrongly", vep_start + "</video_encoding_params>\n</aep>\n</conversion_params>\n",
          "Incorrect closing tag : </aep>"},

@@ -14,13 +14,14 @@ TEST(media_file_types, extensions_and_names_map_to_types_without_regard_to_case)
         int type;
         int category;
     } cases[] = {
-        {".vci", 1, 2},         {".MOV", 3, 2},          {".ts", 11, 2},        {".JPEG", 14, 1},
-        {".jpg", 14, 1},        {".Tif", 17, 1},         {".tiff", 17, 1},      {".seq", 19, 4},
-        {".mp3", 22, 3},        {".aif", 24, 3},         {".wav", 25, 3},       {".obj", 27, 5},
-        {".blend", 34, 5},      {".apk", 36, 8},         {".dfxdll", 38, 7},    {".CUBE", 39, 7},
-        {"clip.final.MP4", 5, 2}, {"/media/a.b/photo.PNG", 15, 1},
-        {"JPEG", -1, -1},       {".aci", -1, -1},        {"", -1, -1},          {".", -1, -1},
-        {".doc", -1, -1},       {"/media/a.b/noext", -1, -1},
+        {".vci", 1, 2},    {".MOV", 3, 2},           {".ts", 11, 2},
+        {".JPEG", 14, 1},  {".jpg", 14, 1},          {".Tif", 17, 1},
+        {".tiff", 17, 1},  {".seq", 19, 4},          {".mp3", 22, 3},
+        {".aif", 24, 3},   {".wav", 25, 3},          {".obj", 27, 5},
+        {".blend", 34, 5}, {".apk", 36, 8},          {".dfxdll", 38, 7},
+        {".CUBE", 39, 7},  {"clip.final.MP4", 5, 2}, {"/media/a.b/photo.PNG", 15, 1},
+        {"JPEG", -1, -1},  {".aci", -1, -1},         {"", -1, -1},
+        {".", -1, -1},     {".doc", -1, -1},         {"/media/a.b/noext", -1, -1},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(media::get_file_type(c.text), c.type) << c.text;

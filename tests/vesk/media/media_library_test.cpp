@@ -138,7 +138,7 @@ TEST(media_library, edits_remove_and_clear)
     EXPECT_EQ(library.get_thumbnail_count(), 0u);
     EXPECT_FALSE(library.playlist_contains("All", "a.png", false));
     EXPECT_TRUE(library.playlist_contains("User", "a.png", false)); // ordinary playlists keep it
-    library.remove_media("never.png"); // nothing happens
+    library.remove_media("never.png");                              // nothing happens
 
     library.set_thumbnail("b.png", picture);
     library.set_thumbnail("b.png", thumbnail(0, 4)); // an empty picture erases the entry
@@ -190,8 +190,8 @@ TEST(media_library, locks_hold_each_name_once_and_fire_outside_the_mutex)
     release_first();
     EXPECT_FALSE(library.is_media_locked("Clip_v2.vci")); // held once, released once
     release_second();
-    EXPECT_EQ(events, (std::vector<std::string>{"changing Clip_v2.vci", "changing Clip_v2.vci",
-                                                "changed Clip_v2.vci", "changed Clip_v2.vci"}));
+    EXPECT_EQ(events, (std::vector<std::string>{"changing Clip_v2.vci", "changing Clip_v2.vci", "changed Clip_v2.vci",
+                                                "changed Clip_v2.vci"}));
     EXPECT_TRUE(free_in_changing);
     EXPECT_TRUE(free_in_changed);
 
@@ -219,9 +219,9 @@ TEST(media_library, versions_with_prefer_latest_and_pins)
     EXPECT_EQ(library.get_current_version("clip_v2.vci", false), "clip_v10.vci"); // numbers, not text
     EXPECT_FALSE(library.is_current_version("Clip_V2.vci"));
     EXPECT_TRUE(library.is_current_version("clip_v10.vci"));
-    EXPECT_TRUE(library.is_current_version("clip_v11.vci")); // newer than the latest known
-    EXPECT_TRUE(library.is_current_version("clip_vx.vci"));  // no version: the default
-    EXPECT_FALSE(library.is_current_version("clip_v.mov"));  // version 0 of clip, older than the latest
+    EXPECT_TRUE(library.is_current_version("clip_v11.vci"));          // newer than the latest known
+    EXPECT_TRUE(library.is_current_version("clip_vx.vci"));           // no version: the default
+    EXPECT_FALSE(library.is_current_version("clip_v.mov"));           // version 0 of clip, older than the latest
     EXPECT_FALSE(library.is_current_version("picture_v2.png", true)); // VCI only
 
     // Pinning a version makes it current whatever prefer latest says, and replaces the earlier pin.
@@ -312,7 +312,7 @@ TEST(media_library, watch_tick_posts_only_when_not_paused)
     parameters.watch_frequency = 2;
     library.set_watch_folder_parameters(parameters);
     EXPECT_EQ(library.get_watch_period_ms(), 120000);
-    EXPECT_EQ(media_library::watch_period_ms_for(0), 60000);   // never a spinning timer
+    EXPECT_EQ(media_library::watch_period_ms_for(0), 60000); // never a spinning timer
     EXPECT_EQ(media_library::watch_period_ms_for(-5), 60000);
     EXPECT_GT(media_library::watch_period_ms_for(INT32_MAX), 0); // never an overflow
 }

@@ -57,8 +57,7 @@ TEST(media_library_xml, round_trips_awkward_names_and_playlists)
     EXPECT_EQ(read.get_playlist("").get_media_names(), std::set<std::string>{"</value>.png"});
     EXPECT_TRUE(read.playlist_contains("Preferred Media", "clip_v3.vci", false));
     // Filtered playlists are recomputed after reading.
-    EXPECT_EQ(read.get_playlist("Images").get_media_names(),
-              (std::set<std::string>{"</value>.png", "two\nlines.png"}));
+    EXPECT_EQ(read.get_playlist("Images").get_media_names(), (std::set<std::string>{"</value>.png", "two\nlines.png"}));
 }
 
 TEST(media_library_xml, an_absent_element_leaves_stream_and_library_alone)
@@ -132,8 +131,8 @@ TEST(media_library_xml, case_duplicates_in_a_stored_library_keep_the_first)
     std::string text = source_a.to_xml();
     const std::string second = source_b.to_xml();
     // Both medias in one library text, as an older project could hold them.
-    const std::string media_b = second.substr(second.find("<media>\n"),
-                                              second.rfind("\n</media>\n") + 10 - second.find("<media>\n"));
+    const std::string media_b =
+        second.substr(second.find("<media>\n"), second.rfind("\n</media>\n") + 10 - second.find("<media>\n"));
     text.insert(text.rfind("\n</media_library>"), media_b);
     media_library library;
     test::warning_log warnings;
@@ -148,8 +147,9 @@ TEST(media_library_xml, ten_thousand_medias_round_trip)
     media_library written;
     std::set<std::string> every;
     for (int i = 0; i < 10000; ++i) {
-        media record = make_media("Media " + std::to_string(i) + (i % 3 == 0 ? "_v" + std::to_string(i % 7) + ".vci" : ".MOV"),
-                                  static_cast<uint64_t>(i) * 977u);
+        media record =
+            make_media("Media " + std::to_string(i) + (i % 3 == 0 ? "_v" + std::to_string(i % 7) + ".vci" : ".MOV"),
+                       static_cast<uint64_t>(i) * 977u);
         record.set_property(media_property_duration, timing::time(i * 40000.0));
         record.set_property(media_property_fps, 25.0 + i % 5);
         record.set_property(media_property_resolution, math::vector<2, int>{{1920 + i % 11, 1080}});

@@ -10,8 +10,8 @@
 
 #include <algorithm>
 #include <fstream>
-#include <type_traits>
 #include <sstream>
+#include <type_traits>
 
 namespace vesk::media {
 namespace {
@@ -204,13 +204,13 @@ TEST(media_record, damaged_texts_are_refused_with_a_logged_error)
 {
     const std::string good_property = "<property>\n<type>\n0\n</type>\n<value>\nnew.mov\n</value>\n</property>\n";
     const std::vector<std::string> damaged = {
-        "<media>\n" + good_property,                                                   // never closed
-        "<media>\n" + good_property + "</medias>\n",                                   // wrong closing tag
-        "<media>\n<property>\n<type>\n0\n</typo>\n</property>\n</media>\n",             // wrong </type>
-        "<media>\n<property>\n<type>\nzero\n</type>\n</property>\n</media>\n",          // id not a number
+        "<media>\n" + good_property,                                           // never closed
+        "<media>\n" + good_property + "</medias>\n",                           // wrong closing tag
+        "<media>\n<property>\n<type>\n0\n</typo>\n</property>\n</media>\n",    // wrong </type>
+        "<media>\n<property>\n<type>\nzero\n</type>\n</property>\n</media>\n", // id not a number
         "<media>\n<property>\n<type>\n99999999999999999999\n</type>\n</property>\n</media>\n",
-        "<media>\n<property>\n<type>\n0\n</type>\n<value>\nnew.mov\n</media>\n",         // value never closed
-        "<media>\n<property>\n<type>\n0\n</type>\n</media>\n",                          // property never closed
+        "<media>\n<property>\n<type>\n0\n</type>\n<value>\nnew.mov\n</media>\n", // value never closed
+        "<media>\n<property>\n<type>\n0\n</type>\n</media>\n",                   // property never closed
     };
     for (const std::string& text : damaged) {
         media m = full_media("old.mov");

@@ -72,12 +72,11 @@ TEST(media_system, modules_are_attached_started_updated_and_destroyed_in_order)
         EXPECT_EQ(system.get_undo_manager(), undo);
         system.update_modules();
     }
-    EXPECT_EQ(journal, (std::vector<std::string>{
-                           "start view", "start event_handler", "start task_manager", "start network_manager",
-                           "start undo_manager", "update event_handler", "update task_manager",
-                           "update network_manager", "update undo_manager", "destroy undo_manager",
-                           "destroy network_manager", "destroy task_manager", "destroy event_handler",
-                           "destroy view"}));
+    EXPECT_EQ(journal, (std::vector<std::string>{"start view", "start event_handler", "start task_manager",
+                                                 "start network_manager", "start undo_manager", "update event_handler",
+                                                 "update task_manager", "update network_manager", "update undo_manager",
+                                                 "destroy undo_manager", "destroy network_manager",
+                                                 "destroy task_manager", "destroy event_handler", "destroy view"}));
 }
 
 TEST(media_system, an_unattached_module_reports_and_answers_null)

@@ -16,7 +16,7 @@ TEST(media_version, name_rules)
     const case_row rows[] = {
         {"clip_v3.vci", 3, "clip", "clip_v999.vci"},
         {"clip_v12.vci", 12, "clip", "clip_v999.vci"},
-        {"clip_v", 0, "clip", "clip_v999"},          // the marker ends the text
+        {"clip_v", 0, "clip", "clip_v999"},             // the marker ends the text
         {"clip_v.vci", -1, "clip_v.vci", "clip_v.vci"}, // a dot follows the marker
         {"clip_vx.vci", -1, "clip_vx.vci", "clip_vx.vci"},
         {"clip.vci", -1, "clip.vci", "clip.vci"},

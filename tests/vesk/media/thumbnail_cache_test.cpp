@@ -84,8 +84,7 @@ TEST(thumbnail_cache, the_picture_block_is_a_ppm_body)
     const size_t end = record.find("\n</pic>");
     vesk::test::temp_dir folder;
     vesk::test::write_file(folder.file("pic.ppm"), "P6\n" + record.substr(start, end - start));
-    EXPECT_EQ(vesk::test::command_output("/usr/bin/identify -format '%m %wx%h' " + folder.file("pic.ppm")),
-              "PPM 5x3");
+    EXPECT_EQ(vesk::test::command_output("/usr/bin/identify -format '%m %wx%h' " + folder.file("pic.ppm")), "PPM 5x3");
 }
 
 TEST(thumbnail_cache, records_without_pictures_and_multi_line_names)

@@ -49,7 +49,8 @@ TEST(monitoring_file, a_replacement_killed_midway_leaves_the_old_or_the_new_cont
         int status = 0;
         waitpid(child, &status, 0);
         const std::string now = test::read_file(path);
-        EXPECT_TRUE(now == old_contents || now == new_contents) << "size " << now.size() << " after " << delay_ms << " ms";
+        EXPECT_TRUE(now == old_contents || now == new_contents)
+            << "size " << now.size() << " after " << delay_ms << " ms";
     }
     std::string error;
     EXPECT_FALSE(write_file_replacing(folder.file("missing/x.pm"), "x", error));

@@ -50,8 +50,8 @@ TEST(monitoring_singleton, at_creation_the_menu_setting_chooses_the_repository)
         config_singleton::set_menu_setting(monitoring_singleton::profiler_v2_menu_setting, v2);
         monitoring_singleton::destroy();
         auto* front = monitoring_singleton::instance();
-        EXPECT_EQ(front->current_repository(), v2 ? static_cast<repository_version*>(front->repository_v2().get())
-                                                  : front->repository_v1().get());
+        EXPECT_EQ(front->current_repository(),
+                  v2 ? static_cast<repository_version*>(front->repository_v2().get()) : front->repository_v1().get());
     }
     config_singleton::set_menu_setting(monitoring_singleton::profiler_v2_menu_setting, saved);
 }
@@ -99,8 +99,7 @@ TEST_F(monitoring_test, scopes_open_sections_only_while_profiling_is_on)
         profile_scope outer("outer");
         profile_scope inner("inner");
         EXPECT_TRUE(inner.active());
-        EXPECT_EQ(front->current_repository()->open_sections(me),
-                  (std::vector<std::string>{"kept", "outer", "inner"}));
+        EXPECT_EQ(front->current_repository()->open_sections(me), (std::vector<std::string>{"kept", "outer", "inner"}));
         // An end that does not name the innermost section changes nothing.
         front->end_profile("outer");
         EXPECT_EQ(front->current_repository()->open_sections(me).size(), 3u);

@@ -31,7 +31,8 @@ TEST(profile_json, durations_have_four_decimals_without_trailing_zeros)
         double value;
         const char* text;
     };
-    const case_row rows[] = {{2.5, "2.5"}, {3.0, "3."}, {0.00004, "0."}, {0.0, "0."}, {1.23456, "1.2346"}, {12.0625, "12.0625"}};
+    const case_row rows[] = {{2.5, "2.5"}, {3.0, "3."},         {0.00004, "0."},
+                             {0.0, "0."},  {1.23456, "1.2346"}, {12.0625, "12.0625"}};
     for (const case_row& row : rows)
         EXPECT_EQ(profile_json::format_duration(row.value), row.text) << row.value;
 }
@@ -56,9 +57,13 @@ TEST(profile_json, requests_are_written_as_the_wire_expects_and_read_back)
     EXPECT_TRUE(back.keys.empty());
 
     const char* refused[] = {
-        "", "{", "{\"b\":\"\"}", "{\"a\":\"x\"}", "{\"a\":\"2\"}",
-        "{\"a\":\"2\",\"b\":[{\"d\":\"1\"}]}",              // an element without "c": the whole request
-        "{\"a\":\"3\",\"b\":[{\"d\":\"1\",\"c\":\"q\"}]}",  // a thread id that does not convert
+        "",
+        "{",
+        "{\"b\":\"\"}",
+        "{\"a\":\"x\"}",
+        "{\"a\":\"2\"}",
+        "{\"a\":\"2\",\"b\":[{\"d\":\"1\"}]}",             // an element without "c": the whole request
+        "{\"a\":\"3\",\"b\":[{\"d\":\"1\",\"c\":\"q\"}]}", // a thread id that does not convert
         "{\"a\":\"3\",\"b\":[{\"d\":\"4294967296\",\"c\":\"1\"}]}",
     };
     for (const char* text_case : refused)
@@ -102,8 +107,10 @@ TEST(profile_json, messages_from_a_repository_read_back_here_and_in_python)
     ASSERT_EQ(message.header.children.size(), 1u);
     EXPECT_EQ(message.header.children[0]->children.size(), 2u);
     EXPECT_EQ(python_reads(hierarchy[0], "t = m['g']['j'][0]\n"
-                                         "print(m['e'], t['h'] == '" + std::to_string(me) + "', "
-                                         "sorted((n['h'], n['i']) for n in t['j']))\n"),
+                                         "print(m['e'], t['h'] == '" +
+                                             std::to_string(me) +
+                                             "', "
+                                             "sorted((n['h'], n['i']) for n in t['j']))\n"),
               "1 True [('a', 'true'), ('c', 'false')]\n");
 
     // Statistics: the enabled sections that ended a call; the disabled one and the thread root are left out.
@@ -119,10 +126,12 @@ TEST(profile_json, messages_from_a_repository_read_back_here_and_in_python)
         EXPECT_LE(entry->min, entry->max);
     }
     EXPECT_EQ(signatures, (std::set<uint32_t>{a, b}));
-    EXPECT_EQ(python_reads(statistics[0], "print(m['e'], m['f'], sorted(int(x['m']) for x in m['l']), "
-                                          "[list(x.keys()) for x in m['l']][0], all(int(x['q']) == 1 for x in m['l']))\n"),
-              "2 42 " + std::string(a < b ? "[" + std::to_string(a) + ", " + std::to_string(b) + "]"
-                                          : "[" + std::to_string(b) + ", " + std::to_string(a) + "]") +
+    EXPECT_EQ(python_reads(statistics[0],
+                           "print(m['e'], m['f'], sorted(int(x['m']) for x in m['l']), "
+                           "[list(x.keys()) for x in m['l']][0], all(int(x['q']) == 1 for x in m['l']))\n"),
+              "2 42 " +
+                  std::string(a < b ? "[" + std::to_string(a) + ", " + std::to_string(b) + "]"
+                                    : "[" + std::to_string(b) + ", " + std::to_string(a) + "]") +
                   " ['n', 'o', 'p', 'q', 'm'] True\n");
 
     // After the roll-over nothing was updated: an empty list is an empty text.
@@ -145,7 +154,8 @@ TEST(profile_json, an_empty_repository_gives_empty_lists)
 
 TEST(profile_json, malformed_messages_are_refused)
 {
-    const std::string deep = "{\"e\":\"1\",\"f\":\"1\",\"g\":" + std::string(100000, '[') + std::string(100000, ']') + "}";
+    const std::string deep =
+        "{\"e\":\"1\",\"f\":\"1\",\"g\":" + std::string(100000, '[') + std::string(100000, ']') + "}";
     const std::string refused[] = {
         "",
         "not json",
@@ -233,8 +243,9 @@ TEST(profile_json, recording_headers_round_trip)
     thread->children.push_back(section);
     header.root.children.push_back(thread);
     const std::string text = profile_json::write_recording_header(header);
-    EXPECT_EQ(text, "{\"t\":\"10:00:01\",\"u\":\"10:00:04\",\"s\":\"3\",\"r\":{\"h\":\"\",\"j\":[{\"h\":\"77\",\"j\":[{\"h\":"
-                    "\"x \\\"quoted\\\"\",\"j\":\"\"}]}]}}\n");
+    EXPECT_EQ(text,
+              "{\"t\":\"10:00:01\",\"u\":\"10:00:04\",\"s\":\"3\",\"r\":{\"h\":\"\",\"j\":[{\"h\":\"77\",\"j\":[{\"h\":"
+              "\"x \\\"quoted\\\"\",\"j\":\"\"}]}]}}\n");
     recording_header back;
     ASSERT_TRUE(profile_json::parse_recording_header(text, back));
     EXPECT_EQ(back.frame_count_, 3);

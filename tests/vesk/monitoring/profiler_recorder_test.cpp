@@ -121,7 +121,8 @@ TEST_F(recorder_test, a_recording_without_data_has_empty_frames)
     recorder.end_frame();
     recorder.end_frame();
     ASSERT_TRUE(recorder.stop());
-    EXPECT_NE(test::read_file(recorder.header_path()).find("\"s\":\"2\",\"r\":{\"h\":\"\",\"j\":\"\"}"), std::string::npos);
+    EXPECT_NE(test::read_file(recorder.header_path()).find("\"s\":\"2\",\"r\":{\"h\":\"\",\"j\":\"\"}"),
+              std::string::npos);
     recording_header header;
     recording_frames frames;
     ASSERT_TRUE(profiler_recorder::load(recorder.header_path(), header, frames));
@@ -146,7 +147,8 @@ TEST_F(recorder_test, damaged_recordings_are_refused_or_loaded_as_far_as_they_ar
         {"absurd frame count", "{\"t\":\"1\",\"u\":\"2\",\"s\":\"99999999999999\",\"r\":\"\"}", "", false, 0},
         {"malformed header", "{\"t\":", "", false, 0},
         {"record cut short", header_text, "0\n5\n1\n1\n", false, 0},
-        {"frame index outside the header", header_text, "7\n5\n1\n1\n1\n1\n-1\n5\n1\n1\n1\n1\n0\n6\n1\n1\n1\n1\n", true, 1},
+        {"frame index outside the header", header_text, "7\n5\n1\n1\n1\n1\n-1\n5\n1\n1\n1\n1\n0\n6\n1\n1\n1\n1\n", true,
+         1},
         {"a line without a number reads 0", header_text, "0\nabc\n1\n1\n1\n1\n", true, 1},
         {"no data file", header_text, "<none>", true, 0},
     };

@@ -48,7 +48,8 @@ protected:
         });
         return found;
     }
-    std::shared_ptr<code_profiler_v2> child(const std::shared_ptr<code_profiler_v2>& parent, const std::string& path) const
+    std::shared_ptr<code_profiler_v2> child(const std::shared_ptr<code_profiler_v2>& parent,
+                                            const std::string& path) const
     {
         auto it = parent->children.find(signature_of(path));
         return it != parent->children.end() ? it->second : nullptr;
@@ -213,14 +214,17 @@ TEST_F(repository_v2_test, disabled_it_records_nothing_and_the_switch_drives_the
 TEST_F(repository_v2_test, thread_usage_lists_new_threads_then_their_time_since)
 {
     repository.set_thread_name(me, "usage test thread");
-    const size_t before_new = test::count_log_entries(" NEW thread id : " + std::to_string(me) + " (usage test thread)");
+    const size_t before_new =
+        test::count_log_entries(" NEW thread id : " + std::to_string(me) + " (usage test thread)");
     repository.get_thread_usage();
-    EXPECT_EQ(test::count_log_entries(" NEW thread id : " + std::to_string(me) + " (usage test thread)"), before_new + 1);
+    EXPECT_EQ(test::count_log_entries(" NEW thread id : " + std::to_string(me) + " (usage test thread)"),
+              before_new + 1);
     const std::string listed = " thread id : " + std::to_string(me) + " (usage test thread) - ";
     const size_t before = test::count_log_entries(listed);
     repository.get_thread_usage();
     EXPECT_EQ(test::count_log_entries(listed), before + 1);
-    EXPECT_EQ(test::count_log_entries(" NEW thread id : " + std::to_string(me) + " (usage test thread)"), before_new + 1);
+    EXPECT_EQ(test::count_log_entries(" NEW thread id : " + std::to_string(me) + " (usage test thread)"),
+              before_new + 1);
 }
 
 } // namespace

@@ -32,10 +32,10 @@ inline std::string missing_imagemagick()
 #define VESK_NEED_IMAGEMAGICK() VESK_REQUIRE_TOOL(::vesk::picture::fixtures::missing_imagemagick())
 
 // Debian ships ImageMagick's EXR coder apart from the others.
-#define VESK_NEED_IMAGEMAGICK_EXR()                                                                          \
-    do {                                                                                                     \
-        VESK_NEED_IMAGEMAGICK();                                                                             \
-        VESK_REQUIRE_TOOL(::vesk::test::missing_imagemagick_coder("EXR", "libmagickcore-6.q16-6-extra"));    \
+#define VESK_NEED_IMAGEMAGICK_EXR()                                                                       \
+    do {                                                                                                  \
+        VESK_NEED_IMAGEMAGICK();                                                                          \
+        VESK_REQUIRE_TOOL(::vesk::test::missing_imagemagick_coder("EXR", "libmagickcore-6.q16-6-extra")); \
     } while (false)
 
 // Pixels with the top row first, 8 bits per channel.
@@ -103,8 +103,8 @@ inline std::string netpbm_bytes(const image& source)
 inline bool make_with_imagemagick(const image& source, const std::string& folder, const std::string& output,
                                   const std::string& options = "")
 {
-    const std::string input = folder + "/source_" + std::to_string(std::rand()) +
-                              (source.channels == 4 ? ".pam" : ".ppm");
+    const std::string input =
+        folder + "/source_" + std::to_string(std::rand()) + (source.channels == 4 ? ".pam" : ".ppm");
     test::write_file(input, netpbm_bytes(source));
     return test::run_command(convert_tool + " " + input + " " + options + " " + output + " 2>/dev/null") == 0;
 }
@@ -115,8 +115,9 @@ inline image decode_with_imagemagick(const std::string& path, const std::string&
 {
     const std::string output = folder + "/decoded_" + std::to_string(std::rand()) + (alpha ? ".pam" : ".ppm");
     image result;
-    if (test::run_command(convert_tool + " " + path + " " + options + (alpha ? " -alpha on -type TrueColorAlpha" : " -alpha off -type TrueColor") +
-                          " -depth 8 " + output) != 0)
+    if (test::run_command(convert_tool + " " + path + " " + options +
+                          (alpha ? " -alpha on -type TrueColorAlpha" : " -alpha off -type TrueColor") + " -depth 8 " +
+                          output) != 0)
         return result;
     const std::string bytes = test::read_file(output);
     size_t at = 0;

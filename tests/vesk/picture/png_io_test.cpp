@@ -122,15 +122,16 @@ TEST_F(png_io, sixteen_bit_palette_and_grey_files_load_as_imagemagick_decodes_th
         EXPECT_LE(max_difference(loaded, expected, false), std::string(c.name) == "deep.png" ? 1 : 0) << c.name;
         for (int y = 0; std::string(c.name).rfind("grey", 0) == 0 && y < loaded.height(); ++y)
             for (int x = 0; x < loaded.width(); ++x)
-                ASSERT_TRUE(loaded.get_red(x, y) == loaded.get_green(x, y) && loaded.get_red(x, y) == loaded.get_blue(x, y));
+                ASSERT_TRUE(loaded.get_red(x, y) == loaded.get_green(x, y) &&
+                            loaded.get_red(x, y) == loaded.get_blue(x, y));
     }
 }
 
 TEST_F(png_io, palette_with_transparency_gives_alpha_and_black_where_transparent)
 {
     image source{4, 2, 4, {}};
-    source.pixels = {255, 0, 0, 255, 0, 255, 0, 0,   0, 0, 255, 255, 255, 255, 0, 0,
-                     255, 0, 0, 255, 0, 0, 255, 255, 0, 255, 0, 0,   255, 0, 0, 255};
+    source.pixels = {255, 0, 0, 255, 0, 255, 0,   0,   0, 0,   255, 255, 255, 255, 0, 0,
+                     255, 0, 0, 255, 0, 0,   255, 255, 0, 255, 0,   0,   255, 0,   0, 255};
     const std::string path = dir.file("trns.png");
     ASSERT_TRUE(make_with_imagemagick(source, dir.path(), "PNG8:" + path));
     const std::string bytes = test::read_file(path);
@@ -221,8 +222,8 @@ TEST_F(png_io, bad_files_fail_with_a_logged_reason)
     const std::string bytes = test::read_file(good);
     const size_t idat = bytes.find("IDAT");
     ASSERT_NE(idat, std::string::npos);
-    const size_t idat_length = (static_cast<size_t>(static_cast<uint8_t>(bytes[idat - 2])) << 8) |
-                               static_cast<uint8_t>(bytes[idat - 1]);
+    const size_t idat_length =
+        (static_cast<size_t>(static_cast<uint8_t>(bytes[idat - 2])) << 8) | static_cast<uint8_t>(bytes[idat - 1]);
     std::string bad_crc = bytes;
     bad_crc[idat + 4 + idat_length] = static_cast<char>(bad_crc[idat + 4 + idat_length] ^ 0x55);
     std::string bad_data = bytes;

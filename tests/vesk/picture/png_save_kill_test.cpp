@@ -59,8 +59,10 @@ TEST(atomic_file_writer, a_save_killed_midway_leaves_a_whole_file)
 
     picture_rgb loaded;
     ASSERT_TRUE(load_png(target, loaded, true));
-    const bool is_old = loaded.width() == 64 && std::equal(loaded.data(), loaded.data() + loaded.size(), old_picture.data());
-    const bool is_new = loaded.width() == 3000 && std::equal(loaded.data(), loaded.data() + loaded.size(), new_picture.data());
+    const bool is_old =
+        loaded.width() == 64 && std::equal(loaded.data(), loaded.data() + loaded.size(), old_picture.data());
+    const bool is_new =
+        loaded.width() == 3000 && std::equal(loaded.data(), loaded.data() + loaded.size(), new_picture.data());
     EXPECT_TRUE(is_old || is_new);
 }
 

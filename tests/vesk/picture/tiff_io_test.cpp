@@ -46,10 +46,10 @@ std::string tiff_bytes(std::map<uint16_t, std::pair<uint16_t, uint32_t>> tags, c
 }
 
 std::map<uint16_t, std::pair<uint16_t, uint32_t>> grey_tags(uint32_t width, uint32_t height, uint32_t strip_bytes,
-                                                           uint16_t compression = 1)
+                                                            uint16_t compression = 1)
 {
-    return {{256, {4, width}},       {257, {4, height}}, {258, {3, 8}},          {259, {3, compression}},
-            {262, {3, 1}},           {277, {3, 1}},      {278, {4, height}},     {279, {4, strip_bytes}}};
+    return {{256, {4, width}}, {257, {4, height}}, {258, {3, 8}},      {259, {3, compression}},
+            {262, {3, 1}},     {277, {3, 1}},      {278, {4, height}}, {279, {4, strip_bytes}}};
 }
 
 class tiff_io : public ::testing::Test {
@@ -93,7 +93,8 @@ TEST_F(tiff_io, imagemagick_tiffs_read_back_with_the_same_pixels)
         // libtiff's RGBA interface hands colour premultiplied by alpha.
         for (size_t i = 0; c.alpha && i < expected.pixels.size(); i += 4)
             for (size_t k = 0; k < 3; ++k)
-                expected.pixels[i + k] = static_cast<uint8_t>((expected.pixels[i + k] * expected.pixels[i + 3] + 127) / 255);
+                expected.pixels[i + k] =
+                    static_cast<uint8_t>((expected.pixels[i + k] * expected.pixels[i + 3] + 127) / 255);
         picture_rgba loaded;
         ASSERT_TRUE(load_tiff(path, loaded)) << c.name << ": " << last_error();
         EXPECT_LE(max_difference(loaded, expected, true, 4), c.tolerance) << c.name;
@@ -146,7 +147,8 @@ TEST_F(tiff_io, bad_files_fail_with_a_logged_reason_and_leave_the_picture)
         {"over_limit.tif", tiff_bytes(grey_tags(65535, 65535, 100, 32773), std::string(100, '\x05')),
          "than the largest supported"},
         {"truncated_packbits.tif",
-         tiff_bytes(grey_tags(64, 64, static_cast<uint32_t>(packed.size()), 32773), packed.substr(0, packed.size() / 2)),
+         tiff_bytes(grey_tags(64, 64, static_cast<uint32_t>(packed.size()), 32773),
+                    packed.substr(0, packed.size() / 2)),
          "cannot read its pixels"},
     };
     for (const auto& c : cases) {

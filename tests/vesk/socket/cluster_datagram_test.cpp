@@ -34,8 +34,8 @@ TEST(cluster_datagram, parses_what_the_application_sends_and_refuses_the_rest)
          {{"a", "10.0.0.1"}, {"b", "10.0.0.2"}},
          0},
         {"<sorvel_name_ip> <name/> a <ip/> 10.0.0.1", {}, 1},                 // no closing word
-        {"<sorvel_name_ip> <name/> <ip/> 10.0.0.1 </sorvel_name_ip>", {}, 1},  // "<ip/>" taken as the name
-        {"<sorvel_name_ip> <name/> a <ip/> </sorvel_name_ip>", {}, 1},         // empty address
+        {"<sorvel_name_ip> <name/> <ip/> 10.0.0.1 </sorvel_name_ip>", {}, 1}, // "<ip/>" taken as the name
+        {"<sorvel_name_ip> <name/> a <ip/> </sorvel_name_ip>", {}, 1},        // empty address
         {"<sorvel_name_ip> <name/> a <ip/> 10.0.0.256 </sorvel_name_ip>", {}, 1},
         {"<sorvel_name_ip> <name/> a <ip/> 0.0.0.0 </sorvel_name_ip>", {}, 1},
         {"<sorvel_name_ip> <name/> a <ip/> host.example </sorvel_name_ip>", {}, 1},
@@ -53,9 +53,9 @@ TEST(cluster_datagram, parses_what_the_application_sends_and_refuses_the_rest)
         EXPECT_EQ(refused, r.refused) << r.text;
     }
     size_t refused = 0;
-    EXPECT_TRUE(cluster_datagram::parse("<sorvel_name_ip> <name/> " + long_name + " <ip/> 10.0.0.1 </sorvel_name_ip>",
-                                        &refused)
-                    .empty());
+    EXPECT_TRUE(
+        cluster_datagram::parse("<sorvel_name_ip> <name/> " + long_name + " <ip/> 10.0.0.1 </sorvel_name_ip>", &refused)
+            .empty());
     EXPECT_EQ(refused, 1u);
 }
 

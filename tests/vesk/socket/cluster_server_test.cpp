@@ -16,9 +16,8 @@ using cluster_test::wait_until;
 TEST(cluster_server, refuses_peers_that_are_not_trusted_and_drops_those_no_longer_trusted)
 {
     std::atomic<bool> trusted{false};
-    cluster_server server(0, "127.0.0.1", validity_token, [&](const std::string& address) {
-        return trusted.load() && address == "127.0.0.1";
-    }, {});
+    cluster_server server(0, "127.0.0.1", validity_token,
+                          [&](const std::string& address) { return trusted.load() && address == "127.0.0.1"; }, {});
     const int port = server.get_listening_port();
     ASSERT_GT(port, 0);
 
@@ -52,7 +51,8 @@ TEST(cluster_server, discards_what_peers_send_and_bounds_an_endless_message)
 {
     cluster_server::options settings;
     settings.max_peer_message_bytes = 1024;
-    cluster_server server(0, "127.0.0.1", validity_token, [](const std::string&) { return true; }, settings);
+    cluster_server server(
+        0, "127.0.0.1", validity_token, [](const std::string&) { return true; }, settings);
     tcp_peer peer("127.0.0.1", server.get_listening_port());
     ASSERT_TRUE(wait_until([&] { return server.get_client_count() == 1; }));
 
@@ -78,7 +78,8 @@ TEST(cluster_server, moves_to_another_port_and_limits_the_peers)
 {
     cluster_server::options settings;
     settings.max_clients = 1;
-    cluster_server server(0, "127.0.0.1", validity_token, [](const std::string&) { return true; }, settings);
+    cluster_server server(
+        0, "127.0.0.1", validity_token, [](const std::string&) { return true; }, settings);
     tcp_peer first("127.0.0.1", server.get_listening_port());
     ASSERT_TRUE(wait_until([&] { return server.get_client_count() == 1; }));
     tcp_peer second("127.0.0.1", server.get_listening_port());

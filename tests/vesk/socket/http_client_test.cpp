@@ -35,8 +35,8 @@ protected:
     {
         if (!test::have_program("python3"))
             return;
-        server_ = new child_process({"python3", source_dir() + "/tests/vesk/socket/http_client_test_server.py",
-                                     "user-x:secret-y"});
+        server_ = new child_process(
+            {"python3", source_dir() + "/tests/vesk/socket/http_client_test_server.py", "user-x:secret-y"});
         std::string line;
         if (!server_->wait_line("port ", 10000, &line))
             return;
@@ -93,7 +93,8 @@ TEST_F(http_client_test, get_with_basic_authentication_and_status_reports)
     auto response = client().request_get(base_ + "/auth");
     EXPECT_EQ(response.status, 200);
     EXPECT_EQ(response.body, "welcome Sorvel/5.0");
-    EXPECT_EQ(cluster_test::count_log("Http GET Request : " + base_ + "/auth returned with Status Code : 200", since), 1);
+    EXPECT_EQ(cluster_test::count_log("Http GET Request : " + base_ + "/auth returned with Status Code : 200", since),
+              1);
     // The credential never reaches the log; its travel over plain http is warned about.
     EXPECT_EQ(cluster_test::count_log("secret-y", since), 0);
     EXPECT_EQ(cluster_test::count_log("sent unencrypted", since), 1);
@@ -233,8 +234,10 @@ TEST_F(http_client_test, a_body_beyond_the_limit_fails_the_request_and_is_not_ke
             const std::string url = base_ + path + std::to_string(size);
             const http_response response = limited.request_get(url);
             EXPECT_EQ(response.body, "Request GET Failed") << url;
-            EXPECT_EQ(cluster_test::count_log("http_client::request_get : " + url + " failed with error : the "
-                                              "response body is " + limit_text,
+            EXPECT_EQ(cluster_test::count_log("http_client::request_get : " + url +
+                                                  " failed with error : the "
+                                                  "response body is " +
+                                                  limit_text,
                                               since),
                       1)
                 << url;
@@ -247,8 +250,9 @@ TEST_F(http_client_test, a_body_beyond_the_limit_fails_the_request_and_is_not_ke
     const int64_t since = cluster_test::next_log_id();
     const http_response echoed = http_client(options).request_put(base_ + "/echo", std::string(2000, 'e'), 0);
     EXPECT_EQ(echoed.body, "Request PUT Failed");
-    EXPECT_EQ(cluster_test::count_log("http_client::request_put : " + base_ + "/echo failed with error : the "
-                                      "response body is larger than the limit of 1024 bytes",
+    EXPECT_EQ(cluster_test::count_log("http_client::request_put : " + base_ +
+                                          "/echo failed with error : the "
+                                          "response body is larger than the limit of 1024 bytes",
                                       since),
               1);
 

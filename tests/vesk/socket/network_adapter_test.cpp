@@ -77,8 +77,8 @@ TEST_F(network_adapter_manager_test, many_interfaces_are_all_listed)
 {
     std::vector<network_adapter> table;
     for (int i = 0; i < 64; ++i)
-        table.emplace_back("port " + std::to_string(i), "eth" + std::to_string(i), "", "10.20." + std::to_string(i) + ".5",
-                           "255.255.255.0", i + 2);
+        table.emplace_back("port " + std::to_string(i), "eth" + std::to_string(i), "",
+                           "10.20." + std::to_string(i) + ".5", "255.255.255.0", i + 2);
     use_table(table);
     auto* manager = network_adapter_manager::instance();
     EXPECT_EQ(manager->get_adapter_count(), 65); // and the loopback record at the end

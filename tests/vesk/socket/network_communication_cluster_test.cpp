@@ -103,16 +103,18 @@ public:
     // Waits for a printed line holding the piece, searching everything printed from `from` on.
     bool wait_line(const std::string& piece, int timeout_ms, size_t from = 0, std::string* found = nullptr)
     {
-        return cluster_test::wait_until([&] {
-            pump();
-            for (size_t i = from; i < lines_.size(); ++i)
-                if (lines_[i].find(piece) != std::string::npos) {
-                    if (found)
-                        *found = lines_[i];
-                    return true;
-                }
-            return false;
-        }, std::chrono::milliseconds(timeout_ms));
+        return cluster_test::wait_until(
+            [&] {
+                pump();
+                for (size_t i = from; i < lines_.size(); ++i)
+                    if (lines_[i].find(piece) != std::string::npos) {
+                        if (found)
+                            *found = lines_[i];
+                        return true;
+                    }
+                return false;
+            },
+            std::chrono::milliseconds(timeout_ms));
     }
     size_t line_count()
     {
@@ -172,23 +174,25 @@ bool has(const std::vector<std::string>& list, const std::string& value)
 std::string mesh_complete(std::vector<node*> nodes, int timeout_ms)
 {
     std::string missing;
-    cluster_test::wait_until([&] {
-        missing.clear();
-        for (node* n : nodes) {
-            auto view = n->status();
-            for (node* other : nodes) {
-                if (!has(view["alive"], other->name()))
-                    missing += n->name() + " does not hear of " + other->name() + "; ";
-                if (other == n)
-                    continue;
-                if (!has(view["active"], other->name()))
-                    missing += n->name() + " has no link to " + other->name() + "; ";
-                if (!has(view["incoming"], other->name()))
-                    missing += other->name() + " has no link to " + n->name() + " in its view; ";
+    cluster_test::wait_until(
+        [&] {
+            missing.clear();
+            for (node* n : nodes) {
+                auto view = n->status();
+                for (node* other : nodes) {
+                    if (!has(view["alive"], other->name()))
+                        missing += n->name() + " does not hear of " + other->name() + "; ";
+                    if (other == n)
+                        continue;
+                    if (!has(view["active"], other->name()))
+                        missing += n->name() + " has no link to " + other->name() + "; ";
+                    if (!has(view["incoming"], other->name()))
+                        missing += other->name() + " has no link to " + n->name() + " in its view; ";
+                }
             }
-        }
-        return missing.empty();
-    }, std::chrono::milliseconds(timeout_ms));
+            return missing.empty();
+        },
+        std::chrono::milliseconds(timeout_ms));
     return missing;
 }
 
@@ -229,8 +233,10 @@ TEST(network_communication_cluster, three_servers_discover_link_route_lose_and_r
 
     // Server c loses its link: the others stop hearing of it, and go on talking to each other.
     ASSERT_TRUE(spaces.run("ip -n " + spaces.name("c") + " link set eth0 down"));
-    EXPECT_TRUE(cluster_test::wait_until([&] { return !has(a->status()["alive"], "node-c"); }, std::chrono::seconds(15)));
-    EXPECT_TRUE(cluster_test::wait_until([&] { return !has(b.status()["alive"], "node-c"); }, std::chrono::seconds(15)));
+    EXPECT_TRUE(
+        cluster_test::wait_until([&] { return !has(a->status()["alive"], "node-c"); }, std::chrono::seconds(15)));
+    EXPECT_TRUE(
+        cluster_test::wait_until([&] { return !has(b.status()["alive"], "node-c"); }, std::chrono::seconds(15)));
     mark_b = b.line_count();
     a->command("send 42 during-cut");
     EXPECT_TRUE(b.wait_line("@@ recv 42 node-a 10.231.0.1 during-cut", 10000, mark_b));

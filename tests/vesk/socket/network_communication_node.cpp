@@ -88,10 +88,10 @@ int main(int argc, char** argv)
     {
         vesk::socket::network_communication communication(settings);
         const std::string own = communication.get_own_host_name();
-        communication.set_handler(42, [](const std::string& payload, const std::string& host,
-                                         const std::string& address) {
-            say("recv 42 " + host + " " + address + " " + payload);
-        });
+        communication.set_handler(42,
+                                  [](const std::string& payload, const std::string& host, const std::string& address) {
+                                      say("recv 42 " + host + " " + address + " " + payload);
+                                  });
         communication.start(true);
         say("ready " + own + " " + communication.get_own_address());
 
@@ -120,9 +120,8 @@ int main(int argc, char** argv)
                         communication.send(text);
                 } else if (word == "status") {
                     say("status alive=" + join(communication.get_alive_hosts()) +
-                        " active=" + join(communication.get_active_hosts()) +
-                        " incoming=" + join(communication.get_incoming_hosts()) +
-                        " hosts=" + join(communication.get_hosts_list()));
+                        " active=" + join(communication.get_active_hosts()) + " incoming=" +
+                        join(communication.get_incoming_hosts()) + " hosts=" + join(communication.get_hosts_list()));
                 } else if (word == "save") {
                     say(communication.write_network_config(settings.config_path) ? "saved" : "save failed");
                 } else if (word == "quit") {
@@ -141,9 +140,9 @@ int main(int argc, char** argv)
                 if (communication.get_udp_message().empty())
                     break;
             for (const std::string& message : communication.get_tcp_messages())
-                say("msg " + (message.size() > 4 ? std::to_string(static_cast<unsigned char>(message[0])) + " " +
-                                                       message.substr(4)
-                                                 : message));
+                say("msg " + (message.size() > 4
+                                  ? std::to_string(static_cast<unsigned char>(message[0])) + " " + message.substr(4)
+                                  : message));
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         }
     }

@@ -164,8 +164,10 @@ TEST(network_communication, two_servers_form_a_mesh_and_route_typed_messages)
     a.start(true);
     b.start(true);
     EXPECT_TRUE(a.is_started());
-    ASSERT_TRUE(wait_until([&] { return a.get_active_hosts() == std::vector<std::string>{"node-b"}; }, std::chrono::seconds(15)));
-    ASSERT_TRUE(wait_until([&] { return b.get_active_hosts() == std::vector<std::string>{"node-a"}; }, std::chrono::seconds(15)));
+    ASSERT_TRUE(wait_until([&] { return a.get_active_hosts() == std::vector<std::string>{"node-b"}; },
+                           std::chrono::seconds(15)));
+    ASSERT_TRUE(wait_until([&] { return b.get_active_hosts() == std::vector<std::string>{"node-a"}; },
+                           std::chrono::seconds(15)));
     ASSERT_TRUE(wait_until([&] { return contains(b.get_incoming_hosts(), "node-a"); }));
 
     a.send_message(7, "hello");
@@ -405,8 +407,8 @@ TEST(network_communication, a_burst_of_cluster_or_tool_datagrams_lets_the_good_o
         const char* name;
         int port;
         std::function<std::string()> take; // one datagram a call, as the frame update takes it
-        const char* dropped;                // the queue's warning
-        bool registers;                     // takes the name announcements it reads
+        const char* dropped;               // the queue's warning
+        bool registers;                    // takes the name announcements it reads
     };
     const channel channels[] = {
         {"cluster", settings.cluster_udp_port, [&] { return communication.get_udp_message(); },
@@ -560,11 +562,11 @@ TEST(network_communication, settings_file_is_made_read_and_kept_in_the_config_fo
         EXPECT_EQ(communication.get_config_path(), path);
         EXPECT_EQ(communication.get_hosts_list(), std::vector<std::string>{"first-start"});
     }
-    EXPECT_EQ(test::read_file(path),
-              "<hosts_list>\nfirst-start\n</hosts_list>\n\n<udp_port>\n" + std::to_string(settings.udp_port) +
-                  "\n</udp_port>\n\n<tcp_port>\n" + std::to_string(settings.tcp_port) +
-                  "\n</tcp_port>\n\n<udp_show_control_port>\n" + std::to_string(settings.show_control_port) +
-                  "\n</udp_show_control_port>\n\n");
+    EXPECT_EQ(test::read_file(path), "<hosts_list>\nfirst-start\n</hosts_list>\n\n<udp_port>\n" +
+                                         std::to_string(settings.udp_port) + "\n</udp_port>\n\n<tcp_port>\n" +
+                                         std::to_string(settings.tcp_port) +
+                                         "\n</tcp_port>\n\n<udp_show_control_port>\n" +
+                                         std::to_string(settings.show_control_port) + "\n</udp_show_control_port>\n\n");
 
     // A file naming other hosts and ports: they are taken, the servers move, reading twice adds nothing.
     const int tcp_port = cluster_test::free_port();

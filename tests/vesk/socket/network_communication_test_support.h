@@ -139,7 +139,10 @@ public:
     tcp_peer& operator=(const tcp_peer&) = delete;
 
     bool connected() const { return connected_; }
-    bool send(const std::string& data) { return ::send(fd_, data.data(), data.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(data.size()); }
+    bool send(const std::string& data)
+    {
+        return ::send(fd_, data.data(), data.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(data.size());
+    }
     // Reads what arrives within the time; false once the other end closed the connection.
     bool read_for(std::string& out, int timeout_ms)
     {
@@ -337,7 +340,8 @@ public:
                 buffer_.erase(0, newline + 1);
                 return true;
             }
-            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
+            const auto left =
+                std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
             if (out_ < 0)
                 return false;
             pollfd p{out_, POLLIN, 0};
@@ -356,7 +360,8 @@ public:
         const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
         std::string line;
         for (;;) {
-            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
+            const auto left =
+                std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
             if (left.count() <= 0 || !read_line(line, static_cast<int>(left.count())))
                 return false;
             if (line.find(piece) != std::string::npos) {

@@ -1,8 +1,8 @@
 #include "vesk/socket/network_log_manager.h"
 
+#include "tests/support/test_support.h"
 #include "vesk/core/log_manager.h"
 #include "vesk/core/log_stream.h"
-#include "tests/support/test_support.h"
 
 #include <gtest/gtest.h>
 
@@ -439,8 +439,8 @@ TEST_F(network_log_test, a_received_line_is_not_sent_on_again)
 TEST_F(network_log_test, a_server_that_cannot_be_reached_does_not_multiply_the_lines)
 {
     // 0.0.0.1 is refused by the kernel at once (no route is ever looked up), like an unreachable server.
-    log_->update_active_clients(clients_of(
-        {client("A", address_a), client("B", address_b, false, true), client("X", "0.0.0.1", false, true)}));
+    log_->update_active_clients(
+        clients_of({client("A", address_a), client("B", address_b, false, true), client("X", "0.0.0.1", false, true)}));
     log_->set_forward_enabled(true);
     udp_peer b(address_b, port_);
     network_log_manager network(settings());

@@ -20,9 +20,9 @@ TEST(socket_layer, ipv4_text_helpers)
         bool valid;
     };
     const validity_case cases[] = {
-        {"1.2.3.4", true},     {"1.2.3.4.", true},  {"1..2.3.4", true}, {"255.255.255.255", true},
-        {"001.2.3.4", true},   {"1.2.3", false},    {"1.2.3.a", false}, {"256.1.1.1", false},
-        {"0.0.0.0", false},    {"", false},         {"1.2.3.4.5", false}, {"-1", false},
+        {"1.2.3.4", true},           {"1.2.3.4.", true}, {"1..2.3.4", true},   {"255.255.255.255", true},
+        {"001.2.3.4", true},         {"1.2.3", false},   {"1.2.3.a", false},   {"256.1.1.1", false},
+        {"0.0.0.0", false},          {"", false},        {"1.2.3.4.5", false}, {"-1", false},
         {"9999999999.1.1.1", false},
     };
     for (const auto& c : cases) {
@@ -40,10 +40,14 @@ TEST(socket_layer, error_names_come_from_errno)
         const char* name;
     };
     const mapping_case cases[] = {
-        {ECONNREFUSED, "VESK_SOCKET_ERROR_CONNREFUSED"}, {ECONNRESET, "VESK_SOCKET_ERROR_CONNRESET"},
-        {EPIPE, "VESK_SOCKET_ERROR_PIPE"},               {EAGAIN, "VESK_SOCKET_ERROR_WOULDBLOCK"},
-        {ENOTCONN, "VESK_SOCKET_ERROR_NOTCONN"},         {EADDRINUSE, "VESK_SOCKET_ERROR_ADDRINUSE"},
-        {ETIMEDOUT, "VESK_SOCKET_ERROR_TIMEDOUT"},       {EHOSTUNREACH, "VESK_SOCKET_ERROR_HOSTUNREACH"},
+        {ECONNREFUSED, "VESK_SOCKET_ERROR_CONNREFUSED"},
+        {ECONNRESET, "VESK_SOCKET_ERROR_CONNRESET"},
+        {EPIPE, "VESK_SOCKET_ERROR_PIPE"},
+        {EAGAIN, "VESK_SOCKET_ERROR_WOULDBLOCK"},
+        {ENOTCONN, "VESK_SOCKET_ERROR_NOTCONN"},
+        {EADDRINUSE, "VESK_SOCKET_ERROR_ADDRINUSE"},
+        {ETIMEDOUT, "VESK_SOCKET_ERROR_TIMEDOUT"},
+        {EHOSTUNREACH, "VESK_SOCKET_ERROR_HOSTUNREACH"},
         {ENETUNREACH, "VESK_SOCKET_ERROR_NETUNREACH"},
     };
     for (const auto& c : cases) {

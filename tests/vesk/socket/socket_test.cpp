@@ -196,9 +196,10 @@ TEST(socket_server, listens_on_a_free_port_and_reports_a_port_in_use)
     const int64_t since = next_log_id();
     socket_server second(port, SOMAXCONN, 1, "127.0.0.1");
     EXPECT_FALSE(second.is_open());
-    EXPECT_EQ(count_log("failed to bind to port : " + std::to_string(port) + " with error : VESK_SOCKET_ERROR_ADDRINUSE",
-                        since, "global"),
-              1);
+    EXPECT_EQ(
+        count_log("failed to bind to port : " + std::to_string(port) + " with error : VESK_SOCKET_ERROR_ADDRINUSE",
+                  since, "global"),
+        1);
     second.close(); // nothing left to close
 
     const int fd = raw_connect(port);

@@ -36,7 +36,8 @@ inline int count_log(const std::string& piece, int64_t since, const std::string&
 {
     int count = 0;
     for (const auto& entry : log_manager::instance()->messages())
-        if (entry.id >= since && entry.text.find(piece) != std::string::npos && (module.empty() || entry.module == module))
+        if (entry.id >= since && entry.text.find(piece) != std::string::npos &&
+            (module.empty() || entry.module == module))
             ++count;
     return count;
 }

@@ -241,7 +241,8 @@ TEST(tcp_client, messages_and_stops_never_wait_for_the_idle_turn)
     client->set_idle_wait_ms(idle_minute_ms);
     client->set_line_mode(false);
     client->set_address("127.0.0.1", true);
-    ASSERT_TRUE(wait_until([&] { return client->is_connected() && server->get_client_count() == 1; }, std::chrono::milliseconds(bound_ms)));
+    ASSERT_TRUE(wait_until([&] { return client->is_connected() && server->get_client_count() == 1; },
+                           std::chrono::milliseconds(bound_ms)));
 
     for (int round = 0; round < 3; ++round) {
         const std::string text = "cue " + std::to_string(round);
@@ -272,7 +273,8 @@ TEST(tcp_client, a_stop_cuts_the_pause_after_a_refusal_short)
     const int64_t since = next_log_id();
     client->set_address("127.0.0.1", true);
     // The refusal is logged right before the pause.
-    ASSERT_TRUE(wait_until([&] { return count_log("VESK_SOCKET_ERROR_CONNREFUSED", since) > 0; }, std::chrono::milliseconds(bound_ms)));
+    ASSERT_TRUE(wait_until([&] { return count_log("VESK_SOCKET_ERROR_CONNREFUSED", since) > 0; },
+                           std::chrono::milliseconds(bound_ms)));
     EXPECT_TRUE(returns_promptly([&] { client->stop(true); }));
     EXPECT_TRUE(client->has_finished());
 }

@@ -35,8 +35,8 @@ std::unique_ptr<tcp_server> line_server()
 }
 
 // Takes what the server gathered until the condition holds on everything taken so far.
-std::vector<std::string> take_until(tcp_server& server, const std::function<bool(const std::vector<std::string>&)>& done,
-                                    int timeout_ms = 10000)
+std::vector<std::string>
+take_until(tcp_server& server, const std::function<bool(const std::vector<std::string>&)>& done, int timeout_ms = 10000)
 {
     std::vector<std::string> all;
     wait_until(
@@ -196,9 +196,8 @@ TEST(tcp_server_bounds, the_byte_budget_bounds_the_unfinished_lines_of_all_clien
 
     for (int fd : clients.fds)
         ASSERT_TRUE(raw_send_all(fd, "\nafter\n"));
-    const auto all = take_until(*server, [](const auto& got) {
-        return std::count(got.begin(), got.end(), std::string("after")) == 4;
-    });
+    const auto all = take_until(
+        *server, [](const auto& got) { return std::count(got.begin(), got.end(), std::string("after")) == 4; });
     EXPECT_EQ(std::count(all.begin(), all.end(), std::string("after")), 4);
     // Only one of the long lines fitted; the others were dropped, each the moment it would have passed.
     EXPECT_EQ(std::count(all.begin(), all.end(), big), 1);

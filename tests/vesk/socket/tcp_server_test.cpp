@@ -339,8 +339,8 @@ TEST(peer_socket, the_send_overflow_warning_is_rate_limited_process_wide)
     for (int i = 0; i < 150; ++i)
         peer.send(std::make_shared<const std::string>("m"));
     EXPECT_EQ(peer.get_send_queue_size(), 100u);
-    EXPECT_LE(count_log("send - internal buffer stack overflow. Data will be lost.", since, "global.network.peer_socket"),
-              1);
+    EXPECT_LE(
+        count_log("send - internal buffer stack overflow. Data will be lost.", since, "global.network.peer_socket"), 1);
 }
 
 } // namespace

@@ -23,20 +23,16 @@ std::string random_bytes(size_t count, unsigned seed)
 // Python's zlib on a file: "decompress" (zlib format), "decompress_raw", "crc32".
 std::string python_zlib(const std::string& operation, const std::string& input_path)
 {
-    const std::string expression =
-        operation == "decompress"       ? "zlib.decompress(d)"
-        : operation == "decompress_raw" ? "zlib.decompress(d, -15)"
-                                        : "str(zlib.crc32(d)).encode()";
+    const std::string expression = operation == "decompress"       ? "zlib.decompress(d)"
+                                   : operation == "decompress_raw" ? "zlib.decompress(d, -15)"
+                                                                   : "str(zlib.crc32(d)).encode()";
     return test::command_output("python3 -c 'import sys, zlib; d = open(\"" + input_path +
                                 "\", \"rb\").read(); sys.stdout.buffer.write(" + expression + ")'");
 }
 
 class compression_python : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        VESK_REQUIRE_TOOL(test::missing_program("python3", "python3"));
-    }
+    void SetUp() override { VESK_REQUIRE_TOOL(test::missing_program("python3", "python3")); }
     test::temp_dir dir;
 };
 
@@ -152,10 +148,10 @@ TEST(compression, bad_packed_texts_give_nothing)
     ASSERT_EQ(zlib_utils::unpack_text(good), "shader text");
 
     const std::string bad[] = {
-        good.substr(0, good.size() - 4),   // cut short
-        good + "*" + "!!!!",               // a piece that is not base64
-        "AAAA",                            // base64, but no zlib stream
-        good.substr(0, 1),                 // too short to hold a byte
+        good.substr(0, good.size() - 4), // cut short
+        good + "*" + "!!!!",             // a piece that is not base64
+        "AAAA",                          // base64, but no zlib stream
+        good.substr(0, 1),               // too short to hold a byte
     };
     for (const auto& text : bad)
         EXPECT_EQ(zlib_utils::unpack_text(text), "") << text;
@@ -169,8 +165,16 @@ TEST(compression, base64_decoding)
         std::string bytes;
     };
     const decode_case cases[] = {
-        {"", ""},          {"TWFu", "Man"},   {"TWE", "Ma"},   {"TWE=", "Ma"}, {"TQ==", "M"},
-        {"TQ", "M"},       {"T!==", ""},      {"TW=E", ""},    {"TWFu\n", ""}, {"----", "\xff\xff\xff"},
+        {"", ""},
+        {"TWFu", "Man"},
+        {"TWE", "Ma"},
+        {"TWE=", "Ma"},
+        {"TQ==", "M"},
+        {"TQ", "M"},
+        {"T!==", ""},
+        {"TW=E", ""},
+        {"TWFu\n", ""},
+        {"----", "\xff\xff\xff"},
         {"////", "\xff\xff\xff"},
     };
     for (const auto& item : cases) {

@@ -62,7 +62,10 @@ TEST(file_sequence, groups_numbered_images_into_runs)
           {"d", 1, 2, 1, ".TIF", "d.seq"},
           {"c", 1, 2, 1, ".tiff", "c.seq"}},
          {}},
-        {"blanks in names", {"my shot 001.jpg", "my shot 002.jpg"}, {{"my shot ", 1, 2, 3, ".jpg", "my shot .seq"}}, {}},
+        {"blanks in names",
+         {"my shot 001.jpg", "my shot 002.jpg"},
+         {{"my shot ", 1, 2, 3, ".jpg", "my shot .seq"}},
+         {}},
         {"numbers too long for 64 bits",
          {"n99999999999999999998.png", "n99999999999999999999.png", "m18446744073709551614.png",
           "m18446744073709551615.png"},
@@ -190,11 +193,12 @@ TEST(file_sequence, writes_the_tagged_text_and_reads_it_back_whole)
 TEST(file_sequence, reads_descriptors_written_elsewhere)
 {
     // Written by a Windows build: CR LF line ends and a backslash folder.
-    const std::string windows = "<sequence_info>\r\n<sequence_length_>\r\n2\r\n</sequence_length_>\r\n"
-                                "<sequence_start_>\r\n10\r\n</sequence_start_>\r\n<num_digits_>\r\n3\r\n"
-                                "</num_digits_>\r\n<directory_>\r\nD:\\My Shots\r\n</directory_>\r\n"
-                                "<base_name_>\r\ntake \r\n</base_name_>\r\n<sequence_name_>\r\ntake.seq\r\n"
-                                "</sequence_name_>\r\n<extension_>\r\n.tga\r\n</extension_>\r\n\r\n</sequence_info>\r\n";
+    const std::string windows =
+        "<sequence_info>\r\n<sequence_length_>\r\n2\r\n</sequence_length_>\r\n"
+        "<sequence_start_>\r\n10\r\n</sequence_start_>\r\n<num_digits_>\r\n3\r\n"
+        "</num_digits_>\r\n<directory_>\r\nD:\\My Shots\r\n</directory_>\r\n"
+        "<base_name_>\r\ntake \r\n</base_name_>\r\n<sequence_name_>\r\ntake.seq\r\n"
+        "</sequence_name_>\r\n<extension_>\r\n.tga\r\n</extension_>\r\n\r\n</sequence_info>\r\n";
     std::istringstream in(windows);
     sequence_info info;
     ASSERT_TRUE(sequence_info::read_xml(in, info));

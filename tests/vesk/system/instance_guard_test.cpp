@@ -8,12 +8,12 @@
 #include <cstdlib>
 #include <thread>
 
+#include <grp.h>
 #include <sched.h>
 #include <spawn.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
-#include <grp.h>
 #include <unistd.h>
 
 extern char** environ;

@@ -48,10 +48,10 @@ TEST(path_tools, relative_to_working_directory)
     };
     const relative_case cases[] = {
         {work + "/media/a.png", "media/a.png"},
-        {upper + "/media/A.png", "media/A.png"},     // letter case ignored, the path's own kept
+        {upper + "/media/A.png", "media/A.png"}, // letter case ignored, the path's own kept
         {"/other/a.png", "/other/a.png"},
-        {work + "x/a.png", work + "x/a.png"},          // a longer folder name, not inside
-        {"/data" + work + "/a.png", "/data" + work + "/a.png"},  // the folder's name further in
+        {work + "x/a.png", work + "x/a.png"},                   // a longer folder name, not inside
+        {"/data" + work + "/a.png", "/data" + work + "/a.png"}, // the folder's name further in
         {work, work},
     };
     for (const auto& c : cases)

@@ -50,9 +50,9 @@ TEST_F(registry_store_test, values_are_written_read_and_found_without_case)
     EXPECT_TRUE(registry_store::write_dword(registry_root::local_machine, product_key, "Level", 4294967295u));
 
     EXPECT_EQ(registry_store::read_dword(registry_root::current_user, taskbar_key, "mmtaskbarenabled"), 0u);
-    EXPECT_EQ(registry_store::read_string(registry_root::local_machine, "SOFTWARE\\QEL\\software\\Sorvel",
-                                          "projectsdir"),
-              "/home/show/projects & <tests>");
+    EXPECT_EQ(
+        registry_store::read_string(registry_root::local_machine, "SOFTWARE\\QEL\\software\\Sorvel", "projectsdir"),
+        "/home/show/projects & <tests>");
     EXPECT_EQ(registry_store::read_string(registry_root::local_machine, product_key, "CurrentProject"),
               "  spaced \"name\"  ");
     EXPECT_EQ(registry_store::read_dword(registry_root::local_machine, product_key, "Level"), 4294967295u);

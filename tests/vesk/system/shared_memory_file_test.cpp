@@ -1,5 +1,5 @@
-#include "vesk/system/shared_memory_file.h"
 #include "vesk/system/linux/shared_memory_file_impl.h"
+#include "vesk/system/shared_memory_file.h"
 
 #include "tests/support/test_support.h"
 
@@ -124,7 +124,8 @@ TEST(shared_memory_file, a_lock_held_elsewhere_times_out)
     segment.set_lock_timeout_ms(50);
 
     const std::string ready = dir.file("locked");
-    const std::string script = "import fcntl, time; f = open('" + object_path(shared_memory_file_impl::mutex_name(name)) +
+    const std::string script = "import fcntl, time; f = open('" +
+                               object_path(shared_memory_file_impl::mutex_name(name)) +
                                "'); fcntl.flock(f, fcntl.LOCK_EX); open('" + ready + "', 'w').close(); time.sleep(60)";
     const pid_t child = ::fork();
     ASSERT_GE(child, 0);

@@ -226,7 +226,7 @@ TEST(system_tools_listing, depth_flat_mode_hidden_entries_and_classes)
     test::write_file(dir.file("sub/.c"), "");
     test::write_file(dir.file("sub/inner/d.txt"), "");
     ASSERT_EQ(::mkfifo(dir.file("pipe").c_str(), 0600), 0);
-    fs::create_directory_symlink(dir.path(), dir.file("sub/loop"));  // a cycle back to the top
+    fs::create_directory_symlink(dir.path(), dir.file("sub/loop")); // a cycle back to the top
 
     const int32_t all = file_class_archive | file_class_folder | file_class_normal;
     auto nothing = make_root(dir.path().string());
@@ -260,7 +260,9 @@ TEST(system_tools_listing, depth_flat_mode_hidden_entries_and_classes)
     const auto names = child_names(*flat);
     EXPECT_EQ(sorted(names), (std::vector<std::string>{".hidden_dir", ".hidden_file", "a.PNG", "b.txt", "d.txt",
                                                        "inner", "loop", "noext", "sub"}));
-    const auto position = [&](const std::string& name) { return std::find(names.begin(), names.end(), name) - names.begin(); };
+    const auto position = [&](const std::string& name) {
+        return std::find(names.begin(), names.end(), name) - names.begin();
+    };
     EXPECT_GT(position("sub"), position("b.txt")) << "a folder follows its own contents";
     EXPECT_GT(position("sub"), position("inner"));
     EXPECT_GT(position("inner"), position("d.txt"));
@@ -336,7 +338,7 @@ TEST(system_tools_info, file_times_are_utc_and_dates_local)
 {
     const char* old_tz = std::getenv("TZ");
     const std::string saved = old_tz != nullptr ? old_tz : "";
-    ::setenv("TZ", "Pacific/Kiritimati", 1);  // UTC+14
+    ::setenv("TZ", "Pacific/Kiritimati", 1); // UTC+14
     ::tzset();
 
     test::temp_dir dir;
@@ -377,13 +379,12 @@ class system_tools_mounts : public testing::Test {
 protected:
     void SetUp() override
     {
-        test::write_file(dir_.file("mounts"),
-                         "/dev/vda / ext4 rw 0 0\n"
-                         "proc /proc proc rw 0 0\n"
-                         "//Srv/media /mnt/my\\040media cifs rw 0 0\n"
-                         "srv:/export/show /mnt/show nfs4 rw 0 0\n"
-                         "//other/x /mnt/x cifs rw 0 0\n"
-                         "/dev/sdb1 /media/usb vfat rw 0 0\n");
+        test::write_file(dir_.file("mounts"), "/dev/vda / ext4 rw 0 0\n"
+                                              "proc /proc proc rw 0 0\n"
+                                              "//Srv/media /mnt/my\\040media cifs rw 0 0\n"
+                                              "srv:/export/show /mnt/show nfs4 rw 0 0\n"
+                                              "//other/x /mnt/x cifs rw 0 0\n"
+                                              "/dev/sdb1 /media/usb vfat rw 0 0\n");
         linux_mounts::set_mount_table_path(dir_.file("mounts"));
     }
     void TearDown() override { linux_mounts::set_mount_table_path(""); }

@@ -59,7 +59,7 @@ TEST(xdg_user_dirs, reads_the_file_of_the_home_and_falls_back_to_the_usual_names
     scoped_env no_config("XDG_CONFIG_HOME", "");
     EXPECT_EQ(xdg_user_dirs::user_directory("XDG_DESKTOP_DIR", "Desktop"), home.file("Schreibtisch"));
     EXPECT_EQ(xdg_user_dirs::user_directory("XDG_DOCUMENTS_DIR", "Documents"), home.file("Documents"));
-    EXPECT_EQ(xdg_user_dirs::user_directory("XDG_PICTURES_DIR", "Pictures"), ""); // switched off: the home itself
+    EXPECT_EQ(xdg_user_dirs::user_directory("XDG_PICTURES_DIR", "Pictures"), "");  // switched off: the home itself
     EXPECT_EQ(xdg_user_dirs::user_directory("XDG_DOWNLOAD_DIR", "Downloads"), ""); // no such folder
 }
 

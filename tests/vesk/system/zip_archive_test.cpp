@@ -66,10 +66,7 @@ std::string python(const std::string& code)
 
 class zip_archive : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        VESK_REQUIRE_TOOL(test::missing_program("python3", "python3"));
-    }
+    void SetUp() override { VESK_REQUIRE_TOOL(test::missing_program("python3", "python3")); }
     test::temp_dir dir;
 };
 
@@ -94,12 +91,12 @@ TEST_F(zip_archive, python_lists_and_extracts_the_same_bytes)
         ASSERT_TRUE(zlib_utils::write_zip_archive(method, archive, project.paths(), project.root.string()));
 
         EXPECT_EQ(test::run_command("python3 -m zipfile -t " + archive + " > /dev/null"), 0);
-        const std::string names = python("import zipfile; print(sorted(zipfile.ZipFile(\"" + archive +
-                                         "\").namelist()))");
+        const std::string names =
+            python("import zipfile; print(sorted(zipfile.ZipFile(\"" + archive + "\").namelist()))");
         EXPECT_EQ(names, "['media/clips/shot 01.bin', 'media/empty.txt', 'project.sdx', 'show files/caf\xc3\xa9 "
                          "show.xml']\n");
-        const std::string date = python("import zipfile; print(zipfile.ZipFile(\"" + archive +
-                                        "\").getinfo(\"project.sdx\").date_time)");
+        const std::string date =
+            python("import zipfile; print(zipfile.ZipFile(\"" + archive + "\").getinfo(\"project.sdx\").date_time)");
         EXPECT_EQ(date, "(2021, 6, 15, 10, 20, 30)\n");
 
         const fs::path out = dir.path() / ("extracted" + std::to_string(method));
@@ -193,8 +190,8 @@ TEST_F(zip_archive, a_killed_export_leaves_a_complete_archive)
     const project_folder project(dir.path() / "project");
     test::write_file((project.root / "large.bin").string(), random_bytes(30 << 20, 3));
     const std::string archive = dir.file("export.zip");
-    ASSERT_TRUE(zlib_utils::write_zip_archive(8, archive, {(project.root / "project.sdx").string()},
-                                              project.root.string()));
+    ASSERT_TRUE(
+        zlib_utils::write_zip_archive(8, archive, {(project.root / "project.sdx").string()}, project.root.string()));
     const std::string previous = test::read_file(archive);
 
     std::vector<std::string> paths = project.paths();

@@ -36,7 +36,7 @@ protected:
     bool execute_until(const std::function<bool()>& condition)
     {
         return ::vesk::test::wait_until(condition, std::chrono::seconds(30), std::chrono::milliseconds(1),
-                                [this] { queue->execute(); });
+                                        [this] { queue->execute(); });
     }
     action_queue* queue = nullptr;
 };

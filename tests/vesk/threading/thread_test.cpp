@@ -149,7 +149,8 @@ TEST_F(thread_test, a_standard_exception_is_logged_and_the_thread_stays_reusable
     ASSERT_EQ(logged.size(), 1u);
     EXPECT_EQ(logged[0].level, log_level::error);
     EXPECT_EQ(logged[0].module, "global.thread");
-    EXPECT_EQ(logged[0].text, "Qel Software just generated a boom exception in thread \"worker\"\nThis thread is now stopped");
+    EXPECT_EQ(logged[0].text,
+              "Qel Software just generated a boom exception in thread \"worker\"\nThis thread is now stopped");
 
     t.start();
     EXPECT_TRUE(t.join());
@@ -167,7 +168,8 @@ TEST_F(thread_test, crash_services_write_the_event_log_and_restart_only_when_ask
     const case_row cases[] = {
         {true, false, 0, false}, {true, true, 0, true}, {false, false, 1, false}, {false, true, 1, true}};
     for (const auto& row : cases) {
-        SCOPED_TRACE(std::string(row.standard_exception ? "standard" : "other") + (row.restart_asked ? " restart" : ""));
+        SCOPED_TRACE(std::string(row.standard_exception ? "standard" : "other") +
+                     (row.restart_asked ? " restart" : ""));
         std::atomic<int> event_log_writes{0};
         std::atomic<int> restarts{0};
         std::string event_source, event_text;
@@ -193,9 +195,11 @@ TEST_F(thread_test, crash_services_write_the_event_log_and_restart_only_when_ask
 
         auto logged = entries_since(first);
         ASSERT_EQ(logged.size(), row.rebooting_line ? 2u : 1u);
-        const std::string expected = row.standard_exception
-            ? "Qel Software just generated a bad exception in thread \"crasher\"\nThis thread is now stopped"
-            : "Sorvel 10.3.9639 just generated an uncatched exception in thread \"crasher\"\nThis thread is now stopped";
+        const std::string expected =
+            row.standard_exception
+                ? "Qel Software just generated a bad exception in thread \"crasher\"\nThis thread is now stopped"
+                : "Sorvel 10.3.9639 just generated an uncatched exception in thread \"crasher\"\nThis thread is now "
+                  "stopped";
         EXPECT_EQ(logged[0].text, expected);
         EXPECT_EQ(event_log_writes.load(), row.event_log_writes);
         if (row.event_log_writes > 0) {

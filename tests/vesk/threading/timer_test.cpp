@@ -46,14 +46,14 @@ TEST(timer, the_wait_is_the_period_less_the_tick_and_never_negative)
         uint64_t wait;
     };
     const row rows[] = {
-        {100, 1000, 1030, 70},             // a 30 ms tick: the next one starts a period after this one
-        {100, 1000, 1150, 0},              // longer than the period: at once, nothing caught up
-        {100, 1000, 1100, 0},              // exactly one period
-        {100, 1000, 1000, 100},            // an instant tick
+        {100, 1000, 1030, 70},                              // a 30 ms tick: the next one starts a period after this one
+        {100, 1000, 1150, 0},                               // longer than the period: at once, nothing caught up
+        {100, 1000, 1100, 0},                               // exactly one period
+        {100, 1000, 1000, 100},                             // an instant tick
         {100, 0xFFFFFFFFull - 10, 0x100000000ull + 10, 79}, // across the 32-bit wrap of the millisecond clock
         {0, 5, 5, 0},
         {-5, 5, 5, 0},
-        {100, 1000, 990, 100},             // a clock that went back counts as no time spent
+        {100, 1000, 990, 100}, // a clock that went back counts as no time spent
     };
     for (const auto& r : rows)
         EXPECT_EQ(timer::remaining_wait_ms(r.period, r.start, r.after), r.wait) << r.period << " " << r.after;

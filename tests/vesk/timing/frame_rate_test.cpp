@@ -16,10 +16,18 @@ protected:
 
 TEST_F(frame_rate_test, conversions_use_whole_frames_per_second)
 {
-    const std::pair<int64_t, int64_t> cases[] = {{0, 30000},     {-5, 30000},    {29970, 30000}, {23976, 24000},
-                                                 {59940, 60000}, {25000, 25000}, {24499, 24000}, {24500, 25000},
+    const std::pair<int64_t, int64_t> cases[] = {{0, 30000},
+                                                 {-5, 30000},
+                                                 {29970, 30000},
+                                                 {23976, 24000},
+                                                 {59940, 60000},
+                                                 {25000, 25000},
+                                                 {24499, 24000},
+                                                 {24500, 25000},
                                                  // Rates that round to no frame at all would divide by zero.
-                                                 {100, 1000},    {499, 1000},    {int64_t{1} << 62, 1000000000}};
+                                                 {100, 1000},
+                                                 {499, 1000},
+                                                 {int64_t{1} << 62, 1000000000}};
     for (const auto& [stored, expected] : cases) {
         set_frame_rate(stored);
         EXPECT_EQ(get_frame_rate(), expected) << stored;

@@ -185,12 +185,12 @@ TEST_F(time_test, from_string_refuses_text_without_a_number_and_keeps_the_time)
         "   ",
         std::string("\xff\xfe\x80", 3),
         std::string("\0\0", 2),
-        "99999999999999999999",                 // hours beyond 64 bits
-        "00:00:00:99999999999999999999",        // frames beyond 64 bits
-        "00:-99999999999999999999:00:00",       // negative, and still too large
-        "2562047789:00:00:00",                  // hours whose microseconds overflow
-        "00:00:00:9300000000",                  // frames whose microseconds overflow
-        "+x:1" + std::string(100000, '9'),      // a long run of digits
+        "99999999999999999999",            // hours beyond 64 bits
+        "00:00:00:99999999999999999999",   // frames beyond 64 bits
+        "00:-99999999999999999999:00:00",  // negative, and still too large
+        "2562047789:00:00:00",             // hours whose microseconds overflow
+        "00:00:00:9300000000",             // frames whose microseconds overflow
+        "+x:1" + std::string(100000, '9'), // a long run of digits
     };
     for (const std::string& text : cases) {
         time target(4242.0);
@@ -261,15 +261,15 @@ TEST_F(time_test, read_time_takes_frames_skips_unknown_tokens_and_the_last_eleme
 TEST_F(time_test, malformed_time_elements_are_reported_and_change_nothing)
 {
     const char* cases[] = {
-        "<time>",                                        // truncated after the opening tag
-        "<time> <usec>",                                 // truncated before the number
-        "<time> <usec> 5",                               // truncated after the number
-        "<time> <usec> 5 </usec>",                       // no closing tag
-        "<time> <usec> abc </usec> </time>",             // not a number
-        "<time> <usec> 1e999 </usec> </time>",           // out of range
-        "<time> <usec> nan </usec> </time>",             // not a number
-        "<time> <usec> 5 </time>",                       // wrong closing tag
-        "<time> <usec> 5x </usec> </time>",              // trailing garbage
+        "<time>",                              // truncated after the opening tag
+        "<time> <usec>",                       // truncated before the number
+        "<time> <usec> 5",                     // truncated after the number
+        "<time> <usec> 5 </usec>",             // no closing tag
+        "<time> <usec> abc </usec> </time>",   // not a number
+        "<time> <usec> 1e999 </usec> </time>", // out of range
+        "<time> <usec> nan </usec> </time>",   // not a number
+        "<time> <usec> 5 </time>",             // wrong closing tag
+        "<time> <usec> 5x </usec> </time>",    // trailing garbage
         "<time> <time_frame> 99999999999999999999 </time_frame> </time>",
         "<time> <time_frame> 1.5 </time_frame> </time>",
     };

@@ -66,7 +66,8 @@ std::istream& auto_parameter::read_base_xml(std::istream& in)
     });
 }
 
-std::ostream& auto_parameter::write_wrapped_xml(std::ostream& out, const std::function<void(std::ostream&)>& write_items)
+std::ostream& auto_parameter::write_wrapped_xml(std::ostream& out,
+                                                const std::function<void(std::ostream&)>& write_items)
 {
     const std::string name = type();
     out << "<" << name << ">\n<base>\n";

@@ -121,7 +121,8 @@ protected:
     std::ostream& write_base_xml(std::ostream& out);
     // Kinds with values of their own: "<type>", "<base>", the base block, "</base>", items, "</type>".
     // read_item reads the value of one item tag and its close tag; false for a tag it does not know.
-    std::istream& read_wrapped_xml(std::istream& in, const std::function<bool(const std::string&, std::istream&)>& read_item);
+    std::istream& read_wrapped_xml(std::istream& in,
+                                   const std::function<bool(const std::string&, std::istream&)>& read_item);
     std::ostream& write_wrapped_xml(std::ostream& out, const std::function<void(std::ostream&)>& write_items);
 };
 

@@ -26,7 +26,8 @@ std::istream& auto_parameter_bool::read_xml(std::istream& in)
     });
 }
 
-auto_parameter_button::auto_parameter_button(std::string name, int32_t id_) : auto_parameter(std::move(name), id_, false)
+auto_parameter_button::auto_parameter_button(std::string name, int32_t id_)
+    : auto_parameter(std::move(name), id_, false)
 {
 }
 

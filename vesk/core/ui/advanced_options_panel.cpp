@@ -58,8 +58,8 @@ constexpr mask_toggle type_toggles[] = {{"Error", 1},       {"Deprecated Behavio
                                         {"Push Group", 64}, {"Pop Group", 128},         {"Other", 256}};
 constexpr mask_toggle severity_toggles[] = {{"High", 1}, {"Medium", 2}, {"Low", 4}, {"Notification", 8}};
 
-void add_mask_group(vglui::widget& into, const char* title, const mask_toggle* toggles, size_t count,
-                    int32_t first_id, int32_t mask)
+void add_mask_group(vglui::widget& into, const char* title, const mask_toggle* toggles, size_t count, int32_t first_id,
+                    int32_t mask)
 {
     vglui::widget* group = make_group(title, advanced_options_ids::wide_control_width);
     for (size_t i = 0; i < count; ++i)

@@ -87,8 +87,7 @@ bool advanced_options_panel::on_ui_event(const vglui::event& value)
         config->set_gl_options(options);
         return true;
     }
-    if (offset >= ids::first_severity &&
-        offset < ids::first_severity + int32_t(std::size(detail::severity_bits))) {
+    if (offset >= ids::first_severity && offset < ids::first_severity + int32_t(std::size(detail::severity_bits))) {
         gl::gl_debug_output options = config->get_gl_options();
         options.set_severity(detail::severity_bits[offset - ids::first_severity], on);
         config->set_gl_options(options);
@@ -96,21 +95,11 @@ bool advanced_options_panel::on_ui_event(const vglui::event& value)
     }
 
     switch (offset) {
-    case ids::zlib:
-        config->set_zlib(on);
-        return true;
-    case ids::show_control:
-        config->set_d_show_control(on);
-        return true;
-    case ids::send_message:
-        config->set_d_send_message(on);
-        return true;
-    case ids::restart_on_thread_crash:
-        config->set_restart_on_thread_crash(on);
-        return true;
-    case ids::mipmap_level:
-        config->set_mipmap_level(value.d_value);
-        return true;
+    case ids::zlib: config->set_zlib(on); return true;
+    case ids::show_control: config->set_d_show_control(on); return true;
+    case ids::send_message: config->set_d_send_message(on); return true;
+    case ids::restart_on_thread_crash: config->set_restart_on_thread_crash(on); return true;
+    case ids::mipmap_level: config->set_mipmap_level(value.d_value); return true;
     case ids::log_file_expiry:
         // The slider used to move without effect; the expiry the log writer applies now follows it.
         config->set_log_file_expiration(detail::whole_days(value.d_value));
@@ -120,8 +109,7 @@ bool advanced_options_panel::on_ui_event(const vglui::event& value)
             static_cast<int32_t>(std::isfinite(value.d_value) ? std::trunc(value.d_value) : 0));
         return true;
     case ids::accepted_108:
-    case ids::accepted_135:
-        return true;
+    case ids::accepted_135: return true;
     case ids::use_core_paths:
     case ids::verbose:
     case ids::use_debug_groups:
@@ -141,20 +129,15 @@ bool advanced_options_panel::on_ui_event(const vglui::event& value)
     case ids::default_shader_lang:
         gl::set_default_shader_lang(static_cast<gl::shader_lang>(value.i_value));
         return true;
-    case ids::trigger_gl_error:
-        detail::insert_intentional_error();
-        return true;
+    case ids::trigger_gl_error: detail::insert_intentional_error(); return true;
     case ids::dump_gl_state: {
         std::ostringstream report;
         gl::dump_state(report);
         log_info << log_module("gl") << "OpenGL state:\n" << report.str() << log_end();
         return true;
     }
-    case ids::h264_max_size:
-        config->set_h264_max_size(value.d_value);
-        return true;
-    default:
-        return false;
+    case ids::h264_max_size: config->set_h264_max_size(value.d_value); return true;
+    default: return false;
     }
 }
 

@@ -32,8 +32,8 @@ struct advanced_options_ids {
     static constexpr int32_t verbose = 111;
     static constexpr int32_t use_debug_groups = 112;
     static constexpr int32_t debug_output = 113;
-    static constexpr int32_t first_source = 114; // to 119: source bits 1 .. 32
-    static constexpr int32_t first_type = 120;   // to 128: type bits 1 .. 256
+    static constexpr int32_t first_source = 114;   // to 119: source bits 1 .. 32
+    static constexpr int32_t first_type = 120;     // to 128: type bits 1 .. 256
     static constexpr int32_t first_severity = 129; // to 132: severity bits 1 .. 8
     static constexpr int32_t trigger_gl_error = 133;
     static constexpr int32_t dump_gl_state = 134;

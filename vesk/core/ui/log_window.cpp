@@ -76,14 +76,15 @@ void log_window::build_log_window(vglui::container* window)
     // The visibility requests of the Connected Servers panel travel as UI events, which the application
     // forwards to the other servers.
     log_manager* manager = log_manager::instance();
-    manager->set_visibility_request_sender([base](const std::string& requester, const std::string& target, bool visible) {
-        if (!vglui::vglui_interface::exists())
-            return;
-        vglui::event request(vglui::type_toggle, base + ids::visibility_request, visible);
-        request.string_id = requester;
-        request.s_value = target;
-        vglui::vglui_interface::instance()->send_event(request);
-    });
+    manager->set_visibility_request_sender(
+        [base](const std::string& requester, const std::string& target, bool visible) {
+            if (!vglui::vglui_interface::exists())
+                return;
+            vglui::event request(vglui::type_toggle, base + ids::visibility_request, visible);
+            request.string_id = requester;
+            request.s_value = target;
+            vglui::vglui_interface::instance()->send_event(request);
+        });
 
     // Connected Servers first (the window is not registered yet, so it is handed over directly).
     build_connected_servers_into(*window);

@@ -51,9 +51,7 @@ void log_window::on_ui_event(const vglui::event& value)
     const bool on = value.b_value;
 
     switch (offset) {
-    case ids::modules:
-        module_filter_ = value.s_value;
-        break;
+    case ids::modules: module_filter_ = value.s_value; break;
     case ids::errors:
     case ids::warnings:
     case ids::infos:
@@ -62,12 +60,8 @@ void log_window::on_ui_event(const vglui::event& value)
             if (level.offset == offset)
                 level_filter_.set_bit_value(level.bit, on);
         break;
-    case ids::show_on_error:
-        show_on_error_ = on;
-        return;
-    case ids::show_on_warning:
-        show_on_warning_ = on;
-        return;
+    case ids::show_on_error: show_on_error_ = on; return;
+    case ids::show_on_warning: show_on_warning_ = on; return;
     case ids::show_errors:
         module_filter_ = "global";
         level_filter_.set_bit_value(log_level::error, true);
@@ -99,16 +93,13 @@ void log_window::on_ui_event(const vglui::event& value)
             }
         return;
     }
-    case ids::server_visibility:
-        apply_server_visibility_toggle(value);
-        break;
+    case ids::server_visibility: apply_server_visibility_toggle(value); break;
     case ids::visibility_request:
         // Only requests that came from another server count.
         if (value.network_event)
             log_manager::instance()->apply_visibility_request(value.string_id, value.s_value, value.b_value);
         return;
-    default:
-        return;
+    default: return;
     }
     last_shown_id_ = -1;
     refresh_display();
@@ -121,7 +112,8 @@ void log_window::apply_server_visibility_toggle(const vglui::event& value)
     if (!window)
         return;
     auto* shown = dynamic_cast<vglui::toggle*>(window->get_item(value.id, value.string_id, vglui::type_toggle));
-    auto* servers = dynamic_cast<vglui::list*>(window->get_item(base_vglui_id_ + ids::active_servers, vglui::type_list));
+    auto* servers =
+        dynamic_cast<vglui::list*>(window->get_item(base_vglui_id_ + ids::active_servers, vglui::type_list));
     int32_t number = -1;
     if (!shown || !servers || !log_window_events_detail::parse_row_number(value.string_id, number))
         return;

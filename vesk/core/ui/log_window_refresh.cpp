@@ -195,7 +195,8 @@ void log_window::show_recent_errors(bool shown)
     vglui::container* window = log_window_ids::window_of(base_vglui_id_);
     if (!window)
         return;
-    auto* recent = dynamic_cast<vglui::container*>(window->get_item(base_vglui_id_ + ids::recent_errors, vglui::type_widget));
+    auto* recent =
+        dynamic_cast<vglui::container*>(window->get_item(base_vglui_id_ + ids::recent_errors, vglui::type_widget));
     auto* options = window->get_item(base_vglui_id_ + ids::options_bar, vglui::type_widget);
     auto* lines = dynamic_cast<vglui::container*>(window->get_item(base_vglui_id_ + ids::messages, vglui::type_widget));
     if (!recent || recent->visible_flag() == shown)

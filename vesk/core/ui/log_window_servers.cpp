@@ -68,7 +68,8 @@ void log_window::build_connected_servers_into(vglui::container& window)
         window.insert_item(0, servers);
         servers->set_min_size(ids::servers_width + 2 * servers->margin(), servers->min_size().y);
     }
-    auto* row = detail::child_container<vglui::widget>(*servers, base + ids::servers_row, "Horizontal List Items Widget");
+    auto* row =
+        detail::child_container<vglui::widget>(*servers, base + ids::servers_row, "Horizontal List Items Widget");
     row->set_layout(vglui::layout_horizontal);
     auto* list_widget = detail::child_container<vglui::widget>(*row, base + ids::list_widget, "List Widget");
     auto* visibility = detail::child_container<vglui::widget>(*row, base + ids::visibility_widget, "Visibility Widget");

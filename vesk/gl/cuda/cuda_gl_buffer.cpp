@@ -7,9 +7,7 @@ namespace vesk::gl::cuda {
 
 using platform::nvidia::cuda_driver;
 
-cuda_gl_buffer::cuda_gl_buffer(const std::shared_ptr<gl_vbo>& buffer) : cuda_gl_buffer(buffer ? buffer->name() : 0u)
-{
-}
+cuda_gl_buffer::cuda_gl_buffer(const std::shared_ptr<gl_vbo>& buffer) : cuda_gl_buffer(buffer ? buffer->name() : 0u) {}
 
 cuda_gl_buffer::cuda_gl_buffer(uint32_t gl_buffer)
 {

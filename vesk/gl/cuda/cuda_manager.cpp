@@ -94,7 +94,8 @@ bool cuda_manager::init()
                   << p.max_grid_size[2] << log_end();
         log_debug << log_module("cuda") << "TCC device : " << (p.tcc_driver ? "True" : "False") << log_end();
         // Device 0 is taken whatever it is; a later one only when it is not TCC and of a higher capability.
-        const bool higher = p.major > properties_.major || (p.major == properties_.major && p.minor > properties_.minor);
+        const bool higher =
+            p.major > properties_.major || (p.major == properties_.major && p.minor > properties_.minor);
         if (device_ < 0 || (!p.tcc_driver && higher)) {
             device_ = i;
             properties_ = p;
@@ -123,8 +124,8 @@ int32_t cuda_manager::push_context()
     const uint32_t thread_id = threading::get_current_thread_id();
     if (const auto status = cuda_driver::set_device(device_); status != 0) {
         cuda_driver::get_last_error();
-        log_failure("Failed to set cuda device(" + std::to_string(device_) + ") for thread : " +
-                        std::to_string(thread_id),
+        log_failure("Failed to set cuda device(" + std::to_string(device_) +
+                        ") for thread : " + std::to_string(thread_id),
                     status);
         return status;
     }

@@ -9,8 +9,9 @@ namespace vesk::gl::cuda {
 
 bool upload_cuvid_frame(const platform::nvidia::cuvid_frame& frame, texture& target)
 {
-    const bool consistent = frame.width > 0 && frame.height > 0 &&
-                            frame.rgba.size() == static_cast<size_t>(frame.width) * static_cast<size_t>(frame.height) * 4;
+    const bool consistent =
+        frame.width > 0 && frame.height > 0 &&
+        frame.rgba.size() == static_cast<size_t>(frame.width) * static_cast<size_t>(frame.height) * 4;
     if (!VESK_ASSERT(consistent, "upload_cuvid_frame : the picture's size does not match its bytes"))
         return false;
     target.put_data(frame.width, frame.height, frame.rgba.data(), GL_RGBA, GL_RGBA8, GL_UNSIGNED_BYTE, false);

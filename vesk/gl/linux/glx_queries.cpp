@@ -5,8 +5,8 @@
 #include "vesk/gl/linux/native_window.h"
 
 #define GLFW_INCLUDE_NONE
-#include <GLFW/glfw3.h>
 #include <GL/glx.h>
+#include <GLFW/glfw3.h>
 
 // GLFW's X11 connection (from its native-access interface, whose header also wants the XRandR headers).
 extern "C" Display* glfwGetX11Display(void);
@@ -45,8 +45,8 @@ int choose_frame_buffer_config(int context_type)
                                    GLX_DEPTH_SIZE,   16,   GLX_STENCIL_SIZE,  8,
                                    GLX_DOUBLEBUFFER, True};
     if (context_type == context_type_float16) {
-        attributes.insert(attributes.end(), {GLX_RENDER_TYPE, GLX_RGBA_FLOAT_BIT_ARB, GLX_RED_SIZE, 16,
-                                             GLX_GREEN_SIZE, 16, GLX_BLUE_SIZE, 16, GLX_ALPHA_SIZE, 16});
+        attributes.insert(attributes.end(), {GLX_RENDER_TYPE, GLX_RGBA_FLOAT_BIT_ARB, GLX_RED_SIZE, 16, GLX_GREEN_SIZE,
+                                             16, GLX_BLUE_SIZE, 16, GLX_ALPHA_SIZE, 16});
     } else if (context_type == context_type_rgb10_a2) {
         attributes.insert(attributes.end(), {GLX_RENDER_TYPE, GLX_RGBA_BIT, GLX_RED_SIZE, 10, GLX_GREEN_SIZE, 10,
                                              GLX_BLUE_SIZE, 10, GLX_ALPHA_SIZE, 2});

@@ -40,8 +40,10 @@ void change_held(std::array<std::atomic<bool>, 256>& table, const held_key_chang
 {
     if (change.sided != 0) {
         set_in(table, change.sided, change.down);
-        const int left = change.sided == vk_rshift ? vk_lshift : change.sided == vk_rcontrol ? vk_lcontrol
-                         : change.sided == vk_rmenu ? vk_lmenu : change.sided;
+        const int left = change.sided == vk_rshift     ? vk_lshift
+                         : change.sided == vk_rcontrol ? vk_lcontrol
+                         : change.sided == vk_rmenu    ? vk_lmenu
+                                                       : change.sided;
         set_in(table, change.key, table[size_t(left)].load() || table[size_t(left + 1)].load());
     } else {
         set_in(table, change.key, change.down);
@@ -69,10 +71,8 @@ bool is_extended(int glfw_key)
     case GLFW_KEY_PRINT_SCREEN:
     case GLFW_KEY_LEFT_SUPER:
     case GLFW_KEY_RIGHT_SUPER:
-    case GLFW_KEY_MENU:
-        return true;
-    default:
-        return false;
+    case GLFW_KEY_MENU: return true;
+    default: return false;
     }
 }
 

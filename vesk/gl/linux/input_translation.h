@@ -17,8 +17,8 @@ namespace vesk::gl {
 
 // The change a key message makes to the held-key table when it is dispatched (key 0: none).
 struct held_key_change {
-    int16_t key = 0;    // the virtual key (vk_control for either Ctrl, ...)
-    int16_t sided = 0;  // the left or right form of a modifier, 0 for other keys
+    int16_t key = 0;   // the virtual key (vk_control for either Ctrl, ...)
+    int16_t sided = 0; // the left or right form of a modifier, 0 for other keys
     bool down = false;
 };
 
@@ -41,14 +41,14 @@ void apply_key_change(const window_message& message);
 
 // What one window remembers between input events.
 struct window_input_state {
-    uint32_t buttons = 0;                  // mk_lbutton, mk_rbutton, mk_mbutton held
-    int cursor_x = 0;                      // last cursor position in the window
+    uint32_t buttons = 0; // mk_lbutton, mk_rbutton, mk_mbutton held
+    int cursor_x = 0;     // last cursor position in the window
     int cursor_y = 0;
-    int last_press_button = -1;            // the button of the last press (0 left, 1 right, 2 middle)
+    int last_press_button = -1; // the button of the last press (0 left, 1 right, 2 middle)
     uint64_t last_press_ms = 0;
     int last_press_x = 0;
     int last_press_y = 0;
-    bool last_press_was_double = false;    // a third quick press starts a new pair
+    bool last_press_was_double = false; // a third quick press starts a new pair
 };
 
 // The virtual-key code of a GLFW key; 0 for keys without one.

@@ -24,7 +24,7 @@ namespace native_window_detail {
 
 struct layer_state {
     bool running = false;
-    std::set<native_window*> windows;          // every native window with a GLFW window, surfaces included
+    std::set<native_window*> windows; // every native window with a GLFW window, surfaces included
     native_window* focused = nullptr;
     std::map<int, GLFWcursor*> cursors;
     std::shared_ptr<system::os_window_system> window_system;
@@ -113,8 +113,11 @@ void on_iconify(GLFWwindow* glfw, int iconified)
     int width = 0;
     int height = 0;
     glfwGetWindowSize(glfw, &width, &height);
-    enqueue({owner_of(glfw), wm_size, iconified ? size_minimized : size_restored,
-             iconified ? 0 : make_lparam(width, height), {}});
+    enqueue({owner_of(glfw),
+             wm_size,
+             iconified ? size_minimized : size_restored,
+             iconified ? 0 : make_lparam(width, height),
+             {}});
 }
 
 void on_focus(GLFWwindow* glfw, int focused)
@@ -141,7 +144,7 @@ void set_context_hints(const context_config& config)
         glfwWindowHint(GLFW_CONTEXT_VERSION_MAJOR, config.major);
         glfwWindowHint(GLFW_CONTEXT_VERSION_MINOR, config.minor);
         const bool profiles = config.major > 3 || (config.major == 3 && config.minor >= 2);
-        glfwWindowHint(GLFW_OPENGL_PROFILE, !profiles        ? GLFW_OPENGL_ANY_PROFILE
+        glfwWindowHint(GLFW_OPENGL_PROFILE, !profiles     ? GLFW_OPENGL_ANY_PROFILE
                                             : config.core ? GLFW_OPENGL_CORE_PROFILE
                                                           : GLFW_OPENGL_COMPAT_PROFILE);
     }
@@ -240,10 +243,10 @@ bool initialise()
     if (display == nullptr || *display == '\0' || glfwInit() != GLFW_TRUE) {
         VESK_LOG_ONCE(vesk::error, "gl.window",
                       std::string("No X display: GL windows and contexts cannot be created (") +
-                          (display == nullptr || *display == '\0' ? std::string("DISPLAY is not set")
-                                                                  : "the X server of DISPLAY=" + std::string(display) +
-                                                                        " cannot be reached: " +
-                                                                        native_window_detail::last_glfw_error) +
+                          (display == nullptr || *display == '\0'
+                               ? std::string("DISPLAY is not set")
+                               : "the X server of DISPLAY=" + std::string(display) +
+                                     " cannot be reached: " + native_window_detail::last_glfw_error) +
                           "). Start an X server or Xvfb and set DISPLAY.");
         return false;
     }
@@ -277,8 +280,8 @@ void terminate_when_unused()
     layer.focused = nullptr;
 }
 
-native_window* create_window(const std::string& title, int x, int y, int width, int height, uint32_t style,
-                             bool show, const context_config& config, native_window* share_root)
+native_window* create_window(const std::string& title, int x, int y, int width, int height, uint32_t style, bool show,
+                             const context_config& config, native_window* share_root)
 {
     std::lock_guard<std::recursive_mutex> lock(native_mutex());
     if (!initialise())
@@ -385,8 +388,9 @@ native_context* create_context(native_window* window, const context_config& conf
         generic.minor = 0;
         generic.core = false;
         if (config.major == 0 || !recreate_window(window, generic, share_root)) {
-            log_error << log_module("gl.context") << "init() : the window system refused the GL context: "
-                      << native_window_detail::last_glfw_error << log_end();
+            log_error << log_module("gl.context")
+                      << "init() : the window system refused the GL context: " << native_window_detail::last_glfw_error
+                      << log_end();
             delete context;
             return nullptr;
         }
@@ -473,9 +477,7 @@ bool show(native_window* window, int command)
         window->visible = false;
         break;
     case sw_minimize:
-    case sw_showminimized:
-        glfwIconifyWindow(window->glfw);
-        break;
+    case sw_showminimized: glfwIconifyWindow(window->glfw); break;
     case sw_maximize:
         glfwShowWindow(window->glfw);
         glfwMaximizeWindow(window->glfw);
@@ -538,8 +540,7 @@ native_window* focused_window()
 bool is_visible(native_window* window)
 {
     std::lock_guard<std::recursive_mutex> lock(native_mutex());
-    return window != nullptr && window->glfw != nullptr &&
-           glfwGetWindowAttrib(window->glfw, GLFW_VISIBLE) == GLFW_TRUE;
+    return window != nullptr && window->glfw != nullptr && glfwGetWindowAttrib(window->glfw, GLFW_VISIBLE) == GLFW_TRUE;
 }
 
 bool is_iconified(native_window* window)

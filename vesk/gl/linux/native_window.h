@@ -60,9 +60,9 @@ struct native_window {
     int height = 0;
     uint32_t style = 0;
     bool visible = false;
-    bool surface_only = false;   // a worker's hidden surface: no messages, not a gl_window
-    context_config config;       // the context GLFW made with the window
-    bool context_taken = false;  // a native_context uses this window's context
+    bool surface_only = false;         // a worker's hidden surface: no messages, not a gl_window
+    context_config config;             // the context GLFW made with the window
+    bool context_taken = false;        // a native_context uses this window's context
     native_context* context = nullptr; // that context
     window_input_state input;
     // The software swap group of this surface (software_swap_group.h).
@@ -76,7 +76,7 @@ struct native_context {
     native_window* surface = nullptr; // the surface whose GLFW context this is
     bool owns_surface = false;        // a worker's hidden surface, destroyed with the context
     context_config config;
-    bool generic = false;             // the version asked for was refused: a generic context
+    bool generic = false; // the version asked for was refused: a generic context
 };
 
 namespace native {
@@ -98,8 +98,8 @@ void terminate_when_unused();
 
 // Creates a native window with a context of config sharing with share_root's (null: none). Null when the
 // window system refuses; the reason is logged.
-native_window* create_window(const std::string& title, int x, int y, int width, int height, uint32_t style,
-                             bool show, const context_config& config, native_window* share_root);
+native_window* create_window(const std::string& title, int x, int y, int width, int height, uint32_t style, bool show,
+                             const context_config& config, native_window* share_root);
 // Gives the window a context of config: re-creates the GLFW window when its context differs. False when
 // the window system refuses (the window then keeps no context).
 bool recreate_window(native_window* window, const context_config& config, native_window* share_root);

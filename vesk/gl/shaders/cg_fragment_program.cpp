@@ -27,10 +27,8 @@ bool accepts(int32_t type)
     case type_float4x4:
     case type_sampler2d:
     case type_sampler_rect:
-    case type_sampler3d:
-        return true;
-    default:
-        return false;
+    case type_sampler3d: return true;
+    default: return false;
     }
 }
 
@@ -97,7 +95,8 @@ void fragment_program::load(const std::string& source, const std::string& entry_
             if (retried == 0) {
                 log_error << log_module("gl") << "unable to load fragment program:\n"
                           << entry_point << "\nCg Error # :" << compile_error_code << " : " << compile_error_text
-                          << "\n" << log_end();
+                          << "\n"
+                          << log_end();
                 return;
             }
             program_ = retried;
@@ -181,8 +180,7 @@ void fragment_program::set_parameter_array4f(int32_t parameter_id, int32_t offse
         set_floats(*parameter, 4, values, count, offset);
 }
 
-void fragment_program::set_state_matrix_parameter(int32_t parameter_id, state_matrix matrix,
-                                                  matrix_transform transform)
+void fragment_program::set_state_matrix_parameter(int32_t parameter_id, state_matrix matrix, matrix_transform transform)
 {
     if (cg_parameter* parameter = checked(parameter_id, {type_float4x4, type_float3x3}))
         set_state_matrix(*parameter, matrix, transform);
@@ -216,7 +214,7 @@ void fragment_program::set_texture_parameter(int32_t parameter_id, uint32_t text
     GLint active = GL_TEXTURE0;
     glGetIntegerv(GL_ACTIVE_TEXTURE, &active);
     glActiveTexture(GL_TEXTURE0 + static_cast<GLenum>(parameter->texture_unit));
-    const GLenum target = parameter->type == type_sampler3d     ? GL_TEXTURE_3D
+    const GLenum target = parameter->type == type_sampler3d      ? GL_TEXTURE_3D
                           : parameter->type == type_sampler_rect ? GL_TEXTURE_RECTANGLE
                                                                  : GL_TEXTURE_2D;
     glBindTexture(target, texture);

@@ -59,10 +59,18 @@ bool is_sampler(int32_t type)
 parameter_type parameter_type_of(const std::string& glsl_type)
 {
     static const std::map<std::string, parameter_type> types = {
-        {"float", type_float},        {"vec2", type_float2},          {"vec3", type_float3},
-        {"vec4", type_float4},        {"mat3", type_float3x3},        {"mat3x3", type_float3x3},
-        {"mat4", type_float4x4},      {"mat4x4", type_float4x4},      {"sampler1D", type_sampler1d},
-        {"sampler2D", type_sampler2d}, {"sampler3D", type_sampler3d}, {"sampler2DRect", type_sampler_rect},
+        {"float", type_float},
+        {"vec2", type_float2},
+        {"vec3", type_float3},
+        {"vec4", type_float4},
+        {"mat3", type_float3x3},
+        {"mat3x3", type_float3x3},
+        {"mat4", type_float4x4},
+        {"mat4x4", type_float4x4},
+        {"sampler1D", type_sampler1d},
+        {"sampler2D", type_sampler2d},
+        {"sampler3D", type_sampler3d},
+        {"sampler2DRect", type_sampler_rect},
         {"samplerCube", type_sampler_cube},
     };
     const auto found = types.find(glsl_type);
@@ -91,8 +99,7 @@ int32_t program_object::parameter_id(const std::string& name) const
     return found == parameters_by_name_.end() ? -1 : static_cast<int32_t>(found->second);
 }
 
-uint32_t program_object::create_program(const std::string& source, const std::string& entry_point,
-                                        std::string& listing)
+uint32_t program_object::create_program(const std::string& source, const std::string& entry_point, std::string& listing)
 {
     const std::string text = with_entry_point(source, entry_point);
     const char* sources[] = {text.c_str()};
@@ -155,7 +162,7 @@ void program_object::collect_parameters(bool (*accepts)(int32_t type),
 
 bool program_object::valid_id(int32_t parameter_id) const
 {
-    return VESK_ASSERT(parameter_id >= 0 && parameter_id < static_cast< int >( parameters_.size() ));
+    return VESK_ASSERT(parameter_id >= 0 && parameter_id < static_cast<int>(parameters_.size()));
 }
 
 int32_t program_object::element_location(const cg_parameter& parameter, int32_t offset) const
@@ -180,8 +187,7 @@ void program_object::set_floats(const cg_parameter& parameter, int components, c
     }
 }
 
-void program_object::set_matrices(const cg_parameter& parameter, const double* elements, int32_t count,
-                                  int32_t offset)
+void program_object::set_matrices(const cg_parameter& parameter, const double* elements, int32_t count, int32_t offset)
 {
     const int size = parameter.element_type == type_float3x3 ? 9 : 16;
     if (count <= 0)
@@ -192,8 +198,8 @@ void program_object::set_matrices(const cg_parameter& parameter, const double* e
     set_matrices(parameter, values.data(), count, offset, true);
 }
 
-void program_object::set_matrices(const cg_parameter& parameter, const float* elements, int32_t count,
-                                  int32_t offset, bool row_major)
+void program_object::set_matrices(const cg_parameter& parameter, const float* elements, int32_t count, int32_t offset,
+                                  bool row_major)
 {
     const GLint location = element_location(parameter, offset);
     if (location < 0 || program_ == 0 || count <= 0)

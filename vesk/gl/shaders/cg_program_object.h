@@ -47,7 +47,7 @@ struct cg_parameter {
     int32_t type = type_unknown;         // type_array for arrays
     int32_t element_type = type_unknown; // the type of one value (of an element, for arrays)
     int32_t array_size = 0;
-    int32_t location = -1; // -1 when the compiler dropped the uniform: setting it does nothing
+    int32_t location = -1;     // -1 when the compiler dropped the uniform: setting it does nothing
     int32_t texture_unit = -1; // samplers: the unit the texture is bound to
     uint32_t texture = 0;      // samplers: the texture set last
 };
@@ -90,8 +90,7 @@ protected:
     // The location of element offset of an array parameter (of the parameter itself otherwise).
     int32_t element_location(const cg_parameter& parameter, int32_t offset) const;
 
-    void set_floats(const cg_parameter& parameter, int components, const float* values, int32_t count,
-                    int32_t offset);
+    void set_floats(const cg_parameter& parameter, int components, const float* values, int32_t count, int32_t offset);
     // Row-major elements; a float3x3 parameter takes 9 per matrix, any other 16.
     void set_matrices(const cg_parameter& parameter, const double* elements, int32_t count, int32_t offset);
     void set_matrices(const cg_parameter& parameter, const float* elements, int32_t count, int32_t offset,

@@ -22,10 +22,8 @@ bool accepts(int32_t type)
     case type_float3x3:
     case type_float4x4:
     case type_sampler2d:
-    case type_sampler_rect:
-        return true;
-    default:
-        return false;
+    case type_sampler_rect: return true;
+    default: return false;
     }
 }
 
@@ -37,9 +35,7 @@ void report_unsupported(const std::string& name)
 
 } // namespace cg_vertex_program_detail
 
-vertex_program::vertex_program() : program_object(GL_VERTEX_SHADER_BIT, GL_VERTEX_SHADER)
-{
-}
+vertex_program::vertex_program() : program_object(GL_VERTEX_SHADER_BIT, GL_VERTEX_SHADER) {}
 
 vertex_program::~vertex_program()
 {

@@ -68,8 +68,8 @@ std::vector<std::string> tokenise(const std::string& text)
 
 bool is_qualifier(const std::string& token)
 {
-    static const std::set<std::string> qualifiers = {"lowp", "mediump", "highp", "precise", "invariant",
-                                                     "flat", "smooth", "noperspective", "coherent", "volatile",
+    static const std::set<std::string> qualifiers = {"lowp",     "mediump",  "highp",         "precise",  "invariant",
+                                                     "flat",     "smooth",   "noperspective", "coherent", "volatile",
                                                      "restrict", "readonly", "writeonly"};
     return qualifiers.count(token) != 0;
 }

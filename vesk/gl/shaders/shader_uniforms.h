@@ -14,7 +14,7 @@
 namespace vesk::gl {
 
 struct uniform_declaration {
-    std::string type;       // the GLSL type name as written ("vec4", "sampler2DRect", a struct name)
+    std::string type; // the GLSL type name as written ("vec4", "sampler2DRect", a struct name)
     std::string name;
     int32_t array_size = 0; // 0 for a single value; an unsized or non-literal size counts as 1
     bool is_struct = false; // the type is a struct declared in the source

@@ -179,7 +179,8 @@ bool curve_editor_interface::on_export(const std::string& path)
         return false;
     }
     std::ostringstream text;
-    text << "<curve>\n" << "<type> xml </type>\n";
+    text << "<curve>\n"
+         << "<type> xml </type>\n";
     const curve_interface<2> curve = get_curve(current_curve_id_);
     for (const control_point<2>& p : curve.control_points) {
         text << "\n<point>\n";
@@ -332,8 +333,8 @@ bool curve_editor_interface::on_import(const std::string& path)
         refusal = "a word longer than " + std::to_string(spline_text::max_token_length) +
                   " characters or could not be read to its end";
     if (!refusal.empty()) {
-        log_error << log_module("gl.splines") << "curve_editor_interface::on_import : " << path << " holds "
-                  << refusal << "; nothing was imported. Check the file or export it again." << log_end();
+        log_error << log_module("gl.splines") << "curve_editor_interface::on_import : " << path << " holds " << refusal
+                  << "; nothing was imported. Check the file or export it again." << log_end();
         return false;
     }
     if (!ended)

@@ -108,8 +108,7 @@ void curve_editor_widget::move_current_control_point(double dx, double dy)
 {
     auto& points = curve_.curve.control_points;
     if (!valid_index(current_index_)) {
-        curve_editor_widget_detail::warn(
-            "curve_editor_widget::move_current_control_point : invalid control point");
+        curve_editor_widget_detail::warn("curve_editor_widget::move_current_control_point : invalid control point");
         return;
     }
     size_t index = static_cast<size_t>(current_index_);
@@ -322,8 +321,7 @@ bool curve_editor_widget::mouse_event(const curve_editor_mouse_event& e)
             pick_part_ = part_none;
             return true;
         case curve_editor_mouse_action::drag: {
-            if (!valid_index(current_index_) || draw_size_[0] == 0 || draw_size_[1] == 0 || width <= 0 ||
-                height <= 0)
+            if (!valid_index(current_index_) || draw_size_[0] == 0 || draw_size_[1] == 0 || width <= 0 || height <= 0)
                 return true;
             double dx = (e.current_x - e.press_x) / width;
             double dy = -(e.current_y - e.press_y) / height;
@@ -356,8 +354,7 @@ bool curve_editor_widget::mouse_event(const curve_editor_mouse_event& e)
             send_curve(false);
             return true;
         }
-        default:
-            return false;
+        default: return false;
         }
     }
     if (e.button == curve_editor_mouse_button::right) {
@@ -374,13 +371,9 @@ bool curve_editor_widget::mouse_event(const curve_editor_mouse_event& e)
             }
             refresh();
             return true;
-        case curve_editor_mouse_action::release:
-            pick_part_ = part_none;
-            return true;
-        case curve_editor_mouse_action::drag:
-            return true;
-        default:
-            return false;
+        case curve_editor_mouse_action::release: pick_part_ = part_none; return true;
+        case curve_editor_mouse_action::drag: return true;
+        default: return false;
         }
     }
     if (e.button == curve_editor_mouse_button::middle) {
@@ -474,8 +467,8 @@ void curve_editor_widget::draw_curve(const std::vector<point_type>& points, int3
     e->set_line_width(3.0f);
     glEnable(GL_MAP1_VERTEX_3);
     for (size_t i = 0; i + 1 < count; ++i) {
-        const math::vector<2, double>* control[4] = {&points[i].position, &points[i].ease_out,
-                                                     &points[i + 1].ease_in, &points[i + 1].position};
+        const math::vector<2, double>* control[4] = {&points[i].position, &points[i].ease_out, &points[i + 1].ease_in,
+                                                     &points[i + 1].position};
         GLfloat map[12];
         for (int k = 0; k < 4; ++k) {
             const auto s = screen(*control[k]);

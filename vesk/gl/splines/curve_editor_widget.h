@@ -59,8 +59,8 @@ public:
 
     // Draws a curve from four-point GL evaluators (31 evaluations per segment), its handles and points.
     void draw_curve(const std::vector<point_type>& points, int32_t x, int32_t y, int32_t width, int32_t height,
-                    const std::array<float, 4>& curve_colour, const std::array<float, 4>& point_colour,
-                    bool handles, const std::array<float, 4>& handle_colour) const;
+                    const std::array<float, 4>& curve_colour, const std::array<float, 4>& point_colour, bool handles,
+                    const std::array<float, 4>& handle_colour) const;
 
     // --- the item members this widget uses ------------------------------------------------------------
     int32_t type() const { return curve_editor_item_type; }

@@ -157,9 +157,8 @@ void curve_interface<dimension_t>::find_nearest(const point_type& q)
 }
 
 template <int dimension_t>
-void curve_interface<dimension_t>::draw(double red, double green, double blue, double line_width,
-                                        bool draw_points, bool draw_handles, double alpha,
-                                        double samples_per_unit) const
+void curve_interface<dimension_t>::draw(double red, double green, double blue, double line_width, bool draw_points,
+                                        bool draw_handles, double alpha, double samples_per_unit) const
 {
     using curve_interface_detail::to_coloured_vertex;
     using curve_interface_detail::to_vertex;
@@ -333,7 +332,8 @@ bool curve_interface<dimension_t>::read(std::istream& in)
                 }
             } else if (control_points.size() > wanted) {
                 control_points.erase(control_points.begin(),
-                                     control_points.begin() + static_cast<std::ptrdiff_t>(control_points.size() - wanted));
+                                     control_points.begin() +
+                                         static_cast<std::ptrdiff_t>(control_points.size() - wanted));
             }
             VESK_ASSERT(list_size == (int)control_points.size());
             VESK_ASSERT(token == xml_utils::get_close_tag("control_points_size"));

@@ -41,8 +41,8 @@ void rectangle_shape::rebuild_from_bounds()
         max_x = std::max(max_x, p.position.x());
         max_y = std::max(max_y, p.position.y());
     }
-    points = {make_corner_point({min_x, min_y}), make_corner_point({min_x, max_y}),
-              make_corner_point({max_x, max_y}), make_corner_point({max_x, min_y})};
+    points = {make_corner_point({min_x, min_y}), make_corner_point({min_x, max_y}), make_corner_point({max_x, max_y}),
+              make_corner_point({max_x, min_y})};
 }
 
 void rectangle_shape::constrain_after_move(const vector2d& delta)
@@ -102,7 +102,8 @@ void rectangle_shape::draw(const shape_drawing_options& options) const
         return out;
     };
     const std::vector<gl_vertex_c4f_v3f> fill = {vertex(p[0], options.inside_color), vertex(p[1], options.inside_color),
-                                                 vertex(p[3], options.inside_color), vertex(p[2], options.inside_color)};
+                                                 vertex(p[3], options.inside_color),
+                                                 vertex(p[2], options.inside_color)};
     GFX::draw_vertex_array(fill, GL_TRIANGLE_STRIP);
     const double c = options.band_width();
     if (c <= geometry_epsilon)

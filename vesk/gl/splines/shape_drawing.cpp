@@ -2,9 +2,9 @@
 
 #include <GL/glew.h>
 
+#include "vesk/gl/engine.h"
 #include "vesk/gl/gfx_draw_vertex_array.h"
 #include "vesk/gl/state_keeper.h"
-#include "vesk/gl/engine.h"
 
 namespace vesk::gl::splines {
 

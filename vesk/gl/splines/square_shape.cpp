@@ -32,8 +32,8 @@ void square_shape::make_square_points(const point_type& centre, const vector2d& 
     }
     const double x = centre.position.x();
     const double y = centre.position.y();
-    points = {make_corner_point({x - d, y - e}), make_corner_point({x - d, y + e}),
-              make_corner_point({x + d, y + e}), make_corner_point({x + d, y - e})};
+    points = {make_corner_point({x - d, y - e}), make_corner_point({x - d, y + e}), make_corner_point({x + d, y + e}),
+              make_corner_point({x + d, y - e})};
 }
 
 void square_shape::constrain_after_move(const vector2d& delta)

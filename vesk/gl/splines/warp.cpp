@@ -21,8 +21,7 @@ namespace vesk::gl::splines {
 
 namespace warp_detail {
 
-constexpr double basis[4][4] = {
-    {0, 1, 0, 0}, {-0.5, 0, 0.5, 0}, {1, -2.5, 2, -0.5}, {-0.5, 1.5, -1.5, 0.5}};
+constexpr double basis[4][4] = {{0, 1, 0, 0}, {-0.5, 0, 0.5, 0}, {1, -2.5, 2, -0.5}, {-0.5, 1.5, -1.5, 0.5}};
 
 // The largest text a grid data block may have (far above what max_axis_control_points gives).
 constexpr size_t max_data_text = 16u << 20;
@@ -452,7 +451,8 @@ void warp::update(double sigma)
         std::array<double, 9> h{};
         if (estimate_homography(source, destination, h)) {
             // Rows (h0, h1, 0, h2), (h3, h4, 0, h5), (0, 0, 1, 0), (h6, h7, 0, h8), stored column-major.
-            const double rows[4][4] = {{h[0], h[1], 0, h[2]}, {h[3], h[4], 0, h[5]}, {0, 0, 1, 0}, {h[6], h[7], 0, h[8]}};
+            const double rows[4][4] = {
+                {h[0], h[1], 0, h[2]}, {h[3], h[4], 0, h[5]}, {0, 0, 1, 0}, {h[6], h[7], 0, h[8]}};
             for (int r = 0; r < 4; ++r)
                 for (int c = 0; c < 4; ++c)
                     matrix_[static_cast<size_t>(c * 4 + r)] = rows[r][c];
@@ -501,7 +501,8 @@ void warp::update(double sigma)
         if (p.sel || row == sel_lx_index || column == sel_ly_index) {
             v.r = v.g = v.b = v.a = 1.0f;
         } else if (sigma > 0) {
-            const float w = static_cast<float>(std::exp(-(static_cast<double>(p.dist) * p.dist) / (2.0 * sigma * sigma)));
+            const float w =
+                static_cast<float>(std::exp(-(static_cast<double>(p.dist) * p.dist) / (2.0 * sigma * sigma)));
             v.r = w;
             v.g = w;
             v.b = 0.0f;
@@ -589,15 +590,18 @@ void warp::write_data(std::ostream& out) const
 
 void warp::write_xml(std::ostream& out) const
 {
-    out << " <warp> " << " <divisors> ";
+    out << " <warp> "
+        << " <divisors> ";
     out << " <x_axis_divisor>\n" << x_axis_divisor_ << "\n</x_axis_divisor> ";
     out << " <y_axis_divisor>\n" << y_axis_divisor_ << "\n</y_axis_divisor> ";
-    out << " </divisors> " << " <control_points> ";
+    out << " </divisors> "
+        << " <control_points> ";
     out << " <x_axis_control_points>\n" << x_axis_cp_ << "\n</x_axis_control_points> ";
     out << " <y_axis_control_points>\n" << y_axis_cp_ << "\n</y_axis_control_points> ";
     out << " <cp_data> ";
     write_data(out);
-    out << " </cp_data> " << "</control_points> ";
+    out << " </cp_data> "
+        << "</control_points> ";
     out << " <is_active> " << (is_active ? 1 : 0) << " </is_active> ";
     out << "<sel_p_index> " << sel_p_index << " </sel_p_index> ";
     out << "<sel_lx_index> " << sel_lx_index << " </sel_lx_index> ";

@@ -11,7 +11,7 @@ namespace vesk::monitoring {
 
 struct process_thread_info {
     uint32_t thread_id = 0;
-    int32_t priority = 0;      // the scheduler's priority of the thread
+    int32_t priority = 0;        // the scheduler's priority of the thread
     uint64_t cpu_time_100ns = 0; // kernel plus user time
 };
 

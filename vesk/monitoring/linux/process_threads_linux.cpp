@@ -54,7 +54,8 @@ bool read_thread_stat(uint32_t thread_id, process_thread_info& info)
         return false;
     info.thread_id = thread_id;
     info.priority = static_cast<int32_t>(priority);
-    info.cpu_time_100ns = (user_ticks + system_ticks) * (10000000ull / static_cast<unsigned long long>(ticks_per_second));
+    info.cpu_time_100ns =
+        (user_ticks + system_ticks) * (10000000ull / static_cast<unsigned long long>(ticks_per_second));
     return true;
 }
 

@@ -42,10 +42,14 @@ void monitoring_settings::set(const monitoring_settings_values& values)
 void monitoring_settings::write(std::ostream& out) const
 {
     std::lock_guard<std::mutex> lock(mutex_);
-    out << "<client_send_port>\n" << values_.client_send_port << "\n</client_send_port>\n"
-        << "<server_send_port>\n" << values_.server_send_port << "\n</server_send_port>\n"
-        << "<multicast_address>\n" << values_.multicast_address << "\n</multicast_address>\n"
-        << "<local_address>\n" << values_.local_address << "\n</local_address>\n";
+    out << "<client_send_port>\n"
+        << values_.client_send_port << "\n</client_send_port>\n"
+        << "<server_send_port>\n"
+        << values_.server_send_port << "\n</server_send_port>\n"
+        << "<multicast_address>\n"
+        << values_.multicast_address << "\n</multicast_address>\n"
+        << "<local_address>\n"
+        << values_.local_address << "\n</local_address>\n";
 }
 
 void monitoring_settings::read(std::istream& in)
@@ -97,8 +101,8 @@ bool monitoring_settings::save_file(const std::string& path) const
     text << "\n" << monitoring_settings_detail::end_tag << "\n";
     std::string error;
     if (path.empty() || !write_file_replacing(path, text.str(), error)) {
-        log_error << log_module("monitoring") << "Cannot save the monitoring settings to \"" << path << "\": "
-                  << (path.empty() ? std::string("no file name") : error)
+        log_error << log_module("monitoring") << "Cannot save the monitoring settings to \"" << path
+                  << "\": " << (path.empty() ? std::string("no file name") : error)
                   << ". Check that the monitoring folder exists and is writable." << log_end();
         return false;
     }

@@ -12,10 +12,10 @@ namespace vesk::monitoring {
 // The values the profile publication runs on. Tests and servers that must stay on this machine give the
 // loopback adapter and their own ports.
 struct monitoring_settings_values {
-    int server_send_port = 47624;                 // servers send both message kinds here; clients receive on it
-    int client_send_port = 47625;                 // clients send requests here; servers receive on it
+    int server_send_port = 47624;                   // servers send both message kinds here; clients receive on it
+    int client_send_port = 47625;                   // clients send requests here; servers receive on it
     std::string multicast_address = "236.10.10.19"; // the publication's group (a unicast address sends there only)
-    uint32_t local_address = 0;                   // network id of the adapter to use; 0 = none chosen
+    uint32_t local_address = 0;                     // network id of the adapter to use; 0 = none chosen
 };
 
 // The monitoring network settings: stored as the project's <monitoring> section and in the monitoring

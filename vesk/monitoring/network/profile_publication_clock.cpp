@@ -1,7 +1,7 @@
 #include "vesk/monitoring/network/profile_publication_clock.h"
 
-#include "vesk/monitoring/profiler_repository_v2.h"
 #include "vesk/monitoring/network/profiler_server.h"
+#include "vesk/monitoring/profiler_repository_v2.h"
 
 namespace vesk::monitoring {
 

@@ -86,8 +86,8 @@ void profiler_server::publish_hierarchy()
     if (!enabled_ || !send_socket_)
         return;
     std::vector<uint32_t> oversized;
-    const auto texts = profile_json::write_hierarchy(
-        *repository_, static_cast<int64_t>(timing::get_milliseconds64()), profile_json::max_datagram_bytes, &oversized);
+    const auto texts = profile_json::write_hierarchy(*repository_, static_cast<int64_t>(timing::get_milliseconds64()),
+                                                     profile_json::max_datagram_bytes, &oversized);
     for (uint32_t thread_id : oversized) {
         VESK_LOG_EVERY(5000, 2, "monitoring",
                        "profiler_server::publish_hierarchy() - the sections of thread " + std::to_string(thread_id) +
@@ -125,9 +125,7 @@ void profiler_server::poll_requests()
     if (!profile_json::parse_request(text, request))
         return;
     switch (request.id) {
-    case server_request_id::request_hierarchy:
-        publish_hierarchy();
-        break;
+    case server_request_id::request_hierarchy: publish_hierarchy(); break;
     case server_request_id::activate_sections:
     case server_request_id::deactivate_sections: {
         // Switching sections changes what this server measures: only a view on this machine may ask.
@@ -143,8 +141,7 @@ void profiler_server::poll_requests()
         publish_hierarchy();
         break;
     }
-    default:
-        break;
+    default: break;
     }
 }
 

@@ -14,7 +14,7 @@ namespace vesk::monitoring {
 namespace code_profiler_window_detail {
 
 constexpr int32_t row_height = 16;
-constexpr int32_t framed_style = 15;   // the label look with a black frame
+constexpr int32_t framed_style = 15; // the label look with a black frame
 constexpr int32_t panel_style = 18;
 constexpr int32_t panel_insets = 18;
 constexpr int32_t panel_max_height = 640;

@@ -118,7 +118,8 @@ public:
 
 private:
     void show_item(const item_pointer& item, vglui::list& rows);
-    void apply_filter(view_data& data, vglui::list* rows, const std::function<bool(const hierarchy_item_metadata&)>& match);
+    void apply_filter(view_data& data, vglui::list* rows,
+                      const std::function<bool(const hierarchy_item_metadata&)>& match);
     std::vector<item_pointer> selected_items(view_data& data, vglui::list& rows) const;
     unsigned data_cells_flag(const view_data& data) const;
     void write_cells(vglui::list_item* row, const recorded_values* record);

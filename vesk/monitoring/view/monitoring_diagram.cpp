@@ -211,7 +211,8 @@ std::unique_ptr<monitoring_diagram> monitoring_diagram::make_gpu_diagram(std::fu
     return std::make_unique<monitoring_diagram>("GPU Monitoring", std::move(value_source));
 }
 
-std::unique_ptr<monitoring_diagram> monitoring_diagram::make_network_activity_diagram(std::function<double()> value_source)
+std::unique_ptr<monitoring_diagram>
+monitoring_diagram::make_network_activity_diagram(std::function<double()> value_source)
 {
     auto diagram = std::make_unique<monitoring_diagram>("Network Activity", std::move(value_source));
     // A factor of 0 would leave the yellow line fully transparent.

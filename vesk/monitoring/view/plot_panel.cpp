@@ -53,8 +53,8 @@ void draw_background(int32_t x, int32_t y, int32_t width, int32_t height, unsign
     }
 }
 
-void draw_history(const std::vector<double>& values, unsigned newest_index, double range_minimum,
-                  double range_maximum, int32_t x, int32_t y, int32_t width, int32_t height)
+void draw_history(const std::vector<double>& values, unsigned newest_index, double range_minimum, double range_maximum,
+                  int32_t x, int32_t y, int32_t width, int32_t height)
 {
     const size_t count = values.size();
     if (count == 0)
@@ -112,7 +112,8 @@ std::shared_ptr<vglui::container> plot_panel::make_value_menu_bar() const
     const int kind = std::clamp(value_kind_, 0, plot_value_count - 1);
     auto* entries = new vglui::contextual_menu(plot_value_titles()[size_t(kind)], base_id_ + value_menu_offset);
     for (int i = 0; i < plot_value_count; ++i)
-        entries->insert_item(vglui::menu_button(plot_value_menu_entries()[size_t(i)], base_id_ + first_value_entry_offset + i));
+        entries->insert_item(
+            vglui::menu_button(plot_value_menu_entries()[size_t(i)], base_id_ + first_value_entry_offset + i));
     bar->insert_item(entries);
     return bar;
 }
@@ -122,7 +123,8 @@ void plot_panel::build_live_area(vglui::container& area)
     auto* plot = new vglui::custom_item("", vglui::invalid_id);
     plot->set_size(live_plot_size, live_plot_size);
     plot->set_draw_callback([this](int32_t id, const std::string& string_id, int32_t x, int32_t y, int32_t width,
-                                   int32_t height, float alpha) { draw_live(id, string_id, x, y, width, height, alpha); });
+                                   int32_t height,
+                                   float alpha) { draw_live(id, string_id, x, y, width, height, alpha); });
     area.set_margin(16);
     area.insert_item(plot);
     area.set_size(live_plot_size + 32, live_plot_size + 32);
@@ -271,16 +273,16 @@ void plot_panel::refresh(const view_data& data, vglui::container& inner)
             plot->set_size(plot->width(), hierarchy->height());
     }
     if (flags_ & flag_rebuild_area) {
-        if (auto* area = dynamic_cast<vglui::container*>(plot->get_item(base_id_ + plot_area_offset, vglui::type_widget))) {
+        if (auto* area =
+                dynamic_cast<vglui::container*>(plot->get_item(base_id_ + plot_area_offset, vglui::type_widget))) {
             area->clear_items(true);
             if (data.replaying()) {
                 const int32_t width = std::max(300, 8 * data.frame_count());
                 auto* replay = new vglui::custom_item("", vglui::invalid_id);
                 replay->set_size(width, live_plot_size);
                 replay->set_draw_callback([this](int32_t id, const std::string& string_id, int32_t x, int32_t y,
-                                                 int32_t w, int32_t h, float alpha) {
-                    draw_recording(id, string_id, x, y, w, h, alpha);
-                });
+                                                 int32_t w, int32_t h,
+                                                 float alpha) { draw_recording(id, string_id, x, y, w, h, alpha); });
                 area->set_margin(16);
                 area->insert_item(replay);
                 area->set_size(width + 32, live_plot_size + 32);

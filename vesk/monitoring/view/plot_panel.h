@@ -87,8 +87,8 @@ public:
     // The draw callbacks of the plot area's custom item.
     void draw_live(int32_t id, const std::string& string_id, int32_t x, int32_t y, int32_t width, int32_t height,
                    float alpha);
-    void draw_recording(int32_t id, const std::string& string_id, int32_t x, int32_t y, int32_t width,
-                        int32_t height, float alpha);
+    void draw_recording(int32_t id, const std::string& string_id, int32_t x, int32_t y, int32_t width, int32_t height,
+                        float alpha);
 
 private:
     void build_live_area(vglui::container& area);
@@ -111,8 +111,8 @@ private:
 namespace plot_drawing {
 void draw_background(int32_t x, int32_t y, int32_t width, int32_t height, unsigned grid_divisions, float alpha);
 // The vertices of a history drawn into the rectangle for the range.
-void draw_history(const std::vector<double>& values, unsigned newest_index, double range_minimum,
-                  double range_maximum, int32_t x, int32_t y, int32_t width, int32_t height);
+void draw_history(const std::vector<double>& values, unsigned newest_index, double range_minimum, double range_maximum,
+                  int32_t x, int32_t y, int32_t width, int32_t height);
 } // namespace plot_drawing
 
 } // namespace vesk::monitoring::view

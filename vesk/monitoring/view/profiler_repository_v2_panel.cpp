@@ -17,7 +17,8 @@ void profiler_repository_v2::set_monitoring_view(std::shared_ptr<view::profiler_
 void profiler_repository_v2::build_panel(vglui::container& panel)
 {
     if (!view_) {
-        log_error << log_module("monitoring") << "profiler_repository_v2::build_panel - no monitoring view is attached; "
+        log_error << log_module("monitoring")
+                  << "profiler_repository_v2::build_panel - no monitoring view is attached; "
                   << "the \"Profiling\" window stays empty. Make the profile publication and its view at start-up."
                   << log_end();
         return;

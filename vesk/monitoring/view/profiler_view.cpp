@@ -17,8 +17,8 @@
 #include "vesk/monitoring/monitoring_folder.h"
 #include "vesk/monitoring/network/monitoring_settings.h"
 #include "vesk/monitoring/network/profiler_client.h"
-#include "vesk/monitoring/profiler_recorder.h"
 #include "vesk/monitoring/network/profiler_server.h"
+#include "vesk/monitoring/profiler_recorder.h"
 #include "vesk/socket/network_adapter_manager.h"
 #include "vesk/timing/clock/clocks.h"
 
@@ -75,8 +75,8 @@ vglui::widget* row_widget(int32_t id, int32_t width)
 profiler_view::profiler_view(std::shared_ptr<profiler_client> client, std::shared_ptr<profiler_server> server,
                              std::shared_ptr<profiler_recorder> recorder)
     : recorder_(std::move(recorder)), client_(std::move(client)), server_(std::move(server)),
-      guard_(std::make_shared<callback_guard>()), plot_panel_(plot_cpu, 0.0, 100.0, 10, 2, plot_panel::flag_match_height),
-      hierarchy_panel_(0)
+      guard_(std::make_shared<callback_guard>()),
+      plot_panel_(plot_cpu, 0.0, 100.0, 10, 2, plot_panel::flag_match_height), hierarchy_panel_(0)
 {
     guard_->view = this;
     if (client_) {
@@ -193,7 +193,8 @@ void profiler_view::build(vglui::container& panel)
     options->insert_item(settings_row);
 
     auto* control_row = d::row_widget(b + control_row_offset, d::window_width);
-    for (const auto& [text, offset] : {std::pair<const char*, int>{"Enable", enable_offset}, {"Record", record_offset}}) {
+    for (const auto& [text, offset] :
+         {std::pair<const char*, int>{"Enable", enable_offset}, {"Record", record_offset}}) {
         auto* toggle = new vglui::toggle(text, b + offset, false);
         toggle->set_label(text);
         toggle->set_size(100, d::row_height);
@@ -206,7 +207,8 @@ void profiler_view::build(vglui::container& panel)
     options->insert_item(control_row);
 
     auto* replay_row = d::row_widget(b + replay_row_offset, d::window_width);
-    for (const auto& [text, offset] : {std::pair<const char*, int>{"<<", previous_frame_offset}, {">>", next_frame_offset}}) {
+    for (const auto& [text, offset] :
+         {std::pair<const char*, int>{"<<", previous_frame_offset}, {">>", next_frame_offset}}) {
         auto* step = new vglui::button(text, b + offset);
         step->set_label(text);
         step->apply_style(vglui::style_none);

@@ -16,8 +16,8 @@
 #include "vesk/gl/ui/vglui/widget.h"
 #include "vesk/monitoring/network/monitoring_settings.h"
 #include "vesk/monitoring/network/profiler_client.h"
-#include "vesk/monitoring/profiler_recorder.h"
 #include "vesk/monitoring/network/profiler_server.h"
+#include "vesk/monitoring/profiler_recorder.h"
 #include "vesk/monitoring/view/profiler_view.h"
 #include "vesk/socket/network_adapter_manager.h"
 #include "vesk/timing/clock/clocks.h"
@@ -75,9 +75,7 @@ bool profiler_view::on_ui_event(const vglui::event& value)
         if (!value.network_event)
             open_recording();
         return true;
-    case resume_live_offset:
-        leave_replay();
-        return true;
+    case resume_live_offset: leave_replay(); return true;
     case hierarchy_panel::deactivate_all_offset:
     case hierarchy_panel::activate_all_offset:
     case hierarchy_panel::show_plotted_offset:
@@ -150,9 +148,7 @@ bool profiler_view::on_ui_event(const vglui::event& value)
             client_->set_enabled(value.b_value);
         return true;
     }
-    case record_offset:
-        on_record(value.b_value);
-        return true;
+    case record_offset: on_record(value.b_value); return true;
     case reset_offset: {
         std::lock_guard<std::recursive_mutex> lock(mutex_);
         data_.items.clear();
@@ -160,15 +156,9 @@ bool profiler_view::on_ui_event(const vglui::event& value)
         hierarchy_panel_.add_flags(hierarchy_panel::flag_clear_rows);
         return true;
     }
-    case previous_frame_offset:
-        step_frame(-1);
-        return true;
-    case next_frame_offset:
-        step_frame(1);
-        return true;
-    case frame_slider_offset:
-        set_frame_from_slider(value.d_value);
-        return true;
+    case previous_frame_offset: step_frame(-1); return true;
+    case next_frame_offset: step_frame(1); return true;
+    case frame_slider_offset: set_frame_from_slider(value.d_value); return true;
     case plot_panel::plot_widget_offset:
         if (value.type == vglui::type_widget) {
             std::lock_guard<std::recursive_mutex> lock(mutex_);
@@ -179,8 +169,8 @@ bool profiler_view::on_ui_event(const vglui::event& value)
     case plot_panel::axis_label_offset: {
         std::lock_guard<std::recursive_mutex> lock(mutex_);
         vglui::container* profiling = profiling_widget();
-        auto* plot = profiling ? dynamic_cast<vglui::container*>(profiling->get_item(
-                                     base_id_ + plot_panel::plot_widget_offset, vglui::type_widget))
+        auto* plot = profiling ? dynamic_cast<vglui::container*>(
+                                     profiling->get_item(base_id_ + plot_panel::plot_widget_offset, vglui::type_widget))
                                : nullptr;
         if (plot) {
             plot_panel_.apply_axis_edit(*plot);
@@ -190,8 +180,7 @@ bool profiler_view::on_ui_event(const vglui::event& value)
         }
         return true;
     }
-    default:
-        break;
+    default: break;
     }
     if (offset >= plot_panel::first_value_entry_offset &&
         offset < plot_panel::first_value_entry_offset + plot_value_count) {
@@ -234,8 +223,8 @@ void profiler_view::on_record(bool on)
     }
     if (!client_ || !client_->is_enabled()) {
         set_toggle(record_offset, false);
-        log_warning << log_module("monitoring") << "profiler_view: \"Record\" needs live profiles: switch \"Enable\" on first."
-                    << log_end();
+        log_warning << log_module("monitoring")
+                    << "profiler_view: \"Record\" needs live profiles: switch \"Enable\" on first." << log_end();
         return;
     }
     if (!recorder_ || !recorder_->start()) {
@@ -281,7 +270,8 @@ void profiler_view::update()
                 row->set_visible(!replay);
         }
         if (replay) {
-            if (auto* frames = dynamic_cast<vglui::slider*>(profiling->get_item(base_id_ + frame_slider_offset, vglui::type_slider))) {
+            if (auto* frames = dynamic_cast<vglui::slider*>(
+                    profiling->get_item(base_id_ + frame_slider_offset, vglui::type_slider))) {
                 const int last = std::max(0, data_.frame_count() - 1);
                 frames->set_minimum(0.0);
                 frames->set_maximum(double(last));
@@ -298,7 +288,8 @@ void profiler_view::update()
         }
     }
     if (flags_ & (flag_replay_rows | flag_options_width | flag_window_size)) {
-        auto* hierarchy = inner ? inner->get_item(base_id_ + hierarchy_panel::widget_offset, vglui::type_widget) : nullptr;
+        auto* hierarchy =
+            inner ? inner->get_item(base_id_ + hierarchy_panel::widget_offset, vglui::type_widget) : nullptr;
         auto* plot = inner ? inner->get_item(base_id_ + plot_panel::plot_widget_offset, vglui::type_widget) : nullptr;
         if (hierarchy && plot && options) {
             const int32_t width = hierarchy->width() + plot->width();
@@ -318,7 +309,8 @@ void profiler_view::apply_network_options(int base_id)
     if (!profiling)
         return;
     monitoring_settings_values values = monitoring_settings::instance()->get();
-    if (auto* address = dynamic_cast<vglui::label*>(profiling->get_item(base_id + multicast_address_offset, vglui::type_label))) {
+    if (auto* address =
+            dynamic_cast<vglui::label*>(profiling->get_item(base_id + multicast_address_offset, vglui::type_label))) {
         if (!address->text().empty()) {
             values.multicast_address = address->text();
         } else {
@@ -327,7 +319,8 @@ void profiler_view::apply_network_options(int base_id)
         }
     }
     // No adapter chosen keeps the adapter of the settings.
-    if (auto* adapters = dynamic_cast<vglui::combo*>(profiling->get_item(base_id + local_address_offset, vglui::type_combo))) {
+    if (auto* adapters =
+            dynamic_cast<vglui::combo*>(profiling->get_item(base_id + local_address_offset, vglui::type_combo))) {
         if (adapters->selected_index() >= 0)
             values.local_address = static_cast<uint32_t>(adapters->get_selected_value());
     }
@@ -342,8 +335,8 @@ void profiler_view::apply_network_options(int base_id)
             *target = port;
         } else {
             log_warning << log_module("monitoring") << "profiler_view: \"" << field->text()
-                        << "\" is not a port (1 to 65535); the port " << *target
-                        << " is kept. Type a port number." << log_end();
+                        << "\" is not a port (1 to 65535); the port " << *target << " is kept. Type a port number."
+                        << log_end();
         }
     }
     monitoring_settings::instance()->set(values);
@@ -361,9 +354,11 @@ void profiler_view::fill_network_options(vglui::container& profiling_widget, int
 {
     vglui::container* profiling = &profiling_widget;
     const monitoring_settings_values values = monitoring_settings::instance()->get();
-    if (auto* address = dynamic_cast<vglui::label*>(profiling->get_item(base_id + multicast_address_offset, vglui::type_label)))
+    if (auto* address =
+            dynamic_cast<vglui::label*>(profiling->get_item(base_id + multicast_address_offset, vglui::type_label)))
         address->set_text(values.multicast_address);
-    if (auto* adapters = dynamic_cast<vglui::combo*>(profiling->get_item(base_id + local_address_offset, vglui::type_combo))) {
+    if (auto* adapters =
+            dynamic_cast<vglui::combo*>(profiling->get_item(base_id + local_address_offset, vglui::type_combo))) {
         while (adapters->item_count() > 0)
             adapters->remove_item(adapters->item_count() - 1);
         int selected = -1;
@@ -374,9 +369,11 @@ void profiler_view::fill_network_options(vglui::container& profiling_widget, int
         }
         adapters->set_selected_index(selected);
     }
-    if (auto* port = dynamic_cast<vglui::label*>(profiling->get_item(base_id + server_send_port_offset, vglui::type_label)))
+    if (auto* port =
+            dynamic_cast<vglui::label*>(profiling->get_item(base_id + server_send_port_offset, vglui::type_label)))
         port->set_text(std::to_string(values.server_send_port));
-    if (auto* port = dynamic_cast<vglui::label*>(profiling->get_item(base_id + client_send_port_offset, vglui::type_label)))
+    if (auto* port =
+            dynamic_cast<vglui::label*>(profiling->get_item(base_id + client_send_port_offset, vglui::type_label)))
         port->set_text(std::to_string(values.client_send_port));
 }
 
@@ -444,11 +441,12 @@ void profiler_view::open_recording()
     }
     if (!chooser) {
         log_error << log_module("monitoring")
-                  << "profiler_view: no file dialog is available to choose a recording; nothing was opened." << log_end();
+                  << "profiler_view: no file dialog is available to choose a recording; nothing was opened."
+                  << log_end();
         return;
     }
-    const std::string path = chooser("Open Recording", {{"Monitoring record file (*.pmr)", "*.pmr"}, {"All Files", "*.*"}},
-                                     get_monitoring_folder());
+    const std::string path = chooser(
+        "Open Recording", {{"Monitoring record file (*.pmr)", "*.pmr"}, {"All Files", "*.*"}}, get_monitoring_folder());
     if (path.empty())
         return;
     auto header = std::make_unique<recording_header>();

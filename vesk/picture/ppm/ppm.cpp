@@ -2,8 +2,8 @@
 
 #include "vesk/core/assert.h"
 #include "vesk/core/log_stream.h"
-#include "vesk/system/atomic_file_writer.h"
 #include "vesk/picture/picture_limits.h"
+#include "vesk/system/atomic_file_writer.h"
 #include "vesk/system/file_stream.h"
 
 #include <algorithm>
@@ -133,8 +133,8 @@ bool load(const std::string& file_name, picture_rgb& picture)
     const uint64_t present = file_size - found.data_offset;
     if (needed > present) {
         ppm_detail::log_load_error(file_name, "it holds " + std::to_string(present) + " bytes of pixels where " +
-                                                  std::to_string(width) + "x" + std::to_string(height) +
-                                                  " needs " + std::to_string(needed));
+                                                  std::to_string(width) + "x" + std::to_string(height) + " needs " +
+                                                  std::to_string(needed));
         return false;
     }
 
@@ -180,7 +180,8 @@ bool load(const std::string& file_name, picture_rgb& picture)
         const size_t samples = count / sample_bytes;
         for (size_t i = 0; i < samples; ++i) {
             const uint32_t value = sample_bytes == 1 ? batch[i] : (uint32_t{batch[2 * i]} << 8) | batch[2 * i + 1];
-            const uint8_t scaled = max_value == 255 ? static_cast<uint8_t>(value) : ppm_detail::scale_sample(value, max_value);
+            const uint8_t scaled =
+                max_value == 255 ? static_cast<uint8_t>(value) : ppm_detail::scale_sample(value, max_value);
             if (file_channels == 3) {
                 *out++ = scaled;
             } else {
@@ -211,8 +212,8 @@ bool save(const std::string& file_name, const picture_rgb& picture)
     std::fwrite(header.data(), 1, header.size(), writer.file());
     std::fwrite(picture.data(), 1, picture.size(), writer.file());
     if (!writer.commit()) {
-        log_error << log_module("picture") << "error: \nunable to save file : " << file_name << " - "
-                  << writer.error() << ". Check the free space and the permissions of the folder; the previous "
+        log_error << log_module("picture") << "error: \nunable to save file : " << file_name << " - " << writer.error()
+                  << ". Check the free space and the permissions of the folder; the previous "
                   << "file, if any, is unchanged." << log_end();
         return false;
     }

@@ -1,6 +1,5 @@
 #include "vesk/show/time_engine/time_engine.h"
 
-
 #include <chrono>
 #include <cmath>
 

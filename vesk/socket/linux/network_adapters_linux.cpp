@@ -2,8 +2,8 @@
 // interface, with no fixed-size table, so a machine with many interfaces is listed whole. Loopback
 // interfaces are left out; the manager adds its own loopback record, as the rest of the system expects.
 
-#include "vesk/socket/network_adapter_manager.h"
 #include "vesk/socket/linux/socket_platform.h"
+#include "vesk/socket/network_adapter_manager.h"
 
 #include <arpa/inet.h>
 #include <ifaddrs.h>

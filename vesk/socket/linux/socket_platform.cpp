@@ -194,9 +194,7 @@ bool wait_readable(socket_handle handle, int timeout_ms)
     return wait_for(handle, POLLIN, timeout_ms);
 }
 
-wake_event::wake_event() : handle_(::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC))
-{
-}
+wake_event::wake_event() : handle_(::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC)) {}
 
 wake_event::~wake_event()
 {

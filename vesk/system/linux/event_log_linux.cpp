@@ -33,7 +33,7 @@ std::string& configured_path()
 // Sends one message to a local syslog socket, datagram first, then stream (old syslog daemons).
 bool send_to_socket(const std::string& path, const std::string& message, int& error)
 {
-    sockaddr_un address {};
+    sockaddr_un address{};
     address.sun_family = AF_UNIX;
     if (path.size() >= sizeof(address.sun_path)) {
         error = ENAMETOOLONG;
@@ -104,22 +104,24 @@ bool write_to_event_log(const std::string& source, const std::string& message, i
     const int priority = facility_user | system::event_log::severity(type);
     char stamp[32] = {};
     const std::time_t now = std::time(nullptr);
-    std::tm local {};
+    std::tm local{};
     if (::localtime_r(&now, &local) != nullptr)
         std::strftime(stamp, sizeof stamp, "%b %e %H:%M:%S", &local);
     // The tag is written as given up to the first blank or colon, which end a syslog tag.
     std::string tag = source.substr(0, source.find_first_of(" :["));
     if (tag.empty())
         tag = "vesk";
-    const std::string line = "<" + std::to_string(priority) + ">" + stamp + " " + tag + "[" +
-                             std::to_string(::getpid()) + "]: " + message;
+    const std::string line =
+        "<" + std::to_string(priority) + ">" + stamp + " " + tag + "[" + std::to_string(::getpid()) + "]: " + message;
 
     int error = 0;
     const std::string path = system::event_log::socket_path();
     if (system::event_log_detail::send_to_socket(path, line, error))
         return true;
-    log_error << "::vesk::win32::write_to_event_log error : " << "cannot write to event log " << "(" << path
-              << ": " << std::strerror(error) << "; is a syslog service such as journald running?)" << log_end();
+    log_error << "::vesk::win32::write_to_event_log error : "
+              << "cannot write to event log "
+              << "(" << path << ": " << std::strerror(error) << "; is a syslog service such as journald running?)"
+              << log_end();
     return false;
 }
 

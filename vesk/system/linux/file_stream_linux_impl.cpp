@@ -108,8 +108,8 @@ void ifile_stream::open(const std::string& path, int32_t /*mode*/, uint32_t flag
     if (handle_ >= 0)
         close();
     path_ = path;
-    handle_ = fsd::open_with_fallback(path, O_RDONLY | O_CLOEXEC, (flags & file_flag_no_buffering) != 0,
-                                      direct_requested_);
+    handle_ =
+        fsd::open_with_fallback(path, O_RDONLY | O_CLOEXEC, (flags & file_flag_no_buffering) != 0, direct_requested_);
     uint64_t size = 0;
     if (handle_ >= 0 && !fsd::is_regular_file(handle_, size)) {
         ::close(handle_);
@@ -511,8 +511,8 @@ bool ofile_stream::wait_pending_write()
     }
     // A short or cache-redirected write is completed here, synchronously.
     while (error_number == 0 && done < pending.count) {
-        const ssize_t n = ::pwrite(handle_, pending.bytes + done, pending.count - done,
-                                   static_cast<off_t>(pending.offset + done));
+        const ssize_t n =
+            ::pwrite(handle_, pending.bytes + done, pending.count - done, static_cast<off_t>(pending.offset + done));
         if (n < 0 && errno == EINTR)
             continue;
         if (n <= 0) {

@@ -111,7 +111,7 @@ bool instance_guard::acquire(const std::string& name)
         ::close(fd);
         if (error != EWOULDBLOCK) {
             error_ = "the lock file " + path + " cannot be locked (" + std::strerror(error) + ")";
-            }
+        }
         return false; // another instance holds it (error_ empty), or the lock cannot work here
     }
     // The holder's process id, for whoever wonders which process holds the guard.

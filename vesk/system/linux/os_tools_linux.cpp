@@ -59,7 +59,7 @@ bool read_cpu_times(cpu_times& times)
     uint64_t user = 0, nice = 0, system = 0, idle = 0, iowait = 0, irq = 0, softirq = 0, steal = 0;
     if (!(in >> label >> user >> nice >> system >> idle) || label != "cpu")
         return false;
-    in >> iowait >> irq >> softirq >> steal;  // absent on very old kernels
+    in >> iowait >> irq >> softirq >> steal; // absent on very old kernels
     times.idle = idle + iowait;
     times.user = user + nice;
     times.kernel = system + irq + softirq + steal + times.idle;

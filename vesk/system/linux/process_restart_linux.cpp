@@ -27,7 +27,7 @@ std::string default_restart_launcher()
 }
 
 int spawn_restart_launcher(const std::string& launcher, int watched_process, const std::string& program,
-                            const std::vector<std::string>& arguments)
+                           const std::vector<std::string>& arguments)
 {
     std::vector<std::string> words{launcher, std::to_string(watched_process), program};
     words.insert(words.end(), arguments.begin(), arguments.end());
@@ -76,7 +76,7 @@ std::vector<std::string> own_arguments()
         begin = end + 1;
     }
     if (!words.empty())
-        words.erase(words.begin());  // the program name
+        words.erase(words.begin()); // the program name
     return words;
 }
 

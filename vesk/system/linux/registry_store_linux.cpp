@@ -29,7 +29,7 @@ namespace registry_store_detail {
 
 struct stored_value {
     std::string name;
-    std::string type;  // "string" or "dword"
+    std::string type; // "string" or "dword"
     std::string data;
 };
 
@@ -92,7 +92,7 @@ public:
     ~file_lock()
     {
         if (fd_ >= 0)
-            ::close(fd_);  // closing releases the lock
+            ::close(fd_); // closing releases the lock
     }
     file_lock(const file_lock&) = delete;
     file_lock& operator=(const file_lock&) = delete;
@@ -169,8 +169,8 @@ bool save(const std::string& path, const std::vector<stored_key>& keys)
     bool ok = writer.open() && std::fwrite(content.data(), 1, content.size(), writer.file()) == content.size();
     ok = ok && writer.commit();
     if (!ok) {
-        log_error << log_module("system") << "registry store " << path << " cannot be written ("
-                  << writer.error() << "): check that its folder is writable" << log_end();
+        log_error << log_module("system") << "registry store " << path << " cannot be written (" << writer.error()
+                  << "): check that its folder is writable" << log_end();
     }
     return ok;
 }
@@ -193,7 +193,7 @@ bool write_value(registry_root root, const std::string& key, const std::string& 
     std::lock_guard<std::mutex> guard(store_mutex());
     const std::string path = current_file_path();
     if (!system_tools::directory_exists(path_text::get_parent_path(path)))
-        return false;  // no store yet, so no key
+        return false; // no store yet, so no key
     file_lock lock(path, true);
     std::vector<stored_key> keys;
     if (!load(path, keys))

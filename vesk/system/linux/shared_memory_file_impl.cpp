@@ -155,8 +155,8 @@ bool shared_memory_file_impl::open_create(const std::string& name, int32_t flags
         }
     }
     if (mapping < 0) {
-        system_log_error("open_create() : CreateFileMappig failed with error : " + std::to_string(error_number) +
-                         " (" + std::strerror(error_number) + ") for the shared memory '" + name + "'");
+        system_log_error("open_create() : CreateFileMappig failed with error : " + std::to_string(error_number) + " (" +
+                         std::strerror(error_number) + ") for the shared memory '" + name + "'");
         return false;
     }
     mapping_ = mapping;
@@ -212,8 +212,8 @@ mapped_view::mapped_view(int mapping, int32_t access, uint64_t count, int mutex,
         while (!(locked_ = ::flock(mutex_, LOCK_EX | LOCK_NB) == 0)) {
             if (errno != EWOULDBLOCK && errno != EINTR) {
                 error_ = static_cast<uint32_t>(errno);
-                system_log_error("Locking the shared memory '" + name + "' failed with error : " +
-                                 std::to_string(error_) + " (" + std::strerror(errno) + ")");
+                system_log_error("Locking the shared memory '" + name +
+                                 "' failed with error : " + std::to_string(error_) + " (" + std::strerror(errno) + ")");
                 return;
             }
             if (timing::get_milliseconds64() - start_ms >= lock_timeout_ms) {

@@ -114,8 +114,8 @@ bool network_source(const std::string& source, std::string& server, std::string&
             return false;
         server = source.substr(2, server_end - 2);
         const size_t share_end = source.find('/', server_end + 1);
-        share = source.substr(server_end + 1, share_end == std::string::npos ? std::string::npos
-                                                                               : share_end - server_end - 1);
+        share = source.substr(server_end + 1,
+                              share_end == std::string::npos ? std::string::npos : share_end - server_end - 1);
         return !server.empty() && !share.empty();
     }
     const size_t colon = source.find(':');
@@ -246,7 +246,8 @@ bool copy_into(int source_fd, mode_t mode, const std::string& destination)
 {
     const std::string stripped = path_text::strip_trailing_separators(destination);
     const size_t slash = stripped.rfind('/');
-    const std::string folder = slash == std::string::npos ? std::string(".") : (slash == 0 ? "/" : stripped.substr(0, slash));
+    const std::string folder =
+        slash == std::string::npos ? std::string(".") : (slash == 0 ? "/" : stripped.substr(0, slash));
     const std::string name = slash == std::string::npos ? stripped : stripped.substr(slash + 1);
     if (name.empty())
         return false;
@@ -361,7 +362,7 @@ bool block_device_name(const linux_mounts::mount_entry& entry, std::string& name
 struct disk_sample {
     uint64_t bytes_read = 0;
     uint64_t bytes_written = 0;
-    int64_t query_time = 0;  // 100 ns units of the monotonic clock
+    int64_t query_time = 0; // 100 ns units of the monotonic clock
 };
 
 // Reads the disk counters of a drive. 1: the disk cannot be found or opened; 2: its counters
@@ -389,10 +390,10 @@ int read_disk_sample(const std::string& drive, disk_sample& sample, int& errno_o
     constexpr uint64_t sector_bytes = 512;
     sample.bytes_read = fields[2] * sector_bytes;
     sample.bytes_written = fields[6] * sector_bytes;
-    sample.query_time = std::chrono::duration_cast<std::chrono::nanoseconds>(
-                            std::chrono::steady_clock::now().time_since_epoch())
-                            .count() /
-                        100;
+    sample.query_time =
+        std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
+            .count() /
+        100;
     return 0;
 }
 
@@ -499,9 +500,9 @@ bool remove_directory(const std::string& path, bool recursive)
         return ::rmdir(path.c_str()) == 0;
     struct stat st {};
     if (::lstat(path.c_str(), &st) != 0)
-        return true;  // nothing to remove
+        return true; // nothing to remove
     if (S_ISLNK(st.st_mode))
-        return ::unlink(path.c_str()) == 0;  // the link goes, what it points to stays
+        return ::unlink(path.c_str()) == 0; // the link goes, what it points to stays
     if (!S_ISDIR(st.st_mode))
         return false;
     const std::string stripped = path_text::strip_trailing_separators(path);
@@ -694,7 +695,8 @@ bool get_file_info(const std::string& path, file_structure& node)
             if (name.empty())
                 name = "/";
         }
-        if (system_tools_linux::is_hidden_name(name) || !system_tools_linux::read_times(AT_FDCWD, path.c_str(), 0, times))
+        if (system_tools_linux::is_hidden_name(name) ||
+            !system_tools_linux::read_times(AT_FDCWD, path.c_str(), 0, times))
             return false;
         node = file_structure(name, path, true, times.creation, times.last_write, "File folder", 0, times.last_access);
         return true;
@@ -745,7 +747,7 @@ void scan_directory(const file_structure_ptr& parent, const std::string& folder,
         errno = 0;
         dirent* entry = ::readdir(dir);
         if (entry == nullptr)
-            break;  // the end, or an error: either way the listing of this folder ends
+            break; // the end, or an error: either way the listing of this folder ends
         const std::string name = entry->d_name;
         if (name == "." || name == "..")
             continue;
@@ -788,7 +790,8 @@ void list_network_shares(const file_structure_ptr& parent, const std::string& se
     for (const auto& entry : linux_mounts::read_mount_table()) {
         std::string host;
         std::string share;
-        if (!linux_mounts::is_network_file_system(entry.type) || !linux_mounts::network_source(entry.source, host, share))
+        if (!linux_mounts::is_network_file_system(entry.type) ||
+            !linux_mounts::network_source(entry.source, host, share))
             continue;
         if (!path_text::equals_ignore_case(host, wanted))
             continue;
@@ -827,14 +830,14 @@ double get_disk_transfer_rate_mbps(const std::string& drive)
     const int failure = system_tools_linux::read_disk_sample(drive, now, error);
     if (failure == 1) {
         VESK_LOG_EVERY(1000, log_level::error, "",
-                       "get_disk_transfer_rate_mbps '" + drive + "' CreateFile failed. Error code : " +
-                           std::to_string(error));
+                       "get_disk_transfer_rate_mbps '" + drive +
+                           "' CreateFile failed. Error code : " + std::to_string(error));
         return 0;
     }
     if (failure == 2) {
         VESK_LOG_EVERY(1000, log_level::error, "",
-                       "get_disk_transfer_rate_mbps '" + drive + "' DeviceIoControl failed. Error code : " +
-                           std::to_string(error));
+                       "get_disk_transfer_rate_mbps '" + drive +
+                           "' DeviceIoControl failed. Error code : " + std::to_string(error));
         return 0;
     }
     const int64_t dt_ms = (now.query_time - stored->second.query_time) / 10000;

@@ -9,9 +9,9 @@
 namespace vesk::system::linux_mounts {
 
 struct mount_entry {
-    std::string source;       // "/dev/sda1", "//server/share", "server:/export"
-    std::string mount_point;  // where it is mounted
-    std::string type;         // "ext4", "cifs", "nfs4", ...
+    std::string source;      // "/dev/sda1", "//server/share", "server:/export"
+    std::string mount_point; // where it is mounted
+    std::string type;        // "ext4", "cifs", "nfs4", ...
 };
 
 // Reads a table in the /proc/self/mounts form (fields separated by blanks, octal escapes such as \040).

@@ -24,12 +24,9 @@ int32_t month_length(int32_t month, int32_t year)
     case 4:
     case 6:
     case 9:
-    case 11:
-        return 30;
-    case 2:
-        return is_leap(year) ? 29 : 28;
-    default:
-        return 31;
+    case 11: return 30;
+    case 2: return is_leap(year) ? 29 : 28;
+    default: return 31;
     }
 }
 
@@ -62,10 +59,10 @@ bool to_local(int64_t seconds, int32_t milliseconds, date_time& out)
 
 } // namespace date_time_detail
 
-date_time::date_time(int16_t year_, int16_t month_, int16_t day_, int16_t day_of_week_, int16_t hour_,
-                     int16_t minute_, int16_t second_, int16_t millisecond_)
-    : year(year_), month(month_), day_of_week(day_of_week_), day(day_), hour(hour_), minute(minute_),
-      second(second_), millisecond(millisecond_)
+date_time::date_time(int16_t year_, int16_t month_, int16_t day_, int16_t day_of_week_, int16_t hour_, int16_t minute_,
+                     int16_t second_, int16_t millisecond_)
+    : year(year_), month(month_), day_of_week(day_of_week_), day(day_), hour(hour_), minute(minute_), second(second_),
+      millisecond(millisecond_)
 {
 }
 
@@ -126,8 +123,7 @@ date_time date_time::from_file_time(int64_t seconds_since_epoch, int32_t millise
 bool date_time::operator==(const date_time& other) const
 {
     return year == other.year && month == other.month && day_of_week == other.day_of_week && day == other.day &&
-           hour == other.hour && minute == other.minute && second == other.second &&
-           millisecond == other.millisecond;
+           hour == other.hour && minute == other.minute && second == other.second && millisecond == other.millisecond;
 }
 
 bool date_time::operator<(const date_time& other) const
@@ -144,8 +140,8 @@ std::string date_time::date_to_string() const
 
 std::string date_time::time_to_string() const
 {
-    return date_time_detail::two_digits(hour) + time_separator + date_time_detail::two_digits(minute) +
-           time_separator + date_time_detail::two_digits(second);
+    return date_time_detail::two_digits(hour) + time_separator + date_time_detail::two_digits(minute) + time_separator +
+           date_time_detail::two_digits(second);
 }
 
 std::string date_time::time_to_string_12h() const

@@ -202,8 +202,10 @@ TEST(auto_parameter, texts_and_condition_forms)
         int property, statement;
         float value, high;
         const char* text;
-    } cases[] = {{2, 2, 3, 1, "Velocity>3"},     {1, 3, 0.2f, 0.8f, "0.2<Lifetime<0.8"},
-                 {1, 2, 0.5f, 1, "Lifetime>0.5"}, {7, 0, 1, 1, "Unknown property==1"},
+    } cases[] = {{2, 2, 3, 1, "Velocity>3"},
+                 {1, 3, 0.2f, 0.8f, "0.2<Lifetime<0.8"},
+                 {1, 2, 0.5f, 1, "Lifetime>0.5"},
+                 {7, 0, 1, 1, "Unknown property==1"},
                  {0, 5, 1, 1, "Unknown condition"}};
     for (const auto& c : cases) {
         cond.property = c.property;

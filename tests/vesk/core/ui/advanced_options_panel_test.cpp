@@ -66,11 +66,16 @@ TEST_F(advanced_options_panel_test, the_panel_is_built_hidden_with_every_control
         const char* text;
     };
     const expected_control expected[] = {
-        {109, type_toggle, "Use Core Paths"},   {110, type_combo, ""},
-        {113, type_toggle, "Debug Output"},     {114, type_toggle, "API"},
-        {128, type_toggle, "Other"},            {132, type_toggle, "Notification"},
-        {133, type_button, "Trigger OpenGL error"}, {134, type_button, "Dump OpenGL state"},
-        {5, type_toggle, "Zlib Compression"},   {12, type_toggle, "restart_on_thread_crash"},
+        {109, type_toggle, "Use Core Paths"},
+        {110, type_combo, ""},
+        {113, type_toggle, "Debug Output"},
+        {114, type_toggle, "API"},
+        {128, type_toggle, "Other"},
+        {132, type_toggle, "Notification"},
+        {133, type_button, "Trigger OpenGL error"},
+        {134, type_button, "Dump OpenGL state"},
+        {5, type_toggle, "Zlib Compression"},
+        {12, type_toggle, "restart_on_thread_crash"},
         {21, type_toggle, config_singleton::menu_settings()[0].label},
         {73, type_toggle, config_singleton::menu_settings().back().label},
         {106, type_slider, "Log File Expiry (days)"},
@@ -129,7 +134,8 @@ TEST_F(advanced_options_panel_test, each_control_changes_its_setting_and_refresh
         double slider;
         uint64_t days;
     };
-    for (const expiry_case& c : {expiry_case{30.0, 30}, expiry_case{7.9, 7}, expiry_case{0.0, 0}, expiry_case{-4.0, 0}}) {
+    for (const expiry_case& c :
+         {expiry_case{30.0, 30}, expiry_case{7.9, 7}, expiry_case{0.0, 0}, expiry_case{-4.0, 0}}) {
         EXPECT_TRUE(send_real(106, c.slider));
         EXPECT_EQ(config_->get_log_file_expiration(), c.days) << c.slider;
     }
@@ -189,10 +195,12 @@ TEST_F(advanced_options_panel_test, the_profiler_setting_switches_the_repository
     monitoring::monitoring_singleton* profiler = monitoring::monitoring_singleton::instance();
     const bool setting_58 = config_singleton::get_menu_setting(58);
     EXPECT_TRUE(send_bool(58, true));
-    EXPECT_EQ(profiler->current_repository(), static_cast<monitoring::repository_version*>(profiler->repository_v2().get()));
+    EXPECT_EQ(profiler->current_repository(),
+              static_cast<monitoring::repository_version*>(profiler->repository_v2().get()));
     EXPECT_TRUE(config_singleton::get_menu_setting(58));
     EXPECT_TRUE(send_bool(58, false));
-    EXPECT_EQ(profiler->current_repository(), static_cast<monitoring::repository_version*>(profiler->repository_v1().get()));
+    EXPECT_EQ(profiler->current_repository(),
+              static_cast<monitoring::repository_version*>(profiler->repository_v1().get()));
     EXPECT_FALSE(config_singleton::get_menu_setting(58));
     send_bool(58, setting_58);
 }

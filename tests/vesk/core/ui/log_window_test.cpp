@@ -376,11 +376,10 @@ TEST_F(log_window_test, screenshot_of_the_logs_window_shows_every_level)
     EXPECT_NE(written[0].find("Logs.png"), std::string::npos);
     VESK_REQUIRE_TOOL(::vesk::test::missing_program("/usr/bin/convert", "imagemagick"));
     // Not blank: the picture holds many colours and its brightness varies.
-    const std::string colours =
-        ::vesk::test::command_output("/usr/bin/identify -format '%k' '" + written[0] + "'");
+    const std::string colours = ::vesk::test::command_output("/usr/bin/identify -format '%k' '" + written[0] + "'");
     EXPECT_GT(std::stoi(colours), 20) << colours;
-    const std::string deviation =
-        ::vesk::test::command_output("/usr/bin/convert '" + written[0] + "' -colorspace Gray -format '%[fx:standard_deviation]' info:");
+    const std::string deviation = ::vesk::test::command_output(
+        "/usr/bin/convert '" + written[0] + "' -colorspace Gray -format '%[fx:standard_deviation]' info:");
     EXPECT_GT(std::stod(deviation), 0.02) << deviation;
     if (const char* keep = std::getenv("VESK_KEEP_SCREENSHOT"))
         ::vesk::test::run_command("cp '" + written[0] + "' '" + std::string(keep) + "'");

@@ -156,7 +156,7 @@ TEST_F(undo_stack_panel_test, rows_are_drawn_in_their_colours)
     push("A");
     push("B");
     manager_->undo();
-    ui_->draw(); // lays the rows out
+    ui_->draw();  // lays the rows out
     now_ += 1000; // past the fade-in
     const std::vector<vglui::item*> rows_drawn = stack_panel()->window()->items();
     ASSERT_EQ(rows_drawn.size(), 3u);

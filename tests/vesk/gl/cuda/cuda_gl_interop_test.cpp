@@ -135,8 +135,8 @@ TEST(cuda_gl_interop, without_device_registration_fails_once_reported_and_nothin
     }
     EXPECT_EQ(count_logged("cudaGraphicsGLRegisterImage failed with error: no CUDA-capable device is detected(100)", 2),
               1);
-    EXPECT_EQ(count_logged("cudaGraphicsGLRegisterBuffer failed with error: no CUDA-capable device is detected(100)", 2),
-              1);
+    EXPECT_EQ(
+        count_logged("cudaGraphicsGLRegisterBuffer failed with error: no CUDA-capable device is detected(100)", 2), 1);
 }
 
 TEST(cuda_gl_interop, a_texture_without_storage_is_refused_by_the_check)

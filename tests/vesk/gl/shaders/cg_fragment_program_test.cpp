@@ -52,8 +52,8 @@ TEST(shader_uniforms_test, declarations_in_source_order)
     std::vector<std::string> names;
     for (const auto& d : declarations)
         names.push_back(d.name);
-    EXPECT_EQ(names, (std::vector<std::string>{"tint", "unused_value", "image", "transform", "palette", "sun",
-                                               "count"}));
+    EXPECT_EQ(names,
+              (std::vector<std::string>{"tint", "unused_value", "image", "transform", "palette", "sun", "count"}));
     EXPECT_EQ(declarations[4].array_size, 3);
     EXPECT_TRUE(declarations[5].is_struct);
     const auto more = parse_uniform_declarations(
@@ -192,14 +192,13 @@ TEST_F(cg_program_test, an_encoded_source_is_decoded_when_the_text_does_not_comp
                                "void encoded_fp() { colour = tint; }\r";
     test::write_file(dir.file("source.glsl"), source);
     // Two pieces, each zlib + XOR 0x5A + base64 with '-' for '/', joined by '*'.
-    const std::string script =
-        "import base64, sys, zlib\n"
-        "text = open(sys.argv[1], 'rb').read()\n"
-        "def enc(b):\n"
-        "    z = bytes(c ^ 0x5A for c in zlib.compress(b))\n"
-        "    return base64.b64encode(z).decode().replace('/', '-')\n"
-        "half = len(text) // 2\n"
-        "sys.stdout.write(enc(text[:half]) + '*' + enc(text[half:]))\n";
+    const std::string script = "import base64, sys, zlib\n"
+                               "text = open(sys.argv[1], 'rb').read()\n"
+                               "def enc(b):\n"
+                               "    z = bytes(c ^ 0x5A for c in zlib.compress(b))\n"
+                               "    return base64.b64encode(z).decode().replace('/', '-')\n"
+                               "half = len(text) // 2\n"
+                               "sys.stdout.write(enc(text[:half]) + '*' + enc(text[half:]))\n";
     test::write_file(dir.file("encode.py"), script);
     const std::string encoded =
         test::command_output("python3 " + dir.file("encode.py") + " " + dir.file("source.glsl"));

@@ -252,13 +252,14 @@ TEST(shape_xml, old_text_in_another_order_and_with_extra_points_reads)
 {
     // Children in another order, an unknown child, a missing draw_ease element, more points than
     // announced, and a colour closed without a blank.
-    const std::string text = "<shape_base>\n<centroid>\n0.25 0.75\n</centroid>\n<legacy>\n<x>\n1\n</x>\n</legacy>\n"
-                             "<num_cp>\n1\n</num_cp>\n<points>\n"
-                             "<control_point>\n<position>\n0.5 0.5\n</position>\n<ease_angle>\n2\n</ease_angle>\n"
-                             "</control_point>\n<control_point>\n<position>\n0.9 0.9\n</position>\n</control_point>\n"
-                             "</points>\n</shape_base>\n"
-                             "<shape_drawing_options>\n<flags>\n3\n</flags>\n<outside_color>\n<color>\n0,0,1,0.5</color>\n"
-                             "</outside_color>\n</shape_drawing_options>\n";
+    const std::string text =
+        "<shape_base>\n<centroid>\n0.25 0.75\n</centroid>\n<legacy>\n<x>\n1\n</x>\n</legacy>\n"
+        "<num_cp>\n1\n</num_cp>\n<points>\n"
+        "<control_point>\n<position>\n0.5 0.5\n</position>\n<ease_angle>\n2\n</ease_angle>\n"
+        "</control_point>\n<control_point>\n<position>\n0.9 0.9\n</position>\n</control_point>\n"
+        "</points>\n</shape_base>\n"
+        "<shape_drawing_options>\n<flags>\n3\n</flags>\n<outside_color>\n<color>\n0,0,1,0.5</color>\n"
+        "</outside_color>\n</shape_drawing_options>\n";
     std::stringstream in(text);
     auto s = create_shape(shape_type_free_bezier);
     shape_drawing_options options;

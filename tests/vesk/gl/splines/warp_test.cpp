@@ -204,7 +204,8 @@ TEST(warp, data_beyond_the_grid_and_bad_text)
         const char* text;
     };
     const case_t cases[] = {
-        {" <warp>  <control_points>  <x_axis_control_points>\n100000\n</x_axis_control_points> </control_points> </warp> "},
+        {" <warp>  <control_points>  <x_axis_control_points>\n100000\n</x_axis_control_points> </control_points> "
+         "</warp> "},
         {" <warp>  <divisors>  <x_axis_divisor>\n2000000000\n</x_axis_divisor> </divisors> </warp> "},
         {" <warp>  <divisors>  <x_axis_divisor>\nten\n</x_axis_divisor> </divisors> </warp> "},
         {" <warp>  <control_points>  <cp_data>  <data>  <row>  <elem>  <x>\nnan\n</x> </elem> </row> </data> "
@@ -295,8 +296,8 @@ TEST_F(warp_drawing_test, a_two_by_two_grid_draws_one_quad_through_the_homograph
     w.render(0.0);
     release(texture);
     EXPECT_EQ(w.strip_indices(), (std::vector<uint32_t>{0, 2, 1, 3}));
-    EXPECT_EQ(at(0.1, 0.95).a, 0);  // cut away at the top left
-    EXPECT_EQ(at(0.9, 0.95).a, 0);  // and right
+    EXPECT_EQ(at(0.1, 0.95).a, 0); // cut away at the top left
+    EXPECT_EQ(at(0.9, 0.95).a, 0); // and right
     EXPECT_EQ(at(0.05, 0.02), (vesk::test::rgba8{255, 0, 0, 255}));
     EXPECT_EQ(at(0.5, 0.9).a, 255);
     EXPECT_EQ(at(0.95, 0.02), (vesk::test::rgba8{0, 255, 0, 255}));

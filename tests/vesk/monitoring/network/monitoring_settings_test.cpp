@@ -49,9 +49,10 @@ TEST_F(settings_test, the_writer_gives_twelve_lines_that_read_back)
     settings->set({5001, 5002, "239.1.2.3", loopback_id});
     std::ostringstream out;
     out << *settings;
-    EXPECT_EQ(out.str(), "<client_send_port>\n5002\n</client_send_port>\n<server_send_port>\n5001\n</server_send_port>\n"
-                         "<multicast_address>\n239.1.2.3\n</multicast_address>\n<local_address>\n" +
-                             std::to_string(loopback_id) + "\n</local_address>\n");
+    EXPECT_EQ(out.str(),
+              "<client_send_port>\n5002\n</client_send_port>\n<server_send_port>\n5001\n</server_send_port>\n"
+              "<multicast_address>\n239.1.2.3\n</multicast_address>\n<local_address>\n" +
+                  std::to_string(loopback_id) + "\n</local_address>\n");
     settings->set(monitoring_settings_values());
     std::istringstream in(out.str() + "\n</monitoring>\n<next_section>");
     in >> *settings;

@@ -2,13 +2,13 @@
 #include "tests/vesk/monitoring/monitoring_test_support.h"
 #include "vesk/core/log_stream.h"
 #include "vesk/monitoring/network/monitoring_settings.h"
-#include "vesk/monitoring/profile_json.h"
 #include "vesk/monitoring/network/profile_publication.h"
 #include "vesk/monitoring/network/profile_publication_clock.h"
-#include "vesk/monitoring/profile_signature.h"
 #include "vesk/monitoring/network/profiler_client.h"
-#include "vesk/monitoring/profiler_repository_v2.h"
 #include "vesk/monitoring/network/profiler_server.h"
+#include "vesk/monitoring/profile_json.h"
+#include "vesk/monitoring/profile_signature.h"
+#include "vesk/monitoring/profiler_repository_v2.h"
 #include "vesk/socket/network_adapter_manager.h"
 #include "vesk/socket/socket_udp.h"
 #include "vesk/timing/clock/clocks.h"
@@ -143,13 +143,17 @@ TEST_F(publication_test, published_datagrams_read_in_python_and_requests_switch_
     test::temp_dir folder;
     VESK_REQUIRE_TOOL(test::missing_program("python3", "python3"));
     test::write_file(folder.file("statistics.json"), statistics);
-    test::write_file(folder.file("check.py"),
-                     "import json, sys\nm = json.load(open(sys.argv[1]))\n"
-                     "e = [x for x in m['l'] if x['m'] == '" + std::to_string(upload) + "'][0]\n"
-                     "ok = m['e'] == '2' and int(m['f']) > 0 and int(e['q']) > 0 and 0 < float(e['n']) <= float(e['o']) "
-                     "<= float(e['p'])\n"
-                     "print('ok' if ok else m)\n");
-    EXPECT_EQ(test::command_output("python3 " + folder.file("check.py") + " " + folder.file("statistics.json")), "ok\n");
+    test::write_file(
+        folder.file("check.py"),
+        "import json, sys\nm = json.load(open(sys.argv[1]))\n"
+        "e = [x for x in m['l'] if x['m'] == '" +
+            std::to_string(upload) +
+            "'][0]\n"
+            "ok = m['e'] == '2' and int(m['f']) > 0 and int(e['q']) > 0 and 0 < float(e['n']) <= float(e['o']) "
+            "<= float(e['p'])\n"
+            "print('ok' if ok else m)\n");
+    EXPECT_EQ(test::command_output("python3 " + folder.file("check.py") + " " + folder.file("statistics.json")),
+              "ok\n");
 
     // The view's request: switch "upload" off; the server answers with a hierarchy showing it off.
     // The client receives elsewhere: the test's listener holds the servers' port.
@@ -174,11 +178,12 @@ TEST_F(publication_test, published_datagrams_read_in_python_and_requests_switch_
         });
     ASSERT_FALSE(hierarchy.empty());
     test::write_file(folder.file("hierarchy.json"), hierarchy);
-    test::write_file(folder.file("check.py"),
-                     "import json, sys\nm = json.load(open(sys.argv[1]))\n"
-                     "t = [x for x in m['g']['j'] if x['h'] == '" + thread_text + "'][0]\n"
-                     "f = [x for x in t['j'] if x['h'] == 'frame'][0]\n"
-                     "print(f['i'], [(x['h'], x['i'], x['j']) for x in f['j']])\n");
+    test::write_file(folder.file("check.py"), "import json, sys\nm = json.load(open(sys.argv[1]))\n"
+                                              "t = [x for x in m['g']['j'] if x['h'] == '" +
+                                                  thread_text +
+                                                  "'][0]\n"
+                                                  "f = [x for x in t['j'] if x['h'] == 'frame'][0]\n"
+                                                  "print(f['i'], [(x['h'], x['i'], x['j']) for x in f['j']])\n");
     EXPECT_EQ(test::command_output("python3 " + folder.file("check.py") + " " + folder.file("hierarchy.json")),
               "true [('upload', 'false', '')]\n");
 
@@ -202,10 +207,12 @@ TEST_F(publication_test, the_client_hands_the_view_the_newest_message_of_each_ki
     send("{\"e\":\"2\",\"f\":\"5\",\"l\":[{\"n\":\"1\",\"o\":\"1\",\"p\":\"1\",\"q\":\"1\",\"m\":\"11\"}]}\n");
     send("garbage");
     send("{\"e\":\"2\",\"f\":\"9\",\"l\":[{\"n\":\"1\",\"o\":\"2\",\"p\":\"3\",\"q\":\"4\",\"m\":\"21\"}]}\n");
-    send("{\"e\":\"2\",\"f\":\"9\",\"l\":[{\"n\":\"1\",\"o\":\"2\",\"p\":\"3\",\"q\":\"4\",\"m\":\"22\"}]}\n"); // second part
+    send(
+        "{\"e\":\"2\",\"f\":\"9\",\"l\":[{\"n\":\"1\",\"o\":\"2\",\"p\":\"3\",\"q\":\"4\",\"m\":\"22\"}]}\n"); // second part
     send("{\"e\":\"2\",\"f\":\"7\",\"l\":\"\"}\n");
     send("{\"e\":\"1\",\"f\":\"3\",\"g\":{\"j\":[{\"h\":\"1\",\"i\":\"true\",\"j\":\"\"}]}}\n");
-    send("[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[");
+    send("[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[["
+         "[[[[[[[[[[[[[[[[[[[[[[[");
     client.poll_messages();
     ASSERT_EQ(statistics.size(), 1u);
     EXPECT_EQ(statistics[0]->time, 9);

@@ -1,9 +1,9 @@
 #include "tests/support/gl_test_support.h"
+#include "vesk/core/log_stream.h"
 #include "vesk/gl/ui/vglui/label.h"
 #include "vesk/gl/ui/vglui/vglui_interface.h"
 #include "vesk/gl/ui/vglui/widget.h"
 #include "vesk/monitoring/profiler_repository_v1.h"
-#include "vesk/core/log_stream.h"
 
 #include <gtest/gtest.h>
 
@@ -88,8 +88,8 @@ TEST_F(code_profiler_window_test, the_window_shows_a_header_then_each_thread_and
     repository_.build_panel(*panel_);
     const auto shown = rows();
     ASSERT_EQ(shown.size(), 6u) << "header, thread, busy, frame, draw, slow (the left-over item is gone)";
-    EXPECT_EQ(texts(shown[0]), (std::vector<std::string>{"Name", "Mean (ms)", "Min (ms)", "Max (ms)", "CPU Usage (%)",
-                                                         "Call / Sec"}));
+    EXPECT_EQ(texts(shown[0]),
+              (std::vector<std::string>{"Name", "Mean (ms)", "Min (ms)", "Max (ms)", "CPU Usage (%)", "Call / Sec"}));
     const std::vector<int32_t> widths = {240, 120, 120, 120, 120, 120};
     for (size_t n = 0; n < widths.size(); ++n) {
         EXPECT_EQ(shown[0][n]->width(), widths[n]);

@@ -44,9 +44,9 @@ std::shared_ptr<server_message> statistics(int64_t time, const std::vector<stat>
     std::string text = "{\"e\":\"2\",\"f\":\"" + std::to_string(time) + "\",\"l\":[";
     for (size_t i = 0; i < entries.size(); ++i) {
         const stat& e = entries[i];
-        text += std::string(i ? "," : "") + "{\"n\":\"" + std::to_string(e.min) + "\",\"o\":\"" + std::to_string(e.max) +
-                "\",\"p\":\"" + std::to_string(e.total) + "\",\"q\":\"" + std::to_string(e.count) + "\",\"m\":\"" +
-                std::to_string(profile_signature(e.path)) + "\"}";
+        text += std::string(i ? "," : "") + "{\"n\":\"" + std::to_string(e.min) + "\",\"o\":\"" +
+                std::to_string(e.max) + "\",\"p\":\"" + std::to_string(e.total) + "\",\"q\":\"" +
+                std::to_string(e.count) + "\",\"m\":\"" + std::to_string(profile_signature(e.path)) + "\"}";
     }
     return parse(text + "]}\n");
 }
@@ -275,7 +275,8 @@ TEST_F(hierarchy_test, plotting_a_row_twice_removes_its_series_and_colours_follo
     ASSERT_TRUE(swatch);
     EXPECT_EQ(swatch->foreground_color(), (vglui::rgba{1, 0, 0, 1}));
     bool plotted = false;
-    view_->inspect([&](view_data&, hierarchy_panel&, plot_panel& plot) { plotted = plot.has_series(sig("1234\\a\\render")); });
+    view_->inspect(
+        [&](view_data&, hierarchy_panel&, plot_panel& plot) { plotted = plot.has_series(sig("1234\\a\\render")); });
     EXPECT_TRUE(plotted);
 
     list->set_selected_item(row_named("render"));

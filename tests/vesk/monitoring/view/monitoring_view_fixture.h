@@ -11,13 +11,13 @@
 #include "vesk/core/log_manager.h"
 #include "vesk/gl/ui/vglui/vglui.h"
 #include "vesk/monitoring/network/monitoring_settings.h"
-#include "vesk/monitoring/profile_json.h"
 #include "vesk/monitoring/network/profile_publication.h"
-#include "vesk/monitoring/profile_signature.h"
 #include "vesk/monitoring/network/profiler_client.h"
+#include "vesk/monitoring/network/profiler_server.h"
+#include "vesk/monitoring/profile_json.h"
+#include "vesk/monitoring/profile_signature.h"
 #include "vesk/monitoring/profiler_recorder.h"
 #include "vesk/monitoring/profiler_repository_v2.h"
-#include "vesk/monitoring/network/profiler_server.h"
 #include "vesk/monitoring/view/profiler_view.h"
 #include "vesk/socket/network_adapter_manager.h"
 #include "vesk/socket/socket_udp.h"
@@ -98,7 +98,8 @@ protected:
 
         repository_ = std::make_shared<profiler_repository_v2>();
         publication_ = std::make_unique<profile_publication>(repository_);
-        view_ = std::make_shared<profiler_view>(publication_->client(), publication_->server(), repository_->recorder());
+        view_ =
+            std::make_shared<profiler_view>(publication_->client(), publication_->server(), repository_->recorder());
         repository_->set_monitoring_view(view_);
         window_ = new vglui::widget("Profiler", base, true, false, false);
         window_->set_min_size(320, 240);
@@ -165,7 +166,10 @@ protected:
     {
         return dynamic_cast<T*>(ui_->get_item(base + offset, type));
     }
-    vglui::list* rows() { return find<vglui::list>(hierarchy_panel::list_offset, vglui::type_list); }
+    vglui::list* rows()
+    {
+        return find<vglui::list>(hierarchy_panel::list_offset, vglui::type_list);
+    }
 
     // The rows' texts with their levels ("name@level").
     std::vector<std::string> row_texts()

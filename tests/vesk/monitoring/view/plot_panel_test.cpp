@@ -79,8 +79,9 @@ TEST(plot_values, recordings_fill_histories_frame_by_frame)
 TEST_F(plot_test, live_samples_draw_in_the_series_colour_over_the_black_grid)
 {
     const uint32_t signature = profile_signature("77\\render");
-    view_->on_hierarchy(parse("{\"e\":\"1\",\"f\":\"1\",\"g\":{\"j\":[{\"h\":\"77\",\"i\":\"true\",\"j\":[{\"h\":\"render\","
-                              "\"i\":\"true\",\"j\":\"\"}]}]}}\n"));
+    view_->on_hierarchy(
+        parse("{\"e\":\"1\",\"f\":\"1\",\"g\":{\"j\":[{\"h\":\"77\",\"i\":\"true\",\"j\":[{\"h\":\"render\","
+              "\"i\":\"true\",\"j\":\"\"}]}]}}\n"));
     frame();
     vglui::list* list = rows();
     ASSERT_TRUE(list && row_named("render"));
@@ -88,8 +89,10 @@ TEST_F(plot_test, live_samples_draw_in_the_series_colour_over_the_black_grid)
     press(hierarchy_panel::plot_unplot_offset);
     // Two periods at 50 % CPU (500 ms of a second), with the default range 0 to 100.
     for (int i = 0; i < 2; ++i) {
-        view_->on_statistics(parse("{\"e\":\"2\",\"f\":\"" + std::to_string(10 + i) + "\",\"l\":[{\"n\":\"1\",\"o\":\"2\","
-                                   "\"p\":\"500\",\"q\":\"250\",\"m\":\"" + std::to_string(signature) + "\"}]}\n"));
+        view_->on_statistics(parse("{\"e\":\"2\",\"f\":\"" + std::to_string(10 + i) +
+                                   "\",\"l\":[{\"n\":\"1\",\"o\":\"2\","
+                                   "\"p\":\"500\",\"q\":\"250\",\"m\":\"" +
+                                   std::to_string(signature) + "\"}]}\n"));
     }
     frame();
     const rect r = plot_item();
@@ -109,7 +112,8 @@ TEST_F(plot_test, live_samples_draw_in_the_series_colour_over_the_black_grid)
     EXPECT_EQ(top->text(), "100");
     top->set_text("250");
     send(plot_panel::axis_label_offset, vglui::event(vglui::type_label, base + plot_panel::axis_label_offset));
-    view_->inspect([](view_data&, hierarchy_panel&, plot_panel& plot) { EXPECT_DOUBLE_EQ(plot.range_maximum(), 250.0); });
+    view_->inspect(
+        [](view_data&, hierarchy_panel&, plot_panel& plot) { EXPECT_DOUBLE_EQ(plot.range_maximum(), 250.0); });
     auto* axis = find<vglui::container>(plot_panel::axis_widget_offset, vglui::type_widget);
     ASSERT_TRUE(axis);
     std::vector<std::string> labels;
@@ -123,11 +127,13 @@ TEST_F(plot_test, live_samples_draw_in_the_series_colour_over_the_black_grid)
     top = find<vglui::label>(plot_panel::axis_label_offset, vglui::type_label);
     top->set_text("250.0004");
     send(plot_panel::axis_label_offset, vglui::event(vglui::type_label, base + plot_panel::axis_label_offset));
-    view_->inspect([](view_data&, hierarchy_panel&, plot_panel& plot) { EXPECT_DOUBLE_EQ(plot.range_maximum(), 250.0); });
+    view_->inspect(
+        [](view_data&, hierarchy_panel&, plot_panel& plot) { EXPECT_DOUBLE_EQ(plot.range_maximum(), 250.0); });
 
     // Choosing "CPU Usage" in the statistic menu takes the maximum 100 and retitles the menu.
     press(plot_panel::first_value_entry_offset + plot_cpu);
-    view_->inspect([](view_data&, hierarchy_panel&, plot_panel& plot) { EXPECT_DOUBLE_EQ(plot.range_maximum(), 100.0); });
+    view_->inspect(
+        [](view_data&, hierarchy_panel&, plot_panel& plot) { EXPECT_DOUBLE_EQ(plot.range_maximum(), 100.0); });
     auto* plot = find<vglui::container>(plot_panel::plot_widget_offset, vglui::type_widget);
     ASSERT_TRUE(plot && plot->menu_bar());
     auto* bar = dynamic_cast<vglui::menu*>(plot->menu_bar().get());
@@ -166,7 +172,8 @@ TEST_F(plot_test, the_network_activity_diagram_line_is_visible)
     window_->set_visible(false);
     diagram->create_window(monitoring_diagram::network_window_id);
     diagram->update_window();
-    auto* window = dynamic_cast<vglui::container*>(ui_->get_item(monitoring_diagram::network_window_id, vglui::type_widget));
+    auto* window =
+        dynamic_cast<vglui::container*>(ui_->get_item(monitoring_diagram::network_window_id, vglui::type_widget));
     ASSERT_TRUE(window);
     window->set_alpha(1.0f);
     vglui::custom_item* line = nullptr;

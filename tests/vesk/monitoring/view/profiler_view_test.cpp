@@ -102,8 +102,8 @@ TEST_F(view_fixture, live_profiles_over_loopback_fill_the_list_cells_and_plot_an
     VESK_REQUIRE_TOOL(::vesk::test::missing_program("/usr/bin/identify", "imagemagick"));
     const std::string size = ::vesk::test::command_output("/usr/bin/identify -format '%w %h' " + written[0]);
     EXPECT_EQ(size.substr(0, 4), std::to_string(window_->width()).substr(0, 4)) << size;
-    const std::string deviation =
-        ::vesk::test::command_output("/usr/bin/convert " + written[0] + " -colorspace Gray -format '%[fx:standard_deviation]' info:");
+    const std::string deviation = ::vesk::test::command_output(
+        "/usr/bin/convert " + written[0] + " -colorspace Gray -format '%[fx:standard_deviation]' info:");
     EXPECT_GT(std::stod(deviation), 0.05) << deviation;
     const std::string colours = ::vesk::test::command_output("/usr/bin/identify -format '%k' " + written[0]);
     EXPECT_GT(std::stoi(colours), 20) << colours;
@@ -157,13 +157,16 @@ TEST_F(view_fixture, record_stays_off_without_live_profiles_or_a_data_file)
     send(profiler_view::record_offset, toggled(base + profiler_view::record_offset, true));
     EXPECT_TRUE(record->value());
     ASSERT_TRUE(repository_->recorder()->is_recording());
-    view_->on_hierarchy(parse("{\"e\":\"1\",\"f\":\"1\",\"g\":{\"j\":[{\"h\":\"42\",\"i\":\"true\",\"j\":[{\"h\":\"io\","
-                              "\"i\":\"true\",\"j\":\"\"}]}]}}\n"));
+    view_->on_hierarchy(
+        parse("{\"e\":\"1\",\"f\":\"1\",\"g\":{\"j\":[{\"h\":\"42\",\"i\":\"true\",\"j\":[{\"h\":\"io\","
+              "\"i\":\"true\",\"j\":\"\"}]}]}}\n"));
     frame();
     const std::string io = std::to_string(profile_signature("42\\io"));
     for (int i = 0; i < 3; ++i)
-        view_->on_statistics(parse("{\"e\":\"2\",\"f\":\"" + std::to_string(5 + i) + "\",\"l\":[{\"n\":\"1\",\"o\":\"2\","
-                                   "\"p\":\"30\",\"q\":\"15\",\"m\":\"" + io + "\"}]}\n"));
+        view_->on_statistics(parse("{\"e\":\"2\",\"f\":\"" + std::to_string(5 + i) +
+                                   "\",\"l\":[{\"n\":\"1\",\"o\":\"2\","
+                                   "\"p\":\"30\",\"q\":\"15\",\"m\":\"" +
+                                   io + "\"}]}\n"));
     record->set_value(false);
     send(profiler_view::record_offset, toggled(base + profiler_view::record_offset, false));
     EXPECT_FALSE(repository_->recorder()->is_recording());
@@ -216,11 +219,11 @@ TEST_F(view_fixture, network_option_fields_store_the_settings_and_reopen_both_en
     std::string text = ::vesk::test::read_file(saved);
     text.replace(text.find("127.0.0.2"), 9, "127.0.0.3");
     ::vesk::test::write_file(folder_.file("other.pm"), text);
-    view_->set_file_chooser([&](const std::string&, const std::vector<std::pair<std::string, std::string>>& filters,
-                                const std::string&) {
-        EXPECT_EQ(filters.at(0).second, "*.pm");
-        return folder_.file("other.pm");
-    });
+    view_->set_file_chooser(
+        [&](const std::string&, const std::vector<std::pair<std::string, std::string>>& filters, const std::string&) {
+            EXPECT_EQ(filters.at(0).second, "*.pm");
+            return folder_.file("other.pm");
+        });
     press(profiler_view::load_settings_offset);
     EXPECT_EQ(monitoring_settings::instance()->get().multicast_address, "127.0.0.3");
     EXPECT_EQ(address->text(), "127.0.0.3");
@@ -319,8 +322,11 @@ TEST_F(view_fixture, a_ten_frame_recording_replays_frame_by_frame_and_live_previ
     EXPECT_TRUE(row_texts().empty());
     auto* profiling = find<vglui::container>(profiler_view::profiling_offset, vglui::type_widget);
     ASSERT_TRUE(profiling && profiling->menu_bar());
-    EXPECT_TRUE(profiling->menu_bar()->get_item(base + profiler_view::open_recording_offset, vglui::type_menu_button)->enabled());
-    EXPECT_FALSE(profiling->menu_bar()->get_item(base + profiler_view::resume_live_offset, vglui::type_menu_button)->enabled());
+    EXPECT_TRUE(profiling->menu_bar()
+                    ->get_item(base + profiler_view::open_recording_offset, vglui::type_menu_button)
+                    ->enabled());
+    EXPECT_FALSE(
+        profiling->menu_bar()->get_item(base + profiler_view::resume_live_offset, vglui::type_menu_button)->enabled());
 
     // A recording that does not load changes nothing.
     ::vesk::test::write_file(path, "{ not json");

@@ -37,7 +37,8 @@ TEST_F(ppm_io, headers_with_comments_grey_and_deep_samples_load_in_file_order)
         {"comments_everywhere", "P6 #a\n#b\n 2 # width\n2\t#height\n255\n" + pixels, plain},
         {"crlf", "P6\r\n2 2\r\n255\n" + pixels, plain},
         // A grey PGM gives equal channels.
-        {"grey", std::string("P5\n2 2\n255\n\x10\x20\x30\xff", 15),
+        {"grey",
+         std::string("P5\n2 2\n255\n\x10\x20\x30\xff", 15),
          {0x10, 0x10, 0x10, 0x20, 0x20, 0x20, 0x30, 0x30, 0x30, 255, 255, 255}},
         // Samples of two bytes (most significant first) are scaled to 8 bits.
         {"sixteen_bit",

@@ -82,11 +82,10 @@ TEST(date_time, day_of_week_makes_values_unequal_but_not_ordered)
 TEST(date_time, order_is_lexicographic_from_year_to_millisecond)
 {
     const date_time base(2022, 5, 30, 1, 10, 20, 30, 400);
-    const date_time later[] = {
-        date_time(2023, 1, 1, 1, 0, 0, 0, 0),     date_time(2022, 6, 1, 1, 0, 0, 0, 0),
-        date_time(2022, 5, 31, 1, 0, 0, 0, 0),    date_time(2022, 5, 30, 1, 11, 0, 0, 0),
-        date_time(2022, 5, 30, 1, 10, 21, 0, 0),  date_time(2022, 5, 30, 1, 10, 20, 31, 0),
-        date_time(2022, 5, 30, 1, 10, 20, 30, 401)};
+    const date_time later[] = {date_time(2023, 1, 1, 1, 0, 0, 0, 0),      date_time(2022, 6, 1, 1, 0, 0, 0, 0),
+                               date_time(2022, 5, 31, 1, 0, 0, 0, 0),     date_time(2022, 5, 30, 1, 11, 0, 0, 0),
+                               date_time(2022, 5, 30, 1, 10, 21, 0, 0),   date_time(2022, 5, 30, 1, 10, 20, 31, 0),
+                               date_time(2022, 5, 30, 1, 10, 20, 30, 401)};
     for (const date_time& value : later) {
         EXPECT_TRUE(base < value) << value.date_to_string() << " " << value.time_to_string();
         EXPECT_TRUE(value > base);
@@ -113,9 +112,9 @@ TEST(date_time, texts)
 
 TEST(date_time, twelve_hour_text_shows_noon_as_pm_and_midnight_as_twelve_am)
 {
-    const std::pair<int16_t, const char*> cases[] = {
-        {0, "2022/05/31 12:05 AM"},  {1, "2022/05/31 01:05 AM"},  {11, "2022/05/31 11:05 AM"},
-        {12, "2022/05/31 12:05 PM"}, {13, "2022/05/31 01:05 PM"}, {23, "2022/05/31 11:05 PM"}};
+    const std::pair<int16_t, const char*> cases[] = {{0, "2022/05/31 12:05 AM"},  {1, "2022/05/31 01:05 AM"},
+                                                     {11, "2022/05/31 11:05 AM"}, {12, "2022/05/31 12:05 PM"},
+                                                     {13, "2022/05/31 01:05 PM"}, {23, "2022/05/31 11:05 PM"}};
     for (const auto& [hour, expected] : cases) {
         EXPECT_EQ(date_time(2022, 5, 31, 2, hour, 5, 59, 0).time_to_string_12h(), expected) << hour;
     }
@@ -136,8 +135,9 @@ TEST(date_time, hour_on_twelve_hour_dial)
 
 TEST(date_time, names_of_months_and_days_with_out_of_range_values)
 {
-    const char* months[] = {"The Ides of March", "Jan", "Feb", "Mar", "Apr", "May", "Jun", "Jul",
-                            "Aug",               "Sep", "Oct", "Nov", "Dec", "The Ides of March"};
+    const char* months[] = {
+        "The Ides of March", "Jan", "Feb", "Mar", "Apr", "May", "Jun", "Jul", "Aug", "Sep", "Oct", "Nov", "Dec",
+        "The Ides of March"};
     for (int16_t month = 0; month <= 13; ++month)
         EXPECT_EQ(ymd(2022, month, 1).month_name(), months[month]) << month;
     EXPECT_EQ(ymd(2022, -3, 1).month_name(), "The Ides of March");
@@ -170,12 +170,11 @@ TEST(date_time, next_and_previous_day_cross_months_and_years)
         date_time from;
         date_time next;
     };
-    const step steps[] = {
-        {ymd(2024, 2, 28), ymd(2024, 2, 29)}, {ymd(2024, 2, 29), ymd(2024, 3, 1)},
-        {ymd(2023, 2, 28), ymd(2023, 3, 1)},  {ymd(1900, 2, 28), ymd(1900, 3, 1)},
-        {ymd(2000, 2, 28), ymd(2000, 2, 29)}, {ymd(2022, 4, 30), ymd(2022, 5, 1)},
-        {ymd(2022, 5, 30), ymd(2022, 5, 31)}, {ymd(2021, 12, 31), ymd(2022, 1, 1)},
-        {ymd(2022, 6, 15), ymd(2022, 6, 16)}};
+    const step steps[] = {{ymd(2024, 2, 28), ymd(2024, 2, 29)}, {ymd(2024, 2, 29), ymd(2024, 3, 1)},
+                          {ymd(2023, 2, 28), ymd(2023, 3, 1)},  {ymd(1900, 2, 28), ymd(1900, 3, 1)},
+                          {ymd(2000, 2, 28), ymd(2000, 2, 29)}, {ymd(2022, 4, 30), ymd(2022, 5, 1)},
+                          {ymd(2022, 5, 30), ymd(2022, 5, 31)}, {ymd(2021, 12, 31), ymd(2022, 1, 1)},
+                          {ymd(2022, 6, 15), ymd(2022, 6, 16)}};
     for (const step& s : steps) {
         EXPECT_EQ(s.from.next_day(), s.next) << s.from.date_to_string();
         EXPECT_EQ(s.next.previous_day(), s.from) << s.next.date_to_string();

@@ -38,16 +38,11 @@ struct shortcut_row {
 };
 
 constexpr shortcut_row shortcuts[] = {
-    {13, 39, false, 6, "Increase X Value (small step)"},
-    {14, 37, false, 6, "Decrease X Value (small step)"},
-    {15, 39, true, 6, "Increase X Value (large step)"},
-    {16, 37, true, 6, "Decrease X Value (large step)"},
-    {17, 38, false, 6, "Increase Y Value (small step)"},
-    {18, 40, false, 6, "Decrease Y Value (small step)"},
-    {19, 38, true, 6, "Increase Y Value (large step)"},
-    {20, 40, true, 6, "Decrease Y Value (large step)"},
-    {21, 34, false, 2, "Select Next Control Point"},
-    {22, 33, false, 2, "Select Previous Control Point"},
+    {13, 39, false, 6, "Increase X Value (small step)"}, {14, 37, false, 6, "Decrease X Value (small step)"},
+    {15, 39, true, 6, "Increase X Value (large step)"},  {16, 37, true, 6, "Decrease X Value (large step)"},
+    {17, 38, false, 6, "Increase Y Value (small step)"}, {18, 40, false, 6, "Decrease Y Value (small step)"},
+    {19, 38, true, 6, "Increase Y Value (large step)"},  {20, 40, true, 6, "Decrease Y Value (large step)"},
+    {21, 34, false, 2, "Select Next Control Point"},     {22, 33, false, 2, "Select Previous Control Point"},
 };
 
 vglui::widget* plain_widget(int32_t layout)
@@ -142,8 +137,8 @@ void curve_editor_interface::set_curve_name(const std::string& name)
     name_ = name;
     if (base_id_ == -1)
         return;
-    vglui::item* panel = vglui::vglui_interface::instance()->get_item(base_id_ + curve_editor_panel_detail::panel,
-                                                                       vglui::type_widget);
+    vglui::item* panel =
+        vglui::vglui_interface::instance()->get_item(base_id_ + curve_editor_panel_detail::panel, vglui::type_widget);
     if (panel)
         panel->set_label(curve_editor_panel_detail::panel_title + name);
 }
@@ -169,8 +164,7 @@ void curve_editor_interface::update_panel()
     vglui::vglui_interface* ui = vglui::vglui_interface::instance();
     const double width = max_x_ - min_x_;
     const double height = max_y_ - min_y_;
-    if (auto* position =
-            dynamic_cast<vglui::slider_2d*>(ui->get_item(base_id_ + d::position, vglui::type_slider_2d))) {
+    if (auto* position = dynamic_cast<vglui::slider_2d*>(ui->get_item(base_id_ + d::position, vglui::type_slider_2d))) {
         if (widget_ != nullptr) {
             const auto& points = widget_->curve_.curve.control_points;
             const int32_t selected = widget_->curve_.curve.selected_point;
@@ -196,8 +190,8 @@ void curve_editor_interface::show_panel()
 {
     if (base_id_ == -1)
         return;
-    vglui::item* panel = vglui::vglui_interface::instance()->get_item(base_id_ + curve_editor_panel_detail::panel,
-                                                                       vglui::type_widget);
+    vglui::item* panel =
+        vglui::vglui_interface::instance()->get_item(base_id_ + curve_editor_panel_detail::panel, vglui::type_widget);
     if (panel)
         panel->set_visible(true);
 }

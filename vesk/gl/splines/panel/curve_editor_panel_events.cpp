@@ -103,13 +103,10 @@ bool curve_editor_interface::on_ui_event(const vglui::event& value)
                 found->second.curve.control_points = received.control_points;
             break;
         }
-        default:
-            break;
+        default: break;
         }
         return true;
-    case ids::import_button:
-        import_curve(value);
-        return true;
+    case ids::import_button: import_curve(value); return true;
     case ids::divisions:
         if (widget_)
             widget_->set_grid_divisions(static_cast<int32_t>(value.d_value));
@@ -122,26 +119,16 @@ bool curve_editor_interface::on_ui_event(const vglui::event& value)
         widget_->reload_current_point();
         store_widget_curve();
         return true;
-    case ids::min_x:
-        min_x_ = value.d_value;
-        return true;
-    case ids::max_x:
-        max_x_ = value.d_value;
-        return true;
-    case ids::min_y:
-        min_y_ = value.d_value;
-        return true;
-    case ids::max_y:
-        max_y_ = value.d_value;
-        return true;
+    case ids::min_x: min_x_ = value.d_value; return true;
+    case ids::max_x: max_x_ = value.d_value; return true;
+    case ids::min_y: min_y_ = value.d_value; return true;
+    case ids::max_y: max_y_ = value.d_value; return true;
     case ids::reset_curve:
         set_view_range(0, 1, 0, 1);
         reset_curve(current_curve_id_);
         refresh_widget();
         return true;
-    case ids::export_button:
-        export_curve(value);
-        return true;
+    case ids::export_button: export_curve(value); return true;
     case ids::ease_points:
         if (widget_)
             widget_->ease_points_enabled_ = value.b_value;

@@ -86,9 +86,18 @@ void auto_parameter_vglui_callback_visitor::apply_float_n(auto_parameter_float_n
         parameter.value[size_t(k)] = float(event_.d_value);
 }
 
-void auto_parameter_vglui_callback_visitor::visit(auto_parameter_float2& parameter) { apply_float_n(parameter); }
-void auto_parameter_vglui_callback_visitor::visit(auto_parameter_float3& parameter) { apply_float_n(parameter); }
-void auto_parameter_vglui_callback_visitor::visit(auto_parameter_float4& parameter) { apply_float_n(parameter); }
+void auto_parameter_vglui_callback_visitor::visit(auto_parameter_float2& parameter)
+{
+    apply_float_n(parameter);
+}
+void auto_parameter_vglui_callback_visitor::visit(auto_parameter_float3& parameter)
+{
+    apply_float_n(parameter);
+}
+void auto_parameter_vglui_callback_visitor::visit(auto_parameter_float4& parameter)
+{
+    apply_float_n(parameter);
+}
 
 void auto_parameter_vglui_callback_visitor::visit(auto_parameter_text& parameter)
 {
@@ -149,8 +158,7 @@ void auto_parameter_vglui_callback_visitor::visit(auto_parameter_color_picker& p
     case 1: parameter.g = float(event_.d_value); break;
     case 2: parameter.b = float(event_.d_value); break;
     case 3:
-        show_color_picker(parameter.s_value, {parameter.r, parameter.g, parameter.b, 1.0}, first_id,
-                          event_.string_id);
+        show_color_picker(parameter.s_value, {parameter.r, parameter.g, parameter.b, 1.0}, first_id, event_.string_id);
         break;
     default: return;
     }
@@ -194,7 +202,7 @@ void auto_parameter_vglui_callback_visitor::visit(auto_parameter_color_interpola
     const int32_t k = index_ - parameter.id;
     const int32_t first_id = event_.id - k;
     // The first colour is components 2 to 4 with its button at 5, the second 6 to 8 with its button at 9.
-    auto apply_component = [&](float (&colour)[3], int32_t component) {
+    auto apply_component = [&](float(&colour)[3], int32_t component) {
         if (component == 0 && event_.type == type_color_picker) {
             colour[0] = float(event_.a_data);
             colour[1] = float(event_.b_data);
@@ -293,12 +301,12 @@ void auto_parameter_vglui_callback_visitor::open_media_dialog(const auto_paramet
     cancel_event.event_type = event_button_pressed;
 
     vglui_interface* ui = vglui_interface::instance();
-    auto* box = new message_box("Media Selection", "", invalid_id, ui->pan(), true,
-                                button_definition("Ok", auto_parameter_callback_detail::media_button_ok, ok_event,
-                                                  message_box::key_enter),
-                                button_definition("Cancel", auto_parameter_callback_detail::media_button_cancel,
-                                                  cancel_event, message_box::key_escape),
-                                content);
+    auto* box = new message_box(
+        "Media Selection", "", invalid_id, ui->pan(), true,
+        button_definition("Ok", auto_parameter_callback_detail::media_button_ok, ok_event, message_box::key_enter),
+        button_definition("Cancel", auto_parameter_callback_detail::media_button_cancel, cancel_event,
+                          message_box::key_escape),
+        content);
     ui->show_message_box(box, true, false);
 }
 

@@ -12,8 +12,7 @@
 
 namespace vesk::vglui::auto_parameter_handler {
 
-auto_parameter_vglui_fill_event_data_visitor::auto_parameter_vglui_fill_event_data_visitor(int32_t index,
-                                                                                           event& target)
+auto_parameter_vglui_fill_event_data_visitor::auto_parameter_vglui_fill_event_data_visitor(int32_t index, event& target)
     : index_(index), event_(target)
 {
 }
@@ -48,9 +47,18 @@ void auto_parameter_vglui_fill_event_data_visitor::fill_float_n(const auto_param
         event_.d_value = parameter.value[size_t(k)];
 }
 
-void auto_parameter_vglui_fill_event_data_visitor::visit(auto_parameter_float2& parameter) { fill_float_n(parameter); }
-void auto_parameter_vglui_fill_event_data_visitor::visit(auto_parameter_float3& parameter) { fill_float_n(parameter); }
-void auto_parameter_vglui_fill_event_data_visitor::visit(auto_parameter_float4& parameter) { fill_float_n(parameter); }
+void auto_parameter_vglui_fill_event_data_visitor::visit(auto_parameter_float2& parameter)
+{
+    fill_float_n(parameter);
+}
+void auto_parameter_vglui_fill_event_data_visitor::visit(auto_parameter_float3& parameter)
+{
+    fill_float_n(parameter);
+}
+void auto_parameter_vglui_fill_event_data_visitor::visit(auto_parameter_float4& parameter)
+{
+    fill_float_n(parameter);
+}
 
 void auto_parameter_vglui_fill_event_data_visitor::visit(auto_parameter_text& parameter)
 {

@@ -165,9 +165,18 @@ void auto_parameter_fill_vglui_visitor::fill_float_n(auto_parameter_float_n<N>& 
     }
 }
 
-void auto_parameter_fill_vglui_visitor::visit(auto_parameter_float2& parameter) { fill_float_n(parameter); }
-void auto_parameter_fill_vglui_visitor::visit(auto_parameter_float3& parameter) { fill_float_n(parameter); }
-void auto_parameter_fill_vglui_visitor::visit(auto_parameter_float4& parameter) { fill_float_n(parameter); }
+void auto_parameter_fill_vglui_visitor::visit(auto_parameter_float2& parameter)
+{
+    fill_float_n(parameter);
+}
+void auto_parameter_fill_vglui_visitor::visit(auto_parameter_float3& parameter)
+{
+    fill_float_n(parameter);
+}
+void auto_parameter_fill_vglui_visitor::visit(auto_parameter_float4& parameter)
+{
+    fill_float_n(parameter);
+}
 
 void auto_parameter_fill_vglui_visitor::visit(auto_parameter_text& parameter)
 {
@@ -240,19 +249,17 @@ void auto_parameter_fill_vglui_visitor::visit(auto_parameter_float_interpolation
         param->set_width(fixed_child_width);
         group->insert_item(param);
     }
-    group->insert_item(auto_parameter_fill_detail::value_slider(first_block_name(mode, true), id + 2,
-                                                                parameter.interpolator.min, parameter.min,
-                                                                parameter.max, true, parameter.is_enabled,
-                                                                fixed_child_width));
+    group->insert_item(auto_parameter_fill_detail::value_slider(
+        first_block_name(mode, true), id + 2, parameter.interpolator.min, parameter.min, parameter.max, true,
+        parameter.is_enabled, fixed_child_width));
     if (mode != interpolation_none)
-        group->insert_item(auto_parameter_fill_detail::value_slider(second_block_name(mode, true), id + 3,
-                                                                    parameter.interpolator.max, parameter.min,
-                                                                    parameter.max, true, parameter.is_enabled,
-                                                                    fixed_child_width));
+        group->insert_item(auto_parameter_fill_detail::value_slider(
+            second_block_name(mode, true), id + 3, parameter.interpolator.max, parameter.min, parameter.max, true,
+            parameter.is_enabled, fixed_child_width));
 }
 
 void auto_parameter_fill_vglui_visitor::fill_float3_interpolation(auto_parameter_float3_interpolation_base& parameter,
-                                                                 bool colour)
+                                                                  bool colour)
 {
     using namespace auto_parameter_visitor_detail;
     widget* group = standard_group(parameter, fixed_group_width);
@@ -269,13 +276,12 @@ void auto_parameter_fill_vglui_visitor::fill_float3_interpolation(auto_parameter
         group->insert_item(param);
     }
     const char* names[3] = {colour ? "R" : "X", colour ? "G" : "Y", colour ? "B" : "Z"};
-    auto block = [&](const char* caption, const float (&values)[3], int32_t first_id) {
+    auto block = [&](const char* caption, const float(&values)[3], int32_t first_id) {
         auto_parameter_fill_detail::add_caption(*group, caption);
         for (int c = 0; c < 3; ++c)
-            group->insert_item(auto_parameter_fill_detail::value_slider(names[c], first_id + c, values[c],
-                                                                        parameter.min[size_t(c)],
-                                                                        parameter.max[size_t(c)], true,
-                                                                        parameter.is_enabled, fixed_child_width));
+            group->insert_item(auto_parameter_fill_detail::value_slider(
+                names[c], first_id + c, values[c], parameter.min[size_t(c)], parameter.max[size_t(c)], true,
+                parameter.is_enabled, fixed_child_width));
     };
     block(first_block_name(mode, false), interpolator.min, id + 2);
     if (colour)

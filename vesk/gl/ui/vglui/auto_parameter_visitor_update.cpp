@@ -48,8 +48,7 @@ void auto_parameter_update_vglui_visitor::set_slider(const auto_parameter& param
         target->set_value(value, true);
 }
 
-void auto_parameter_update_vglui_visitor::select_value(const auto_parameter& parameter, int32_t k,
-                                                       int32_t value) const
+void auto_parameter_update_vglui_visitor::select_value(const auto_parameter& parameter, int32_t k, int32_t value) const
 {
     if (!covers(parameter, k))
         return;

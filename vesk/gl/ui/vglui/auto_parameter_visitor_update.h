@@ -22,7 +22,7 @@
 namespace vesk::vglui {
 class container;
 class item;
-}
+} // namespace vesk::vglui
 
 namespace vesk::vglui::auto_parameter_handler {
 

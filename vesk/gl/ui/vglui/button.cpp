@@ -165,8 +165,7 @@ bool button::mouse_event(const vglui::mouse_event& mouse)
             mark_dirty();
         pressed_ = inside;
         return true;
-    default:
-        return false;
+    default: return false;
     }
 }
 
@@ -217,11 +216,9 @@ void button::on_draw(point origin, float alpha)
             // The same strip as the cached geometry, its texture coordinates scaled as the texture matrix
             // would, handed to the interface's batch.
             const float brightness = is_hot ? 1.2f : 1.0f;
-            const draw_batch::colour_state state = auto_color_
-                                                       ? draw_batch::colour_state{interface_colour, pressed_ ? 2 : 0,
-                                                                                  alpha, brightness, false}
-                                                       : draw_batch::colour_state{own_color(), 2, alpha, brightness,
-                                                                                  false};
+            const draw_batch::colour_state state =
+                auto_color_ ? draw_batch::colour_state{interface_colour, pressed_ ? 2 : 0, alpha, brightness, false}
+                            : draw_batch::colour_state{own_color(), 2, alpha, brightness, false};
             const float fx = float(x), fy = float(y), fw = float(w), fh = float(hgt);
             const float tw = float(found->width()), th = float(found->height());
             const float a = 1, b = 10.0f / tw;
@@ -408,9 +405,12 @@ void sub_list_button::on_draw(point origin, float alpha)
             glRotatef(-45.0f, 0.0f, 0.0f, 1.0f);
         const float hw = float(w / divisor), hh = float(hgt / divisor);
         std::vector<gl::gl_vertex_v2f> points(3);
-        points[0].x = -hw; points[0].y = hh;
-        points[1].x = hw; points[1].y = hh;
-        points[2].x = hw; points[2].y = -hh;
+        points[0].x = -hw;
+        points[0].y = hh;
+        points[1].x = hw;
+        points[1].y = hh;
+        points[2].x = hw;
+        points[2].y = -hh;
         gl::GFX::draw_vertex_array(points, GL_TRIANGLES);
         glPopMatrix();
     };

@@ -57,9 +57,7 @@ bool check_box::mouse_event(const vglui::mouse_event& mouse)
     const point local = mouse.local_position;
     switch (mouse.state) {
     case mouse_state::press:
-    case mouse_state::double_click:
-        pressed_ = true;
-        return true;
+    case mouse_state::double_click: pressed_ = true; return true;
     case mouse_state::release:
         if (pressed_) {
             checked_ = !checked_;
@@ -70,8 +68,7 @@ bool check_box::mouse_event(const vglui::mouse_event& mouse)
     case mouse_state::drag:
         pressed_ = local.x >= 0 && local.x <= width() && local.y >= 0 && local.y <= height();
         return true;
-    default:
-        return false;
+    default: return false;
     }
 }
 

@@ -60,9 +60,7 @@ void color_curves_editor_widget::rebuild_screen_curves()
 {
     const double w = draw_width_;
     const double h = draw_height_;
-    auto map = [&](math::vector<2, double>& v) {
-        v = {v.x() * w + origin_x_, (1.0 - v.y()) * h + origin_y_};
-    };
+    auto map = [&](math::vector<2, double>& v) { v = {v.x() * w + origin_x_, (1.0 - v.y()) * h + origin_y_}; };
     for (size_t c = 0; c < curves_.size(); ++c) {
         std::vector<gl::splines::control_point<2>> keys = gl::splines::make_smooth_control_points(curves_[c]);
         for (gl::splines::control_point<2>& key : keys) {
@@ -224,14 +222,9 @@ bool color_curves_editor_widget::mouse_event(const vglui::mouse_event& mouse)
     if (mouse.button == mouse_button::left) {
         switch (mouse.state) {
         case mouse_state::press:
-        case mouse_state::double_click:
-            add_points(mouse);
-            return true;
-        case mouse_state::drag:
-            move_points(mouse);
-            return true;
-        default:
-            break;
+        case mouse_state::double_click: add_points(mouse); return true;
+        case mouse_state::drag: move_points(mouse); return true;
+        default: break;
         }
     }
     if ((mouse.button == mouse_button::left || mouse.button == mouse_button::right) &&

@@ -40,8 +40,7 @@ void vertex(double x, double y, const std::array<double, 3>& rgb, float alpha)
 }
 
 // A horizontal gradient bar 10 high through the given colours, evenly spaced.
-void gradient_bar(double x, double y, double length, const std::vector<std::array<double, 3>>& colours,
-                  float alpha)
+void gradient_bar(double x, double y, double length, const std::vector<std::array<double, 3>>& colours, float alpha)
 {
     glBegin(GL_TRIANGLE_STRIP);
     for (size_t i = 0; i < colours.size(); ++i) {
@@ -145,7 +144,7 @@ color_picker::color_picker(std::string name, int32_t id) : item(std::move(name),
 rgba color_picker::palette_color(int32_t index)
 {
     static constexpr rgba palette[12] = {
-        {1, 0, 0, 1}, {1, 1, 0, 1}, {0, 1, 0, 1}, {0, 1, 1, 1}, {0, 0, 1, 1}, {1, 0, 1, 1},
+        {1, 0, 0, 1}, {1, 1, 0, 1},       {0, 1, 0, 1},       {0, 1, 1, 1},       {0, 0, 1, 1},       {1, 0, 1, 1},
         {0, 0, 0, 1}, {0.2, 0.2, 0.2, 1}, {0.4, 0.4, 0.4, 1}, {0.6, 0.6, 0.6, 1}, {0.8, 0.8, 0.8, 1}, {1, 1, 1, 1},
     };
     return index >= 0 && index < 12 ? palette[index] : rgba{0, 0, 0, 1};

@@ -77,8 +77,7 @@ bool combo::combo_drop_down::mouse_event(const vglui::mouse_event& mouse)
         if (mouse.state == mouse_state::release)
             send_list_event(event_selection_changed);
         return true;
-    default:
-        return false;
+    default: return false;
     }
 }
 
@@ -340,10 +339,8 @@ bool combo::mouse_event(const vglui::mouse_event& mouse)
         highlighted_index_ = previous_index_ = selected_index_;
         return true;
     case mouse_state::release:
-    case mouse_state::drag:
-        return true;
-    default:
-        return false;
+    case mouse_state::drag: return true;
+    default: return false;
     }
 }
 

@@ -21,7 +21,6 @@ namespace container_draw_detail {
 // The UI fragment program's colour mode for untextured fills (mode 0 samples the texture).
 constexpr int32_t vertex_colour_mode = 4;
 
-
 int32_t half(int32_t value)
 {
     return value / 2;
@@ -137,8 +136,8 @@ void container::container_draw(point origin, float alpha)
                 draw_batch& batch = draw_batch::instance();
                 if (batch.batching()) {
                     // The vertex colours win over the colour call's: the quad carries them.
-                    const draw_batch::colour_state fill{{colour[0], colour[1], colour[2], 1}, 4, background_alpha,
-                                                        1.0f, false};
+                    const draw_batch::colour_state fill{
+                        {colour[0], colour[1], colour[2], 1}, 4, background_alpha, 1.0f, false};
                     batch.add_quad(0, fill, float(origin.x), float(top), float(origin.x + w),
                                    float(origin.y + h_extent), 0, 0, 0, 0);
                     batch.apply_colour({{1, 1, 1, 1}, 4, background_alpha, 1.0f, false});
@@ -152,8 +151,8 @@ void container::container_draw(point origin, float alpha)
                                                      {float(origin.x + w), float(top)},
                                                      {float(origin.x + w), float(origin.y + h_extent)}};
                         for (int i = 0; i < 4; ++i)
-                            vertices[i] = {float(colour[0]), float(colour[1]), float(colour[2]), background_alpha,
-                                           corners[i][0], corners[i][1]};
+                            vertices[i] = {float(colour[0]), float(colour[1]), float(colour[2]),
+                                           background_alpha, corners[i][0],    corners[i][1]};
                     }
                     background_->unmap_buffer();
                     h.set_color({1, 1, 1, 1}, container_draw_detail::vertex_colour_mode, background_alpha, 1.0f);
@@ -205,8 +204,8 @@ void container::container_draw(point origin, float alpha)
         batch.set_friendly(false);
         if (menu_bar_)
             menu_bar_->draw(origin + menu_bar_->position(), a);
-        if (horizontal_bar_shown_ && (horizontal_bar_mode_ == scroll_bar_automatic ||
-                                      horizontal_bar_mode_ == scroll_bar_always))
+        if (horizontal_bar_shown_ &&
+            (horizontal_bar_mode_ == scroll_bar_automatic || horizontal_bar_mode_ == scroll_bar_always))
             horizontal_bar_->draw(origin + horizontal_bar_->position(), a * 0.2f);
         if (vertical_bar_shown_ &&
             (vertical_bar_mode_ == scroll_bar_automatic || vertical_bar_mode_ == scroll_bar_always))
@@ -227,14 +226,24 @@ void container::container_draw(point origin, float alpha)
         bool flipped = false;
         bool transposed = false;
         switch (resize_corner_) {
-        case policy_bottom_left: place = {origin.x, origin.y + h_extent + 2 - ih}; transposed = true; break;
-        case policy_top_left: place = {origin.x, origin.y}; flipped = true; transposed = true; break;
-        case policy_top_right: place = {origin.x + w + 2 - iw, origin.y}; flipped = true; break;
+        case policy_bottom_left:
+            place = {origin.x, origin.y + h_extent + 2 - ih};
+            transposed = true;
+            break;
+        case policy_top_left:
+            place = {origin.x, origin.y};
+            flipped = true;
+            transposed = true;
+            break;
+        case policy_top_right:
+            place = {origin.x + w + 2 - iw, origin.y};
+            flipped = true;
+            break;
         default: break;
         }
         h.set_color({1, 1, 1, 1}, 0, a, brightness);
-        container_draw_detail::draw_skin(style_widget_resize, state_free, float(place.x), float(place.y),
-                                         float(iw - 4), float(ih - 4), flipped, transposed);
+        container_draw_detail::draw_skin(style_widget_resize, state_free, float(place.x), float(place.y), float(iw - 4),
+                                         float(ih - 4), flipped, transposed);
     }
 }
 
@@ -244,8 +253,8 @@ float container::grip_brightness() const
     if (mouse_over_) {
         const point mouse = host().mouse_position() - global_position();
         const point extent = size();
-        if (mouse.x >= extent.x - icon_size_.x + 2 && mouse.x <= extent.x - 2 && mouse.y >= extent.y - icon_size_.y + 2 &&
-            mouse.y <= extent.y - 2)
+        if (mouse.x >= extent.x - icon_size_.x + 2 && mouse.x <= extent.x - 2 &&
+            mouse.y >= extent.y - icon_size_.y + 2 && mouse.y <= extent.y - 2)
             brightness += 0.2f;
     }
     return brightness;
@@ -274,7 +283,8 @@ void container::draw_title_area(point origin, float t, float a)
     const point bar = bar_size();
     if (front && !parent_) {
         const rgba first = h.color_factors(0);
-        h.set_color({first[0] * 0.4, first[1] * 0.4, first[2] * 0.4, 1}, container_draw_detail::vertex_colour_mode, t, 1.0f);
+        h.set_color({first[0] * 0.4, first[1] * 0.4, first[2] * 0.4, 1}, container_draw_detail::vertex_colour_mode, t,
+                    1.0f);
         engine->draw_filled_rectangle(float(origin.x), float(origin.y), float(bar.x), float(bar.y));
         const rgba second = h.color_factors(1);
         const rgba gradient = h.gradient_color();
@@ -322,14 +332,23 @@ void container::draw_title_area(point origin, float t, float a)
         int32_t state = state_free;
         bool pressed = close_pressed_;
         switch (buttons[i]) {
-        case 2: element = style_widget_maximize; pressed = maximize_pressed_; break;
+        case 2:
+            element = style_widget_maximize;
+            pressed = maximize_pressed_;
+            break;
         case 3:
             element = style_widget_minimize;
             state = minimized_ ? state_selected : state_free;
             pressed = minimize_pressed_;
             break;
-        case 4: element = style_widget_info; pressed = info_pressed_; break;
-        case 5: element = folded_ ? style_fold_closed : style_fold_open; pressed = fold_pressed_; break;
+        case 4:
+            element = style_widget_info;
+            pressed = info_pressed_;
+            break;
+        case 5:
+            element = folded_ ? style_fold_closed : style_fold_open;
+            pressed = fold_pressed_;
+            break;
         default: break;
         }
         float brightness = pressed ? 0.8f : 1.0f;

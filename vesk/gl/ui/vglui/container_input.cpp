@@ -15,7 +15,13 @@ namespace vesk::vglui {
 
 namespace container_input_detail {
 
-enum title_button : int32_t { button_close = 1, button_maximize = 2, button_minimize = 3, button_info = 4, button_fold = 5 };
+enum title_button : int32_t {
+    button_close = 1,
+    button_maximize = 2,
+    button_minimize = 3,
+    button_info = 4,
+    button_fold = 5
+};
 
 bool inside(point local, point extent)
 {
@@ -315,8 +321,7 @@ bool container::mouse_event(const vglui::mouse_event& mouse)
             handled = moving_ || resizing_ || close_pressed_ || minimize_pressed_ || info_pressed_ || fold_pressed_;
         }
         break;
-    default:
-        break;
+    default: break;
     }
     if (!handled && !resizing_ && id_ != invalid_id) {
         const point extent = size();
@@ -408,7 +413,7 @@ void container::drag_move(const vglui::mouse_event& mouse)
 
 std::function<container*(container& owner)>& container::title_editor_maker()
 {
-    static std::function<container*(container& owner)> maker;
+    static std::function<container*(container & owner)> maker;
     return maker;
 }
 
@@ -470,7 +475,7 @@ void container::mouse_enter(point local)
     item_host& h = host();
     if (!minimized_ && resizable_ && is_in_resize_handle(local)) {
         cursor_ = (resize_corner_ == policy_top_left || resize_corner_ == policy_bottom_right) ? cursor_size_nwse
-                                                                                              : cursor_size_nesw;
+                                                                                               : cursor_size_nesw;
         resize_hover_ = true;
     } else if (resize_hover_) {
         cursor_ = cursor_arrow;

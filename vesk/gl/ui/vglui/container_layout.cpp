@@ -164,8 +164,7 @@ void container::compute_layout()
         }
         break;
     }
-    default:
-        break;
+    default: break;
     }
 
     if (auto_size_) {
@@ -362,9 +361,8 @@ void container::update_scroll_offsets()
     const int32_t dx = horizontal_bar_shown_
                            ? static_cast<int32_t>(double(content_size_.x - extent.x) * -horizontal_bar_->value())
                            : 0;
-    const int32_t dy = vertical_bar_shown_
-                           ? static_cast<int32_t>(double(content_size_.y - extent.y) * -vertical_bar_->value())
-                           : 0;
+    const int32_t dy =
+        vertical_bar_shown_ ? static_cast<int32_t>(double(content_size_.y - extent.y) * -vertical_bar_->value()) : 0;
     for (item* child : items_)
         child->scroll_offset_ = {dx, dy};
 }
@@ -432,8 +430,7 @@ void container::render_to_image(const std::string& prefix)
         std::vector<uint8_t> flipped(image.data(), image.data() + row * size_t(extent.y));
         for (int32_t y = 0; y < extent.y; ++y)
             std::copy(flipped.begin() + std::ptrdiff_t(row * size_t(extent.y - 1 - y)),
-                      flipped.begin() + std::ptrdiff_t(row * size_t(extent.y - y)),
-                      image.data() + row * size_t(y));
+                      flipped.begin() + std::ptrdiff_t(row * size_t(extent.y - y)), image.data() + row * size_t(y));
         if (!picture::save_png(path, image))
             log_error << log_module("gl.ui") << "container::render_to_image : cannot write " << path
                       << "; check that the folder exists and can be written" << log_end();

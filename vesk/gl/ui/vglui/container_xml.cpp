@@ -71,7 +71,8 @@ std::ostream& container::save(std::ostream& out) const
     write_point("mxs", max_size_);
     write_point("bs", bar_size_);
     out << "<av> " << alpha_ << " </av> ";
-    out << "<eo> " << margin_ << " </eo> " << "<io> " << item_spacing_ << " </io> ";
+    out << "<eo> " << margin_ << " </eo> "
+        << "<io> " << item_spacing_ << " </io> ";
     write_bool("vi", visible_);
     write_bool("bv", bar_visible_);
     write_bool("fi", fixed_);
@@ -84,7 +85,8 @@ std::ostream& container::save(std::ostream& out) const
     write_bool("ar", auto_size_);
     write_bool("re", resizable_);
     write_point("is", icon_size_);
-    out << "<uhsb> " << horizontal_bar_mode_ << " </uhsb> " << "<uvsb> " << vertical_bar_mode_ << " </uvsb> ";
+    out << "<uhsb> " << horizontal_bar_mode_ << " </uhsb> "
+        << "<uvsb> " << vertical_bar_mode_ << " </uvsb> ";
     if (horizontal_bar_) {
         out << "<hsb> ";
         horizontal_bar_->save(out);
@@ -128,8 +130,7 @@ std::istream& container::load(std::istream& in)
         }
         if (!well_formed || body == std::streampos(-1)) {
             log_error << log_module("gl.ui") << "container::load : the <container> element of '" << label_
-                      << "' is malformed or incomplete; the layout was not changed. Check the saved file."
-                      << log_end();
+                      << "' is malformed or incomplete; the layout was not changed. Check the saved file." << log_end();
             in.clear();
             in.seekg(start);
             in.setstate(std::ios::failbit);

@@ -29,8 +29,8 @@ public:
     void on_draw(point origin, float alpha) override
     {
         host().set_color(foreground_color_, 4, float(foreground_color_[3] * alpha), 1.0f);
-        gl::engine::instance()->draw_filled_rectangle(float(origin.x), float(origin.y + height() / 2),
-                                                      float(width()), 1.0f);
+        gl::engine::instance()->draw_filled_rectangle(float(origin.x), float(origin.y + height() / 2), float(width()),
+                                                      1.0f);
     }
 };
 
@@ -38,8 +38,7 @@ constexpr item_filter any_item{false, true, false};
 
 } // namespace contextual_menu_detail
 
-contextual_menu::contextual_menu(std::string name, int32_t id, item* owner)
-    : pop_up_widget(std::move(name), id, owner)
+contextual_menu::contextual_menu(std::string name, int32_t id, item* owner) : pop_up_widget(std::move(name), id, owner)
 {
     hit_everywhere_ = true;
     margin_ = 0;

@@ -63,8 +63,7 @@ uniform int unit_count;
 flat in vec4 batch_parameters;
 in vec2 batch_texel;
 layout(location = 0) out vec4 frag_colour;
-)") +
-                                    ui_shading_function_text + R"(
+)") + ui_shading_function_text + R"(
 void main()
 {
     int unit = int(batch_parameters.w + 0.5);
@@ -133,8 +132,12 @@ bool draw_batch::ensure_program()
     const void* context = gl::gl_context::get_current_context();
     if (context != context_) {
         if (context_ != nullptr && program_ != 0)
-            programs_[context_] = {program_, global_brightness_location_, colour_brightness_location_,
-                                   unit_count_location_, vertex_buffer_, index_buffer_};
+            programs_[context_] = {program_,
+                                   global_brightness_location_,
+                                   colour_brightness_location_,
+                                   unit_count_location_,
+                                   vertex_buffer_,
+                                   index_buffer_};
         context_ = context;
         const auto known = programs_.find(context);
         program_ = 0;
@@ -266,10 +269,10 @@ bool draw_batch::is_friendly(const item& it)
     // The toolkit's classes whose drawing goes through the colour call, the engine's shapes, skin pictures,
     // vertex arrays and texts, or empties the batch before drawing in its own way.
     const std::type_info& kind = typeid(it);
-    return kind == typeid(container) || kind == typeid(widget) || kind == typeid(button) ||
-           kind == typeid(label) || kind == typeid(toggle) || kind == typeid(check_box) ||
-           kind == typeid(slider) || kind == typeid(slider_ltc) || kind == typeid(pan_zoom_slider) ||
-           kind == typeid(combo) || kind == typeid(slider_2d);
+    return kind == typeid(container) || kind == typeid(widget) || kind == typeid(button) || kind == typeid(label) ||
+           kind == typeid(toggle) || kind == typeid(check_box) || kind == typeid(slider) ||
+           kind == typeid(slider_ltc) || kind == typeid(pan_zoom_slider) || kind == typeid(combo) ||
+           kind == typeid(slider_2d);
 }
 
 void draw_batch::check_context()
@@ -342,8 +345,8 @@ uint32_t draw_batch::push_vertex(float x, float y, float s, float t, const std::
     return uint32_t(at / draw_batch_detail::floats_per_vertex);
 }
 
-bool draw_batch::add_quad(uint32_t texture, const colour_state& state, float x0, float y0, float x1, float y1,
-                          float s0, float t0, float s1, float t1)
+bool draw_batch::add_quad(uint32_t texture, const colour_state& state, float x0, float y0, float x1, float y1, float s0,
+                          float t0, float s1, float t1)
 {
     if (!accepting_)
         return false;
@@ -382,8 +385,13 @@ bool draw_batch::take_strip(uint32_t texture, const float* xyst, int32_t vertex_
     // The colour as the direct draw would take it: the current one, whoever set it.
     GLfloat colour[4] = {1, 1, 1, 1};
     glGetFloatv(GL_CURRENT_COLOR, colour);
-    const std::array<float, 8> attributes = {colour[0], colour[1], colour[2], colour[3], float(noted_mode_),
-                                             noted_brightness_, noted_ignore_ ? 1.0f : 0.0f,
+    const std::array<float, 8> attributes = {colour[0],
+                                             colour[1],
+                                             colour[2],
+                                             colour[3],
+                                             float(noted_mode_),
+                                             noted_brightness_,
+                                             noted_ignore_ ? 1.0f : 0.0f,
                                              float(unit_for(texture))};
     return add_strip_attributes(texture, attributes, xyst, vertex_count);
 }
@@ -400,8 +408,14 @@ bool draw_batch::take_flat(bool fan, const float* xy, const float* colours, int3
     GLfloat current[4] = {1, 1, 1, 1};
     if (colours == nullptr)
         glGetFloatv(GL_CURRENT_COLOR, current);
-    std::array<float, 8> attributes = {current[0], current[1], current[2], current[3], float(noted_mode_),
-                                       noted_brightness_, noted_ignore_ ? 1.0f : 0.0f, float(unit_for(0))};
+    std::array<float, 8> attributes = {current[0],
+                                       current[1],
+                                       current[2],
+                                       current[3],
+                                       float(noted_mode_),
+                                       noted_brightness_,
+                                       noted_ignore_ ? 1.0f : 0.0f,
+                                       float(unit_for(0))};
     counts_.flat_quads += uint64_t(vertex_count - 2) / 2;
     uint32_t first = 0;
     for (int32_t i = 0; i < vertex_count; ++i) {
@@ -574,8 +588,9 @@ void draw_batch::flush()
         }
         // The part's vertices lie between its first and the next part's first (drawing order): the driver
         // need not scan the indices for their range.
-        const GLuint last_vertex = i + 1 < segments_.size() ? std::max(segments_[i + 1].first_vertex, part.first_vertex + 1) - 1
-                                                            : vertex_count - 1;
+        const GLuint last_vertex = i + 1 < segments_.size()
+                                       ? std::max(segments_[i + 1].first_vertex, part.first_vertex + 1) - 1
+                                       : vertex_count - 1;
         glDrawRangeElements(GL_TRIANGLES, part.first_vertex, last_vertex, GLsizei(end - part.first_index),
                             GL_UNSIGNED_INT, reinterpret_cast<const void*>(part.first_index * sizeof(uint32_t)));
         ++draw_calls_;

@@ -49,8 +49,7 @@ public:
     // The interface's pass: begin once its UI program is bound (the colour applier sets the current GL
     // colour and program parameters as the interface's colour call does); end draws what is left and
     // stops accepting.
-    void begin(std::function<void(const colour_state&)> apply_colour, float global_brightness,
-               float colour_brightness);
+    void begin(std::function<void(const colour_state&)> apply_colour, float global_brightness, float colour_brightness);
     void end();
     bool accepting() const { return accepting_; }
     // Accepting, and the item being drawn is one whose drawing may be batched (see set_friendly).

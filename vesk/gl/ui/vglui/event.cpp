@@ -140,8 +140,8 @@ void reader::read_text(const std::string& close, std::string& text)
     std::string line;
     bool first = true;
     while (std::getline(in_, line)) {
-        if (line == close || (line.size() == close.size() + 1 && line.back() == '\r' &&
-                              line.compare(0, close.size(), close) == 0)) {
+        if (line == close ||
+            (line.size() == close.size() + 1 && line.back() == '\r' && line.compare(0, close.size(), close) == 0)) {
             token_ = close;
             string_utils::xml_unescape_in_place(text);
             return;
@@ -290,7 +290,8 @@ event::event(int32_t type_p, int32_t id_p, int value)
 {
 }
 
-event::event(int32_t type_p, int32_t id_p, double value) : type(type_p), id(id_p), value_type(value_real), d_value(value)
+event::event(int32_t type_p, int32_t id_p, double value)
+    : type(type_p), id(id_p), value_type(value_real), d_value(value)
 {
 }
 
@@ -331,11 +332,11 @@ event::~event()
 
 bool event::operator==(const event& other) const
 {
-    return type == other.type && event_type == other.event_type && event_name == other.event_name &&
-           id == other.id && string_id == other.string_id && caller_id == other.caller_id &&
-           caller_string_id == other.caller_string_id && value_type == other.value_type && d_value == other.d_value &&
-           i_value == other.i_value && b_value == other.b_value && s_value == other.s_value &&
-           l_value == other.l_value && l_value_ids == other.l_value_ids && external_trigger == other.external_trigger &&
+    return type == other.type && event_type == other.event_type && event_name == other.event_name && id == other.id &&
+           string_id == other.string_id && caller_id == other.caller_id && caller_string_id == other.caller_string_id &&
+           value_type == other.value_type && d_value == other.d_value && i_value == other.i_value &&
+           b_value == other.b_value && s_value == other.s_value && l_value == other.l_value &&
+           l_value_ids == other.l_value_ids && external_trigger == other.external_trigger &&
            cue_trigger == other.cue_trigger && remote_event == other.remote_event &&
            need_remote_update == other.need_remote_update && a_data == other.a_data && b_data == other.b_data &&
            c_data == other.c_data && d_data == other.d_data && s_data == other.s_data &&

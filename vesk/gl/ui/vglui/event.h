@@ -32,11 +32,11 @@ enum event_value_type : int32_t {
 
 struct event {
     event();
-    event(int32_t type, int32_t id);                // value_real, d_value 0
-    event(int32_t type, int32_t id, int value);     // value_integer; d_value mirrors it
-    event(int32_t type, int32_t id, double value);  // value_real
-    event(int32_t type, int32_t id, bool value);    // value_boolean; i_value and d_value mirror it
-    event(const event& other);                      // deep: the undo and redo events are copied too
+    event(int32_t type, int32_t id);               // value_real, d_value 0
+    event(int32_t type, int32_t id, int value);    // value_integer; d_value mirrors it
+    event(int32_t type, int32_t id, double value); // value_real
+    event(int32_t type, int32_t id, bool value);   // value_boolean; i_value and d_value mirror it
+    event(const event& other);                     // deep: the undo and redo events are copied too
     event& operator=(const event& other);
     event(event&& other) noexcept = default;
     event& operator=(event&& other) noexcept = default;
@@ -45,12 +45,12 @@ struct event {
     // Member-wise, the undo and redo events compared by content.
     bool operator==(const event& other) const;
 
-    int32_t type = 0;          // item type id of the raiser; 0 when no item raised it
-    int32_t event_type = -1;   // event kind (6 shortcut key, 12 value changed ...); -1 none
-    std::string event_name;    // name of the raising item
-    int32_t id = -1;           // id of the raising item, or the command id of a shortcut
+    int32_t type = 0;        // item type id of the raiser; 0 when no item raised it
+    int32_t event_type = -1; // event kind (6 shortcut key, 12 value changed ...); -1 none
+    std::string event_name;  // name of the raising item
+    int32_t id = -1;         // id of the raising item, or the command id of a shortcut
     std::string string_id;
-    int32_t caller_id = -1;    // the item on whose behalf the event is sent; -1 none
+    int32_t caller_id = -1; // the item on whose behalf the event is sent; -1 none
     std::string caller_string_id;
     int32_t value_type = value_none;
     double d_value = 0.0;
@@ -63,12 +63,12 @@ struct event {
     bool cue_trigger = false;
     bool remote_event = false;
     bool need_remote_update = false;
-    double a_data = -1.0;      // a shortcut carries ctrl, alt, shift as 0/1 in a, b, c; a colour its RGBA
+    double a_data = -1.0; // a shortcut carries ctrl, alt, shift as 0/1 in a, b, c; a colour its RGBA
     double b_data = -1.0;
     double c_data = -1.0;
     double d_data = -1.0;
     std::string s_data;
-    int32_t mouse_state = -1;  // the interface's mouse state when the event was posted
+    int32_t mouse_state = -1; // the interface's mouse state when the event was posted
     system::key_modifiers_state key_modifiers;
     // The event came over the network (show control, cluster): handlers that would act on the local
     // machine (native dialogs, files) do nothing for it.

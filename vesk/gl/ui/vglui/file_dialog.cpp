@@ -94,10 +94,8 @@ file_dialog_shared& file_dialog_shared_state()
 file_dialog::file_dialog(std::string title, int32_t id, bool modal, button_definition accept_button,
                          button_definition cancel_button, button_definition third_button,
                          std::vector<file_dialog_filter> filters, int32_t mode, std::string initial_folder)
-    : message_box(std::move(title), id, file_dialog_last_position(), modal),
-      mode_(std::clamp(mode, 0, 4)),
-      filters_(std::move(filters)),
-      worker_(std::make_unique<file_dialog_worker>())
+    : message_box(std::move(title), id, file_dialog_last_position(), modal), mode_(std::clamp(mode, 0, 4)),
+      filters_(std::move(filters)), worker_(std::make_unique<file_dialog_worker>())
 {
     filtering_ = !filters_.empty() && mode_ != mode_choose_folder;
     build_computer_root();
@@ -196,8 +194,8 @@ void file_dialog::build_browser_row(widget* inner)
         vglui::button* heading = make_button(column_names[column], column_widths[column], 20, [this, column] {
             file_dialog_shared& shared = file_dialog_shared_state();
             // A click on the sorted column turns its direction; another column sorts ascending.
-            shared.sort_key = shared.sort_key / 2 == column ? column * 2 + (shared.sort_key % 2 == 0 ? 1 : 0)
-                                                            : column * 2;
+            shared.sort_key =
+                shared.sort_key / 2 == column ? column * 2 + (shared.sort_key % 2 == 0 ? 1 : 0) : column * 2;
             update_sort_indicator();
             refresh_list();
         });
@@ -215,7 +213,8 @@ void file_dialog::build_browser_row(widget* inner)
     entry_list_->set_callback([this](const event& value) { on_entries_event(value); });
     right_column_->insert_item(entry_list_);
 
-    notice_ = new vglui::label(filtering_ ? "No items match your search." : "This folder is empty or inaccessible.", invalid_id);
+    notice_ = new vglui::label(filtering_ ? "No items match your search." : "This folder is empty or inaccessible.",
+                               invalid_id);
     notice_->set_visible(false);
     right_column_->insert_item(notice_);
     // Over the empty list, below the headings, not under the list where it would make the column taller.
@@ -315,7 +314,7 @@ void file_dialog::update_sort_indicator()
 vglui::button* file_dialog::header_button(int32_t column) const
 {
     return column >= 0 && column < static_cast<int32_t>(header_buttons_.size()) ? header_buttons_[size_t(column)]
-                                                                                  : nullptr;
+                                                                                : nullptr;
 }
 
 std::string file_dialog::current_path() const
@@ -525,17 +524,14 @@ void file_dialog::on_entries_event(const event& value)
         }
         break;
     }
-    case event_rename:
-        commit_rename(value.caller_id, value.s_value);
-        break;
+    case event_rename: commit_rename(value.caller_id, value.s_value); break;
     case event_drop: {
         const auto row = static_cast<int32_t>(value.c_data);
         if (row >= 0 && row < static_cast<int32_t>(rows_.size()) && rows_[size_t(row)]->is_folder != 0)
             drop_on_folder(rows_[size_t(row)]);
         break;
     }
-    default:
-        break;
+    default: break;
     }
 }
 
@@ -665,8 +661,7 @@ void file_dialog::accept()
             {"replace", "copy", "cancel"}, [this](int32_t answer) { on_overwrite_answer(answer); });
         return;
     }
-    default:
-        break;
+    default: break;
     }
     if (!typed.empty()) {
         const bool folder_modes = mode_ == mode_choose_folder || mode_ == mode_choose_folder_with_files;
@@ -700,15 +695,15 @@ void file_dialog::on_button_3(const event&)
     }
     auto found = std::make_shared<std::vector<std::string>>();
     worker_->post(
-        "Searching", [folders, found](file_dialog_job_context& context) {
+        "Searching",
+        [folders, found](file_dialog_job_context& context) {
             for (const auto& folder : folders) {
                 if (context.cancelled())
                     return;
                 auto root = std::make_shared<system::file_structure>("", folder, true, 0, 0, "File folder", 0, 0);
-                system::system_tools::scan_directory(root, folder, -1,
-                                                     system::file_class_archive | system::file_class_folder |
-                                                         system::file_class_normal,
-                                                     true, false);
+                system::system_tools::scan_directory(
+                    root, folder, -1,
+                    system::file_class_archive | system::file_class_folder | system::file_class_normal, true, false);
                 for (const auto& child : root->children) {
                     if (child->is_folder == 0)
                         found->push_back(file_dialog_model::full_path(*child));
@@ -787,8 +782,8 @@ bool file_dialog::key_event(int32_t key, vglui::key_state key_state)
     using namespace file_dialog_detail;
     if (key_state != key_state::pressed || !open_)
         return message_box::key_event(key, key_state);
-    const bool editing = (path_field_ != nullptr && path_field_->editing()) ||
-                         (name_field_ != nullptr && name_field_->editing());
+    const bool editing =
+        (path_field_ != nullptr && path_field_->editing()) || (name_field_ != nullptr && name_field_->editing());
     if (editing || host().pop_up() != nullptr)
         return widget::key_event(key, key_state);
     const bool ctrl = host().key_modifiers().ctrl;
@@ -809,15 +804,9 @@ bool file_dialog::key_event(int32_t key, vglui::key_state key_state)
         }
         break; // the base chooses the accept button by its key
     }
-    case fd_key_backspace:
-        go_back();
-        return true;
-    case fd_key_left:
-        go_up();
-        return true;
-    case fd_key_right:
-        open_selected_folder();
-        return true;
+    case fd_key_backspace: go_back(); return true;
+    case fd_key_left: go_up(); return true;
+    case fd_key_right: open_selected_folder(); return true;
     case fd_key_f2:
         start_rename();
         widget::key_event(key, key_state);
@@ -825,11 +814,12 @@ bool file_dialog::key_event(int32_t key, vglui::key_state key_state)
     default:
         if (!ctrl && key >= 48 && key <= 90) {
             int32_t first_selected = -1;
-            const std::vector<int32_t> selected = entry_list_ != nullptr ? entry_list_->get_selection()
-                                                                         : std::vector<int32_t>();
+            const std::vector<int32_t> selected =
+                entry_list_ != nullptr ? entry_list_->get_selection() : std::vector<int32_t>();
             if (!selected.empty())
                 first_selected = *std::min_element(selected.begin(), selected.end());
-            const int32_t row = type_ahead_.on_key(static_cast<char>(key), host().now_ms(), row_names(), first_selected);
+            const int32_t row =
+                type_ahead_.on_key(static_cast<char>(key), host().now_ms(), row_names(), first_selected);
             if (row >= 0)
                 select_row(row);
             return true;
@@ -885,8 +875,8 @@ void show_import_folders_dialog(const event& template_event, const std::vector<f
                                 const std::string& initial_folder, int32_t mode, const std::string& title,
                                 const std::string& accept_caption, bool folder_button)
 {
-    auto* dialog = file_dialog::with_buttons(template_event, filters, initial_folder, mode, title, accept_caption,
-                                             folder_button);
+    auto* dialog =
+        file_dialog::with_buttons(template_event, filters, initial_folder, mode, title, accept_caption, folder_button);
     vglui_interface::instance()->show_message_box(dialog, true, false);
 }
 

@@ -122,8 +122,8 @@ void copy_tree(const std::string& source, const std::string& destination, bool m
             return;
         }
         for (const auto& name : names) {
-            copy_tree(system::path_text::make_path(source, name), system::path_text::make_path(destination, name),
-                      move, context, result);
+            copy_tree(system::path_text::make_path(source, name), system::path_text::make_path(destination, name), move,
+                      context, result);
             if (result.cancelled)
                 return;
         }

@@ -21,14 +21,10 @@ using comparator = std::function<bool(const node_ptr&, const node_ptr&)>;
 comparator comparator_for(int32_t sort_key)
 {
     switch (sort_key / 2) {
-    case 1:
-        return [](const node_ptr& a, const node_ptr& b) { return a->last_write_time < b->last_write_time; };
-    case 2:
-        return [](const node_ptr& a, const node_ptr& b) { return a->type < b->type; };
-    case 3:
-        return [](const node_ptr& a, const node_ptr& b) { return a->size < b->size; };
-    default:
-        return name_less;
+    case 1: return [](const node_ptr& a, const node_ptr& b) { return a->last_write_time < b->last_write_time; };
+    case 2: return [](const node_ptr& a, const node_ptr& b) { return a->type < b->type; };
+    case 3: return [](const node_ptr& a, const node_ptr& b) { return a->size < b->size; };
+    default: return name_less;
     }
 }
 

@@ -73,8 +73,8 @@ void file_dialog::build_left_column(widget* row)
     places_list_ = new vglui::list("Bookmarks", invalid_id, true, false, true);
     // Fixed rows: a long place or bookmark text is shortened with "..." instead of widening the column.
     places_list_->set_items_size({item_width, 20});
-    for (int32_t value : {file_dialog_places::place_desktop, file_dialog_places::place_downloads,
-                          file_dialog_places::place_project}) {
+    for (int32_t value :
+         {file_dialog_places::place_desktop, file_dialog_places::place_downloads, file_dialog_places::place_project}) {
         places_list_->insert_item(make_place_item(file_dialog_places::place_text(value), value,
                                                   file_dialog_places::place_folder(value), item_width));
     }
@@ -145,7 +145,8 @@ void file_dialog::post_listing(const std::string& path, bool record_history, boo
     const bool had_current = static_cast<bool>(current_);
     const std::string from = current_path();
     worker_->post(
-        "Reading", [listed, initial, path](file_dialog_job_context& context) {
+        "Reading",
+        [listed, initial, path](file_dialog_job_context& context) {
             // The first folder falls back on the working directory when it is not an existing folder.
             if (initial && !system::system_tools::directory_exists(path))
                 listed->path = file_dialog_model::normalise_path(system::system_tools::get_current_directory());
@@ -231,8 +232,7 @@ void file_dialog::open_place(int32_t value)
 {
     const std::string folder = file_dialog_places::place_folder(value);
     if (folder.empty()) {
-        show_error("The folder of '" + file_dialog_places::place_text(value) +
-                   "' does not exist or is inaccessible.");
+        show_error("The folder of '" + file_dialog_places::place_text(value) + "' does not exist or is inaccessible.");
         return;
     }
     navigate(folder, true);
@@ -376,7 +376,8 @@ void file_dialog::post_periodic_check()
     const std::string path = current_path();
     const bool root = path == file_dialog_computer_label || path == network_label;
     worker_->post(
-        "", [found, path, root](file_dialog_job_context&) {
+        "",
+        [found, path, root](file_dialog_job_context&) {
             found->locations = file_dialog_places::computer_locations();
             if (root)
                 return;
@@ -388,7 +389,8 @@ void file_dialog::post_periodic_check()
             std::string walk = path;
             std::string parent;
             while (file_dialog_model::parent_folder(walk, parent)) {
-                if (system::system_tools::directory_exists(parent) || system::system_tools::is_network_server_path(parent)) {
+                if (system::system_tools::directory_exists(parent) ||
+                    system::system_tools::is_network_server_path(parent)) {
                     found->fallback = parent;
                     return;
                 }

@@ -50,29 +50,22 @@ std::vector<location> computer_locations()
 std::string place_text(int32_t value)
 {
     switch (value) {
-    case place_desktop:
-        return "Desktop";
-    case place_downloads:
-        return "Downloads";
+    case place_desktop: return "Desktop";
+    case place_downloads: return "Downloads";
     case place_project:
         return "Current Project Folder | " +
                file_dialog_model::last_component(system::system_tools::get_current_directory());
-    default:
-        return {};
+    default: return {};
     }
 }
 
 std::string place_folder(int32_t value)
 {
     switch (value) {
-    case place_desktop:
-        return system::system_tools::get_desktop_directory();
-    case place_downloads:
-        return system::system_tools::get_downloads_directory();
-    case place_project:
-        return system::system_tools::get_current_directory();
-    default:
-        return {};
+    case place_desktop: return system::system_tools::get_desktop_directory();
+    case place_downloads: return system::system_tools::get_downloads_directory();
+    case place_project: return system::system_tools::get_current_directory();
+    default: return {};
     }
 }
 

@@ -26,7 +26,8 @@ system::file_structure_ptr make_location_node(const std::string& name, const std
 
 void file_dialog::build_computer_root()
 {
-    computer_root_ = file_dialog_tree_detail::make_location_node(file_dialog_computer_label, file_dialog_computer_label);
+    computer_root_ =
+        file_dialog_tree_detail::make_location_node(file_dialog_computer_label, file_dialog_computer_label);
     // The locations read the mount table and the user's folders: on the worker, like every later refresh.
     // Posted before the first listing, so they are in the tree when that listing is shown.
     auto found = std::make_shared<std::vector<file_dialog_places::location>>();
@@ -96,12 +97,8 @@ void file_dialog::on_tree_event(const event& value)
             expand_tree_item(value.caller_id);
         break;
     }
-    case event_minimize:
-        collapse_tree_item(value.caller_id);
-        break;
-    case event_restore:
-        expand_tree_item(value.caller_id);
-        break;
+    case event_minimize: collapse_tree_item(value.caller_id); break;
+    case event_restore: expand_tree_item(value.caller_id); break;
     case event_drop: {
         const list_item* entry = folder_tree_->row_item(static_cast<int32_t>(value.c_data));
         if (entry == nullptr)
@@ -111,8 +108,7 @@ void file_dialog::on_tree_event(const event& value)
             drop_on_folder(node);
         break;
     }
-    default:
-        break;
+    default: break;
     }
 }
 
@@ -124,7 +120,8 @@ void file_dialog::expand_tree_item(int32_t node_id)
     const std::string folder = file_dialog_model::full_path(*node);
     auto scanned = std::make_shared<std::vector<node_ptr>>();
     worker_->post(
-        "Reading", [folder, scanned](file_dialog_job_context& context) {
+        "Reading",
+        [folder, scanned](file_dialog_job_context& context) {
             context.set_current(folder);
             auto holder = std::make_shared<system::file_structure>("", folder, true, 0, 0, "File folder", 0, 0);
             system::system_tools::scan_directory(holder, folder, 1, system::file_class_folder, false, false);
@@ -218,9 +215,8 @@ void file_dialog::sync_drives(const std::vector<std::pair<std::string, std::stri
             ++child;
             continue;
         }
-        const bool known = std::any_of(children.begin(), children.end(), [&](const node_ptr& node) {
-            return node->path == locations[drive].second;
-        });
+        const bool known = std::any_of(children.begin(), children.end(),
+                                       [&](const node_ptr& node) { return node->path == locations[drive].second; });
         if (!known) {
             insert_child(child, locations[drive]);
             ++child;
@@ -237,7 +233,8 @@ void file_dialog::sync_tree_for_path(const std::string& path)
     const std::string wanted = file_dialog_model::normalise_path(path);
     for (list_item* entry : folder_tree_->row_items()) {
         const node_ptr node = find_node(entry->custom_id());
-        if (!node || node == computer_root_ || file_dialog_model::normalise_path(file_dialog_model::full_path(*node)) != wanted)
+        if (!node || node == computer_root_ ||
+            file_dialog_model::normalise_path(file_dialog_model::full_path(*node)) != wanted)
             continue;
         const list_item* next = folder_tree_->row_item(entry->row_index() + 1);
         const bool shown_open = next != nullptr && next->level() > entry->level();
@@ -247,7 +244,8 @@ void file_dialog::sync_tree_for_path(const std::string& path)
         }
         auto scanned = std::make_shared<std::vector<node_ptr>>();
         worker_->post(
-            "Reading", [wanted, scanned](file_dialog_job_context&) {
+            "Reading",
+            [wanted, scanned](file_dialog_job_context&) {
                 auto holder = std::make_shared<system::file_structure>("", wanted, true, 0, 0, "File folder", 0, 0);
                 system::system_tools::scan_directory(holder, wanted, 1, system::file_class_folder, false, false);
                 *scanned = holder->children;

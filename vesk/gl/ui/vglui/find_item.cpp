@@ -91,8 +91,8 @@ void item_finder::warn_long_way(uint64_t& last_warning_ms, int32_t id, int32_t t
     if (last_warning_ms != 0 && now - last_warning_ms < 1000)
         return;
     last_warning_ms = now == 0 ? 1 : now;
-    std::string text = "VGLUI - looking for an item the long way, ID : " + std::to_string(id) +
-                       " | type : " + std::to_string(type);
+    std::string text =
+        "VGLUI - looking for an item the long way, ID : " + std::to_string(id) + " | type : " + std::to_string(type);
     if (found)
         text += " | name : " + found->label();
     text += repeated_report_note;

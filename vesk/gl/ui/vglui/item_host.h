@@ -208,6 +208,9 @@ public:
 };
 
 // Shorthand for item_host::current().
-inline item_host& host() { return item_host::current(); }
+inline item_host& host()
+{
+    return item_host::current();
+}
 
 } // namespace vesk::vglui

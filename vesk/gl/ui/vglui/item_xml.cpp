@@ -47,7 +47,9 @@ bool read_text(std::istream& in, const std::string& tag, std::string& text)
 
 std::ostream& item::save(std::ostream& out) const
 {
-    auto write_bool = [&out](const char* tag, bool value) { out << "<" << tag << "> " << (value ? 1 : 0) << " </" << tag << "> "; };
+    auto write_bool = [&out](const char* tag, bool value) {
+        out << "<" << tag << "> " << (value ? 1 : 0) << " </" << tag << "> ";
+    };
     auto write_point = [&out](const char* tag, point value) {
         out << "<" << tag << "> " << value.x << " " << value.y << " </" << tag << "> ";
     };
@@ -60,7 +62,8 @@ std::ostream& item::save(std::ostream& out) const
         out << tag << "> ";
     };
     out << "<item>\n";
-    out << "<id> " << id_ << " </id> " << "<st> " << style_ << " </st> ";
+    out << "<id> " << id_ << " </id> "
+        << "<st> " << style_ << " </st> ";
     xml_text::write_text(out, "str_id", string_id_);
     xml_text::write_text(out, "la", label_);
     xml_text::write_text(out, "dl", display_label_);
@@ -84,7 +87,8 @@ std::ostream& item::save(std::ostream& out) const
     write_colour("sc", second_color_);
     write_bool("af", accept_focus_);
     write_bool("cpe", copy_paste_enabled_);
-    out << "<fn> " << font_.name << " </fn> " << "<fs> " << font_.size << " </fs> ";
+    out << "<fn> " << font_.name << " </fn> "
+        << "<fs> " << font_.size << " </fs> ";
     write_bool("ulat", use_label_as_tooltip_);
     out << "</item>\n";
     return out;

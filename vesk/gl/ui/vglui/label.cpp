@@ -45,10 +45,9 @@ label::label(std::string name, int32_t id) : item(name, id)
 }
 
 label::label(const label& other)
-    : item(other), editable_(other.editable_), editing_(other.editing_),
-      char_input_blocked_(other.char_input_blocked_), label_text_lines_(other.label_text_lines_),
-      anchor_pos_(other.anchor_pos_), caret_pos_(other.caret_pos_), blink_counter_(other.blink_counter_),
-      mouse_selecting_(other.mouse_selecting_), text_mode_(other.text_mode_),
+    : item(other), editable_(other.editable_), editing_(other.editing_), char_input_blocked_(other.char_input_blocked_),
+      label_text_lines_(other.label_text_lines_), anchor_pos_(other.anchor_pos_), caret_pos_(other.caret_pos_),
+      blink_counter_(other.blink_counter_), mouse_selecting_(other.mouse_selecting_), text_mode_(other.text_mode_),
       validation_pattern_(other.validation_pattern_), placeholder_text_(other.placeholder_text_),
       search_hover_part_(other.search_hover_part_)
 {
@@ -251,9 +250,7 @@ void label::apply_style(int32_t id)
     case style_error:
     case style_warning:
     case style_none:
-    case style_label_picture:
-        skinless_ = true;
-        break;
+    case style_label_picture: skinless_ = true; break;
     case style_search_field:
         skinless_ = true;
         alignment_ = {1, 0};
@@ -298,8 +295,7 @@ void label::compute_size()
 
 void label::marker_to_line(int32_t marker, int32_t& line_index, int32_t& column) const
 {
-    VESK_ASSERT(marker >= 0 && static_cast<size_t>(marker) <= label_.length(),
-                "label_marker_pos <= label_.length()");
+    VESK_ASSERT(marker >= 0 && static_cast<size_t>(marker) <= label_.length(), "label_marker_pos <= label_.length()");
     marker = std::clamp<int32_t>(marker, 0, static_cast<int32_t>(label_.length()));
     if (!multi_line()) {
         line_index = 0;
@@ -389,11 +385,8 @@ void label::search_field_press(point local)
         send_rename_event();
         set_editing(false);
         break;
-    case search_part_text:
-        set_editing(true);
-        break;
-    default:
-        break;
+    case search_part_text: set_editing(true); break;
+    default: break;
     }
 }
 
@@ -436,7 +429,8 @@ std::ostream& label::save(std::ostream& out) const
     item::save(out);
     out << " </label_item> <editable> " << (editable_ ? 1 : 0) << " </editable> ";
     for (const label_line& line : label_text_lines_) {
-        out << "<label_info_item>\n\n<label_name>\n" << line.label_string_ << "\n</label_name>\n\n<label_width>\n"
+        out << "<label_info_item>\n\n<label_name>\n"
+            << line.label_string_ << "\n</label_name>\n\n<label_width>\n"
             << line.width << " </label_width> </label_info_item>\n";
     }
     out << "<text_mode> " << text_mode_ << " </text_mode> </label>\n";

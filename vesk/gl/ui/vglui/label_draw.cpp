@@ -115,7 +115,8 @@ public:
         if (vertices_)
             vertices_->draw_arrays(GL_TRIANGLE_STRIP, 4, 4);
         const int32_t icon_state =
-            active ? state_selected : (owner_.search_hover_part() == label::search_part_text ? state_mouse_over : state_free);
+            active ? state_selected
+                   : (owner_.search_hover_part() == label::search_part_text ? state_mouse_over : state_free);
         int32_t icon_x = x + w - 3;
         if (const gl::texture_rectangle* icon = h.skin_texture(style_search, icon_state)) {
             gl::texture_rectangle picture = *icon;
@@ -125,9 +126,9 @@ public:
                          float(picture.height()));
         }
         if (!owner_.text().empty()) {
-            if (const gl::texture_rectangle* clear =
-                    h.skin_texture(style_cancel_search,
-                                   owner_.search_hover_part() == label::search_part_clear ? state_mouse_over : state_free)) {
+            if (const gl::texture_rectangle* clear = h.skin_texture(
+                    style_cancel_search,
+                    owner_.search_hover_part() == label::search_part_clear ? state_mouse_over : state_free)) {
                 gl::texture_rectangle picture = *clear;
                 h.set_color(h.color_factors(0), 0, alpha, 1.0f);
                 picture.draw(float(icon_x - 5 - picture.width()), float(y + (hgt - picture.height()) / 2),

@@ -161,9 +161,7 @@ bool label::insert_text(const std::string& text)
         accepted = true;
         break;
     case text_multi_line:
-    case text_word_wrap:
-        accepted = true;
-        break;
+    case text_word_wrap: accepted = true; break;
     case text_decimal:
         inserted = replace_all(inserted, ',', '.');
         accepted = is_number(result.substr(0, first) + inserted + result.substr(first));
@@ -186,9 +184,7 @@ bool label::insert_text(const std::string& text)
         accepted = !validation_regex_ ||
                    std::regex_match(result.substr(0, first) + inserted + result.substr(first), *validation_regex_);
         break;
-    default:
-        accepted = false;
-        break;
+    default: accepted = false; break;
     }
     if (!accepted)
         return false;
@@ -258,8 +254,8 @@ bool label::key_event(int32_t key, vglui::key_state key_state)
             if (anchor_pos_ != caret_pos_) {
                 const int32_t first = std::min(anchor_pos_, caret_pos_);
                 const int32_t count = std::abs(anchor_pos_ - caret_pos_);
-                gl::clipboard::instance()->set_content(
-                    gl::clipboard_data::from_text(label_.substr(static_cast<size_t>(first), static_cast<size_t>(count))));
+                gl::clipboard::instance()->set_content(gl::clipboard_data::from_text(
+                    label_.substr(static_cast<size_t>(first), static_cast<size_t>(count))));
             }
         } else {
             const gl::clipboard_data& content = gl::clipboard::instance()->get_content();
@@ -394,9 +390,7 @@ bool label::key_event(int32_t key, vglui::key_state key_state)
             }
             text_changed = true;
             break;
-        case lkey_tab:
-            handled = tab();
-            break;
+        case lkey_tab: handled = tab(); break;
         case lkey_space:
             if (!pair) {
                 handled = false;
@@ -423,9 +417,7 @@ bool label::key_event(int32_t key, vglui::key_state key_state)
             if (!mods.shift)
                 anchor_pos_ = caret_pos_;
             break;
-        default:
-            handled = false;
-            break;
+        default: handled = false; break;
         }
     } else {
         const int32_t first = std::min(anchor_pos_, caret_pos_);
@@ -437,9 +429,7 @@ bool label::key_event(int32_t key, vglui::key_state key_state)
             anchor_pos_ = caret_pos_ = first;
             text_changed = true;
             break;
-        case lkey_tab:
-            handled = tab();
-            break;
+        case lkey_tab: handled = tab(); break;
         case lkey_space:
             if (!pair) {
                 handled = false;
@@ -484,9 +474,7 @@ bool label::key_event(int32_t key, vglui::key_state key_state)
             else
                 anchor_pos_ = caret_pos_ = key == lkey_left ? first : last;
             break;
-        default:
-            handled = false;
-            break;
+        default: handled = false; break;
         }
     }
     if (!handled) {
@@ -596,11 +584,8 @@ bool label::mouse_event(const vglui::mouse_event& mouse)
         if (mouse.state == mouse_state::release)
             mouse_selecting_ = false;
         return true;
-    case mouse_state::double_click:
-        select_word_at(local);
-        return true;
-    default:
-        return false;
+    case mouse_state::double_click: select_word_at(local); return true;
+    default: return false;
     }
 }
 

@@ -157,8 +157,7 @@ bool line::mouse_event(const vglui::mouse_event& mouse)
             send_event(std::move(clicked));
         }
         return true;
-    default:
-        return false;
+    default: return false;
     }
 }
 

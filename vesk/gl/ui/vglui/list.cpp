@@ -775,11 +775,8 @@ bool list::mouse_event(const vglui::mouse_event& mouse)
         }
         clear_gesture();
         return true;
-    case mouse_state::drag:
-        start_row_drag(mouse);
-        return false;
-    default:
-        return false;
+    case mouse_state::drag: start_row_drag(mouse); return false;
+    default: return false;
     }
 }
 
@@ -852,9 +849,7 @@ void list::process_event(const event& value)
     if (value.id != id_)
         return;
     switch (value.event_type) {
-    case event_selection_changed:
-        apply_selection_event(value);
-        break;
+    case event_selection_changed: apply_selection_event(value); break;
     case event_selection_moved:
         apply_selection_event(value);
         move_selection(int32_t(value.a_data), value.c_data > 0.5, value.d_data > 0.5);
@@ -864,8 +859,7 @@ void list::process_event(const event& value)
         if (list_item* row = get_current_item())
             row->set_label(value.s_value);
         break;
-    default:
-        break;
+    default: break;
     }
 }
 
@@ -875,11 +869,10 @@ std::ostream& list::save(std::ostream& out) const
 {
     out << "<list>\n<list_container> ";
     container::save(out);
-    out << " </list_container> <selected> " << current_index_ << " </selected> <selection_mode> "
-        << selection_mode_ << " </selection_mode> <editable> " << (editable_ ? 1 : 0)
-        << " </editable> <items_draggable> " << (items_draggable_ ? 1 : 0)
-        << " </items_draggable> <allow_internal_drops> " << (allow_internal_drops_ ? 1 : 0)
-        << " </allow_internal_drops> <auto_size_mode> " << (auto_size_mode_ ? 1 : 0)
+    out << " </list_container> <selected> " << current_index_ << " </selected> <selection_mode> " << selection_mode_
+        << " </selection_mode> <editable> " << (editable_ ? 1 : 0) << " </editable> <items_draggable> "
+        << (items_draggable_ ? 1 : 0) << " </items_draggable> <allow_internal_drops> "
+        << (allow_internal_drops_ ? 1 : 0) << " </allow_internal_drops> <auto_size_mode> " << (auto_size_mode_ ? 1 : 0)
         << " </auto_size_mode> <items_size> " << items_size_.x << " " << items_size_.y << " </items_size> ";
     for (int32_t entry : selection_)
         out << "<msi> " << entry << "</msi> ";

@@ -173,11 +173,10 @@ void list::drop(const drag_data& drag, point local)
         drag_leave();
         return;
     }
-    const bool by_id = std::find(accepted_drop_ids_.begin(), accepted_drop_ids_.end(), drag.source_id) !=
-                       accepted_drop_ids_.end();
-    const bool by_name =
-        std::find(accepted_drop_string_ids_.begin(), accepted_drop_string_ids_.end(), drag.source_string_id) !=
-        accepted_drop_string_ids_.end();
+    const bool by_id =
+        std::find(accepted_drop_ids_.begin(), accepted_drop_ids_.end(), drag.source_id) != accepted_drop_ids_.end();
+    const bool by_name = std::find(accepted_drop_string_ids_.begin(), accepted_drop_string_ids_.end(),
+                                   drag.source_string_id) != accepted_drop_string_ids_.end();
     if (by_id || by_name) {
         const int32_t target = list_rows::row_at(*this, local);
         if (const list_item* row = row_item(target)) {

@@ -94,8 +94,7 @@ bool list_item::mouse_event(const vglui::mouse_event& mouse)
         if (icon_pressed_)
             icon_hot_ = on_icon(mouse.local_position);
         return true;
-    default:
-        return false;
+    default: return false;
     }
 }
 

@@ -112,7 +112,6 @@ void remove_child_rows(container& list, item* row_item)
     remove_rows(list, child_rows(list, row_item));
 }
 
-
 void send_fold_event(container& list, item* row_item)
 {
     event value;
@@ -210,7 +209,10 @@ void drop_index(container& list, point local, int32_t& index, bool& after)
         return;
     auto along = [vertical_axis](const item* it) { return vertical_axis ? it->position().y : it->position().x; };
     auto extent_of = [vertical_axis](const item* it) { return vertical_axis ? it->height() : it->width(); };
-    auto mid = [&](int32_t r) { const item* w = list.item_at(r); return along(w) + extent_of(w) / 2; };
+    auto mid = [&](int32_t r) {
+        const item* w = list.item_at(r);
+        return along(w) + extent_of(w) / 2;
+    };
     int32_t last = -1;
     for (int32_t r = count - 1; r >= 0; --r)
         if (list.item_at(r)->visible_flag()) {

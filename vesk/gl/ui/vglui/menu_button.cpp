@@ -102,8 +102,8 @@ void menu_button::compute_size()
     if (size_locked_)
         return;
     size_locked_ = true;
-    compute_menu_entry_size(*this, display_label_, label_size_, size_, min_size_, max_size_, auto_size_,
-                            shortcut_text_, shortcut_size_.x, true);
+    compute_menu_entry_size(*this, display_label_, label_size_, size_, min_size_, max_size_, auto_size_, shortcut_text_,
+                            shortcut_size_.x, true);
     if (parent_)
         static_cast<item*>(parent_)->compute_size();
     size_locked_ = false;
@@ -127,8 +127,7 @@ void menu_button::on_draw(point origin, float alpha)
     const int32_t y = origin.y + s.y / 2 + f / 2;
     h.draw_text(label_image_, origin.x + 4, y, display_label_, alpha, font_, zoomable_);
     if (!shortcut_text_.empty())
-        h.draw_text(shortcut_image_, origin.x + s.x - shortcut_size_.x - 4, y, shortcut_text_, alpha, font_,
-                    zoomable_);
+        h.draw_text(shortcut_image_, origin.x + s.x - shortcut_size_.x - 4, y, shortcut_text_, alpha, font_, zoomable_);
 }
 
 void menu_button::chosen(int32_t caller_id, const std::string& caller_string_id)

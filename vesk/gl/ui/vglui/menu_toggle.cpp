@@ -35,8 +35,8 @@ void menu_toggle::compute_size()
     if (size_locked_)
         return;
     size_locked_ = true;
-    compute_menu_entry_size(*this, display_label_, label_size_, size_, min_size_, max_size_, auto_size_,
-                            shortcut_text_, shortcut_size_.x, false);
+    compute_menu_entry_size(*this, display_label_, label_size_, size_, min_size_, max_size_, auto_size_, shortcut_text_,
+                            shortcut_size_.x, false);
     if (parent_)
         static_cast<item*>(parent_)->compute_size();
     size_locked_ = false;
@@ -48,8 +48,8 @@ void menu_toggle::draw_texts(point origin, float alpha)
     const int32_t y = origin.y + height() / 2 + f / 2;
     host().draw_text(label_image_, origin.x + 4, y, display_label_, alpha, font_, zoomable_);
     if (!shortcut_text_.empty())
-        host().draw_text(shortcut_image_, origin.x + width() - shortcut_size_.x - 4, y, shortcut_text_, alpha,
-                         font_, zoomable_);
+        host().draw_text(shortcut_image_, origin.x + width() - shortcut_size_.x - 4, y, shortcut_text_, alpha, font_,
+                         zoomable_);
 }
 
 void menu_toggle::on_draw(point origin, float alpha)
@@ -61,8 +61,8 @@ void menu_toggle::on_draw(point origin, float alpha)
     const rgba factors = h.color_factors(0);
     h.set_color(checked_ ? factors : rgba{0.1, 0.1, 0.1, 1}, 4, alpha, 1.0f);
     engine->draw_filled_rectangle(x, y, w, ht);
-    const rgba inner = checked_ ? rgba{0.4 * factors[0], 0.4 * factors[1], 0.4 * factors[2], 1}
-                                : alternate_row_color(*this);
+    const rgba inner =
+        checked_ ? rgba{0.4 * factors[0], 0.4 * factors[1], 0.4 * factors[2], 1} : alternate_row_color(*this);
     h.set_color(inner, 4, alpha, 1.0f);
     engine->draw_filled_rectangle(x + 1, y + 1, w - 2, ht - 2);
     if (hovered_) {

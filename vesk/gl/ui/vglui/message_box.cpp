@@ -11,8 +11,8 @@ namespace vesk::vglui {
 message_box::message_box(std::string title, std::string text, int32_t id, point position, bool modal,
                          button_definition b1, button_definition b2, button_definition b3, button_definition b4,
                          item* content)
-    : widget(title, id, true, true, false, position), title_(std::move(title)), text_(std::move(text)),
-      modal_(modal), content_(content), definitions_{std::move(b1), std::move(b2), std::move(b3), std::move(b4)}
+    : widget(title, id, true, true, false, position), title_(std::move(title)), text_(std::move(text)), modal_(modal),
+      content_(content), definitions_{std::move(b1), std::move(b2), std::move(b3), std::move(b4)}
 {
     setup_window();
     build_children();
@@ -20,8 +20,8 @@ message_box::message_box(std::string title, std::string text, int32_t id, point 
 
 message_box::message_box(std::string title, std::string text, int32_t id, point position, bool modal,
                          button_definition b1, button_definition b2, button_definition b3, item* content)
-    : message_box(std::move(title), std::move(text), id, position, modal, std::move(b1), std::move(b2),
-                  std::move(b3), button_definition(), content)
+    : message_box(std::move(title), std::move(text), id, position, modal, std::move(b1), std::move(b2), std::move(b3),
+                  button_definition(), content)
 {
 }
 
@@ -115,10 +115,22 @@ const button_definition* message_box::definition(int32_t number) const
     return &definitions_[size_t(number - 1)];
 }
 
-void message_box::on_button_1(const event&) { choose(1); }
-void message_box::on_button_2(const event&) { choose(2); }
-void message_box::on_button_3(const event&) { choose(3); }
-void message_box::on_button_4(const event&) { choose(4); }
+void message_box::on_button_1(const event&)
+{
+    choose(1);
+}
+void message_box::on_button_2(const event&)
+{
+    choose(2);
+}
+void message_box::on_button_3(const event&)
+{
+    choose(3);
+}
+void message_box::on_button_4(const event&)
+{
+    choose(4);
+}
 
 void message_box::press(int32_t number, const event& value)
 {

@@ -46,8 +46,8 @@ bool interface_running(const std::string& text)
 // at_pointer: the box opens at the interface's mouse position, read only once the interface is known to
 // run: asking the singleton before would create an interface as a side effect (one that installs itself as
 // the host and keeps the box for whoever uses the interface next).
-void ask(const std::string& title, const std::string& text, int32_t box_id, point position, bool at_pointer,
-         bool modal, const event& ok_event)
+void ask(const std::string& title, const std::string& text, int32_t box_id, point position, bool at_pointer, bool modal,
+         const event& ok_event)
 {
     if (!interface_running(text))
         return;
@@ -73,8 +73,8 @@ void install_confirmation_presenters()
     button::set_confirmation_presenter([](const confirmation_request& request) {
         ask(request.title, request.text, request.id, request.position, false, request.modal, request.ok_event);
     });
-    combo::default_confirmation_hook() = [](const std::string& title, const std::string& message,
-                                            const event& confirm, const event&) {
+    combo::default_confirmation_hook() = [](const std::string& title, const std::string& message, const event& confirm,
+                                            const event&) {
         // Cancel needs no event: the combo kept showing its old selection while the question was open.
         ask(title, message, invalid_id, point(), true, true, confirm);
     };

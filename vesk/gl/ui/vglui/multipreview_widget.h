@@ -26,8 +26,7 @@ public:
     static constexpr int32_t text_size = 11;
     static constexpr const char* text_font = "default_font";
 
-    multipreview_widget(std::string name, int32_t id, int32_t preview_id, bool visible, bool bar_visible,
-                        bool fixed);
+    multipreview_widget(std::string name, int32_t id, int32_t preview_id, bool visible, bool bar_visible, bool fixed);
     ~multipreview_widget() override = default;
 
     int32_t type() const override { return type_multipreview; }

@@ -63,8 +63,7 @@ bool pan_zoom_slider::accept_window(double low, double high, const char* operati
     if (!VESK_ASSERT(low < high, "low_value_ < high_value_")) {
         log_error << log_module("vglui") << "pan-zoom slider " << id_ << ": " << operation << " refused the window "
                   << low << " to " << high << "; the window stays " << low_value_ << " to " << high_value_
-                  << ". Give a start below the end, inside " << min_value_ << " to " << max_value_ << "."
-                  << log_end();
+                  << ". Give a start below the end, inside " << min_value_ << " to " << max_value_ << "." << log_end();
         return false;
     }
     low_value_ = low;
@@ -289,8 +288,7 @@ bool pan_zoom_slider::mouse_event(const vglui::mouse_event& mouse)
             high_value_ = std::min(high_value_ + s, max_value_);
         }
         if (mapped) {
-            const double t =
-                min_value_ + double(mouse.local_position.x - knob_size_) / double(pixels) * range;
+            const double t = min_value_ + double(mouse.local_position.x - knob_size_) / double(pixels) * range;
             double o = t - (low_value_ + (high_value_ - low_value_) * 0.5);
             if (low_value_ + o < min_value_)
                 o = min_value_ - low_value_;

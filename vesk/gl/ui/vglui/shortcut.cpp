@@ -186,8 +186,8 @@ void filter_shortcuts(const std::vector<key_shortcut>& in, const std::string& qu
             out.push_back(record);
 }
 
-std::map<int, std::vector<key_shortcut>> filter_container_shortcuts(
-    const std::map<int, std::vector<key_shortcut>>& lists, const std::string& query)
+std::map<int, std::vector<key_shortcut>>
+filter_container_shortcuts(const std::map<int, std::vector<key_shortcut>>& lists, const std::string& query)
 {
     if (query.empty())
         return lists;
@@ -290,7 +290,8 @@ bool read_record(std::istream& in, key_shortcut& record)
         std::string closing;
         in >> closing;
         ok = assert_check(closing == close, (std::string("token == ::std::string( \"") + close + "\" )").c_str(),
-                          __FILE__, __LINE__, nullptr) && ok;
+                          __FILE__, __LINE__, nullptr) &&
+             ok;
     };
     while (in.good() && token != "</ski>") {
         if (!(in >> token))
@@ -312,7 +313,8 @@ bool read_record(std::istream& in, key_shortcut& record)
                 std::string closing;
                 in >> closing;
                 ok = assert_check(closing == "</ski_kms>", "token == ::std::string( \"</ski_kms>\" )", __FILE__,
-                                  __LINE__, nullptr) && ok;
+                                  __LINE__, nullptr) &&
+                     ok;
             }
         }
     }
@@ -345,13 +347,15 @@ bool read_global_shortcuts(std::istream& in, std::vector<key_shortcut>& records)
         ok = shortcut_text::read_record(in, record) && ok;
         in >> token;
         ok = assert_check(token == "</gk_ski>", "token == ::std::string( \"</gk_ski>\" )", __FILE__, __LINE__,
-                          nullptr) && ok;
+                          nullptr) &&
+             ok;
         records.push_back(std::move(record));
     }
     // The older writer put a stray ">" after the block's closing tag: a caller reading on skips it as an
     // unknown token.
     if (!assert_check(token == "</global_key>", "token == ::std::string( \"</global_key>\" )", __FILE__, __LINE__,
-                      nullptr) || !ok) {
+                      nullptr) ||
+        !ok) {
         shortcut_text::report("read_global_shortcuts : the <global_key> list of global shortcuts is broken; the "
                               "shortcuts read so far are kept, check them in the shortcut panel.");
         in.setstate(std::ios::failbit);

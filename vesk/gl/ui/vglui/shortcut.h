@@ -39,10 +39,10 @@ struct key_shortcut {
     // Bit n set: fires when the dispatcher's key state is n (1 first press, 2 repeat, 3 release).
     // The usual value 2 is "first press only"; 6 adds the repeats.
     uint32_t key_states = 2;
-    std::string text;   // kept empty; nothing reads it
-    std::string name;   // "Delete", "Save Incremental"
-    std::string scope;  // the group the shortcut panel shows it in ("Global")
-    bool active_in_modal = false;  // still fires while a modal message box is open
+    std::string text;             // kept empty; nothing reads it
+    std::string name;             // "Delete", "Save Incremental"
+    std::string scope;            // the group the shortcut panel shows it in ("Global")
+    bool active_in_modal = false; // still fires while a modal message box is open
 };
 
 // The record as the interface's keyboard part names it.
@@ -70,8 +70,8 @@ std::string key_name(int32_t key);
 void filter_shortcuts(const std::vector<key_shortcut>& in, const std::string& query, std::vector<key_shortcut>& out);
 // The container lists filtered the same way: an empty query gives a copy of the map; any other query gives,
 // per container, the matching records, leaving out containers without a match.
-std::map<int, std::vector<key_shortcut>> filter_container_shortcuts(
-    const std::map<int, std::vector<key_shortcut>>& lists, const std::string& query);
+std::map<int, std::vector<key_shortcut>>
+filter_container_shortcuts(const std::map<int, std::vector<key_shortcut>>& lists, const std::string& query);
 // Adding to a list: the first record that is the same shortcut is erased, then the record is appended.
 void add_shortcut_to_list(std::vector<key_shortcut>& list, const key_shortcut& record);
 

@@ -59,8 +59,7 @@ void skin::load_texture(std::string path, int32_t element, int32_t state)
         set_texture(std::move(texture), element, state, 0);
 }
 
-void skin::set_texture(std::unique_ptr<gl::texture_rectangle> texture, int32_t element, int32_t state,
-                       int32_t variant)
+void skin::set_texture(std::unique_ptr<gl::texture_rectangle> texture, int32_t element, int32_t state, int32_t variant)
 {
     if (!texture || !texture->is_valid())
         return;

@@ -43,8 +43,7 @@ void slider::register_tags()
 }
 
 slider::slider(std::string name, int32_t id, double value, double min_value, double max_value)
-    : item(std::move(name), id), value_(value), default_value_(value), min_value_(min_value),
-      max_value_(max_value)
+    : item(std::move(name), id), value_(value), default_value_(value), min_value_(min_value), max_value_(max_value)
 {
     alignment_ = {1, 0};
     update_text();
@@ -142,8 +141,8 @@ std::string slider::tooltip() const
         text << std::setprecision(8) << value;
         return text.str();
     };
-    std::string text = label_ + "\nvalue : " + number(value_) + "\nmin : " + number(min_value_) +
-                       "\nmax : " + number(max_value_);
+    std::string text =
+        label_ + "\nvalue : " + number(value_) + "\nmin : " + number(min_value_) + "\nmax : " + number(max_value_);
     if (!tooltip_.empty())
         text += "\n" + tooltip_;
     return text;
@@ -257,7 +256,7 @@ bool slider::mouse_event(const vglui::mouse_event& mouse)
                 send_value_event(false, true);
             }
             gesture_.press_origin = vertical_ ? point(mouse.position.x, mouse.position.y - mouse.local_position.y)
-                                      : point(mouse.position.x - mouse.local_position.x, mouse.position.y);
+                                              : point(mouse.position.x - mouse.local_position.x, mouse.position.y);
             old_value_ = value_;
             if (scroll_look) {
                 pressed_part_ = scroll_part_at(mouse.local_position);

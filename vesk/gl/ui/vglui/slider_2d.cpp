@@ -138,8 +138,7 @@ void slider_2d::send_value_event(bool need_remote_update, bool b_value)
     slider_common::send_value(*this, value_event_base(value_), need_remote_update, b_value);
 }
 
-void slider_2d::send_undoable_value_event(bool need_remote_update, bool b_value, const event& undo,
-                                          const event& redo)
+void slider_2d::send_undoable_value_event(bool need_remote_update, bool b_value, const event& undo, const event& redo)
 {
     slider_common::send_value(*this, value_event_base(value_), need_remote_update, b_value, &undo, &redo);
 }

@@ -25,8 +25,8 @@ bool opens_value_editor(int32_t key, vglui::key_state key_state, bool editable)
     return !modifiers.ctrl && !modifiers.alt && !modifiers.shift;
 }
 
-void open_line_editor(item& owner, std::unique_ptr<pop_up_widget>& holder, const std::string& text,
-                      int32_t text_mode, const event_callback& on_editor)
+void open_line_editor(item& owner, std::unique_ptr<pop_up_widget>& holder, const std::string& text, int32_t text_mode,
+                      const event_callback& on_editor)
 {
     auto* editor = new vglui::label("", invalid_id);
     editor->set_editable(true);
@@ -121,8 +121,7 @@ event value_changed_event(const item& owner)
     return result;
 }
 
-void send_value(item& owner, event value, bool need_remote_update, bool b_value, const event* undo,
-                const event* redo)
+void send_value(item& owner, event value, bool need_remote_update, bool b_value, const event* undo, const event* redo)
 {
     value.b_value = b_value;
     value.need_remote_update = need_remote_update;

@@ -51,15 +51,18 @@ struct gesture {
 
 // Fills a rectangle that has an area; an empty or negative one draws nothing.
 void fill(float x, float y, float width, float height);
-inline void fill(const rect& r) { fill(r.x, r.y, r.width, r.height); }
+inline void fill(const rect& r)
+{
+    fill(r.x, r.y, r.width, r.height);
+}
 
 // True for F2 pressed without Ctrl, Alt or Shift on an editable widget (the modifiers are read only then).
 bool opens_value_editor(int32_t key, vglui::key_state key_state, bool editable);
 
 // Opens the one-line editor of `owner`: a label in the owner's font size, white, centred, in the given text
 // mode and holding `text`, in a pop-up as wide as the owner and centred on it.
-void open_line_editor(item& owner, std::unique_ptr<pop_up_widget>& holder, const std::string& text,
-                      int32_t text_mode, const event_callback& on_editor);
+void open_line_editor(item& owner, std::unique_ptr<pop_up_widget>& holder, const std::string& text, int32_t text_mode,
+                      const event_callback& on_editor);
 
 // Creates the editor pop-up of `owner` in `holder` with the callback and no margin; the caller places it.
 pop_up_widget& create_editor_pop_up(item& owner, std::unique_ptr<pop_up_widget>& holder,

@@ -52,8 +52,7 @@ slider_ltc::slider_ltc(std::string name, int32_t id, double value, double min_va
 slider_ltc::slider_ltc(const slider_ltc& other)
     : item(other), editable(other.editable), unclamped_entry(other.unclamped_entry), undoable(other.undoable),
       time_value_(other.time_value_), value_text_(other.value_text_), old_value_(other.old_value_),
-      value_(other.value_), min_value_(other.min_value_), max_value_(other.max_value_),
-      show_value_(other.show_value_)
+      value_(other.value_), min_value_(other.min_value_), max_value_(other.max_value_), show_value_(other.show_value_)
 {
 }
 
@@ -100,8 +99,7 @@ void slider_ltc::send_value_event(bool need_remote_update, bool b_value)
     slider_common::send_value(*this, value_event_base(value_), need_remote_update, b_value);
 }
 
-void slider_ltc::send_undoable_value_event(bool need_remote_update, bool b_value, const event& undo,
-                                           const event& redo)
+void slider_ltc::send_undoable_value_event(bool need_remote_update, bool b_value, const event& undo, const event& redo)
 {
     slider_common::send_value(*this, value_event_base(value_), need_remote_update, b_value, &undo, &redo);
 }
@@ -138,8 +136,8 @@ void slider_ltc::on_value_editor_event(const event& value)
         // A text that does not read as timecode is refused (time::from_string reports it): the value stays.
         if (!timing::time::from_string(value.s_value, typed)) {
             log_warning << log_module("vglui") << "timecode slider \"" << label_ << "\": \"" << value.s_value
-                        << "\" is not a timecode; the value stays " << value_text_
-                        << ". Type HH:MM:SS:FF." << log_end();
+                        << "\" is not a timecode; the value stays " << value_text_ << ". Type HH:MM:SS:FF."
+                        << log_end();
         } else {
             if (!edit_enable_)
                 old_value_ = value_;

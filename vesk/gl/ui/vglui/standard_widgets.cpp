@@ -1,8 +1,8 @@
 #include "vesk/gl/ui/vglui/standard_widgets.h"
 
 #include "vesk/gl/ui/vglui/button.h"
-#include "vesk/gl/ui/vglui/color_picker.h"
 #include "vesk/gl/ui/vglui/color_curves_editor_widget.h"
+#include "vesk/gl/ui/vglui/color_picker.h"
 #include "vesk/gl/ui/vglui/combo.h"
 #include "vesk/gl/ui/vglui/icon.h"
 #include "vesk/gl/ui/vglui/label.h"

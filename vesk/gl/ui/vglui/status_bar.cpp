@@ -16,15 +16,15 @@ custom_item* make_section()
     auto* section = new custom_item("", invalid_id);
     section->set_accept_focus(false);
     section->set_label("");
-    section->set_draw_callback([section](int32_t, const std::string&, int32_t x, int32_t y, int32_t, int32_t height,
-                                         float alpha) {
-        const std::string& text = section->display_label();
-        if (text.empty())
-            return;
-        const int32_t font_height = font::font_manager::instance()->get_font_height(section->font());
-        host().draw_text(section->label_image(), x + 4, y + height / 2 + font_height / 2, text, alpha,
-                         section->font(), section->is_zoomable());
-    });
+    section->set_draw_callback(
+        [section](int32_t, const std::string&, int32_t x, int32_t y, int32_t, int32_t height, float alpha) {
+            const std::string& text = section->display_label();
+            if (text.empty())
+                return;
+            const int32_t font_height = font::font_manager::instance()->get_font_height(section->font());
+            host().draw_text(section->label_image(), x + 4, y + height / 2 + font_height / 2, text, alpha,
+                             section->font(), section->is_zoomable());
+        });
     return section;
 }
 
@@ -36,12 +36,12 @@ custom_item* make_separator()
     line->set_accept_focus(false);
     line->set_position(line->position().x, 1);
     line->set_size(2, 14);
-    line->set_draw_callback([](int32_t, const std::string&, int32_t x, int32_t y, int32_t width, int32_t height,
-                               float alpha) {
-        item_host& h = host();
-        h.set_color(h.color_factors(0), 4, alpha, 0.6f);
-        gl::engine::instance()->draw_filled_rectangle(float(x), float(y), float(width), float(height));
-    });
+    line->set_draw_callback(
+        [](int32_t, const std::string&, int32_t x, int32_t y, int32_t width, int32_t height, float alpha) {
+            item_host& h = host();
+            h.set_color(h.color_factors(0), 4, alpha, 0.6f);
+            gl::engine::instance()->draw_filled_rectangle(float(x), float(y), float(width), float(height));
+        });
     return line;
 }
 

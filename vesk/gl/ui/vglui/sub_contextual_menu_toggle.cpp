@@ -20,8 +20,8 @@ void sub_contextual_menu_toggle::on_draw(point origin, float alpha)
     h.set_color({0, 0, 0, 1}, 4, alpha, 1.0f);
     engine->draw_filled_rectangle(x, y, w, ht);
     const rgba factors = h.color_factors(0);
-    const rgba inner = checked_ ? rgba{0.4 * factors[0], 0.4 * factors[1], 0.4 * factors[2], 1}
-                                : alternate_row_color(*this);
+    const rgba inner =
+        checked_ ? rgba{0.4 * factors[0], 0.4 * factors[1], 0.4 * factors[2], 1} : alternate_row_color(*this);
     h.set_color(inner, 4, checked_ ? float(alpha * factors[3]) : alpha, 1.0f);
     engine->draw_filled_rectangle(x + 1, y + 1, w - 2, ht - 2);
     if (hovered_) {
@@ -29,8 +29,7 @@ void sub_contextual_menu_toggle::on_draw(point origin, float alpha)
         engine->draw_filled_rectangle(x + 1, y + 1, w - 2, ht - 2);
     }
     const int32_t f = font_height();
-    h.draw_text(label_image_, origin.x + 2, origin.y + height() / 2 + f / 2, display_label_, alpha, font_,
-                zoomable_);
+    h.draw_text(label_image_, origin.x + 2, origin.y + height() / 2 + f / 2, display_label_, alpha, font_, zoomable_);
     // The right arrow.
     const float ax = float(origin.x + width() - 5 - arrow_size / 2), ay = float(origin.y + height() / 2);
     h.set_color({1, 1, 1, 1}, 4, alpha, 1.0f);

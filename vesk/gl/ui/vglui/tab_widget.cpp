@@ -92,9 +92,8 @@ tab_widget::~tab_widget()
 
 void tab_widget::register_tags()
 {
-    register_item_creator("<tab_widget>", []() -> item* {
-        return new tab_widget("", invalid_id, true, false, false, point{}, false);
-    });
+    register_item_creator("<tab_widget>",
+                          []() -> item* { return new tab_widget("", invalid_id, true, false, false, point{}, false); });
 }
 
 widget* tab_widget::add_tab(const std::string& name)
@@ -213,9 +212,8 @@ void tab_widget::set_current_tab(int32_t index)
             size_.y = page->position().y + page->height();
     }
     if (tab_list_) {
-        const int32_t x = index == 0 ? 0
-                                     : static_cast<int32_t>((index + 0.5) * tab_list_->item_size().x -
-                                                            page->width() * 0.5);
+        const int32_t x =
+            index == 0 ? 0 : static_cast<int32_t>((index + 0.5) * tab_list_->item_size().x - page->width() * 0.5);
         page->set_position(x, page->position().y);
         page->set_position_policy(policy_absolute);
     }
@@ -312,11 +310,11 @@ void tab_widget::refresh_tabs()
         page_combo_->set_selected_value(current_tab_id_);
         page_combo_->set_visible(show_page_combo_);
         new_tab_button_->set_visible(show_new_tab_button_);
-        const int32_t extras = (show_page_combo_ ? page_combo_->width() : 0) +
-                               (show_new_tab_button_ ? new_tab_button_->width() : 0);
-        const int32_t min_width = fit_all_tabs_ ? tab_list_->width() + extras
-                                                : tab_width_ + scroll_left_button_->width() +
-                                                      scroll_right_button_->width() + extras;
+        const int32_t extras =
+            (show_page_combo_ ? page_combo_->width() : 0) + (show_new_tab_button_ ? new_tab_button_->width() : 0);
+        const int32_t min_width =
+            fit_all_tabs_ ? tab_list_->width() + extras
+                          : tab_width_ + scroll_left_button_->width() + scroll_right_button_->width() + extras;
         min_size_.x = min_width;
         max_size_.x = std::max(max_size_.x, min_width);
     } else {
@@ -353,14 +351,13 @@ void tab_widget::place_bar_parts()
         }
         return;
     }
-    const int32_t extras = (show_page_combo_ ? page_combo_->width() : 0) +
-                           (show_new_tab_button_ ? new_tab_button_->width() : 0);
+    const int32_t extras =
+        (show_page_combo_ ? page_combo_->width() : 0) + (show_new_tab_button_ ? new_tab_button_->width() : 0);
     const int32_t list_width = tab_list_->width();
     if (w < list_width + extras) {
         scroll_left_button_->set_visible(true);
         scroll_right_button_->set_visible(true);
-        const int32_t room =
-            std::max(0, w - scroll_left_button_->width() - scroll_right_button_->width() - extras);
+        const int32_t room = std::max(0, w - scroll_left_button_->width() - scroll_right_button_->width() - extras);
         tab_viewport_->set_min_size(room, tab_viewport_->min_size().y);
         tab_viewport_->set_max_size(room, tab_viewport_->max_size().y);
         tab_viewport_->set_size(room, tab_viewport_->height());

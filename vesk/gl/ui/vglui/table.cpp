@@ -205,16 +205,16 @@ table_access<table_selection> table::get_selection()
 void table::lock_all()
 {
     lock_size();
-    for (widget* part : {row_strip_, row_headers_, row_separators_, column_strip_, column_headers_,
-                         column_separators_, cells_area_})
+    for (widget* part :
+         {row_strip_, row_headers_, row_separators_, column_strip_, column_headers_, column_separators_, cells_area_})
         if (part)
             part->lock_size();
 }
 
 void table::unlock_all()
 {
-    for (widget* part : {row_headers_, row_separators_, column_headers_, column_separators_, row_strip_,
-                         column_strip_, cells_area_})
+    for (widget* part :
+         {row_headers_, row_separators_, column_headers_, column_separators_, row_strip_, column_strip_, cells_area_})
         if (part)
             part->unlock_size(true);
     unlock_size(true);
@@ -273,9 +273,8 @@ void table::fill_missing_cells()
 {
     cell_factory factory = cell_factory_;
     if (!factory) {
-        const int32_t cell_id = config_singleton::get_menu_setting(table_structure_detail::menu_table_id_in_cells)
-                                    ? id_
-                                    : invalid_id;
+        const int32_t cell_id =
+            config_singleton::get_menu_setting(table_structure_detail::menu_table_id_in_cells) ? id_ : invalid_id;
         factory = [cell_id](table_coordinates) { return new table_cell(cell_id); };
     }
     const unsigned int columns = column_count();
@@ -289,9 +288,9 @@ void table::fill_missing_cells()
             table_cell_base* made = factory(make_table_coordinates(r, c));
             if (!made) {
                 // Keep the columns in step: a default cell stands where the factory gave none.
-                log_error << log_module("vglui") << "table::fill_missing_cells : the cell factory of table "
-                          << id_ << " gave no cell for row " << r << ", column " << c
-                          << "; a default cell is used" << log_end();
+                log_error << log_module("vglui") << "table::fill_missing_cells : the cell factory of table " << id_
+                          << " gave no cell for row " << r << ", column " << c << "; a default cell is used"
+                          << log_end();
                 made = new table_cell(invalid_id);
             }
             row->insert_item(made);
@@ -330,7 +329,8 @@ table_header* table::make_header(unsigned int index, bool is_column)
     auto* header = new table_header(id_);
     header->set_background_without_bar(true);
     header->set_sort_callback([this, header, index]() { request_sort(header, index); });
-    header->set_callback([this, index, is_column](const event& value) { dispatch_header_event(index, is_column, value); });
+    header->set_callback(
+        [this, index, is_column](const event& value) { dispatch_header_event(index, is_column, value); });
     return header;
 }
 
@@ -350,7 +350,8 @@ line* table::make_separator(unsigned int index, bool is_column)
     auto* separator = new line(1, 1, 1.0f, is_column, invalid_id);
     separator->set_auto_color(false);
     separator->set_colors(table_structure_detail::separator_grey, table_structure_detail::separator_grey);
-    separator->set_callback([this, index, is_column](const event& value) { on_separator_event(index, is_column, value); });
+    separator->set_callback(
+        [this, index, is_column](const event& value) { on_separator_event(index, is_column, value); });
     return separator;
 }
 
@@ -473,7 +474,8 @@ void table::fit_to_content(unsigned int index, bool is_column)
         if (!text || !cell->content())
             continue;
         if (is_column) {
-            const int32_t needed = cell->content()->position().x + 2 * 4 + fonts->get_text_width(text->text(), text->font());
+            const int32_t needed =
+                cell->content()->position().x + 2 * 4 + fonts->get_text_width(text->text(), text->font());
             if (cell->width() < needed)
                 result = std::max(result, needed);
         } else {

@@ -69,23 +69,16 @@ void table_cell_base::send_cell_event(int32_t kind, mouse_button button)
 bool table_cell_base::mouse_event(const vglui::mouse_event& mouse)
 {
     switch (mouse.state) {
-    case mouse_state::press:
-        send_cell_event(event_mouse_down, mouse.button);
-        return true;
-    case mouse_state::release:
-        send_cell_event(event_mouse_up, mouse.button);
-        return true;
-    case mouse_state::double_click:
-        send_cell_event(event_mouse_double_click, mouse.button);
-        return true;
+    case mouse_state::press: send_cell_event(event_mouse_down, mouse.button); return true;
+    case mouse_state::release: send_cell_event(event_mouse_up, mouse.button); return true;
+    case mouse_state::double_click: send_cell_event(event_mouse_double_click, mouse.button); return true;
     case mouse_state::drag:
         send_cell_event(event_mouse_motion, mouse.button);
         if (draggable_ && (std::abs(mouse.position.x - mouse.press_position.x) > 2 ||
                            std::abs(mouse.position.y - mouse.press_position.y) > 2))
             send_cell_event(event_cell_drag_start, mouse.button);
         return true;
-    default:
-        return false;
+    default: return false;
     }
 }
 

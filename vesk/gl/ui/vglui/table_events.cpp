@@ -75,9 +75,7 @@ std::vector<table_coordinates> table::cells_of(table_coordinates cell, event_ori
         for (unsigned int r = 0; r < row_count(); ++r)
             cells.push_back(make_table_coordinates(r, cell[1]));
         break;
-    default:
-        cells.push_back(cell);
-        break;
+    default: cells.push_back(cell); break;
     }
     return cells;
 }

@@ -109,7 +109,7 @@ void table::update_layout()
     const unsigned int rows = unsigned(cells_area_->item_count());
     const bool row_mode = selection_.is_row_mode();
     const bool cell_or_column_mode = selection_.is_cell_mode() || selection_.is_column_mode();
-    const event_origin origin = row_mode                        ? event_origin::row_header
+    const event_origin origin = row_mode                      ? event_origin::row_header
                                 : selection_.is_column_mode() ? event_origin::column_header
                                                               : event_origin::cell;
     for (unsigned int r = 0; r < rows; ++r) {
@@ -208,8 +208,7 @@ void table::compute_layout()
         } else {
             cells_area_->set_min_size(min_size_.x, cells_area_->min_size().y);
             const int32_t wide = max_size_.x >= max_item_extent ? max_item_extent : max_size_.x - row_header_width_;
-            const int32_t high =
-                max_size_.y >= max_item_extent ? max_item_extent : max_size_.y - column_header_height_;
+            const int32_t high = max_size_.y >= max_item_extent ? max_item_extent : max_size_.y - column_header_height_;
             cells_area_->set_max_size(std::max(0, wide), std::max(0, high));
         }
         cells_area_->unlock_size(true);

@@ -96,16 +96,12 @@ bool table_selection::is_selected(table_coordinates cell) const
 {
     switch (mode_) {
     case selection_row:
-    case selection_rows:
-        return is_row_selected(cell[0]);
+    case selection_rows: return is_row_selected(cell[0]);
     case selection_column:
-    case selection_columns:
-        return is_column_selected(cell[1]);
+    case selection_columns: return is_column_selected(cell[1]);
     case selection_cell:
-    case selection_cells:
-        return is_cell_selected(cell);
-    default:
-        return false;
+    case selection_cells: return is_cell_selected(cell);
+    default: return false;
     }
 }
 

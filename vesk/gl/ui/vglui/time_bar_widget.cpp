@@ -116,8 +116,8 @@ void time_bar_widget::on_draw(point origin, float alpha)
         const int32_t text_width = fonts->get_text_width(text, font_);
         // A label is centred on its division but kept inside the bar, so the first and last ones read whole.
         const float label_left = std::clamp(xt - text_width / 2.0f, x, std::max(x, x + float(w - text_width)));
-        h.draw_text(tick_labels_[index], static_cast<int32_t>(label_left),
-                    static_cast<int32_t>(major_top - 4), text, alpha, font_, zoomable_);
+        h.draw_text(tick_labels_[index], static_cast<int32_t>(label_left), static_cast<int32_t>(major_top - 4), text,
+                    alpha, font_, zoomable_);
         label_frames += step.frames;
         offset += d;
         ++index;
@@ -158,8 +158,8 @@ bool time_bar_widget::mouse_event(const vglui::mouse_event& mouse)
         return true;
     case mouse_state::double_click:
         if (has_length()) {
-            current_time = time_bar_detail::from_frames(
-                static_cast<int64_t>(double(f) * mouse.local_position.x / width()));
+            current_time =
+                time_bar_detail::from_frames(static_cast<int64_t>(double(f) * mouse.local_position.x / width()));
             drag_origin_ = current_time.total_frames();
             raise_value_changed(true);
         }

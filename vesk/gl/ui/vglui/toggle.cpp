@@ -193,8 +193,7 @@ bool toggle::mouse_event(const vglui::mouse_event& mouse)
         else
             pressed_ = local.x >= 0 && local.x <= width() && local.y >= 0 && local.y <= height();
         return true;
-    default:
-        return false;
+    default: return false;
     }
 }
 

@@ -77,15 +77,30 @@ public:
     bool pressed() const { return pressed_; }
     void set_undo_flags(uint32_t flags) { undo_flags_ = flags; }
     // 0 the style decides, 1 framed, 2 rounded, 3 mirrored rounded.
-    void set_shape(int32_t shape) { shape_ = shape; mark_dirty(); }
-    void set_dark_background(bool value) { dark_background_ = value; mark_dirty(); }
+    void set_shape(int32_t shape)
+    {
+        shape_ = shape;
+        mark_dirty();
+    }
+    void set_dark_background(bool value)
+    {
+        dark_background_ = value;
+        mark_dirty();
+    }
     void set_style_icon(bool value) { style_icon_ = value; }
     void apply_style(int32_t style);
     void start_label_editing();
 
     // The background family of a style and shape (see toggle_draw.cpp).
-    enum family { family_framed, family_outlined, family_flat, family_flat_on, family_rounded,
-                  family_mirrored_rounded, family_skin };
+    enum family {
+        family_framed,
+        family_outlined,
+        family_flat,
+        family_flat_on,
+        family_rounded,
+        family_mirrored_rounded,
+        family_skin
+    };
     static family family_of(int32_t style, int32_t shape);
 
     // Makes "<toggle>" read back as a toggle.

@@ -46,8 +46,8 @@ void set_vertex(gl::gl_vertex_c4f_v2f& v, const rgba& c, float x, float y)
 }
 
 // A quad (top-left, bottom-left, top-right, bottom-right) with the left and right edges' colours.
-void quad(gl::gl_vertex_c4f_v2f* v, int index, float left, float top, float right, float bottom, const rgba& left_colour,
-          const rgba& right_colour)
+void quad(gl::gl_vertex_c4f_v2f* v, int index, float left, float top, float right, float bottom,
+          const rgba& left_colour, const rgba& right_colour)
 {
     gl::gl_vertex_c4f_v2f* q = v + index * 4;
     set_vertex(q[0], left_colour, left, top);
@@ -61,7 +61,12 @@ void quad(gl::gl_vertex_c4f_v2f* v, int index, float left, float top, float righ
 toggle::family toggle::family_of(int32_t style, int32_t shape)
 {
     switch (style) {
-    case 15: case 16: case 18: case 108: case 123: case 166: return family_framed;
+    case 15:
+    case 16:
+    case 18:
+    case 108:
+    case 123:
+    case 166: return family_framed;
     default: break;
     }
     if (shape == 1)
@@ -148,9 +153,9 @@ void toggle::invalidate_cache(point origin, float alpha)
         else
             quad(v, 2, x, y, x + w, y + h, white_g, white_g);
     } else if (fam == family_outlined) {
-        const rgba outer = drop_hover_ ? rgba{interface_colour[0] * 0.55, interface_colour[1] * 0.55,
-                                              interface_colour[2] * 0.55, a}
-                                       : rgba{0, 0, 0, a};
+        const rgba outer =
+            drop_hover_ ? rgba{interface_colour[0] * 0.55, interface_colour[1] * 0.55, interface_colour[2] * 0.55, a}
+                        : rgba{0, 0, 0, a};
         quad(v, 0, x, y, x + w, y + h, outer, outer);
         rgba inner;
         if (!auto_color_)
@@ -190,8 +195,8 @@ void toggle::invalidate_cache(point origin, float alpha)
             set_vertex(v[written++], colour, left + rw, top + rh);
             add_cached_point(group, {first + 31, 4});
         };
-        const rgba outer = value_ ? with_alpha(widget_colour(), widget_colour()[3] * a)
-                                  : grey(dark_background_ ? 0.1 : 0.16, a);
+        const rgba outer =
+            value_ ? with_alpha(widget_colour(), widget_colour()[3] * a) : grey(dark_background_ ? 0.1 : 0.16, a);
         piece(float(f), x + float(f), y, w - float(f), h, outer, 0);
         rgba inner;
         if (!auto_color_)
@@ -222,8 +227,7 @@ void toggle::draw_range_group(int32_t group)
         const point entry = found->second[i];
         if (entry.x < 0 || entry.y <= 0 || entry.x + entry.y > vertex_count)
             continue;
-        vertices_->draw_arrays(i % 2 == 0 ? GL_TRIANGLE_FAN : GL_TRIANGLE_STRIP, uint32_t(entry.x),
-                               uint32_t(entry.y));
+        vertices_->draw_arrays(i % 2 == 0 ? GL_TRIANGLE_FAN : GL_TRIANGLE_STRIP, uint32_t(entry.x), uint32_t(entry.y));
     }
 }
 
@@ -332,9 +336,7 @@ void toggle::on_draw(point origin, float alpha)
                 draw_quad(1);
             }
             break;
-        case family_rounded:
-            draw_rounded(origin);
-            break;
+        case family_rounded: draw_rounded(origin); break;
         case family_mirrored_rounded: {
             const GLboolean depth = glIsEnabled(GL_DEPTH_TEST);
             glDisable(GL_DEPTH_TEST);

@@ -106,7 +106,8 @@ tree_graph_link* tree_graph::find_link(int32_t id)
 
 void tree_graph::remove_link(int32_t id)
 {
-    auto found = std::find_if(links_.begin(), links_.end(), [id](const tree_graph_link& link) { return link.id == id; });
+    auto found =
+        std::find_if(links_.begin(), links_.end(), [id](const tree_graph_link& link) { return link.id == id; });
     if (found != links_.end())
         links_.erase(found);
 }
@@ -408,8 +409,9 @@ bool tree_graph::can_insert_into_link(const tree_graph_box* box, const tree_grap
     const bool input_fits = std::any_of(box->inputs.begin(), box->inputs.end(), [source](const tree_graph_slot& s) {
         return s.visible && s.type == source->type;
     });
-    const bool output_fits = std::any_of(box->outputs.begin(), box->outputs.end(),
-                                         [target](const tree_graph_slot& s) { return s.visible && s.type == target->type; });
+    const bool output_fits = std::any_of(box->outputs.begin(), box->outputs.end(), [target](const tree_graph_slot& s) {
+        return s.visible && s.type == target->type;
+    });
     return input_fits && output_fits;
 }
 
@@ -459,9 +461,7 @@ std::ostream& tree_graph::save(std::ostream& out) const
     item::save(out);
     out << " </base> ";
     out << "<grid_parameters>\n";
-    auto write = [&out](const char* tag, auto value) {
-        out << "<" << tag << ">\n" << value << "\n</" << tag << ">\n";
-    };
+    auto write = [&out](const char* tag, auto value) { out << "<" << tag << ">\n" << value << "\n</" << tag << ">\n"; };
     write("grid_cell_width", grid_cell_width_);
     write("grid_cell_height", grid_cell_height_);
     write("snap_distance", snap_distance_);

@@ -209,9 +209,7 @@ bool tree_graph::right_button(const vglui::mouse_event& mouse)
 {
     switch (mouse.state) {
     case mouse_state::press:
-    case mouse_state::double_click:
-        right_press_armed_ = true;
-        return false;
+    case mouse_state::double_click: right_press_armed_ = true; return false;
     case mouse_state::drag: {
         right_press_armed_ = false;
         // The zoom part of the view transform of two window positions: the canvas follows the pointer.
@@ -238,8 +236,7 @@ bool tree_graph::right_button(const vglui::mouse_event& mouse)
             remove_contextual_menu();
         }
         return false;
-    default:
-        return false;
+    default: return false;
     }
 }
 
@@ -337,14 +334,9 @@ bool tree_graph::left_button(const vglui::mouse_event& mouse, point p)
             }
         }
         return true;
-    case mouse_state::drag:
-        left_move(mouse, p);
-        return true;
-    case mouse_state::release:
-        left_release(mouse, p);
-        return true;
-    default:
-        return false;
+    case mouse_state::drag: left_move(mouse, p); return true;
+    case mouse_state::release: left_release(mouse, p); return true;
+    default: return false;
     }
 }
 
@@ -423,7 +415,8 @@ void tree_graph::left_move(const vglui::mouse_event& mouse, point p)
         for (tree_graph_link& link : links_)
             link.insert_highlight = false;
         if (d::selected_count(boxes_) == 1 && !mouse.ctrl && mouse.shift) {
-            auto selected = std::find_if(boxes_.begin(), boxes_.end(), [](const tree_graph_box& b) { return b.selected; });
+            auto selected =
+                std::find_if(boxes_.begin(), boxes_.end(), [](const tree_graph_box& b) { return b.selected; });
             if (tree_graph_link* link = find_link_under_box(&*selected))
                 link->insert_highlight = true;
         }
@@ -474,7 +467,8 @@ void tree_graph::left_release(const vglui::mouse_event& mouse, point p)
         int32_t insert_box = -1;
         int32_t insert_link = -1;
         if (d::selected_count(boxes_) == 1 && !mouse.ctrl && mouse.shift) {
-            auto selected = std::find_if(boxes_.begin(), boxes_.end(), [](const tree_graph_box& b) { return b.selected; });
+            auto selected =
+                std::find_if(boxes_.begin(), boxes_.end(), [](const tree_graph_box& b) { return b.selected; });
             if (tree_graph_link* link = find_link_under_box(&*selected)) {
                 insert_box = selected->id;
                 insert_link = link->id;
@@ -552,7 +546,8 @@ void tree_graph::drag_enter(const drag_data& drag, point local)
     if (!item::accepts_drop(drag, local))
         return;
     bool snapped = false;
-    event value = make_drop_event(tree_graph_input_detail::event_drag_over, drag, p, !drag_fresh_ && is_snap_to_grid_enabled_, snapped);
+    event value = make_drop_event(tree_graph_input_detail::event_drag_over, drag, p,
+                                  !drag_fresh_ && is_snap_to_grid_enabled_, snapped);
     value.b_value = drag_fresh_;
     const double x = value.a_data;
     const double y = value.b_data;

@@ -37,12 +37,12 @@ inline constexpr int32_t tree_graph_output = 1;
 struct tree_graph_slot {
     int32_t kind = tree_graph_input;
     int32_t box_id = -1;
-    int32_t id = -1;            // unique within its box
+    int32_t id = -1;                   // unique within its box
     std::string type = "Invalid Slot"; // the input type "Any" accepts every output type when connecting
-    std::string name;           // shown in tooltips
-    bool visible = true;        // hidden slots take no place, have no anchor, cannot be hit or connected
-    bool multiple = false;      // the slot accepts several links
-    bool highlighted = false;   // hover or connection feedback, drawn larger
+    std::string name;                  // shown in tooltips
+    bool visible = true;               // hidden slots take no place, have no anchor, cannot be hit or connected
+    bool multiple = false;             // the slot accepts several links
+    bool highlighted = false;          // hover or connection feedback, drawn larger
 };
 
 struct tree_graph_box {
@@ -82,9 +82,9 @@ struct tree_graph_link {
     int32_t id = -1;
     int32_t from_box = -1; // the output slot
     int32_t from_slot = -1;
-    int32_t to_box = -1;   // the input slot
+    int32_t to_box = -1; // the input slot
     int32_t to_slot = -1;
-    bool visible = true;   // only visible links are drawn and hit
+    bool visible = true; // only visible links are drawn and hit
     bool selected = false;
     bool insert_highlight = false; // marked as the target of a box insertion
 };

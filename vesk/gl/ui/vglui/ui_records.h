@@ -30,10 +30,10 @@ struct button_definition {
     // Whether choosing the button posts its own event first: the event's type or kind is set.
     bool has_event() const { return event.type != 0 || event.event_type != event_none; }
 
-    std::string caption;        // "OK", "Cancel", "Yes", "No" ...; empty for an unused button
-    int32_t value = 0;          // what the box reports when this button is chosen
-    vglui::event event;         // posted first when has_event()
-    int32_t key = -1;           // virtual-key code that chooses the button (13 Return, 27 Escape); -1 none
+    std::string caption; // "OK", "Cancel", "Yes", "No" ...; empty for an unused button
+    int32_t value = 0;   // what the box reports when this button is chosen
+    vglui::event event;  // posted first when has_event()
+    int32_t key = -1;    // virtual-key code that chooses the button (13 Return, 27 Escape); -1 none
 };
 
 class table_cell;
@@ -43,12 +43,8 @@ class table_cell_access {
 public:
     using release_function = std::function<void(table_cell*)>;
 
-    table_cell_access(release_function release_p, table_cell* cell_p)
-        : release(std::move(release_p)), cell(cell_p)
-    {
-    }
-    table_cell_access(table_cell_access&& other) noexcept
-        : release(std::move(other.release)), cell(other.cell)
+    table_cell_access(release_function release_p, table_cell* cell_p) : release(std::move(release_p)), cell(cell_p) {}
+    table_cell_access(table_cell_access&& other) noexcept : release(std::move(other.release)), cell(other.cell)
     {
         other.release = nullptr;
         other.cell = nullptr;

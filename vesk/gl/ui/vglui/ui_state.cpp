@@ -64,8 +64,9 @@ std::ostream& vglui_interface::write_state(std::ostream& out)
     out << "<color_brightness_v2> " << color_brightness_ << " </color_brightness_v2> ";
     out << "\n<file_dialog_bookmarks>\n";
     for (const file_dialog_bookmark& bookmark : file_dialog_bookmarks()) {
-        out << "<bookmark_item>\n<name>\n" << bookmark.name << "\n</name>\n<path>\n" << bookmark.path
-            << "\n</path>\n</bookmark_item>\n";
+        out << "<bookmark_item>\n<name>\n"
+            << bookmark.name << "\n</name>\n<path>\n"
+            << bookmark.path << "\n</path>\n</bookmark_item>\n";
     }
     out << "</file_dialog_bookmarks>\n ";
     for (const std::string& text : workspaces_) {

@@ -5,8 +5,8 @@
 #include "vesk/core/log_stream.h"
 #include "vesk/gl/ui/vglui/container.h"
 #include "vesk/gl/ui/vglui/standard_widgets.h"
-#include "vesk/gl/ui/vglui/status_bar.h"
 #include "vesk/gl/ui/vglui/static_data.h"
+#include "vesk/gl/ui/vglui/status_bar.h"
 #include "vesk/gl/ui/vglui/widget.h"
 #include "vesk/system/os_tools.h"
 #include "vesk/timing/clock/clocks.h"
@@ -195,8 +195,9 @@ void vglui_interface::publish_mouse_data(const mouse_data& data)
                 mouse_callback_(record);
         } catch (const std::exception& error) {
             ++failed_deliveries_;
-            log_error << log_module("gl.ui") << "vglui_interface::publish_mouse_data : the mouse listener failed: "
-                      << error.what() << log_end();
+            log_error << log_module("gl.ui")
+                      << "vglui_interface::publish_mouse_data : the mouse listener failed: " << error.what()
+                      << log_end();
         } catch (...) {
             ++failed_deliveries_;
             log_error << log_module("gl.ui") << "vglui_interface::publish_mouse_data : the mouse listener failed"
@@ -503,8 +504,8 @@ void vglui_interface::show_message_box(container* box, bool modal, bool centre)
     message_box_modal_[box] = modal;
     if (centre) {
         const double ratio = height_ > 0 ? double(width_) / double(height_) : 0.0;
-        const bool side_by_side = std::fabs(ratio - 32.0 / 9.0) < 0.1 || std::fabs(ratio - 3.2) < 0.1 ||
-                                  std::fabs(ratio - 8.0 / 3.0) < 0.1;
+        const bool side_by_side =
+            std::fabs(ratio - 32.0 / 9.0) < 0.1 || std::fabs(ratio - 3.2) < 0.1 || std::fabs(ratio - 8.0 / 3.0) < 0.1;
         const int32_t tx = side_by_side ? width_ / 4 : width_ / 2;
         const int32_t ty = height_ / 2;
         const double cx = double(width_ / 2);

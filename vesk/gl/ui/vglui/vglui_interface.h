@@ -293,8 +293,8 @@ public:
     // answer comes back as the given event (kind button_pressed; b_value true for the ok label and "Import
     // folders", false for "Cancel"; the chosen path in s_value). Returns the dialog (owned by the interface).
     file_dialog* open_file_dialog(const event& answer, std::vector<file_dialog_filter> extension_groups,
-                                        const std::string& start_folder, int32_t mode, const std::string& title,
-                                        const std::string& ok_label, bool with_import_folders);
+                                  const std::string& start_folder, int32_t mode, const std::string& title,
+                                  const std::string& ok_label, bool with_import_folders);
     void set_shown(bool value);
     void set_zoom(float value);
     float zoom() const { return zoom_; }

@@ -25,8 +25,8 @@ bool guarded_delivery(const event& value, const char* who, F&& deliver)
         return true;
     } catch (const std::exception& error) {
         log_error << log_module("gl.ui") << "vglui_interface::process_pending_events : " << who
-                  << " failed on the event of id " << value.id << " (kind " << value.event_type
-                  << "): " << error.what() << "; the event was dropped and the UI goes on" << log_end();
+                  << " failed on the event of id " << value.id << " (kind " << value.event_type << "): " << error.what()
+                  << "; the event was dropped and the UI goes on" << log_end();
     } catch (...) {
         log_error << log_module("gl.ui") << "vglui_interface::process_pending_events : " << who
                   << " failed on the event of id " << value.id << " (kind " << value.event_type
@@ -92,7 +92,8 @@ void vglui_interface::process_pending_events()
     for (internal_event& entry : callbacks) {
         if (entry.owner && forgotten(entry.owner))
             continue;
-        if (entry.callback && !guarded_delivery(entry.value, "an item callback", [&]() { entry.callback(entry.value); }))
+        if (entry.callback &&
+            !guarded_delivery(entry.value, "an item callback", [&]() { entry.callback(entry.value); }))
             ++failed_deliveries_;
         std::vector<internal_event> raised;
         raised.swap(internal_events_);
@@ -150,8 +151,8 @@ container* vglui_interface::top_container_of(item* it)
 
 std::unique_ptr<undo_action> vglui_interface::make_inverse_action(const undo_action& action)
 {
-    auto inverse = std::make_unique<undo_action>(this, vglui_interface_actions_detail::action_name,
-                                                 action.description());
+    auto inverse =
+        std::make_unique<undo_action>(this, vglui_interface_actions_detail::action_name, action.description());
     inverse->set_undo_data(action.redo_data());
     inverse->set_redo_data(action.undo_data());
     return inverse;

@@ -52,8 +52,8 @@ float loaded_colour_brightness = 1.0f;
 // Sets the GL colour and the program's parameters as the interface's colour call does. The batched paths
 // set the colour only: the program's parameters are the colour call's business, and the items sharing the
 // batch make one before drawing anything directly.
-void apply_ui_colour(gl::cg::fragment_program& program, const rgba& colour, int32_t mode, float alpha,
-                     float brightness, bool ignore_global_brightness, bool program_too = true)
+void apply_ui_colour(gl::cg::fragment_program& program, const rgba& colour, int32_t mode, float alpha, float brightness,
+                     bool ignore_global_brightness, bool program_too = true)
 {
     glColor4d(brightness * colour[0], brightness * colour[1], brightness * colour[2], alpha * colour[3]);
     if (!program_too || !program.is_loaded())
@@ -155,8 +155,7 @@ void vglui_interface::set_global_brightness(float value)
     global_brightness_ = value;
     draw_batch::instance().set_global_brightness(std::max(value, 1.0f));
     if (ui_program_.is_loaded())
-        ui_program_.set_parameter1f(vglui_interface_draw_detail::parameter_global_brightness,
-                                    std::max(value, 1.0f));
+        ui_program_.set_parameter1f(vglui_interface_draw_detail::parameter_global_brightness, std::max(value, 1.0f));
 }
 
 void vglui_interface::set_opacity(float value)
@@ -295,17 +294,17 @@ void vglui_interface::draw_tooltip()
         tooltip_ = new widget(" ", invalid_id, false, false, true);
         tooltip_->set_margin(0);
         auto* body = new custom_item("tooltip label", invalid_id);
-        body->set_draw_callback([this](int32_t, const std::string&, int32_t x, int32_t y, int32_t, int32_t h,
-                                       float alpha) {
-            int32_t text_x = x + 2;
-            if (content.picture.is_valid()) {
-                set_color({1, 1, 1, 1}, 0, alpha, 1.0f, false);
-                content.picture.draw(float(x), float(y), float(content.picture.width()),
-                                     float(content.picture.height()));
-                text_x += content.picture.width();
-            }
-            draw_text(content.image, text_x, y + h - 3, content.text, alpha, default_font_, true);
-        });
+        body->set_draw_callback(
+            [this](int32_t, const std::string&, int32_t x, int32_t y, int32_t, int32_t h, float alpha) {
+                int32_t text_x = x + 2;
+                if (content.picture.is_valid()) {
+                    set_color({1, 1, 1, 1}, 0, alpha, 1.0f, false);
+                    content.picture.draw(float(x), float(y), float(content.picture.width()),
+                                         float(content.picture.height()));
+                    text_x += content.picture.width();
+                }
+                draw_text(content.image, text_x, y + h - 3, content.text, alpha, default_font_, true);
+            });
         tooltip_->insert_item(body);
         tooltip_time_ = double(now_ms());
     }
@@ -390,8 +389,7 @@ void vglui_interface::draw()
         draw_batch::instance().begin(
             [this](const draw_batch::colour_state& state) {
                 vglui_interface_draw_detail::apply_ui_colour(ui_program_, state.colour, state.mode, state.alpha,
-                                                             state.brightness, state.ignore_global_brightness,
-                                                             false);
+                                                             state.brightness, state.ignore_global_brightness, false);
             },
             std::max(remembered, 1.0f), d::loaded_colour_brightness);
     }

@@ -181,8 +181,7 @@ bool vglui_interface::deliver_mouse_to(item* start, bool stop_at_first_consumer)
             record.local_position = local_position(receiver, false);
             const size_t forgotten_before = forgotten_.size();
             result = receiver->mouse_event(record);
-            if (forgotten_.size() != forgotten_before &&
-                (forgotten(receiver) || (parent && forgotten(parent))))
+            if (forgotten_.size() != forgotten_before && (forgotten(receiver) || (parent && forgotten(parent))))
                 return result;
             if (stop_at_first_consumer && result)
                 return true;
@@ -279,15 +278,10 @@ bool vglui_interface::mouse_event(int32_t x, int32_t y, vglui::mouse_button butt
         break;
     case mouse_state::release:
     case mouse_state::wheel_forward:
-    case mouse_state::wheel_backward:
-        mouse_state_ = state;
-        break;
+    case mouse_state::wheel_backward: mouse_state_ = state; break;
     case mouse_state::unset:
-    case mouse_state::drag:
-        mouse_state_ = mouse_state::drag;
-        break;
-    default:
-        break;
+    case mouse_state::drag: mouse_state_ = mouse_state::drag; break;
+    default: break;
     }
     mouse_.state = mouse_state_;
 
@@ -403,9 +397,7 @@ bool vglui_interface::mouse_event(int32_t x, int32_t y, vglui::mouse_button butt
     if (focused_item_ && (!menu_open_ || focused_item_->type() == type_slider)) {
         result = deliver_mouse_to(focused_item_, false);
     } else if (menu_open_) {
-        auto in_menu = [this](item* it) {
-            return it && (contains(pop_up_, it) || contains(open_menu_bar_, it));
-        };
+        auto in_menu = [this](item* it) { return it && (contains(pop_up_, it) || contains(open_menu_bar_, it)); };
         if (mouse_state_ == mouse_state::drag) {
             item* found = get_item_at(item_filter{}, false);
             update_hover(in_menu(found) ? found : nullptr);

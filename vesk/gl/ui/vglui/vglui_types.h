@@ -272,14 +272,14 @@ using rgba = std::array<double, 4>;
 
 // What an item hands to the interface when it starts a drag, and what drop targets test.
 struct drag_data {
-    int32_t source_id = invalid_id;   // id of the item the drag started from (the drag's "type id")
-    std::string source_string_id;     // its string id (the drag's "type name")
-    int32_t item_id = invalid_id;     // the dragged entry; a drop hands it on as the event's caller id
-    std::string item_text;            // its string id, or the labels of the dragged entries joined by '|'
-    std::vector<int32_t> indices;     // indices of the dragged entries
-    std::vector<int32_t> item_ids;    // ids of the dragged entries
-    container* source_list = nullptr;     // the list the entries come from (not owned)
-    int32_t picture_style = style_none;    // skin style of the drag picture
+    int32_t source_id = invalid_id;     // id of the item the drag started from (the drag's "type id")
+    std::string source_string_id;       // its string id (the drag's "type name")
+    int32_t item_id = invalid_id;       // the dragged entry; a drop hands it on as the event's caller id
+    std::string item_text;              // its string id, or the labels of the dragged entries joined by '|'
+    std::vector<int32_t> indices;       // indices of the dragged entries
+    std::vector<int32_t> item_ids;      // ids of the dragged entries
+    container* source_list = nullptr;   // the list the entries come from (not owned)
+    int32_t picture_style = style_none; // skin style of the drag picture
 };
 
 // The record the mouse dispatcher hands to an item's mouse_event: positions in interface coordinates and

@@ -24,7 +24,6 @@ vec3 rotation_about_axis(const vec3& v, const vec3& axis, double angle)
     return v * c + axis.cross(v) * s + axis * (axis.dot(v) * (1.0 - c));
 }
 
-
 vglui_interface* interface_host()
 {
     return dynamic_cast<vglui_interface*>(&host());
@@ -168,8 +167,7 @@ bool viewer_3d_widget::mouse_event(const vglui::mouse_event& mouse)
     if (mode_combo_.visible_flag()) {
         const point at = mode_combo_.position();
         const point local = mouse.local_position - at;
-        if (local.x >= 0 && local.y >= 0 && local.x < mode_combo_.width() + 200 &&
-            local.y < 2 * mode_combo_.height()) {
+        if (local.x >= 0 && local.y >= 0 && local.x < mode_combo_.width() + 200 && local.y < 2 * mode_combo_.height()) {
             vglui::mouse_event forwarded = mouse;
             forwarded.local_position = local;
             forwarded.press_local_position = mouse.press_local_position - at;
@@ -250,8 +248,7 @@ bool viewer_3d_widget::built_in_control(const vglui::mouse_event& mouse, point d
             return true;
         }
         return click || mouse.state == mouse_state::double_click;
-    default:
-        return false;
+    default: return false;
     }
 }
 

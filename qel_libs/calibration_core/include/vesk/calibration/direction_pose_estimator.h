@@ -54,8 +54,9 @@ public:
     bool fit_with_guess(const std::vector<direction_pair>& pairs, const std::vector<double>& weights, matrix34& m,
                         double& error);
     // Refines M and the offsets together; false without pairs or without one Jacobian per pair.
-    bool fit_with_offsets(const std::vector<direction_pair>& pairs, const std::vector<math::matrix<3, 2, double>>& jacobians,
-                          matrix34& m, vector2& offsets, double& error);
+    bool fit_with_offsets(const std::vector<direction_pair>& pairs,
+                          const std::vector<math::matrix<3, 2, double>>& jacobians, matrix34& m, vector2& offsets,
+                          double& error);
     // The RANSAC path on the stored pairs; a failed RANSAC falls back to a direct solve on all pairs.
     // On success the stored pairs (and weights) become the consensus pairs.
     bool fit_ransac(matrix34& m, double& error);

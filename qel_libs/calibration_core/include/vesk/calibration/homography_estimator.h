@@ -9,10 +9,10 @@
 namespace vesk::calibration {
 
 struct homography_options {
-    bool use_ransac = false;     // voting RANSAC instead of one fit on all common ids
-    double max_error = 0.005;    // largest transfer error of an inlier, in target units
-    uint32_t min_points = 4;     // ids per random sample
-    uint32_t min_inliers = 5;    // smallest accepted consensus set and final inlier set
+    bool use_ransac = false;  // voting RANSAC instead of one fit on all common ids
+    double max_error = 0.005; // largest transfer error of an inlier, in target units
+    uint32_t min_points = 4;  // ids per random sample
+    uint32_t min_inliers = 5; // smallest accepted consensus set and final inlier set
     uint32_t max_iterations = 20;
 };
 
@@ -25,7 +25,7 @@ struct homography_points {
 struct homography_result {
     matrix3 h = matrix3::identity(); // row-major, unit length as the decomposition gives it
     double mean_error = 0.0;
-    std::vector<uint64_t> ids;        // the ids of the final fit
+    std::vector<uint64_t> ids; // the ids of the final fit
 };
 
 // The plane-to-plane homography that maps source points onto target points: one direct linear fit

@@ -27,9 +27,9 @@ struct parameters {
     // diagonal scaling.
     explicit parameters(int kind = 3);
 
-    double ftol = 1e-4;         // sufficient-decrease coefficient of the line search
-    double xtol = 1e-16;        // relative width under which the search interval counts as collapsed
-    double wolfe = 0.9;         // curvature coefficient of the line search
+    double ftol = 1e-4;  // sufficient-decrease coefficient of the line search
+    double xtol = 1e-16; // relative width under which the search interval counts as collapsed
+    double wolfe = 0.9;  // curvature coefficient of the line search
     double min_step = 1e-20;
     double max_step = 1e20;
     double epsilon = 1e-9;      // converged when |g| <= epsilon * max(1, |x|)
@@ -37,14 +37,14 @@ struct parameters {
     int32_t m = 7;              // correction pairs kept
     int32_t max_linesearch = 20;
     uint32_t max_iterations = 10000;
-    bool verbose = false;       // for the callers' callbacks; the minimiser prints nothing
+    bool verbose = false; // for the callers' callbacks; the minimiser prints nothing
     bool conjugate = false;
     bool diagonal = false;
-    bool parallel = false;      // vector loops on an OpenMP team
+    bool parallel = false; // vector loops on an OpenMP team
 };
 
 struct IterationInfo {
-    int32_t iteration;                  // 1 after the first completed iteration
+    int32_t iteration; // 1 after the first completed iteration
     const std::vector<double>& x;
     double fx;
     const std::vector<double>& gradient;

@@ -21,8 +21,8 @@ struct svd {
     explicit svd(const math::matrix<M, N, double>& a) : u(a) {}
 
     bool decomposed = false;
-    math::matrix<M, N, double> u;                                    // A on entry, U afterwards
-    math::vector<N, double> w;                                       // the singular values
+    math::matrix<M, N, double> u;                                          // A on entry, U afterwards
+    math::vector<N, double> w;                                             // the singular values
     math::matrix<N, N, double> v = math::matrix<N, N, double>::identity(); // V, not transposed
 
     void decompose()

@@ -120,12 +120,10 @@ TEST_F(panel_fixture, build_panel_makes_the_hidden_panel_with_its_items_and_shor
     EXPECT_EQ(model_->widget(), &dynamic_cast<curve_editor_panel_item*>(editor())->model());
     EXPECT_EQ(model_->current_curve_id(), curve_id);
 
-    const std::pair<int32_t, int32_t> items[] = {{3, vglui::type_button},  {4, vglui::type_slider},
-                                                 {5, vglui::type_slider_2d}, {6, vglui::type_slider},
-                                                 {7, vglui::type_slider},  {8, vglui::type_slider},
-                                                 {9, vglui::type_slider},  {10, vglui::type_button},
-                                                 {11, vglui::type_button}, {12, vglui::type_toggle},
-                                                 {23, vglui::type_button}};
+    const std::pair<int32_t, int32_t> items[] = {
+        {3, vglui::type_button},  {4, vglui::type_slider},  {5, vglui::type_slider_2d}, {6, vglui::type_slider},
+        {7, vglui::type_slider},  {8, vglui::type_slider},  {9, vglui::type_slider},    {10, vglui::type_button},
+        {11, vglui::type_button}, {12, vglui::type_toggle}, {23, vglui::type_button}};
     for (const auto& [offset, type] : items)
         EXPECT_NE(item(offset, type), nullptr) << "offset " << offset;
     auto* divisions = dynamic_cast<vglui::slider*>(item(4, vglui::type_slider));

@@ -42,10 +42,9 @@ TEST_F(parameter_editor_fixture, typed_int_text_sets_the_value_only_when_it_is_a
         int32_t expected;
         bool kept;
     };
-    for (const typed_case& c : {typed_case{"-42", -42, false}, typed_case{"17", 17, false},
-                                typed_case{" 8 ", 8, false}, typed_case{"", 5, true}, typed_case{"-", 5, true},
-                                typed_case{"abc", 5, true}, typed_case{"12abc", 5, true},
-                                typed_case{"99999999999", 5, true}}) {
+    for (const typed_case& c : {typed_case{"-42", -42, false}, typed_case{"17", 17, false}, typed_case{" 8 ", 8, false},
+                                typed_case{"", 5, true}, typed_case{"-", 5, true}, typed_case{"abc", 5, true},
+                                typed_case{"12abc", 5, true}, typed_case{"99999999999", 5, true}}) {
         auto_parameter_int parameter("Count", 3, 5);
         event typed(type_label, base + 3);
         typed.s_value = c.text;

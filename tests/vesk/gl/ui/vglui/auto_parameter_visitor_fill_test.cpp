@@ -36,9 +36,9 @@ TEST_F(parameter_editor_fixture, int_editor_is_a_filtered_label_in_a_standard_gr
         const char* text;
         bool accepted;
     };
-    for (const typed_case& c : {typed_case{"-17", true}, typed_case{"123", true}, typed_case{"-", true},
-                                typed_case{"1-2", false}, typed_case{"--1", false}, typed_case{"12a", false},
-                                typed_case{"1.5", false}, typed_case{"+3", false}}) {
+    for (const typed_case& c :
+         {typed_case{"-17", true}, typed_case{"123", true}, typed_case{"-", true}, typed_case{"1-2", false},
+          typed_case{"--1", false}, typed_case{"12a", false}, typed_case{"1.5", false}, typed_case{"+3", false}}) {
         field->set_editing(true);
         EXPECT_EQ(field->insert_text(c.text), c.accepted) << c.text;
         field->set_editing(false);
@@ -139,9 +139,9 @@ TEST_F(parameter_editor_fixture, float_interpolation_blocks_follow_the_interpola
         int32_t selected_index;
     };
     const interpolation_case cases[] = {
-        {1, false, "Value", nullptr, 0},          {2, false, "Rand Min", "Rand Max", 1},
-        {3, false, "Birth", "Death", 2},           {4, true, "Birth", "Death", 3},
-        {5, true, "Birth", "Death", 4},            {6, true, "Fade In %", "Fade Out %", 5},
+        {1, false, "Value", nullptr, 0},  {2, false, "Rand Min", "Rand Max", 1},
+        {3, false, "Birth", "Death", 2},  {4, true, "Birth", "Death", 3},
+        {5, true, "Birth", "Death", 4},   {6, true, "Fade In %", "Fade Out %", 5},
         {9, false, "Birth", "Death", -1},
     };
     int32_t id = 0;

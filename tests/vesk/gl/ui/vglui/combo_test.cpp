@@ -111,12 +111,12 @@ TEST_F(combo_test, with_confirmation_the_selection_changes_only_on_ok)
     std::vector<event> confirms;
     std::vector<event> cancels;
     std::string asked;
-    c->set_confirmation_hook([&](const std::string& title, const std::string& message, const event& confirm,
-                                 const event& cancel) {
-        asked = title + ": " + message;
-        confirms.push_back(confirm);
-        cancels.push_back(cancel);
-    });
+    c->set_confirmation_hook(
+        [&](const std::string& title, const std::string& message, const event& confirm, const event& cancel) {
+            asked = title + ": " + message;
+            confirms.push_back(confirm);
+            cancels.push_back(cancel);
+        });
     c->key_event(combo::key_down, key_state::pressed);
     EXPECT_EQ(asked, "Confirmation Box: Switch the output?");
     ASSERT_EQ(confirms.size(), 1u);

@@ -72,9 +72,8 @@ TEST_F(container_draw_test, a_disabled_child_is_drawn_at_half_alpha)
     widget box("", 1, true, false, true, {0, 0});
     auto* child = make_painted_item("a", 10, 40, 40, {1, 1, 1, 1});
     float seen_alpha = -1;
-    child->set_draw_callback([&seen_alpha](int32_t, const std::string&, int32_t, int32_t, int32_t, int32_t, float a) {
-        seen_alpha = a;
-    });
+    child->set_draw_callback(
+        [&seen_alpha](int32_t, const std::string&, int32_t, int32_t, int32_t, int32_t, float a) { seen_alpha = a; });
     box.insert_item(child);
     draw(box);
     EXPECT_FLOAT_EQ(seen_alpha, 1.0f);

@@ -301,7 +301,6 @@ TEST_F(container_test, unknown_children_are_skipped_and_list_rows_dropped)
     ASSERT_FALSE(in.fail());
     ASSERT_EQ(target.item_count(), 1);
     EXPECT_EQ(target.item_at(0)->id(), 9);
-
 }
 
 } // namespace

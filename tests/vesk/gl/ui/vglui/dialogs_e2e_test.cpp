@@ -43,11 +43,12 @@ TEST(dialogs_e2e, file_dialog_question_box_and_table_edit_answer_real_x_input)
     ::vesk::test::temp_dir folder;
     const std::string media = folder.file("media");
     const std::string pictures = media + "/pictures";
-    ASSERT_EQ(::vesk::test::run_command("mkdir -p '" + pictures + "' && cd '" + pictures +
-                                        "' && /usr/bin/convert -size 32x32 xc:red a.png && /usr/bin/convert -size 32x32 "
-                                        "xc:green b.png && /usr/bin/convert -size 16x16 xc:blue c.png && echo one > "
-                                        "notes.txt && echo two > readme.txt && echo three > ../top.txt"),
-              0);
+    ASSERT_EQ(
+        ::vesk::test::run_command("mkdir -p '" + pictures + "' && cd '" + pictures +
+                                  "' && /usr/bin/convert -size 32x32 xc:red a.png && /usr/bin/convert -size 32x32 "
+                                  "xc:green b.png && /usr/bin/convert -size 16x16 xc:blue c.png && echo one > "
+                                  "notes.txt && echo two > readme.txt && echo three > ../top.txt"),
+        0);
     const std::string shots = folder.file("shots");
     e2e::demo_process demo(program, {media, shots, "150"}, folder.path().string());
     ASSERT_TRUE(demo.started());
@@ -88,7 +89,7 @@ TEST(dialogs_e2e, file_dialog_question_box_and_table_edit_answer_real_x_input)
     ASSERT_NE(entry_line, "") << "the file-type drop-down did not open\n" << demo.everything();
     ASSERT_TRUE(demo.find_place("filter1", where));
     ASSERT_EQ(e2e::xdotool("mousemove " + std::to_string(where.centre_x()) + " " + std::to_string(where.y + 2) +
-                              " sleep 0.2 mousemove " + where.centre() + " sleep 0.2 mouseup 1"),
+                           " sleep 0.2 mousemove " + where.centre() + " sleep 0.2 mouseup 1"),
               0);
     ASSERT_NE(demo.wait_line("rows a.png,b.png,c.png", wait), "") << demo.everything();
     ASSERT_NE(demo.wait_line("folder " + pictures, wait), "") << demo.everything();
@@ -103,8 +104,8 @@ TEST(dialogs_e2e, file_dialog_question_box_and_table_edit_answer_real_x_input)
     // the window's panels; a dialog is not one of them).
     ASSERT_NE(demo.wait_line("screenshot ", wait), "") << demo.everything();
     const std::string root = folder.file("file_dialog.png");
-    ASSERT_EQ(::vesk::test::run_command("/usr/bin/import -window root -crop 1000x720+0+0 '" + root + "' >/dev/null 2>&1"),
-              0);
+    ASSERT_EQ(
+        ::vesk::test::run_command("/usr/bin/import -window root -crop 1000x720+0+0 '" + root + "' >/dev/null 2>&1"), 0);
     EXPECT_EQ(e2e::size_of(root), "1000x720");
     EXPECT_GT(e2e::colour_count(root), 50) << root;
     ASSERT_TRUE(demo.find_place("dialog", where));

@@ -251,9 +251,11 @@ TEST_F(draw_batch_test, state_after_a_flush_is_what_the_next_item_set)
     ASSERT_TRUE(batch.enabled());
     // A pass of our own: the interface's colour applier, as in its draw pass.
     ui_->draw();
-    batch.begin([](const draw_batch::colour_state& state) {
-        glColor4d(state.colour[0], state.colour[1], state.colour[2], state.alpha * state.colour[3]);
-    }, 1.0f, 1.0f);
+    batch.begin(
+        [](const draw_batch::colour_state& state) {
+            glColor4d(state.colour[0], state.colour[1], state.colour[2], state.alpha * state.colour[3]);
+        },
+        1.0f, 1.0f);
     if (!batch.accepting())
         GTEST_SKIP() << "the batch program is not available on this GL";
     GLuint texture = 0;

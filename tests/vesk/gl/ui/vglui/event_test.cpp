@@ -120,10 +120,11 @@ TEST(event, the_text_form_is_written_in_its_fixed_shape)
     value.l_value = {1, -2};
     value.key_modifiers = {true, false, true};
     const std::string text = to_text(value);
-    const std::string expected_start = "<vglui_event>\n<vglui_type>\n2 </vglui_type>\n<vglui_id>\n5 </vglui_id>\n"
-                                       "<vglui_string_id>\na\n</vglui_string_id>\n<caller_id>\n-1 </caller_id>\n"
-                                       "<caller_string_id>\n\n</caller_string_id>\n"
-                                       "<vglui_value_type>\n1 </vglui_value_type>\n<vglui_d_value>\n0 </vglui_d_value>\n";
+    const std::string expected_start =
+        "<vglui_event>\n<vglui_type>\n2 </vglui_type>\n<vglui_id>\n5 </vglui_id>\n"
+        "<vglui_string_id>\na\n</vglui_string_id>\n<caller_id>\n-1 </caller_id>\n"
+        "<caller_string_id>\n\n</caller_string_id>\n"
+        "<vglui_value_type>\n1 </vglui_value_type>\n<vglui_d_value>\n0 </vglui_d_value>\n";
     EXPECT_EQ(text.substr(0, expected_start.size()), expected_start);
     EXPECT_NE(text.find("<vglui_l_value>\n1 -2  </vglui_l_value>\n<vglui_l_value_ids>\n </vglui_l_value_ids>\n"),
               std::string::npos);
@@ -137,9 +138,22 @@ TEST(event, the_text_form_is_written_in_its_fixed_shape)
 TEST(event, every_event_and_every_text_reads_back_unchanged)
 {
     const std::vector<std::string> texts = {
-        "", "\n", "\n\n", "a\nb", "\nleading", "trailing\n", "  blanks  ", "tab\there", "carriage\r", "crlf\r\nline",
-        "</vglui_s_value>", "x\n</vglui_s_value>\n<vglui_id>\n666 </vglui_id>\n<vglui_s_value>\ny",
-        "</vglui_event>", "&amp; & &lt; < > &gt;", "caf\xc3\xa9 \xe2\x9c\x93", std::string("nul\0byte", 8),
+        "",
+        "\n",
+        "\n\n",
+        "a\nb",
+        "\nleading",
+        "trailing\n",
+        "  blanks  ",
+        "tab\there",
+        "carriage\r",
+        "crlf\r\nline",
+        "</vglui_s_value>",
+        "x\n</vglui_s_value>\n<vglui_id>\n666 </vglui_id>\n<vglui_s_value>\ny",
+        "</vglui_event>",
+        "&amp; & &lt; < > &gt;",
+        "caf\xc3\xa9 \xe2\x9c\x93",
+        std::string("nul\0byte", 8),
     };
     for (const auto& text : texts) {
         event value = full_event();
@@ -158,7 +172,8 @@ TEST(event, every_event_and_every_text_reads_back_unchanged)
 TEST(event, a_text_holding_its_closing_tag_injects_nothing)
 {
     event value(2, 5);
-    value.s_value = "name\n</vglui_s_value>\n<vglui_id>\n666 </vglui_id>\n<vglui_network_event>\n0 </vglui_network_event>";
+    value.s_value =
+        "name\n</vglui_s_value>\n<vglui_id>\n666 </vglui_id>\n<vglui_network_event>\n0 </vglui_network_event>";
     const event back = round_trip(value);
     EXPECT_EQ(back.id, 5);
     EXPECT_EQ(back.s_value, value.s_value);
@@ -206,9 +221,10 @@ TEST(event, a_stream_without_an_event_is_left_where_it_was)
 
 TEST(event, elements_in_any_order_and_unknown_elements_are_read)
 {
-    const std::string text = "<vglui_event>\n<future_tag>\n12 13 </future_tag>\n<vglui_id>\n9 </vglui_id>\n"
-                             "<vglui_s_value>\nhello world\n</vglui_s_value>\nstray_token\n<vglui_type>\n3 </vglui_type>\n"
-                             "</vglui_event>\n<next/>";
+    const std::string text =
+        "<vglui_event>\n<future_tag>\n12 13 </future_tag>\n<vglui_id>\n9 </vglui_id>\n"
+        "<vglui_s_value>\nhello world\n</vglui_s_value>\nstray_token\n<vglui_type>\n3 </vglui_type>\n"
+        "</vglui_event>\n<next/>";
     std::istringstream in(text);
     event value(1, 1, 1);
     ASSERT_TRUE(read_event(in, value));
@@ -273,8 +289,9 @@ TEST(event, malformed_texts_are_refused_with_an_error)
         {"truncated text", "<vglui_event>\n<vglui_s_value>\nno end"},
         {"truncated list", "<vglui_event>\n<vglui_l_value>\n1 2"},
         {"truncated block", "<vglui_event>\n<vglui_id>\n5 </vglui_id>\n"},
-        {"broken modifiers", "<vglui_event>\n<key_modifiers_state>\n<kms>\n</cd> 7</ad> 0\n</kms>\n </key_modifiers_state>\n"
-                             "</vglui_event>\n"},
+        {"broken modifiers",
+         "<vglui_event>\n<key_modifiers_state>\n<kms>\n</cd> 7</ad> 0\n</kms>\n </key_modifiers_state>\n"
+         "</vglui_event>\n"},
         {"sub-event that is none", "<vglui_event>\n<vglui_undo_event>\n</vglui_undo_event>\n</vglui_event>\n"},
         {"nesting too deep", deep + tail},
         {"list too long", long_list},

@@ -21,11 +21,11 @@ namespace ops = file_dialog_file_ops;
 void make_tree(const test::temp_dir& dir)
 {
     const std::string root = dir.path().string();
-    ASSERT_EQ(test::run_command("mkdir -p '" + root + "/src/sub dir/ünïcode' '" + root + "/outside' && truncate -s 1536 '" +
-                                root + "/src/a b.bin' && truncate -s 3000000 '" + root +
-                                "/src/sub dir/ünïcode/big.dat' && truncate -s 7 '" + root +
-                                "/outside/secret.txt' && ln -s ../outside '" + root + "/src/link_dir' && ln -s '" + root +
-                                "/outside/secret.txt' '" + root + "/src/link_file'"),
+    ASSERT_EQ(test::run_command("mkdir -p '" + root + "/src/sub dir/ünïcode' '" + root +
+                                "/outside' && truncate -s 1536 '" + root + "/src/a b.bin' && truncate -s 3000000 '" +
+                                root + "/src/sub dir/ünïcode/big.dat' && truncate -s 7 '" + root +
+                                "/outside/secret.txt' && ln -s ../outside '" + root + "/src/link_dir' && ln -s '" +
+                                root + "/outside/secret.txt' '" + root + "/src/link_file'"),
               0);
 }
 
@@ -93,9 +93,10 @@ TEST(file_dialog_file_ops, a_move_keeps_what_could_not_be_copied)
 {
     // Runs as any user: a pipe cannot be copied, so it and its folder must survive the move.
     test::temp_dir dir;
-    ASSERT_EQ(test::run_command("cd '" + dir.path().string() +
-                                "' && mkdir -p 's/in ner' d && truncate -s 70000 's/in ner/data.bin' && mkfifo 's/in ner/pipe' "
-                                "&& truncate -s 3 s/top.txt"),
+    ASSERT_EQ(test::run_command(
+                  "cd '" + dir.path().string() +
+                  "' && mkdir -p 's/in ner' d && truncate -s 70000 's/in ner/data.bin' && mkfifo 's/in ner/pipe' "
+                  "&& truncate -s 3 s/top.txt"),
               0);
     ops::report result;
     ops::copy_entry(dir.file("s"), dir.file("d/s"), true, nullptr, result);
@@ -115,7 +116,8 @@ TEST(file_dialog_worker, jobs_run_in_order_off_the_ui_thread_and_deliver_on_it)
     std::atomic<bool> off_thread{true};
     for (int i = 0; i < 3; ++i) {
         worker.post(
-            "Job", [&, i](file_dialog_job_context& context) {
+            "Job",
+            [&, i](file_dialog_job_context& context) {
                 off_thread = off_thread && std::this_thread::get_id() != ui_thread;
                 context.set_total(2);
                 context.step("x" + std::to_string(i));
@@ -144,7 +146,8 @@ TEST(file_dialog_worker, destruction_cancels_a_running_copy)
     {
         file_dialog_worker worker;
         worker.post(
-            "Copying", [&](file_dialog_job_context& context) {
+            "Copying",
+            [&](file_dialog_job_context& context) {
                 started = true;
                 while (!context.cancelled())
                     std::this_thread::sleep_for(std::chrono::milliseconds(1));

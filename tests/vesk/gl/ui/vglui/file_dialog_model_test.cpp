@@ -19,16 +19,23 @@ TEST(file_dialog_model, glob_filters_match_the_whole_name_ignoring_case)
         bool matches;
     };
     const row rows[] = {
-        {"a.xml", "*.xml", true},    {"A.XML", "*.xml", true},      {"a.m", "*.xml", false},
-        {"notes", "*.xml", false},   {"a.xml.bak", "*.xml", false}, {"x.png", "*.PNG", true},
-        {"notes", "*.*", true},      {"a.txt", "*.*", true},        {"shot_01.png", "shot_??.png", true},
-        {"shot_1.png", "shot_??.png", false}, {"é ü.png", "*.png", true}, {"a.txt", "", false},
+        {"a.xml", "*.xml", true},
+        {"A.XML", "*.xml", true},
+        {"a.m", "*.xml", false},
+        {"notes", "*.xml", false},
+        {"a.xml.bak", "*.xml", false},
+        {"x.png", "*.PNG", true},
+        {"notes", "*.*", true},
+        {"a.txt", "*.*", true},
+        {"shot_01.png", "shot_??.png", true},
+        {"shot_1.png", "shot_??.png", false},
+        {"é ü.png", "*.png", true},
+        {"a.txt", "", false},
     };
     for (const auto& r : rows)
         EXPECT_EQ(model::matches_pattern(r.name, r.pattern), r.matches) << r.name << " / " << r.pattern;
 
-    const std::vector<file_dialog_filter> filters = {{"XML File (*.xml)", {"*.xml"}},
-                                                     {"Images", {"*.png", "*.jpg"}}};
+    const std::vector<file_dialog_filter> filters = {{"XML File (*.xml)", {"*.xml"}}, {"Images", {"*.png", "*.jpg"}}};
     EXPECT_TRUE(model::passes_filter("a.xml", filters, 0));
     EXPECT_FALSE(model::passes_filter("notes", filters, 0));
     EXPECT_TRUE(model::passes_filter("b.JPG", filters, 1));
@@ -37,8 +44,8 @@ TEST(file_dialog_model, glob_filters_match_the_whole_name_ignoring_case)
     EXPECT_TRUE(model::passes_filter("anything", {}, -1));
 }
 
-std::shared_ptr<system::file_structure> entry(const std::string& name, bool folder, uint64_t time, const std::string& type,
-                                              uint64_t size)
+std::shared_ptr<system::file_structure> entry(const std::string& name, bool folder, uint64_t time,
+                                              const std::string& type, uint64_t size)
 {
     return std::make_shared<system::file_structure>(name, folder ? "/d/" + name : "/d", folder, 0, time, type, size, 0);
 }
@@ -59,13 +66,18 @@ TEST(file_dialog_model, sort_keys_order_entries_and_groups)
                                                 entry("a.png", false, 7, "PNG File", 10),
                                                 entry("B.xml", false, 3, "XML File", 20)};
     using names = std::vector<std::string>;
-    EXPECT_EQ(names_of(model::order_entries(folders, files, 0, true)), (names{"A_dir", "b_dir", "a.png", "B.xml", "c.txt"}));
+    EXPECT_EQ(names_of(model::order_entries(folders, files, 0, true)),
+              (names{"A_dir", "b_dir", "a.png", "B.xml", "c.txt"}));
     // Name descending: files first.
-    EXPECT_EQ(names_of(model::order_entries(folders, files, 1, true)), (names{"c.txt", "B.xml", "a.png", "b_dir", "A_dir"}));
-    EXPECT_EQ(names_of(model::order_entries(folders, files, 2, true)), (names{"b_dir", "A_dir", "c.txt", "B.xml", "a.png"}));
+    EXPECT_EQ(names_of(model::order_entries(folders, files, 1, true)),
+              (names{"c.txt", "B.xml", "a.png", "b_dir", "A_dir"}));
+    EXPECT_EQ(names_of(model::order_entries(folders, files, 2, true)),
+              (names{"b_dir", "A_dir", "c.txt", "B.xml", "a.png"}));
     // Type descending keeps folders first, in scan order.
-    EXPECT_EQ(names_of(model::order_entries(folders, files, 5, true)), (names{"b_dir", "A_dir", "B.xml", "c.txt", "a.png"}));
-    EXPECT_EQ(names_of(model::order_entries(folders, files, 7, true)), (names{"c.txt", "B.xml", "a.png", "b_dir", "A_dir"}));
+    EXPECT_EQ(names_of(model::order_entries(folders, files, 5, true)),
+              (names{"b_dir", "A_dir", "B.xml", "c.txt", "a.png"}));
+    EXPECT_EQ(names_of(model::order_entries(folders, files, 7, true)),
+              (names{"c.txt", "B.xml", "a.png", "b_dir", "A_dir"}));
     EXPECT_EQ(names_of(model::order_entries(folders, files, 0, false)), (names{"A_dir", "b_dir"}));
 }
 

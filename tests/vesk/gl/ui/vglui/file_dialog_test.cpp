@@ -15,8 +15,8 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cstdlib>
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <regex>
 #include <thread>
@@ -171,8 +171,7 @@ TEST_F(file_dialog_fixture, open_a_png_by_double_click_filter_and_enter)
     ui_->set_focus(dialog->type_combo());
     key(0x28);
     settle(dialog);
-    EXPECT_EQ(dialog->row_names(),
-              (std::vector<std::string>{"sub", "a.png", "B.PNG", "blank name.png", "ünï.png"}));
+    EXPECT_EQ(dialog->row_names(), (std::vector<std::string>{"sub", "a.png", "B.PNG", "blank name.png", "ünï.png"}));
 
     list_item* chosen = row_named(dialog, "blank name.png");
     ASSERT_NE(chosen, nullptr);
@@ -212,7 +211,7 @@ TEST_F(file_dialog_fixture, several_files_folder_modes_and_missing_folders)
     EXPECT_EQ(folders->current_path(), root_);
     error->on_button_1(event());
     ui_->set_focus(folders); // the interface gives it back once the error box has faded out
-    key(13); // nothing selected: the shown folder
+    key(13);                 // nothing selected: the shown folder
     ASSERT_EQ(caller_events().size(), 1u);
     EXPECT_EQ(caller_events()[0].s_value, root_);
 }
@@ -374,7 +373,8 @@ TEST_F(file_dialog_fixture, renaming_onto_an_existing_name_replaces_nothing)
 
 TEST_F(file_dialog_fixture, a_drag_move_that_cannot_copy_everything_keeps_the_rest_and_says_so)
 {
-    ASSERT_EQ(::vesk::test::run_command("cd '" + root_ + "/docs' && mkdir 'to move' && truncate -s 4000 'to move/ok.bin' && "
+    ASSERT_EQ(::vesk::test::run_command("cd '" + root_ +
+                                        "/docs' && mkdir 'to move' && truncate -s 4000 'to move/ok.bin' && "
                                         "mkfifo 'to move/pipe'"),
               0);
     file_dialog* dialog = open(0, root_ + "/docs");
@@ -387,7 +387,8 @@ TEST_F(file_dialog_fixture, a_drag_move_that_cannot_copy_everything_keeps_the_re
 
     // Into a folder that has one of that name already: merged by copying, the source deleted per entry.
     ASSERT_EQ(::vesk::test::run_command("mkdir '" + root_ + "/photos/sub/to move'"), 0);
-    const auto target = std::make_shared<system::file_structure>("sub", root_ + "/photos/sub", true, 0, 0, "File folder", 0, 0);
+    const auto target =
+        std::make_shared<system::file_structure>("sub", root_ + "/photos/sub", true, 0, 0, "File folder", 0, 0);
     dialog->drop_on_folder(target);
     settle(dialog);
     message_box* question = top_question(dialog);
@@ -450,9 +451,10 @@ TEST_F(file_dialog_fixture, import_folders_sends_every_file_below_the_selected_f
 {
     event template_event(type_button, caller_id);
     template_event.b_value = true;
-    auto* dialog = new file_dialog("Add to archive", dialog_id, true, button_definition("Add to archive", 1, template_event, 13),
-                                   button_definition("Cancel", 0, template_event, 27),
-                                   button_definition("Import folders", 1, template_event, -1), {}, 1, root_);
+    auto* dialog =
+        new file_dialog("Add to archive", dialog_id, true, button_definition("Add to archive", 1, template_event, 13),
+                        button_definition("Cancel", 0, template_event, 27),
+                        button_definition("Import folders", 1, template_event, -1), {}, 1, root_);
     ui_->show_message_box(dialog, true, false);
     settle(dialog);
     click(row_named(dialog, "docs"));
@@ -646,7 +648,8 @@ TEST_F(file_dialog_fixture, drives_come_and_go_and_the_shown_folder_follows_the_
     now_ += 1500;
     ui_->draw();
     settle(dialog);
-    EXPECT_NE(std::find(dialog->row_names().begin(), dialog->row_names().end(), "later.txt"), dialog->row_names().end());
+    EXPECT_NE(std::find(dialog->row_names().begin(), dialog->row_names().end(), "later.txt"),
+              dialog->row_names().end());
     fs::remove_all(root_ + "/docs");
     now_ += 1500;
     ui_->draw();
@@ -664,7 +667,8 @@ TEST_F(file_dialog_fixture, tree_expands_on_demand)
     locations.emplace_back("Test", root_);
     dialog->sync_drives(locations);
     const auto& children = dialog->computer_root()->children;
-    const auto test_node = std::find_if(children.begin(), children.end(), [&](const auto& node) { return node->path == root_; });
+    const auto test_node =
+        std::find_if(children.begin(), children.end(), [&](const auto& node) { return node->path == root_; });
     ASSERT_NE(test_node, children.end());
     dialog->expand_tree_item((*test_node)->id);
     settle(dialog);
@@ -717,8 +721,9 @@ TEST_F(file_dialog_fixture, the_content_fits_the_dialog_and_a_real_click_on_open
 {
     const std::string long_name = "Current show folder with a name far longer than the left column is wide";
     fs::create_directories(root_ + "/" + long_name);
-    ::vesk::test::write_file(root_ + "/" + long_name + "/a rather long file name that takes more room than the "
-                                                          "name column.png",
+    ::vesk::test::write_file(root_ + "/" + long_name +
+                                 "/a rather long file name that takes more room than the "
+                                 "name column.png",
                              std::string(3000, 'x'));
     file_dialog* dialog = open(0, root_ + "/" + long_name, {{"All files", {"*.*"}}, {"PNG", {"*.png"}}});
     dialog->add_bookmark(); // a bookmark as long as the folder's name

@@ -79,8 +79,7 @@ protected:
 };
 
 // A child that paints its whole rectangle in one colour.
-inline custom_item* make_painted_item(const std::string& name, int32_t id, int32_t width, int32_t height,
-                                      rgba colour)
+inline custom_item* make_painted_item(const std::string& name, int32_t id, int32_t width, int32_t height, rgba colour)
 {
     auto* it = new custom_item(name, id);
     it->set_size(width, height);

@@ -151,9 +151,8 @@ TEST_F(label_test, expression_mode_evaluates_on_commit)
         std::string committed;
     };
     const expression_case cases[] = {
-        {"2*(3+4)", "14.0000"}, {"1+2", "3.0000"},   {"5/2", "2.5000"},   {"[2+1]*{2}", "6.0000"},
-        {"7%4", "3.0000"},      {"-3^2", "-9.0000"}, {"1/", "1/"},        {"1/0", "1/0"},
-        {"(1+2", "(1+2"},       {"2,5*2", "5.0000"},
+        {"2*(3+4)", "14.0000"}, {"1+2", "3.0000"}, {"5/2", "2.5000"}, {"[2+1]*{2}", "6.0000"}, {"7%4", "3.0000"},
+        {"-3^2", "-9.0000"},    {"1/", "1/"},      {"1/0", "1/0"},    {"(1+2", "(1+2"},        {"2,5*2", "5.0000"},
     };
     for (const auto& c : cases) {
         label l("", 1);
@@ -242,10 +241,10 @@ TEST_F(label_test, number_and_timecode_modes_refuse_bad_input)
         std::string result;
     };
     const mode_case cases[] = {
-        {text_decimal, "1,5.2", "1.52"},        {text_decimal, "-12a", "-12"},
-        {text_number_pair, "1 2 3", "1 23"},    {text_number_pair, "1.5 -2", "1.5 -2"},
+        {text_decimal, "1,5.2", "1.52"},          {text_decimal, "-12a", "-12"},
+        {text_number_pair, "1 2 3", "1 23"},      {text_number_pair, "1.5 -2", "1.5 -2"},
         {text_timecode, "1.2:3:4:5", "1:2:3:45"}, {text_timecode, "x1", "1"},
-        {text_single_line, "a b", "a b"},       {9, "abc", ""},
+        {text_single_line, "a b", "a b"},         {9, "abc", ""},
     };
     for (const auto& c : cases) {
         label l("", 1);

@@ -5,7 +5,10 @@ namespace {
 
 class test_row : public item, public list_row_item {
 public:
-    test_row(int32_t value, int32_t level) : item("row " + std::to_string(value), invalid_id), value_(value), level_(level) {}
+    test_row(int32_t value, int32_t level)
+        : item("row " + std::to_string(value), invalid_id), value_(value), level_(level)
+    {
+    }
     int32_t type() const override { return type_list_item; }
     int32_t row_index() const override { return -1; }
     int32_t custom_id() const override { return value_; }
@@ -20,7 +23,11 @@ public:
 
 class test_list : public widget {
 public:
-    test_list() : widget("list", 70, true, false, true) { set_item_spacing(2); set_margin(0); }
+    test_list() : widget("list", 70, true, false, true)
+    {
+        set_item_spacing(2);
+        set_margin(0);
+    }
     int32_t type() const override { return type_list; }
     test_row* add(int32_t value, int32_t level)
     {

@@ -73,8 +73,8 @@ TEST_F(menu_test, a_press_opens_the_drop_down_under_its_title_and_a_second_press
     vglui::contextual_menu* drop_down = bar.menus()[1];
     EXPECT_TRUE(second->checked());
     EXPECT_TRUE(drop_down->visible_flag());
-    EXPECT_EQ(drop_down->position(), (point{20 + second->position().x - 1,
-                                            5 + second->position().y + second->height() + 1}));
+    EXPECT_EQ(drop_down->position(),
+              (point{20 + second->position().x - 1, 5 + second->position().y + second->height() + 1}));
     EXPECT_EQ(host_.pop_up_, drop_down);
     EXPECT_TRUE(menu_open_state::is_open());
     EXPECT_EQ(menu_open_state::open_bar(), &bar);

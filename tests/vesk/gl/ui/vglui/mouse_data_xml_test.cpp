@@ -21,13 +21,14 @@ TEST(mouse_data_xml, the_record_is_written_in_its_fixed_shape)
 {
     std::ostringstream out;
     write_mouse_data(out, sample("two words"));
-    EXPECT_EQ(out.str(), "<mouse_data>\n<mouse_x>\n640 </mouse_x>\n<mouse_y>\n-12 </mouse_y>\n"
-                         "<mouse_width>\n1920 </mouse_width>\n<mouse_height>\n1080 </mouse_height>\n"
-                         "<mouse_button>\n2 </mouse_button>\n<mouse_state>\n4 </mouse_state>\n"
-                         "<mouse_item_id>\n10100275 </mouse_item_id>\n<mouse_string_id>\ntwo words\n</mouse_string_id>\n"
-                         "<mouse_ctrl_down>\n1 </mouse_ctrl_down>\n<mouse_alt_down>\n0 </mouse_alt_down>\n"
-                         "<mouse_shift_down>\n1 </mouse_shift_down>\n<mouse_viewport>\n0 1 1920 1080 \n</mouse_viewport>\n"
-                         "</mouse_data>\n");
+    EXPECT_EQ(out.str(),
+              "<mouse_data>\n<mouse_x>\n640 </mouse_x>\n<mouse_y>\n-12 </mouse_y>\n"
+              "<mouse_width>\n1920 </mouse_width>\n<mouse_height>\n1080 </mouse_height>\n"
+              "<mouse_button>\n2 </mouse_button>\n<mouse_state>\n4 </mouse_state>\n"
+              "<mouse_item_id>\n10100275 </mouse_item_id>\n<mouse_string_id>\ntwo words\n</mouse_string_id>\n"
+              "<mouse_ctrl_down>\n1 </mouse_ctrl_down>\n<mouse_alt_down>\n0 </mouse_alt_down>\n"
+              "<mouse_shift_down>\n1 </mouse_shift_down>\n<mouse_viewport>\n0 1 1920 1080 \n</mouse_viewport>\n"
+              "</mouse_data>\n");
 }
 
 TEST(mouse_data_xml, every_record_reads_back_unchanged)

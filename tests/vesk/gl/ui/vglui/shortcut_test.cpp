@@ -47,12 +47,14 @@ TEST(shortcut, display_texts_put_the_modifiers_in_ctrl_shift_alt_order)
 TEST(shortcut, key_names)
 {
     const std::pair<int, const char*> names[] = {
-        {3, "Break"}, {12, "Break"}, {8, "Back"}, {13, "Enter"}, {27, "Esc"}, {32, "Space"}, {33, "Page up"},
-        {40, "Down arrow"}, {44, "Print screen"}, {46, "Del"}, {48, "0"}, {57, "9"}, {65, "A"}, {90, "Z"},
-        {95, "Sleep"}, {96, "NUM 0"}, {105, "NUM 9"}, {106, "*"}, {107, "+"}, {187, "+"}, {108, "\\"}, {109, "-"},
-        {189, "-"}, {110, "."}, {190, "."}, {111, "/"}, {191, "/"}, {112, "F1 "}, {113, "F2"}, {123, "F12"},
-        {144, "Num lock"}, {145, "Scroll"}, {160, "LShift"}, {165, "RAlt"}, {186, ";"}, {188, ","}, {192, "~"},
-        {219, "["}, {221, "]"}, {222, "'"}, {220, ""}, {0, ""}, {124, ""}, {-5, ""}, {100000, ""},
+        {3, "Break"},      {12, "Break"},      {8, "Back"},          {13, "Enter"}, {27, "Esc"},    {32, "Space"},
+        {33, "Page up"},   {40, "Down arrow"}, {44, "Print screen"}, {46, "Del"},   {48, "0"},      {57, "9"},
+        {65, "A"},         {90, "Z"},          {95, "Sleep"},        {96, "NUM 0"}, {105, "NUM 9"}, {106, "*"},
+        {107, "+"},        {187, "+"},         {108, "\\"},          {109, "-"},    {189, "-"},     {110, "."},
+        {190, "."},        {111, "/"},         {191, "/"},           {112, "F1 "},  {113, "F2"},    {123, "F12"},
+        {144, "Num lock"}, {145, "Scroll"},    {160, "LShift"},      {165, "RAlt"}, {186, ";"},     {188, ","},
+        {192, "~"},        {219, "["},         {221, "]"},           {222, "'"},    {220, ""},      {0, ""},
+        {124, ""},         {-5, ""},           {100000, ""},
     };
     for (const auto& [key, name] : names)
         EXPECT_EQ(key_name(key), name) << key;
@@ -61,9 +63,9 @@ TEST(shortcut, key_names)
 TEST(shortcut, standard_shortcuts_have_no_modifier_and_no_event)
 {
     const key_shortcut* all[] = {&standard_shortcuts::shortcut_space, &standard_shortcuts::shortcut_left,
-                                 &standard_shortcuts::shortcut_up, &standard_shortcuts::shortcut_right,
-                                 &standard_shortcuts::shortcut_down, &standard_shortcuts::shortcut_delete,
-                                 &standard_shortcuts::shortcut_f1, &standard_shortcuts::shortcut_f12};
+                                 &standard_shortcuts::shortcut_up,    &standard_shortcuts::shortcut_right,
+                                 &standard_shortcuts::shortcut_down,  &standard_shortcuts::shortcut_delete,
+                                 &standard_shortcuts::shortcut_f1,    &standard_shortcuts::shortcut_f12};
     const int keys[] = {32, 37, 38, 39, 40, 46, 112, 123};
     const char* names[] = {"Space", "Left", "Up", "Right", "Down", "Delete", "F1", "F12"};
     for (size_t i = 0; i < std::size(all); ++i) {
@@ -212,8 +214,9 @@ TEST(shortcut, the_global_list_reads_back_in_its_well_formed_form)
 
 TEST(shortcut, the_older_global_list_form_is_still_read)
 {
-    std::istringstream in("<global_key>\n<gk_ski> <ski>\n</key> 83</ski_kms> <kms>\n</cd> 1</ad> 0</sd> 1\n</kms>\n"
-                          "</ei> 1002</aks> 2\n</ski>\n</gk_ski>\n</global_key>\n><widget_opacity_v2> 1 </widget_opacity_v2>");
+    std::istringstream in(
+        "<global_key>\n<gk_ski> <ski>\n</key> 83</ski_kms> <kms>\n</cd> 1</ad> 0</sd> 1\n</kms>\n"
+        "</ei> 1002</aks> 2\n</ski>\n</gk_ski>\n</global_key>\n><widget_opacity_v2> 1 </widget_opacity_v2>");
     std::vector<key_shortcut> back;
     ASSERT_TRUE(read_global_shortcuts(in, back));
     ASSERT_EQ(back.size(), 1u);

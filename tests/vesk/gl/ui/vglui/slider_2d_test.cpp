@@ -82,8 +82,8 @@ TEST_F(slider_2d_test, drags_scale_invert_and_lock_axes)
         {0, -12, false, false, false, {0.5, 0.8}},
         {0, -12, false, true, false, {0.5, 0.53}},
         {0, -12, false, false, true, {0.5, 0.2}},
-        {12, 8, true, false, false, {0.6, 0.6}},    // dx 0.1, dy -0.2: both move by the larger, +0.1
-        {0, -40, false, false, false, {0.5, 1.0}},  // clamped
+        {12, 8, true, false, false, {0.6, 0.6}},   // dx 0.1, dy -0.2: both move by the larger, +0.1
+        {0, -40, false, false, false, {0.5, 1.0}}, // clamped
     };
     for (const drag_case& c : cases) {
         slider_2d pad("", 1, {0.5, 0.5}, {0, 0}, {1, 1});

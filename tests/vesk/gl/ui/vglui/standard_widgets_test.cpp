@@ -29,13 +29,20 @@ TEST_F(standard_widgets_test, every_standard_tag_builds_its_class)
         const char* tag;
         int32_t type;
     } cases[] = {
-        {"<button>", type_button},         {"<label>", type_label},
-        {"<line>", type_line},             {"<icon>", type_icon},
-        {"<toggle>", type_toggle},         {"<list_item>", type_list_item},
-        {"<list>", type_list},             {"<combo>", type_combo},
-        {"<slider>", type_slider},         {"<slider_2d>", type_slider_2d},
-        {"<slider_ltc>", type_slider_ltc}, {"<pan_zoom_slider>", type_pan_zoom_slider},
-        {"<color_picker>", type_color_picker}, {"<time_bar_widget>", type_time_bar},
+        {"<button>", type_button},
+        {"<label>", type_label},
+        {"<line>", type_line},
+        {"<icon>", type_icon},
+        {"<toggle>", type_toggle},
+        {"<list_item>", type_list_item},
+        {"<list>", type_list},
+        {"<combo>", type_combo},
+        {"<slider>", type_slider},
+        {"<slider_2d>", type_slider_2d},
+        {"<slider_ltc>", type_slider_ltc},
+        {"<pan_zoom_slider>", type_pan_zoom_slider},
+        {"<color_picker>", type_color_picker},
+        {"<time_bar_widget>", type_time_bar},
         {"<tab_widget>", type_tab_widget},
     };
     for (const auto& c : cases) {

@@ -172,8 +172,8 @@ protected:
 TEST_F(ui_program_test, compiles_with_its_parameters_in_declaration_order)
 {
     ASSERT_TRUE(program_.is_loaded());
-    const char* names[] = {"texture", "colorize", "global_brightness", "color_brightness", "intensity",
-                           "ignore_global_brightness"};
+    const char* names[] = {"texture",          "colorize",  "global_brightness",
+                           "color_brightness", "intensity", "ignore_global_brightness"};
     for (int i = 0; i < 6; ++i)
         EXPECT_EQ(program_.parameter_id(names[i]), i) << names[i];
 }

@@ -102,8 +102,8 @@ TEST_F(status_bar_test, a_double_click_reports_the_section)
     EXPECT_FALSE(click(mouse_state::double_click, 50, mouse_button::right));
     EXPECT_TRUE(host_.deliver().empty());
 
-    const std::pair<int32_t, int32_t> cases[] = {{0, 0}, {100, 0}, {102, -1}, {105, 1}, {405, 1}, {410, 2},
-                                                 {510, 2}, {511, -1}, {-3, -1}};
+    const std::pair<int32_t, int32_t> cases[] = {{0, 0},   {100, 0}, {102, -1}, {105, 1}, {405, 1},
+                                                 {410, 2}, {510, 2}, {511, -1}, {-3, -1}};
     for (const auto& [x, index] : cases) {
         EXPECT_TRUE(click(mouse_state::double_click, x, mouse_button::left));
         const auto events = host_.deliver();

@@ -210,7 +210,8 @@ TEST_F(toggle_test, framed_look_follows_the_value)
         begin_ui_drawing(size, size);
         t.draw({10, 10}, 1.0f);
         end_ui_drawing();
-        EXPECT_EQ(at(target, 30, 20), on ? (::vesk::test::rgba8{0, 255, 0, 255}) : (::vesk::test::rgba8{255, 0, 0, 255}));
+        EXPECT_EQ(at(target, 30, 20),
+                  on ? (::vesk::test::rgba8{0, 255, 0, 255}) : (::vesk::test::rgba8{255, 0, 0, 255}));
         // The frame: grey 0.1 when off; when on a gradient from the widget colour (white factors) on the
         // left to the secondary colour (black) on the right.
         if (on) {
@@ -234,9 +235,9 @@ TEST_F(toggle_test, rounded_and_flat_shapes)
     begin_ui_drawing(size, size);
     t.draw({10, 10}, 0.5f);
     end_ui_drawing();
-    EXPECT_NEAR(at(target, 30, 20).b, 134, 2); // half of blue over half of the outer grey 0.1
+    EXPECT_NEAR(at(target, 30, 20).b, 134, 2);                          // half of blue over half of the outer grey 0.1
     EXPECT_EQ(at(target, 11, 11), (::vesk::test::rgba8{0, 0, 0, 255})); // outside the rounded end
-    EXPECT_GT(at(target, 14, 20).b, 100);                                // inside the half disc
+    EXPECT_GT(at(target, 14, 20).b, 100);                               // inside the half disc
 
     EXPECT_EQ(toggle::family_of(46, 1), toggle::family_framed);
     EXPECT_EQ(toggle::family_of(46, 2), toggle::family_flat);

@@ -133,9 +133,9 @@ TEST_F(tree_graph_geometry_test, snapping_and_grid_offsets)
     };
     // 88 x 28 boxes, grid 110 x 24, distance 15.
     const snap_case cases[] = {
-        {117 - 44, 30 - 14, true, 66, 10},     // centre (117, 30) -> corner (110, 24)
-        {140 - 44, 36 - 14, false, 96, 22},    // centre (140, 36): every corner too far
-        {225.5 - 44, 50 - 14, true, 176, 34},  // centre (225.5, 50) -> (220, 48)
+        {117 - 44, 30 - 14, true, 66, 10},    // centre (117, 30) -> corner (110, 24)
+        {140 - 44, 36 - 14, false, 96, 22},   // centre (140, 36): every corner too far
+        {225.5 - 44, 50 - 14, true, 176, 34}, // centre (225.5, 50) -> (220, 48)
     };
     for (const snap_case& c : cases) {
         double x = c.x;
@@ -147,7 +147,8 @@ TEST_F(tree_graph_geometry_test, snapping_and_grid_offsets)
     // The nearest grid line; a box near the canvas edge goes to the first line inside.
     EXPECT_EQ(graph.grid_offset({1044, 1014}, {88, 28}), point(-54, -6)); // 990 is nearer than 1100
     EXPECT_EQ(graph.grid_offset({20, 10}, {88, 28}), point(110 - 20, 24 - 10));
-    EXPECT_EQ(graph.grid_offset({15990, 15997}, {88, 28}), point(-40, -13)) << "rounded past the last line: back one cell";
+    EXPECT_EQ(graph.grid_offset({15990, 15997}, {88, 28}), point(-40, -13))
+        << "rounded past the last line: back one cell";
 
     // A zero cell neither divides by zero nor moves anything.
     graph.set_grid_cell_width(event{}, 0);
@@ -156,7 +157,6 @@ TEST_F(tree_graph_geometry_test, snapping_and_grid_offsets)
     EXPECT_FALSE(graph.snap_position(x, y, {88, 28}));
     EXPECT_EQ(graph.grid_offset({100, 100}, {88, 28}).x, 0);
 }
-
 
 TEST_F(tree_graph_geometry_test, snapping_requests_and_thumbnails)
 {
@@ -618,8 +618,10 @@ TEST_F(tree_graph_ui_test, boxes_and_links_are_drawn_where_they_belong)
 
     draw_frame();
     const point a = at({1040, 1020});
-    EXPECT_TRUE(near_colour(pixel(target, a + point{0, 14}), 51, 51, 51)) << "frame " << pixel(target, a + point{0, 14});
-    EXPECT_TRUE(near_colour(pixel(target, a + point{80, 14}), 34, 34, 34)) << "body " << pixel(target, a + point{80, 14});
+    EXPECT_TRUE(near_colour(pixel(target, a + point{0, 14}), 51, 51, 51))
+        << "frame " << pixel(target, a + point{0, 14});
+    EXPECT_TRUE(near_colour(pixel(target, a + point{80, 14}), 34, 34, 34))
+        << "body " << pixel(target, a + point{80, 14});
     EXPECT_TRUE(near_colour(pixel(target, a + point{80, 4}), 102, 102, 102)) << "slot band";
     const point b = at({1040, 1120});
     EXPECT_TRUE(near_colour(pixel(target, b + point{0, 14}), 255, 255, 255)) << "selected frame";

@@ -80,12 +80,10 @@ TEST(ui_e2e, click_drag_shortcut_and_screenshots_with_real_x_input)
     const int bar_x = panel_x + 150, bar_y = panel_y + 6;
     ASSERT_EQ(xdotool("mousemove " + std::to_string(bar_x) + " " + std::to_string(bar_y) + " sleep 0.1 mousedown 1" +
                       " sleep 0.1 mousemove " + std::to_string(bar_x + drag_dx / 2) + " " +
-                      std::to_string(bar_y + drag_dy / 2) + " sleep 0.1 mousemove " +
-                      std::to_string(bar_x + drag_dx) + " " + std::to_string(bar_y + drag_dy) +
-                      " sleep 0.2 mouseup 1"),
+                      std::to_string(bar_y + drag_dy / 2) + " sleep 0.1 mousemove " + std::to_string(bar_x + drag_dx) +
+                      " " + std::to_string(bar_y + drag_dy) + " sleep 0.2 mouseup 1"),
               0);
-    const std::string moved_to =
-        "moved " + std::to_string(panel_x + drag_dx) + " " + std::to_string(panel_y + drag_dy);
+    const std::string moved_to = "moved " + std::to_string(panel_x + drag_dx) + " " + std::to_string(panel_y + drag_dy);
     EXPECT_NE(demo.wait_line(moved_to, wait), "") << demo.everything();
     // The pointer leaves the panel so that the button is drawn in its plain colour.
     xdotool("mousemove 1000 900");

@@ -69,8 +69,8 @@ TEST_F(file_chooser_test, the_answer_comes_back_as_the_callers_event)
 
     event answer(type_button, 7001);
     answer.string_id = "import show";
-    file_dialog* dialog = ui_->open_file_dialog(answer, {{"Shows", {"*.sdx"}}}, folder.path().string(), file_dialog::mode_save,
-                                                "Save Show", "Save", false);
+    file_dialog* dialog = ui_->open_file_dialog(answer, {{"Shows", {"*.sdx"}}}, folder.path().string(),
+                                                file_dialog::mode_save, "Save Show", "Save", false);
     ASSERT_NE(dialog, nullptr);
     ASSERT_TRUE(dialog->wait_for_background(10000));
     ui_->process_events();

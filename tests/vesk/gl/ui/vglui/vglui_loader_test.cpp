@@ -85,7 +85,8 @@ TEST_F(vglui_loader_test, unknown_tags_are_built_by_the_loader_or_skipped)
         bool with_gauges;
         int32_t children;
     };
-    for (const loader_case& c : {loader_case{"an application loader", true, 3}, loader_case{"the base loader", false, 2}}) {
+    for (const loader_case& c :
+         {loader_case{"an application loader", true, 3}, loader_case{"the base loader", false, 2}}) {
         SCOPED_TRACE(c.name);
         std::unique_ptr<vglui_loader> loader;
         gauge_loader* gauges = nullptr;

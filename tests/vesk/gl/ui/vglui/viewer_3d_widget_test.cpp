@@ -116,7 +116,7 @@ TEST_F(viewer_fixture, mouse_orbits_dollies_travels_and_pans)
     wheel(true);
     modifiers_ = {};
     EXPECT_DOUBLE_EQ(viewer_->distance, 2.0);
-    expect_near(viewer_->target, vec3{{0, 0, -0.5}}) ; // 0.25 x back (0, 0, 2), forwards
+    expect_near(viewer_->target, vec3{{0, 0, -0.5}}); // 0.25 x back (0, 0, 2), forwards
 
     // Right drag dollies by e^(-dy x 0.025), kept within the limits.
     viewer_->reset_camera();

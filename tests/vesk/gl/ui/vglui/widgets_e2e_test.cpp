@@ -68,7 +68,7 @@ TEST(widgets_e2e, every_standard_widget_answers_real_x_input)
     // replaces it, Enter commits the evaluated value.
     const e2e::place& expression = places["expression"];
     ASSERT_EQ(e2e::xdotool("mousemove " + point_text(expression.centre_x(), expression.centre_y()) +
-                          " sleep 0.1 click 1 sleep 0.2"),
+                           " sleep 0.1 click 1 sleep 0.2"),
               0);
     ASSERT_EQ(e2e::xdotool("type --delay 60 '2*(3+4)'"), 0);
     ASSERT_EQ(e2e::xdotool("sleep 0.2 key Return"), 0);
@@ -81,8 +81,8 @@ TEST(widgets_e2e, every_standard_widget_answers_real_x_input)
     // Dragging the slider to the right raises value events with a larger value than the 50 it starts at.
     const e2e::place& slider = places["slider"];
     ASSERT_EQ(e2e::xdotool("mousemove " + point_text(slider.centre_x(), slider.centre_y()) +
-                          " sleep 0.1 mousedown 1 sleep 0.1 mousemove_relative 20 0 sleep 0.1 mousemove_relative 20 0"
-                          " sleep 0.1 mousemove_relative 20 0 sleep 0.2 mouseup 1 sleep 0.1"),
+                           " sleep 0.1 mousedown 1 sleep 0.1 mousemove_relative 20 0 sleep 0.1 mousemove_relative 20 0"
+                           " sleep 0.1 mousemove_relative 20 0 sleep 0.2 mouseup 1 sleep 0.1"),
               0);
     const std::string moved = demo.wait_line("event kind=12 type=4 id=206", wait);
     ASSERT_NE(moved, "") << demo.everything();
@@ -96,15 +96,16 @@ TEST(widgets_e2e, every_standard_widget_answers_real_x_input)
     demo.wait_line("at entry:Colour ", wait);
     ASSERT_TRUE(demo.find_place("entry:Colour", colour_entry)) << demo.everything();
     ASSERT_EQ(e2e::xdotool("mousemove " + point_text(colour_entry.x + 10, colour_entry.centre_y()) +
-                          " sleep 0.1 mousemove " + point_text(colour_entry.centre_x(), colour_entry.centre_y())),
+                           " sleep 0.1 mousemove " + point_text(colour_entry.centre_x(), colour_entry.centre_y())),
               0);
     ASSERT_NE(demo.wait_line("event kind=24 type=26 id=221", wait), "") << demo.everything();
     e2e::place red_entry;
     demo.wait_line("at entry:Red ", wait);
     ASSERT_TRUE(demo.find_place("entry:Red", red_entry)) << demo.everything();
     // Along the "Colour" row into the sub-menu, so that the pointer never crosses another entry.
-    ASSERT_EQ(e2e::xdotool("mousemove " + point_text(red_entry.x + 4, colour_entry.centre_y()) + " sleep 0.1 mousemove " +
-                          point_text(red_entry.centre_x(), red_entry.centre_y()) + " sleep 0.2 click 1"),
+    ASSERT_EQ(e2e::xdotool("mousemove " + point_text(red_entry.x + 4, colour_entry.centre_y()) +
+                           " sleep 0.1 mousemove " + point_text(red_entry.centre_x(), red_entry.centre_y()) +
+                           " sleep 0.2 click 1"),
               0);
     EXPECT_NE(demo.wait_line("event kind=0 type=28 id=223", wait), "") << demo.everything();
 
@@ -113,10 +114,10 @@ TEST(widgets_e2e, every_standard_widget_answers_real_x_input)
     const e2e::place& row3 = places["row3"];
     const int drop_y = row3.y + row3.h * 3 / 4;
     ASSERT_EQ(e2e::xdotool("mousemove " + point_text(row0.centre_x(), row0.centre_y()) +
-                          " sleep 0.1 mousedown 1 sleep 0.1 mousemove " +
-                          point_text(row0.centre_x(), row0.centre_y() + 6) + " sleep 0.1 mousemove " +
-                          point_text(row0.centre_x(), (row0.centre_y() + drop_y) / 2) + " sleep 0.1 mousemove " +
-                          point_text(row0.centre_x(), drop_y) + " sleep 0.2 mouseup 1 sleep 0.1"),
+                           " sleep 0.1 mousedown 1 sleep 0.1 mousemove " +
+                           point_text(row0.centre_x(), row0.centre_y() + 6) + " sleep 0.1 mousemove " +
+                           point_text(row0.centre_x(), (row0.centre_y() + drop_y) / 2) + " sleep 0.1 mousemove " +
+                           point_text(row0.centre_x(), drop_y) + " sleep 0.2 mouseup 1 sleep 0.1"),
               0);
     const std::string move_event = demo.wait_line("event kind=14 type=13 id=210", wait);
     EXPECT_NE(move_event, "") << demo.everything();
@@ -135,8 +136,8 @@ TEST(widgets_e2e, every_standard_widget_answers_real_x_input)
     EXPECT_GT(e2e::colour_count(shot), 50) << shot;
     // The X server's view of the window, kept beside the interface's picture for a look by eye.
     const std::string root = folder.file("root.png");
-    ASSERT_EQ(::vesk::test::run_command("/usr/bin/import -window root -crop 760x600+0+0 '" + root + "' >/dev/null 2>&1"),
-              0);
+    ASSERT_EQ(
+        ::vesk::test::run_command("/usr/bin/import -window root -crop 760x600+0+0 '" + root + "' >/dev/null 2>&1"), 0);
     EXPECT_GT(e2e::colour_count(root), 50) << root;
     if (const char* keep = std::getenv("VGLUI_E2E_KEEP_SHOTS"); keep != nullptr && *keep != '\0') {
         ::vesk::test::run_command("cp '" + shot + "' '" + std::string(keep) + "/widgets_panel.png'");

@@ -97,8 +97,8 @@ TEST_F(interface_fixture, saved_state_checks_zoom_and_fills_at_most_five_workspa
         const char* value;
         float expected;
     };
-    for (const zoom_case& c : {zoom_case{"5", 1.0f}, zoom_case{"0.25", 1.0f}, zoom_case{"0.5", 0.5f},
-                               zoom_case{"4", 4.0f}}) {
+    for (const zoom_case& c :
+         {zoom_case{"5", 1.0f}, zoom_case{"0.25", 1.0f}, zoom_case{"0.5", 0.5f}, zoom_case{"4", 4.0f}}) {
         ui_->set_zoom(1.0f);
         std::istringstream in(std::string("<vglui_save_v2>\n<zui_zoom> ") + c.value +
                               " </zui_zoom> </vglui_save_v2>\n");
@@ -108,8 +108,8 @@ TEST_F(interface_fixture, saved_state_checks_zoom_and_fills_at_most_five_workspa
 
     std::string block = "<vglui_save_v2>\n";
     for (int i = 0; i < 6; ++i)
-        block += "\n<vglui_wp>\n" + (i == 2 ? std::string() : "<vglui_workspace> w" + std::to_string(i) +
-                                                                   " </vglui_workspace>") +
+        block += "\n<vglui_wp>\n" +
+                 (i == 2 ? std::string() : "<vglui_workspace> w" + std::to_string(i) + " </vglui_workspace>") +
                  "\n</vglui_wp>\n";
     block += "</vglui_save_v2>\n";
     ui_->set_workspace_text(2, "kept");
@@ -123,8 +123,9 @@ TEST_F(interface_fixture, saved_state_checks_zoom_and_fills_at_most_five_workspa
     probe* p = nullptr;
     widget* a = panel(10, {20, 20}, {40, 30}, 11, p);
     a->set_visible_in_place(false);
-    std::istringstream old("<vglui> <widget_visibility> 10 1 </widget_visibility> "
-                           "<widget_pos> 10 33 44 </widget_pos> <widget_visibility> 77 1 </widget_visibility> </vglui>");
+    std::istringstream old(
+        "<vglui> <widget_visibility> 10 1 </widget_visibility> "
+        "<widget_pos> 10 33 44 </widget_pos> <widget_visibility> 77 1 </widget_visibility> </vglui>");
     ui_->read_state(old);
     EXPECT_TRUE(a->visible_flag());
     EXPECT_EQ(a->position(), point(33, 44));
@@ -163,9 +164,10 @@ TEST(screenshot_names, labels_never_lead_out_of_the_folder)
         std::string label;
         std::string expected;
     };
-    for (const name_case& c : {name_case{"Media Manager", "Media_Manager"}, name_case{"../../etc/passwd", "_.._etc_passwd"},
-                               name_case{"..", "container"}, name_case{"", "container"},
-                               name_case{"a\\b\nc\x01", "a_b_c_"}, name_case{"/", "container"}}) {
+    for (const name_case& c :
+         {name_case{"Media Manager", "Media_Manager"}, name_case{"../../etc/passwd", "_.._etc_passwd"},
+          name_case{"..", "container"}, name_case{"", "container"}, name_case{"a\\b\nc\x01", "a_b_c_"},
+          name_case{"/", "container"}}) {
         const std::string name = screenshot_file_name(c.label);
         EXPECT_EQ(name, c.expected) << c.label;
         EXPECT_EQ(name.find('/'), std::string::npos);

@@ -42,8 +42,9 @@ public:
     {
         keep_driver_loaded();
         if (!window_.is_created() || !window_.create(false, vesk::gl::context_type_default, true)) {
-            std::cerr << title << ": no GL window could be opened on the X display (is DISPLAY set and the X "
-                                  "server running?)"
+            std::cerr << title
+                      << ": no GL window could be opened on the X display (is DISPLAY set and the X "
+                         "server running?)"
                       << std::endl;
             return;
         }
@@ -69,8 +70,14 @@ public:
     demo_window(const demo_window&) = delete;
     demo_window& operator=(const demo_window&) = delete;
 
-    bool opened() const { return interface_ != nullptr; }
-    vesk::vglui::vglui_interface* ui() const { return interface_; }
+    bool opened() const
+    {
+        return interface_ != nullptr;
+    }
+    vesk::vglui::vglui_interface* ui() const
+    {
+        return interface_;
+    }
 
     // Says "ready <x> <y> <width> <height>", then draws frames until quit turns true, the window closes or
     // the time is up; each_frame runs after every shown frame.

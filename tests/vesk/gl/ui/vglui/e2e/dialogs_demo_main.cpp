@@ -59,9 +59,9 @@ constexpr int32_t table_id = 301;
 constexpr int32_t dialog_id = 310;
 constexpr int32_t dialog_caller_id = 311; // the id of the file dialog's accept and cancel events
 constexpr int32_t question_id = 320;
-constexpr int32_t open_command = 903;       // Ctrl+O
-constexpr int32_t question_command = 904;   // Ctrl+M
-constexpr int32_t quit_command = 902;       // Ctrl+Q
+constexpr int32_t open_command = 903;     // Ctrl+O
+constexpr int32_t question_command = 904; // Ctrl+M
+constexpr int32_t quit_command = 902;     // Ctrl+Q
 constexpr unsigned int table_rows = 3;
 constexpr unsigned int table_columns = 2;
 
@@ -128,10 +128,10 @@ void open_file_dialog(const std::string& folder)
     accept_event.b_value = true;
     ui::event cancel_event = accept_event;
     cancel_event.b_value = false;
-    auto* dialog = new ui::file_dialog("Import media", dialog_id, true, ui::button_definition("Open", 1, accept_event, 13),
-                                       ui::button_definition("Cancel", 0, cancel_event, 27), ui::button_definition(),
-                                       {{"All files (*.*)", {"*.*"}}, {"PNG image (*.png)", {"*.png"}}},
-                                       ui::file_dialog::mode_open, folder);
+    auto* dialog = new ui::file_dialog(
+        "Import media", dialog_id, true, ui::button_definition("Open", 1, accept_event, 13),
+        ui::button_definition("Cancel", 0, cancel_event, 27), ui::button_definition(),
+        {{"All files (*.*)", {"*.*"}}, {"PNG image (*.png)", {"*.png"}}}, ui::file_dialog::mode_open, folder);
     ui::vglui_interface::instance()->show_message_box(dialog, true, false);
 }
 
@@ -227,8 +227,7 @@ int run(int argc, char** argv)
     if (!window.opened())
         return 2;
     ui::vglui_interface* interface = window.ui();
-    const std::pair<int32_t, int32_t> shortcuts[] = {
-        {'O', open_command}, {'M', question_command}, {'Q', quit_command}};
+    const std::pair<int32_t, int32_t> shortcuts[] = {{'O', open_command}, {'M', question_command}, {'Q', quit_command}};
     for (const auto& [key, command] : shortcuts)
         interface->add_global_shortcut(ui::key_shortcut("Demo", "Global", key, true, false, false, command, 2, false));
     const demo_panel made = make_panel();

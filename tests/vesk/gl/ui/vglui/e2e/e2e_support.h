@@ -298,7 +298,8 @@ inline int xdotool(const std::string& arguments)
 inline std::string pixel_of(const std::string& path, int x, int y)
 {
     return ::vesk::test::command_output("/usr/bin/convert '" + path + "' -crop 1x1+" + std::to_string(x) + "+" +
-                                        std::to_string(y) + " -depth 8 -format '%[fx:int(255*r)],%[fx:int(255*g)],"
+                                        std::to_string(y) +
+                                        " -depth 8 -format '%[fx:int(255*r)],%[fx:int(255*g)],"
                                         "%[fx:int(255*b)]' info:- 2>/dev/null");
 }
 
@@ -309,8 +310,7 @@ inline std::string size_of(const std::string& path)
 
 inline int colour_count(const std::string& path)
 {
-    return std::atoi(
-        ::vesk::test::command_output("/usr/bin/identify -format '%k' '" + path + "' 2>/dev/null").c_str());
+    return std::atoi(::vesk::test::command_output("/usr/bin/identify -format '%k' '" + path + "' 2>/dev/null").c_str());
 }
 
 } // namespace vesk::vglui::e2e

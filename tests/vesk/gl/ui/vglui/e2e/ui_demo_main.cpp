@@ -40,9 +40,9 @@ constexpr int32_t panel_id = 100;
 constexpr int32_t button_id = 101;
 constexpr int32_t slider_id = 102;
 constexpr int32_t label_id = 103;
-constexpr int32_t shortcut_command = 900;    // Ctrl+K
-constexpr int32_t screenshot_command = 901;  // P
-constexpr int32_t quit_command = 902;        // Q
+constexpr int32_t shortcut_command = 900;   // Ctrl+K
+constexpr int32_t screenshot_command = 901; // P
+constexpr int32_t quit_command = 902;       // Q
 constexpr int32_t key_k = 'K';
 constexpr int32_t key_p = 'P';
 constexpr int32_t key_q = 'Q';
@@ -80,12 +80,12 @@ int run(int argc, char** argv)
     if (!window.opened())
         return 2;
     ui::vglui_interface* interface = window.ui();
-    interface->add_global_shortcut(ui::key_shortcut("Demo", "Global", key_k, true, false, false, shortcut_command, 2,
-                                                    false));
+    interface->add_global_shortcut(
+        ui::key_shortcut("Demo", "Global", key_k, true, false, false, shortcut_command, 2, false));
     interface->add_global_shortcut(
         ui::key_shortcut("Screenshot", "Global", key_p, false, false, false, screenshot_command, 2, false));
-    interface->add_global_shortcut(ui::key_shortcut("Quit", "Global", key_q, false, false, false, quit_command, 2,
-                                                    false));
+    interface->add_global_shortcut(
+        ui::key_shortcut("Quit", "Global", key_q, false, false, false, quit_command, 2, false));
     ui::widget* panel = make_panel();
     interface->add_container(panel);
 

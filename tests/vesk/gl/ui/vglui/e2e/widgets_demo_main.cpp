@@ -198,13 +198,13 @@ void report_places(ui::widget& panel)
         if (!it)
             return;
         const ui::point at = it->global_position();
-        say("at " + name + " " + std::to_string(at.x) + " " + std::to_string(at.y) + " " +
-            std::to_string(it->width()) + " " + std::to_string(it->height()));
+        say("at " + name + " " + std::to_string(at.x) + " " + std::to_string(at.y) + " " + std::to_string(it->width()) +
+            " " + std::to_string(it->height()));
     };
     report("panel", &panel);
     const std::pair<const char*, int32_t> named[] = {{"button", button_id}, {"expression", expression_id},
-                                                     {"slider", slider_id},  {"list", list_id},
-                                                     {"picker", picker_id},  {"tabs", tabs_id}};
+                                                     {"slider", slider_id}, {"list", list_id},
+                                                     {"picker", picker_id}, {"tabs", tabs_id}};
     for (const auto& [name, id] : named)
         report(name, panel.get_item(id, ui::type_any));
     if (auto* rows = dynamic_cast<ui::list*>(panel.get_item(list_id, ui::type_list)))
@@ -235,8 +235,7 @@ int run(int argc, char** argv)
     ui::vglui_interface* interface = window.ui();
     interface->add_global_shortcut(
         ui::key_shortcut("Screenshot", "Global", 'P', true, false, false, screenshot_command, 2, false));
-    interface->add_global_shortcut(ui::key_shortcut("Quit", "Global", 'Q', true, false, false, quit_command, 2,
-                                                    false));
+    interface->add_global_shortcut(ui::key_shortcut("Quit", "Global", 'Q', true, false, false, quit_command, 2, false));
     const demo_panel made = make_panel();
     interface->add_container(made.panel);
 
