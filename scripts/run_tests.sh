@@ -4,6 +4,9 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/scripts/setup.sh"
 
+# Every C++ file follows .clang-format (quick, so it runs before the build).
+"$root/scripts/check_format.sh"
+
 build="$root/build/test"
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVESK_SANITIZE=address -DVESK_BUILD_TESTS=ON >/dev/null
 cmake --build "$build" --parallel "$(nproc)"
