@@ -466,7 +466,9 @@ void calibration_3d_interface::set_current_pixel(const vector3& pixel, bool reco
 void calibration_3d_interface::set_current_point_3d(const vector3& point)
 {
     VESK_ASSERT(points_3d.size() == pixels.size());
-    VESK_ASSERT(current_point >= 0 && current_point < static_cast<int>(points_3d.size()));
+    // clang-format off
+    VESK_ASSERT(current_point >= 0 && current_point < static_cast< int >( points_3d.size() ));
+    // clang-format on
     if (current_point < 0 || current_point >= static_cast<int>(pixels.size()) ||
         current_point >= static_cast<int>(points_3d.size()))
         return;

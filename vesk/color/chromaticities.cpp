@@ -40,8 +40,10 @@ chromaticities::chromaticities(point red, point green, point blue, point white) 
 const chromaticities& chromaticities::from_primaries(primaries P)
 {
     const auto& rows = chromaticities_detail::table();
-    if (!VESK_ASSERT((P >= primaries::begin && P < primaries::end), "Unknown primaries"))
+    // clang-format off
+    if (!VESK_ASSERT(( P >= primaries::begin && P < primaries::end ), "Unknown primaries"))
         return rows.at(primaries::unknown);
+    // clang-format on
     return rows.at(P);
 }
 

@@ -20,7 +20,9 @@ bool assert_check(bool condition, const char* expression, const char* file, int 
     ::vesk::assert_check(static_cast<bool>(condition), #condition, __FILE__, __LINE__, message)
 #define VESK_ASSERT_1(condition) VESK_ASSERT_2(condition, nullptr)
 #define VESK_ASSERT_PICK(_1, _2, name, ...) name
-// VESK_ASSERT(condition) or VESK_ASSERT(condition, message): the result is the condition.
+// VESK_ASSERT(condition) or VESK_ASSERT(condition, message): the result is the condition. The condition's text,
+// spacing included, is part of the report line, so a call whose spacing the formatter would change sits
+// between "clang-format off" and "clang-format on".
 #define VESK_ASSERT(...) VESK_ASSERT_PICK(__VA_ARGS__, VESK_ASSERT_2, VESK_ASSERT_1, unused)(__VA_ARGS__)
 
 namespace vesk {

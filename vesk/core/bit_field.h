@@ -21,15 +21,19 @@ public:
 
     bool get_bit_value(uint8_t bit) const
     {
-        if (!VESK_ASSERT(bit < (int)sizeof(type) * 8, "bit_field::get_bit_value : invalid bit index"))
+        // clang-format off
+        if (!VESK_ASSERT(bit < (int)sizeof( type ) * 8, "bit_field::get_bit_value : invalid bit index"))
             return false;
+        // clang-format on
         return ((word >> bit) & 1u) != 0;
     }
 
     void set_bit_value(uint8_t bit, bool value)
     {
-        if (!VESK_ASSERT(bit < (int)sizeof(type) * 8, "bit_field::set_bit_value : invalid bit index"))
+        // clang-format off
+        if (!VESK_ASSERT(bit < (int)sizeof( type ) * 8, "bit_field::set_bit_value : invalid bit index"))
             return;
+        // clang-format on
         const type mask = static_cast<type>(type(1) << bit);
         if (value)
             word = static_cast<type>(word | mask);

@@ -267,7 +267,9 @@ void undo_manager::read_xml(std::istream& in)
                 } else {
                     token = line;
                 }
-                VESK_ASSERT(token == ::std::string("</type_id>"));
+                // clang-format off
+                VESK_ASSERT(token == ::std::string( "</type_id>" ));
+                // clang-format on
             } else if (token == "<is_enabled>") {
                 int flag = 0;
                 if (in >> flag) {
@@ -280,14 +282,20 @@ void undo_manager::read_xml(std::istream& in)
                     in.clear(in.rdstate() & ~std::ios_base::failbit);
                 }
                 in >> token;
-                VESK_ASSERT(token == ::std::string("</is_enabled>"));
+                // clang-format off
+                VESK_ASSERT(token == ::std::string( "</is_enabled>" ));
+                // clang-format on
             }
         }
-        VESK_ASSERT(token == ::std::string("</undoable_obj_iter>"));
+        // clang-format off
+        VESK_ASSERT(token == ::std::string( "</undoable_obj_iter>" ));
+        // clang-format on
         if (object)
             object->set_undo_enabled(enabled);
     }
-    VESK_ASSERT(token == ::std::string("</undo_manager>"));
+    // clang-format off
+    VESK_ASSERT(token == ::std::string( "</undo_manager>" ));
+    // clang-format on
 }
 
 xml_stream::ptr undo_manager::action_to_xml(const undo_action& action) const

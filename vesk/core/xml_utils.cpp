@@ -37,7 +37,9 @@ std::istream& check_close(std::istream& in, const std::string& tag)
     }
     std::string closing_tag;
     in >> closing_tag;
-    VESK_ASSERT(xml_utils::get_close_tag(tag) == closing_tag);
+    // clang-format off
+    VESK_ASSERT(xml_utils::get_close_tag( tag) == closing_tag);
+    // clang-format on
     return in;
 }
 

@@ -149,7 +149,10 @@ void texture_pbo::put_data(int32_t width, int32_t height, const void*, uint32_t 
         texture_pbo_detail::report("put_data - failed, pbo_buffer not initialized.");
         return;
     }
-    if (!VESK_ASSERT(pbo_buffers_->buffer_id(current_buffer_) != 0)) {
+    // clang-format off
+    const bool buffer_valid = VESK_ASSERT(pbo_buffers_->buffer_id( current_buffer_ ) != 0);
+    // clang-format on
+    if (!buffer_valid) {
         texture_pbo_detail::report("put_data - failed, current buffer invalid.");
         return;
     }

@@ -14,15 +14,19 @@ quad::quad() : vertices_{{{0.0, 0.0}}, {{0.0, 1.0}}, {{1.0, 1.0}}, {{1.0, 0.0}}}
 
 vector<2, double> quad::vertex(int indice) const
 {
-    if (!VESK_ASSERT(indice >= 0 && indice < static_cast<int>(vertices_.size())))
+    // clang-format off
+    if (!VESK_ASSERT(indice >= 0 && indice < static_cast< int >( vertices_.size() )))
         return {};
+    // clang-format on
     return vertices_[static_cast<size_t>(indice)];
 }
 
 void quad::set_vertex(int indice, const vector<2, double>& value)
 {
-    if (!VESK_ASSERT(indice >= 0 && indice < static_cast<int>(vertices_.size())))
+    // clang-format off
+    if (!VESK_ASSERT(indice >= 0 && indice < static_cast< int >( vertices_.size() )))
         return;
+    // clang-format on
     vertices_[static_cast<size_t>(indice)] = value;
 }
 

@@ -157,18 +157,24 @@ bool sequence_info::read_xml(std::istream& in, sequence_info& info)
         if (token == "<sequence_length_>") {
             if (!fsq::read_number(in, info.sequence_length_, token, "sequence_length_"))
                 clean = false;
-            else if (!VESK_ASSERT(token == ::std::string("</sequence_length_>")))
+            // clang-format off
+            else if (!VESK_ASSERT(token == ::std::string( "</sequence_length_>" )))
                 clean = false;
+            // clang-format on
         } else if (token == "<sequence_start_>") {
             if (!fsq::read_number(in, info.sequence_start_, token, "sequence_start_"))
                 clean = false;
-            else if (!VESK_ASSERT(token == ::std::string("</sequence_start_>")))
+            // clang-format off
+            else if (!VESK_ASSERT(token == ::std::string( "</sequence_start_>" )))
                 clean = false;
+            // clang-format on
         } else if (token == "<num_digits_>") {
             if (!fsq::read_number(in, info.num_digits_, token, "num_digits_"))
                 clean = false;
-            else if (!VESK_ASSERT(token == ::std::string("</num_digits_>")))
+            // clang-format off
+            else if (!VESK_ASSERT(token == ::std::string( "</num_digits_>" )))
                 clean = false;
+            // clang-format on
         } else if (token == "<directory_>") {
             // Stored by Windows builds with backslashes; folders are joined with "/" here.
             info.directory_ = fsq::to_slashes(fsq::read_text_value(in, "</directory_>", clean));
@@ -180,8 +186,10 @@ bool sequence_info::read_xml(std::istream& in, sequence_info& info)
             info.extension_ = fsq::read_text_value(in, "</extension_>", clean);
         }
     }
-    if (!VESK_ASSERT(token == ::std::string("</sequence_info>")))
+    // clang-format off
+    if (!VESK_ASSERT(token == ::std::string( "</sequence_info>" )))
         clean = false;
+    // clang-format on
     info.validate();
     if (info.num_digits_ > max_digits) {
         fsq::report_bad_text("a frame number of " + std::to_string(info.num_digits_) + " digits");

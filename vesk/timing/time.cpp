@@ -356,7 +356,9 @@ bool read_time(std::istream& stream, time& value)
             }
             candidate.set_microseconds(microseconds);
             stream >> token;
-            ok = VESK_ASSERT(token == ::std::string("</usec>")) && ok;
+            // clang-format off
+            ok = VESK_ASSERT(token == ::std::string( "</usec>" )) && ok;
+            // clang-format on
         } else if (token == "<time_frame>") {
             int64_t frames = 0;
             if (!(stream >> frames)) {
@@ -369,10 +371,14 @@ bool read_time(std::istream& stream, time& value)
             }
             candidate.set_frames(frames);
             stream >> token;
-            ok = VESK_ASSERT(token == ::std::string("</time_frame>")) && ok;
+            // clang-format off
+            ok = VESK_ASSERT(token == ::std::string( "</time_frame>" )) && ok;
+            // clang-format on
         }
     }
-    ok = VESK_ASSERT(token == ::std::string("</time>")) && ok;
+    // clang-format off
+    ok = VESK_ASSERT(token == ::std::string( "</time>" )) && ok;
+    // clang-format on
     if (ok)
         value = candidate;
     return ok;

@@ -162,7 +162,9 @@ void program_object::collect_parameters(bool (*accepts)(int32_t type),
 
 bool program_object::valid_id(int32_t parameter_id) const
 {
-    return VESK_ASSERT(parameter_id >= 0 && parameter_id < static_cast<int>(parameters_.size()));
+    // clang-format off
+    return VESK_ASSERT(parameter_id >= 0 && parameter_id < static_cast< int >( parameters_.size() ));
+    // clang-format on
 }
 
 int32_t program_object::element_location(const cg_parameter& parameter, int32_t offset) const
