@@ -15,17 +15,7 @@ args=("$@")
 [ ${#args[@]} -eq 0 ] && args=(--benchmark_repetitions=5)
 
 # The GL programs need an X display: start a private Xvfb when none is set.
-if [ -z "${DISPLAY:-}" ]; then
-  for n in $(seq 90 140); do
-    [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ] && continue
-    Xvfb ":$n" -screen 0 1920x1080x24 -nolisten tcp >/dev/null 2>&1 &
-    xvfb_pid=$!
-    trap 'kill $xvfb_pid 2>/dev/null || true' EXIT
-    export DISPLAY=":$n"
-    for _ in $(seq 1 50); do [ -e "/tmp/.X11-unix/X$n" ] && break; sleep 0.1; done
-    break
-  done
-fi
+. "$root/scripts/private_display.sh"
 
 # Each program appends its comparisons to a file of its own (tab-separated: program, benchmark, ours, peer,
 # ratio, spread, target, result) and its whole output to a log beside it.

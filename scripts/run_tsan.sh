@@ -20,16 +20,6 @@ cmake --build "$build" --parallel "$(nproc)" --target "${targets[@]}"
 # Any report fails the test that produced it.
 export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:history_size=4:suppressions=$root/tests/tsan.supp"
 # The UI tests draw with Mesa's software rasteriser on an X display: a private Xvfb when none is set.
-if [ -z "${DISPLAY:-}" ]; then
-  for n in $(seq 90 140); do
-    [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ] && continue
-    Xvfb ":$n" -screen 0 1920x1080x24 -nolisten tcp >/dev/null 2>&1 &
-    xvfb_pid=$!
-    trap 'kill $xvfb_pid 2>/dev/null || true' EXIT
-    export DISPLAY=":$n"
-    for _ in $(seq 1 50); do [ -e "/tmp/.X11-unix/X$n" ] && break; sleep 0.1; done
-    break
-  done
-fi
+. "$root/scripts/private_display.sh"
 cd "$build"
 ctest --output-on-failure --parallel "$(nproc)" --timeout 600 -L "^($(IFS='|'; echo "${labels[*]}"))\$" "$@"

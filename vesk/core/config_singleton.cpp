@@ -126,104 +126,87 @@ std::string config_singleton::menu_setting_tag(const menu_setting& row)
 
 bool config_singleton::get_zlib()
 {
-    std::lock_guard<std::mutex> lock(mutex_);
-    return zlib_;
+    return read_locked(zlib_);
 }
 
 bool config_singleton::get_d_show_control()
 {
-    std::lock_guard<std::mutex> lock(mutex_);
-    return d_show_control_;
+    return read_locked(d_show_control_);
 }
 
 bool config_singleton::get_d_send_message()
 {
-    std::lock_guard<std::mutex> lock(mutex_);
-    return d_send_message_;
+    return read_locked(d_send_message_);
 }
 
 bool config_singleton::get_restart_on_thread_crash()
 {
-    std::lock_guard<std::mutex> lock(mutex_);
-    return restart_on_thread_crash_;
+    return read_locked(restart_on_thread_crash_);
 }
 
 double config_singleton::get_update_ids_ref_point_precision()
 {
-    std::lock_guard<std::mutex> lock(mutex_);
-    return update_ids_ref_point_precision_;
+    return read_locked(update_ids_ref_point_precision_);
 }
 
 double config_singleton::get_mipmap_level()
 {
-    std::lock_guard<std::mutex> lock(mutex_);
-    return mipmap_level_;
+    return read_locked(mipmap_level_);
 }
 
 uint64_t config_singleton::get_log_file_expiration()
 {
-    std::lock_guard<std::mutex> lock(mutex_);
-    return log_file_expiration_;
+    return read_locked(log_file_expiration_);
 }
 
 int32_t config_singleton::get_vp_transformation_delay()
 {
-    std::lock_guard<std::mutex> lock(mutex_);
-    return vp_transformation_delay_;
+    return read_locked(vp_transformation_delay_);
 }
 
 double config_singleton::get_h264_max_size()
 {
-    std::lock_guard<std::mutex> lock(mutex_);
-    return h264_max_size_;
+    return read_locked(h264_max_size_);
 }
 
 void config_singleton::set_vp_transformation_delay(int32_t frames)
 {
-    std::lock_guard<std::mutex> lock(mutex_);
-    vp_transformation_delay_ = frames;
+    write_locked(vp_transformation_delay_, frames);
 }
 
 void config_singleton::set_zlib(bool on)
 {
-    std::lock_guard lock(mutex_);
-    zlib_ = on;
+    write_locked(zlib_, on);
 }
 
 void config_singleton::set_d_show_control(bool on)
 {
-    std::lock_guard lock(mutex_);
-    d_show_control_ = on;
+    write_locked(d_show_control_, on);
 }
 
 void config_singleton::set_d_send_message(bool on)
 {
-    std::lock_guard lock(mutex_);
-    d_send_message_ = on;
+    write_locked(d_send_message_, on);
 }
 
 void config_singleton::set_restart_on_thread_crash(bool on)
 {
-    std::lock_guard lock(mutex_);
-    restart_on_thread_crash_ = on;
+    write_locked(restart_on_thread_crash_, on);
 }
 
 void config_singleton::set_mipmap_level(double level)
 {
-    std::lock_guard lock(mutex_);
-    mipmap_level_ = level;
+    write_locked(mipmap_level_, level);
 }
 
 void config_singleton::set_log_file_expiration(uint64_t days)
 {
-    std::lock_guard lock(mutex_);
-    log_file_expiration_ = days;
+    write_locked(log_file_expiration_, days);
 }
 
 void config_singleton::set_h264_max_size(double gigabytes)
 {
-    std::lock_guard lock(mutex_);
-    h264_max_size_ = gigabytes;
+    write_locked(h264_max_size_, gigabytes);
 }
 
 gl::gl_debug_output config_singleton::get_gl_options()

@@ -104,6 +104,20 @@ private:
 
     static void notify_texture_recycling();
 
+    // One typed setting, read or written under the mutex.
+    template <typename T>
+    T read_locked(const T& field)
+    {
+        std::lock_guard lock(mutex_);
+        return field;
+    }
+    template <typename T>
+    void write_locked(T& field, T value)
+    {
+        std::lock_guard lock(mutex_);
+        field = value;
+    }
+
     std::mutex mutex_;
     bool zlib_ = false;
     bool d_show_control_ = false;
