@@ -230,6 +230,15 @@ void bm_widgets_layout_and_draw(benchmark::State& state)
 }
 BENCHMARK(bm_widgets_layout_and_draw)->Arg(1)->Arg(0)->ArgName("batch")->Unit(benchmark::kMicrosecond);
 
+// The widgets' rectangles as the raw peers' quads.
+std::vector<bench_support::quad_rect> widget_quads()
+{
+    std::vector<bench_support::quad_rect> quads;
+    for (const rect& r : widget_rects())
+        quads.push_back({r.x, r.y, r.w, r.h});
+    return quads;
+}
+
 // The raw peer: a rectangle texture of a cell's size, the quads in a buffer filled once, texturing and
 // blending as the interface draws; per_quad selects one draw call per quad or one for all.
 void bm_raw_textured_quads(benchmark::State& state)
@@ -238,9 +247,7 @@ void bm_raw_textured_quads(benchmark::State& state)
         state.SkipWithError("no GL context (set DISPLAY, e.g. Xvfb :91 &)");
         return;
     }
-    std::vector<bench_support::quad_rect> quads;
-    for (const rect& r : widget_rects())
-        quads.push_back({r.x, r.y, r.w, r.h});
+    const std::vector<bench_support::quad_rect> quads = widget_quads();
     bench_support::run_raw_textured_quads(state, quads, cell_w, cell_h, setup().framebuffer, surface_width,
                                           surface_height, state.range(0) != 0);
 }
@@ -254,9 +261,7 @@ void bm_raw_widget_quads(benchmark::State& state)
         state.SkipWithError("no GL context (set DISPLAY, e.g. Xvfb :91 &)");
         return;
     }
-    std::vector<bench_support::quad_rect> quads;
-    for (const rect& r : widget_rects())
-        quads.push_back({r.x, r.y, r.w, r.h});
+    const std::vector<bench_support::quad_rect> quads = widget_quads();
     bench_support::run_raw_mixed_quads(state, quads, setup().counts, cell_w, cell_h, setup().framebuffer, surface_width,
                                        surface_height);
 }

@@ -5,10 +5,11 @@
 
 namespace bench_support {
 
-void run_raw_textured_quads(benchmark::State& state, const std::vector<quad_rect>& quads, int texture_w, int texture_h,
-                            GLuint framebuffer, int surface_width, int surface_height, bool per_quad)
+namespace {
+
+// Pixel coordinates, y downwards, on the framebuffer, with fixed-function state; undone by end_pixel_pass.
+void begin_pixel_pass(GLuint framebuffer, int surface_width, int surface_height)
 {
-    const int quad_count = int(quads.size());
     glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
     glViewport(0, 0, surface_width, surface_height);
     glUseProgram(0);
@@ -19,20 +20,49 @@ void run_raw_textured_quads(benchmark::State& state, const std::vector<quad_rect
     glMatrixMode(GL_MODELVIEW);
     glPushMatrix();
     glLoadIdentity();
+}
 
-    std::vector<uint8_t> texels(size_t(texture_w) * size_t(texture_h) * 4);
+void end_pixel_pass()
+{
+    glMatrixMode(GL_PROJECTION);
+    glPopMatrix();
+    glMatrixMode(GL_MODELVIEW);
+    glPopMatrix();
+}
+
+// Fills the rectangle texture with linear filtering from the given texels.
+void fill_rectangle_texture(GLuint texture, GLint internal_format, int width, int height, GLenum format,
+                            const std::vector<uint8_t>& texels)
+{
+    glBindTexture(GL_TEXTURE_RECTANGLE, texture);
+    glTexParameteri(GL_TEXTURE_RECTANGLE, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_RECTANGLE, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexImage2D(GL_TEXTURE_RECTANGLE, 0, internal_format, width, height, 0, format, GL_UNSIGNED_BYTE, texels.data());
+}
+
+// An opaque RGBA picture of width x height, as a widget's skin would be.
+std::vector<uint8_t> picture_texels(int width, int height)
+{
+    std::vector<uint8_t> texels(size_t(width) * size_t(height) * 4);
     for (size_t i = 0; i < texels.size(); i += 4) {
         texels[i] = uint8_t(i * 7);
         texels[i + 1] = 128;
         texels[i + 2] = uint8_t(255 - i);
         texels[i + 3] = 255;
     }
+    return texels;
+}
+
+} // namespace
+
+void run_raw_textured_quads(benchmark::State& state, const std::vector<quad_rect>& quads, int texture_w, int texture_h,
+                            GLuint framebuffer, int surface_width, int surface_height, bool per_quad)
+{
+    const int quad_count = int(quads.size());
+    begin_pixel_pass(framebuffer, surface_width, surface_height);
     GLuint texture = 0;
     glGenTextures(1, &texture);
-    glBindTexture(GL_TEXTURE_RECTANGLE, texture);
-    glTexParameteri(GL_TEXTURE_RECTANGLE, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-    glTexParameteri(GL_TEXTURE_RECTANGLE, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-    glTexImage2D(GL_TEXTURE_RECTANGLE, 0, GL_RGBA8, texture_w, texture_h, 0, GL_RGBA, GL_UNSIGNED_BYTE, texels.data());
+    fill_rectangle_texture(texture, GL_RGBA8, texture_w, texture_h, GL_RGBA, picture_texels(texture_w, texture_h));
 
     // x, y, s, t per corner; two triangles per quad.
     std::vector<float> vertices;
@@ -88,10 +118,7 @@ void run_raw_textured_quads(benchmark::State& state, const std::vector<quad_rect
     state.SetItemsProcessed(state.iterations() * quad_count);
     glDeleteBuffers(1, &buffer);
     glDeleteTextures(1, &texture);
-    glMatrixMode(GL_PROJECTION);
-    glPopMatrix();
-    glMatrixMode(GL_MODELVIEW);
-    glPopMatrix();
+    end_pixel_pass();
 }
 
 void run_raw_mixed_quads(benchmark::State& state, const std::vector<quad_rect>& rects, const quad_counts& counts,
@@ -101,40 +128,17 @@ void run_raw_mixed_quads(benchmark::State& state, const std::vector<quad_rect>& 
         state.SkipWithError("no rectangles to draw over");
         return;
     }
-    glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
-    glViewport(0, 0, surface_width, surface_height);
-    glUseProgram(0);
-    glMatrixMode(GL_PROJECTION);
-    glPushMatrix();
-    glLoadIdentity();
-    glOrtho(0, surface_width, surface_height, 0, -1, 1);
-    glMatrixMode(GL_MODELVIEW);
-    glPushMatrix();
-    glLoadIdentity();
+    begin_pixel_pass(framebuffer, surface_width, surface_height);
 
     // A picture and a glyph atlas of 16 x 16 cells of 7 x 11.
     constexpr int cell_w = 7, cell_h = 11, atlas_w = 16 * cell_w, atlas_h = 16 * cell_h;
-    std::vector<uint8_t> texels(size_t(texture_w) * size_t(texture_h) * 4);
-    for (size_t i = 0; i < texels.size(); i += 4) {
-        texels[i] = uint8_t(i * 7);
-        texels[i + 1] = 128;
-        texels[i + 2] = uint8_t(255 - i);
-        texels[i + 3] = 255;
-    }
     std::vector<uint8_t> coverage(size_t(atlas_w) * size_t(atlas_h) * 2);
     for (size_t i = 0; i < coverage.size(); ++i)
         coverage[i] = uint8_t((i * 37) & 0xFF);
     GLuint textures[2] = {};
     glGenTextures(2, textures);
-    glBindTexture(GL_TEXTURE_RECTANGLE, textures[0]);
-    glTexParameteri(GL_TEXTURE_RECTANGLE, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-    glTexParameteri(GL_TEXTURE_RECTANGLE, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-    glTexImage2D(GL_TEXTURE_RECTANGLE, 0, GL_RGBA8, texture_w, texture_h, 0, GL_RGBA, GL_UNSIGNED_BYTE, texels.data());
-    glBindTexture(GL_TEXTURE_RECTANGLE, textures[1]);
-    glTexParameteri(GL_TEXTURE_RECTANGLE, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-    glTexParameteri(GL_TEXTURE_RECTANGLE, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-    glTexImage2D(GL_TEXTURE_RECTANGLE, 0, GL_LUMINANCE_ALPHA, atlas_w, atlas_h, 0, GL_LUMINANCE_ALPHA, GL_UNSIGNED_BYTE,
-                 coverage.data());
+    fill_rectangle_texture(textures[0], GL_RGBA8, texture_w, texture_h, GL_RGBA, picture_texels(texture_w, texture_h));
+    fill_rectangle_texture(textures[1], GL_LUMINANCE_ALPHA, atlas_w, atlas_h, GL_LUMINANCE_ALPHA, coverage);
 
     // x, y, s, t per corner, two triangles per quad: the textured quads, then the flat ones, then the glyphs.
     std::vector<float> vertices;
@@ -203,10 +207,7 @@ void run_raw_mixed_quads(benchmark::State& state, const std::vector<quad_rect>& 
     state.counters["quads"] = double(counts.textured + counts.flat + counts.glyph);
     glDeleteBuffers(1, &buffer);
     glDeleteTextures(2, textures);
-    glMatrixMode(GL_PROJECTION);
-    glPopMatrix();
-    glMatrixMode(GL_MODELVIEW);
-    glPopMatrix();
+    end_pixel_pass();
 }
 
 } // namespace bench_support
