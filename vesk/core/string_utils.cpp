@@ -226,36 +226,42 @@ std::string xml_unescape(std::string_view text)
     return out;
 }
 
-void xml_unescape_in_place(std::string& text)
+size_t xml_unescape_in_place(char* data, size_t size)
 {
-    size_t read = text.find('&');
-    if (read == std::string::npos)
-        return;
+    const char* const first = static_cast<const char*>(std::memchr(data, '&', size));
+    if (first == nullptr)
+        return size;
+    size_t read = size_t(first - data);
     size_t write = read;
-    while (read < text.size()) {
-        const char c = text[read];
+    while (read < size) {
+        const char c = data[read];
         if (c == '&') {
-            const std::string_view rest(text.data() + read, text.size() - read);
-            if (rest.substr(0, 5) == "&amp;") {
-                text[write++] = '&';
+            const std::string_view rest(data + read, size - read);
+            if (rest.starts_with("&amp;")) {
+                data[write++] = '&';
                 read += 5;
                 continue;
             }
-            if (rest.substr(0, 4) == "&lt;") {
-                text[write++] = '<';
+            if (rest.starts_with("&lt;")) {
+                data[write++] = '<';
                 read += 4;
                 continue;
             }
-            if (rest.substr(0, 4) == "&gt;") {
-                text[write++] = '>';
+            if (rest.starts_with("&gt;")) {
+                data[write++] = '>';
                 read += 4;
                 continue;
             }
         }
-        text[write++] = c;
+        data[write++] = c;
         ++read;
     }
-    text.resize(write);
+    return write;
+}
+
+void xml_unescape_in_place(std::string& text)
+{
+    text.resize(xml_unescape_in_place(text.data(), text.size()));
 }
 
 bool is_valid_utf8(std::string_view text)

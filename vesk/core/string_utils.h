@@ -72,6 +72,8 @@ void append_xml_escaped(std::string& out, std::string_view text);
 std::string xml_unescape(std::string_view text);
 // In place; does nothing when the text holds no '&'.
 void xml_unescape_in_place(std::string& text);
+// The same on size bytes at data; the text's new size.
+size_t xml_unescape_in_place(char* data, size_t size);
 // True when the bytes are well-formed UTF-8 (no overlong forms, no surrogates, nothing above U+10FFFF).
 bool is_valid_utf8(std::string_view text);
 

@@ -394,36 +394,7 @@ namespace xml_stream_detail {
 template <class Text>
 void unescape_in_place(Text& text)
 {
-    size_t read = text.find('&');
-    if (read == Text::npos)
-        return;
-    char* const data = text.data();
-    const size_t size = text.size();
-    size_t write = read;
-    while (read < size) {
-        const char c = data[read];
-        if (c == '&') {
-            const std::string_view rest(data + read, size - read);
-            if (rest.starts_with("&amp;")) {
-                data[write++] = '&';
-                read += 5;
-                continue;
-            }
-            if (rest.starts_with("&lt;")) {
-                data[write++] = '<';
-                read += 4;
-                continue;
-            }
-            if (rest.starts_with("&gt;")) {
-                data[write++] = '>';
-                read += 4;
-                continue;
-            }
-        }
-        data[write++] = c;
-        ++read;
-    }
-    text.resize(write);
+    text.resize(string_utils::xml_unescape_in_place(text.data(), text.size()));
 }
 
 // Releasing a tree releases its nodes one by one. While a node is being destroyed on this thread, the nodes

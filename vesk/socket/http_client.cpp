@@ -205,6 +205,13 @@ std::string http_client::loggable_url(const std::string& url)
 
 http_credential_decision http_client::credential_decision(const std::string& url) const
 {
+    return credential_decision(url, nullptr);
+}
+
+http_credential_decision http_client::credential_decision(const std::string& url, bool* over_plain_http) const
+{
+    if (over_plain_http != nullptr)
+        *over_plain_http = false;
     if (settings_.api_host.empty())
         return http_credential_decision::not_api_host;
     // A host alone names an https API host; a request without a scheme is guessed as libcurl sends it.
@@ -214,6 +221,8 @@ http_credential_decision http_client::credential_decision(const std::string& url
         return http_credential_decision::not_api_host;
     if (target->scheme == "https")
         return http_credential_decision::send;
+    if (over_plain_http != nullptr)
+        *over_plain_http = target->scheme == "http";
     if (target->scheme == "http")
         return settings_.allow_plain_http_credentials ? http_credential_decision::send
                                                       : http_credential_decision::plain_http;
@@ -224,12 +233,12 @@ bool http_client::credentials_go_to(const std::string& url) const
 {
     if (settings_.user.empty() && settings_.password.empty())
         return false;
-    const http_credential_decision decision = credential_decision(url);
+    bool over_plain_http = false;
+    const http_credential_decision decision = credential_decision(url, &over_plain_http);
     const uint64_t now = timing::get_milliseconds64();
     if (decision == http_credential_decision::send) {
-        const auto target = http_client_detail::origin_of(url, CURLU_GUESS_SCHEME);
         auto& report = http_client_detail::plain_http_report();
-        if (target && target->scheme == "http" && report.due(now)) {
+        if (over_plain_http && report.due(now)) {
             report.take_count();
             log_warning << log_module("curl")
                         << "http_client : the basic-authentication credentials are sent unencrypted to "

@@ -86,6 +86,8 @@ public:
 private:
     // The decision for the URL, with the warning or information line it calls for.
     bool credentials_go_to(const std::string& url) const;
+    // The decision, and whether the request would go over plain http (when it matches the API host).
+    http_credential_decision credential_decision(const std::string& url, bool* over_plain_http) const;
     void log_failure(const char* method, const std::string& url, int code, bool over_limit) const;
 
     http_client_settings settings_;

@@ -512,7 +512,6 @@ void tcp_server::serve_client(uint64_t key, client_entry& entry)
     entry.unfinished = entry.peer->get_unfinished_bytes();
     unfinished_total_ = others + entry.unfinished;
 
-    entry.more = result.more;
     if (result.more)
         more_keys_.insert(key);
     else

@@ -125,7 +125,6 @@ private:
         bool reading = false;   // watched for bytes
         bool writing = false;   // watched for room
         bool due = false;       // to be served this turn
-        bool more = false;      // served again at once (held-back messages, a read cut short)
         bool muted = false;     // reported a hang-up that a read did not clear
         bool to_gather = false; // has cut messages (or may have, after a take that left some)
         uint64_t send_deadline_ms = 0;
