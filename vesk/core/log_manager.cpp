@@ -1107,8 +1107,28 @@ std::vector<log_entry> log_manager::entries_since(const std::string& module_pref
                                                   const bit_field<uint32_t>& level_mask, int64_t first_id,
                                                   int64_t& newest_id)
 {
-    const bool every_level = level_mask.get_bit_value(all_levels_bit);
     std::deque<log_entry> passing;
+    visit_since(module_prefix, level_mask, first_id, newest_id, [&](const log_entry& entry) {
+        passing.push_front(entry);
+        return true;
+    });
+    return {passing.begin(), passing.end()};
+}
+
+bool log_manager::any_entry_since(const bit_field<uint32_t>& level_mask, int64_t first_id, int64_t& newest_id)
+{
+    bool found = false;
+    visit_since("", level_mask, first_id, newest_id, [&](const log_entry&) {
+        found = true;
+        return false;
+    });
+    return found;
+}
+
+void log_manager::visit_since(const std::string& module_prefix, const bit_field<uint32_t>& level_mask, int64_t first_id,
+                              int64_t& newest_id, const std::function<bool(const log_entry&)>& visit)
+{
+    const bool every_level = level_mask.get_bit_value(all_levels_bit);
     std::lock_guard<std::mutex> lock(manager_mutex_);
     collect_queued_lines();
     newest_id = messages_.empty() ? -1 : messages_.back().id;
@@ -1119,9 +1139,9 @@ std::vector<log_entry> log_manager::entries_since(const std::string& module_pref
             continue;
         if (!every_level && (it->level < 0 || it->level >= 32 || !level_mask.get_bit_value(uint8_t(it->level))))
             continue;
-        passing.push_front(*it);
+        if (!visit(*it))
+            break;
     }
-    return {passing.begin(), passing.end()};
 }
 
 std::vector<std::string> log_manager::module_names()

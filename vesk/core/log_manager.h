@@ -206,6 +206,9 @@ public:
     // reader that goes on from that id neither misses an entry nor sees one twice.
     std::vector<log_entry> entries_since(const std::string& module_prefix, const bit_field<uint32_t>& level_mask,
                                          int64_t first_id, int64_t& newest_id);
+    // Whether an entry whose level passes the mask has an id from first_id on, with the newest id as above;
+    // copies nothing.
+    bool any_entry_since(const bit_field<uint32_t>& level_mask, int64_t first_id, int64_t& newest_id);
     std::vector<std::string> module_names();
     // Empties the display list and the per-level counts (the Logs window's Clear Logs); the log file keeps
     // its lines.
@@ -236,6 +239,10 @@ private:
     void keep_unwritten();
     void check_file_size();
     void remove_expired_files();
+    // Calls visit with the display-list entries that entries_since would give, newest first, until it
+    // returns false.
+    void visit_since(const std::string& module_prefix, const bit_field<uint32_t>& level_mask, int64_t first_id,
+                     int64_t& newest_id, const std::function<bool(const log_entry&)>& visit);
     void remove_files_past_age(const std::string& folder);
     void remove_oldest_over_bound(const std::string& folder);
     uint64_t now_ms() const;

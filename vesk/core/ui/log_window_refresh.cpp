@@ -64,8 +64,7 @@ bool log_window::arrived_since(int64_t& last_check_id, int32_t level)
 {
     int64_t newest_id = -1;
     const bit_field<uint32_t> only_that_level(1u << level);
-    const bool found =
-        !log_manager::instance()->entries_since("", only_that_level, last_check_id + 1, newest_id).empty();
+    const bool found = log_manager::instance()->any_entry_since(only_that_level, last_check_id + 1, newest_id);
     last_check_id = std::max(last_check_id, newest_id);
     return found;
 }

@@ -593,7 +593,7 @@ void draw_batch::flush()
                                        : vertex_count - 1;
         glDrawRangeElements(GL_TRIANGLES, part.first_vertex, last_vertex, GLsizei(end - part.first_index),
                             GL_UNSIGNED_INT, reinterpret_cast<const void*>(part.first_index * sizeof(uint32_t)));
-        ++draw_calls_;
+        ++counts_.draw_calls;
     }
     glDisableClientState(GL_TEXTURE_COORD_ARRAY);
     glClientActiveTexture(GL_TEXTURE0);

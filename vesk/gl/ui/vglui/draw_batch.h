@@ -107,7 +107,7 @@ public:
     // submission through the batch costs more than drawing it directly.
     bool worth_opening();
     // Draw calls issued since start-up (for tests).
-    uint64_t draw_calls() const { return draw_calls_; }
+    uint64_t draw_calls() const { return counts_.draw_calls; }
     // What the batch has drawn since start-up, for tests and for the benchmarks' raw peers: draw calls,
     // runs (flushes that drew something), and quads by kind (a strip of n vertices counts (n - 2) / 2).
     struct statistics {
@@ -117,12 +117,7 @@ public:
         uint64_t flat_quads = 0;
         uint64_t glyph_quads = 0;
     };
-    statistics counts() const
-    {
-        statistics result = counts_;
-        result.draw_calls = draw_calls_;
-        return result;
-    }
+    statistics counts() const { return counts_; }
 
 private:
     draw_batch() = default;
@@ -186,7 +181,6 @@ private:
     bool clip_changed_ = true;
     int32_t framebuffer_ = 0;
     std::array<int32_t, 4> viewport_{};
-    uint64_t draw_calls_ = 0;
     statistics counts_;
     int32_t noted_mode_ = 0;
     float noted_brightness_ = 1.0f;
