@@ -243,6 +243,16 @@ TEST_F(project_file_test, a_save_writes_the_project_and_its_companions_and_reads
     ASSERT_TRUE(load_project(file("shows/show.sdx"), read).ok());
     EXPECT_EQ(read.settings().io_master, "alpha");
 
+    // Saving again replaces the files and keeps the permissions they were given.
+    const auto mode =
+        std::filesystem::perms::owner_read | std::filesystem::perms::owner_write | std::filesystem::perms::group_read;
+    std::filesystem::permissions(file("shows/show.sdx"), mode);
+    project.settings().io_master = "beta";
+    ASSERT_TRUE(save_project(file("shows/show.sdx"), project, text_hooks("layout 2", "devices 2")).ok());
+    EXPECT_EQ(std::filesystem::status(file("shows/show.sdx")).permissions(), mode);
+    EXPECT_EQ(vesk::test::read_file(file("shows/show.uuc")), "layout 2");
+    EXPECT_EQ(vesk::test::read_file(file("shows/show.sdx")), save_text(project));
+
     const int64_t mark = log_mark();
     EXPECT_EQ(save_project("", project).result, project_status::code::empty_path);
     EXPECT_NE(logs_since(mark).find("Sorvel_model - Cannot write to output file : file path is empty"),
