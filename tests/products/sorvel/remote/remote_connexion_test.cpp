@@ -6,12 +6,18 @@
 
 #include <gtest/gtest.h>
 
+#include <sched.h>
+#include <unistd.h>
+
 #include <atomic>
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <future>
 #include <limits>
 #include <memory>
 #include <mutex>
+#include <thread>
 
 namespace sorvel {
 namespace {
@@ -371,6 +377,50 @@ TEST_F(remote_connexion_test, a_peer_the_host_check_refuses_is_closed_unserved)
         accepted.poll_frames();
         return !accepted.frames().empty();
     }));
+}
+
+// Without a host check from the model only loopback peers are served. The test runs in a network
+// namespace of its own (its thread's), where the loopback interface also carries 10.213.0.1: a peer
+// connecting from there is not loopback.
+TEST(remote_connexion_hosts, the_default_check_refuses_a_peer_from_another_address)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "a network namespace of the test's own needs root";
+    std::vector<std::string> failures;
+    std::thread in_namespace([&] {
+        if (::unshare(CLONE_NEWNET) != 0) {
+            failures.push_back(std::string("unshare(CLONE_NEWNET): ") + std::strerror(errno));
+            return;
+        }
+        if (vesk::test::run_command("ip link set lo up && ip addr add 10.213.0.1/32 dev lo") != 0) {
+            failures.push_back("ip could not set up the namespace's loopback interface");
+            return;
+        }
+        remote_connexion_settings settings;
+        settings.port = 0;
+        remote_connexion connexion(settings);
+        connexion.set_cluster_sender([](const std::string&) {});
+        connexion.set_handler(remote_request::cue_list,
+                              [](const remote_request_args&) { return std::optional<std::string>("cues"); });
+        framed_client outside(connexion.listening_port(), "10.213.0.1");
+        framed_client local(connexion.listening_port());
+        if (!outside.connected() || !local.connected()) {
+            failures.push_back("the clients could not connect");
+            return;
+        }
+        outside.send_request("</get_cue_list>");
+        local.send_request("</get_cue_list>");
+        const bool done = run_frames_until(connexion, [&] {
+            outside.poll_frames();
+            local.poll_frames();
+            return outside.closed() && !local.frames().empty();
+        });
+        if (!done || connexion.refused_host_count() != 1 || !outside.frames().empty() ||
+            local.frames() != std::vector<std::string>{"cues"})
+            failures.push_back("the peer from 10.213.0.1 was served, or the loopback peer was not");
+    });
+    in_namespace.join();
+    EXPECT_EQ(failures, std::vector<std::string>{});
 }
 
 TEST(remote_connexion_hosts, the_default_check_takes_loopback_peers_only)

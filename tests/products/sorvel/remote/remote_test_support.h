@@ -48,18 +48,21 @@ inline bool run_frames_until(remote_connexion& connexion, const std::function<bo
     return wait_until(condition, limit, std::chrono::milliseconds(2), [&] { connexion.update(); });
 }
 
-// One TCP client of the remote port on 127.0.0.1 that speaks in frames ended by the delimiter and drops
-// the server's validity probes ("?").
+// One TCP client of the remote port that speaks in frames ended by the delimiter and drops the server's
+// validity probes ("?"). It connects from and to one local address (127.0.0.1 unless told otherwise).
 class framed_client {
 public:
-    explicit framed_client(int port)
+    explicit framed_client(int port, const char* address = "127.0.0.1")
     {
         fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
         sockaddr_in target{};
         target.sin_family = AF_INET;
+        ::inet_pton(AF_INET, address, &target.sin_addr);
+        sockaddr_in source = target;
+        source.sin_port = 0;
         target.sin_port = htons(static_cast<uint16_t>(port));
-        target.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        if (::connect(fd_, reinterpret_cast<sockaddr*>(&target), sizeof(target)) != 0) {
+        if (::bind(fd_, reinterpret_cast<sockaddr*>(&source), sizeof(source)) != 0 ||
+            ::connect(fd_, reinterpret_cast<sockaddr*>(&target), sizeof(target)) != 0) {
             ::close(fd_);
             fd_ = -1;
         }
