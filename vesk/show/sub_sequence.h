@@ -15,13 +15,27 @@
 #include "vesk/timing/time.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
+namespace vesk::gl {
+class texture_rectangle;
+}
+
 namespace vesk::show {
 
 class show_data;
+class sub_sequence;
+
+// The drawing of a sub-sequence (layer pass, then compose pass) lives in the show render above this library,
+// which installs it; arguments as sub_sequence::render.
+using sub_sequence_renderer =
+    std::function<void(sub_sequence& target, const timing::time& time, bool low_res, int32_t width, int32_t height,
+                       double speed, gl::texture_rectangle* linked, sub_sequence* master, bool black, int32_t format)>;
+// Installs the show render's drawing (empty: none); main thread, before the first frame.
+void set_sub_sequence_renderer(sub_sequence_renderer renderer);
 
 class sub_sequence : public noncopyable {
 public:
@@ -63,6 +77,13 @@ public:
     timing::time find_previous_clip_edge(const timing::time& time, bool starts_only, bool only_selected) const;
     // 0.3 s times the own clock's absolute speed; 0 when own_clock is off.
     double get_clock_step();
+
+    // Renders the sub-sequence into its target at time (its own clock's time when own_clock is set): linked
+    // is drawn beneath the layers (may be null), master is searched for layers this one does not hold (null
+    // for the master), black forces an empty picture, format is the GL texture format. Drawing thread, with
+    // the GL context current. Until the show render is installed it draws nothing and says so once.
+    void render(const timing::time& time, bool low_res, int32_t width, int32_t height, double speed,
+                gl::texture_rectangle* linked, sub_sequence* master, bool black, int32_t format);
 
     // Selection (type-14 clips are never selected; locked layers are skipped except by unselect_all).
     void select_all();
