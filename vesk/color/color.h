@@ -7,6 +7,8 @@
 //   chromaticities.h          chromaticities: xy of red, green, blue and white; the built-in table
 //   transforms.h              Bradford adaptation and linear conversion matrices between colour spaces
 //   color_correction_data.h   color_correction_data: the per-clip record and its neutral test
+//   color_curves.h            color_curves: the record's four curves, their <ccc> and <ctrl_pts> text
+//   color_correction_xml.h    the record's <ccd> text: reader and writer
 //   cube_lut_data.h           cube_lut_data: a ".cube" table, its line reader and flattening
 //   lut_data.h                lut_data: a sampled 3D colour table, entry fetch and fit objective
 //   central_difference_gradient.h  numerical gradient for the table fits
@@ -15,6 +17,8 @@
 #include "vesk/color/central_difference_gradient.h"
 #include "vesk/color/chromaticities.h"
 #include "vesk/color/color_correction_data.h"
+#include "vesk/color/color_correction_xml.h"
+#include "vesk/color/color_curves.h"
 #include "vesk/color/colorspace.h"
 #include "vesk/color/cube_lut_data.h"
 #include "vesk/color/histogram_host_buffers.h"

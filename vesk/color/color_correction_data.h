@@ -1,5 +1,7 @@
 #pragma once
 
+#include "vesk/color/color_curves.h"
+
 #include <cstdint>
 #include <string>
 
@@ -35,6 +37,7 @@ struct color_correction_data {
     double output_white_level = 1.0;
     double input_black_level = 0.0;
     double input_white_level = 1.0;
+    color_curves curves; // red, green, blue, master; four identity curves
 
     int32_t id = 0;
 

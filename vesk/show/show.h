@@ -6,7 +6,21 @@
 // and graph modules can own a show clock without the show)
 //   time_engine.h .............. time_engine: the show clock; an anchor and a play speed, the current time on
 //                                demand, frame-locked elapsed time
-
+//
+// Clip state (library vesk_show): the settings of a clip that are not keyframed, and the composer
+//   container_state.h ......... container_state: clip type, fades, media, per-type sources, password (sealed),
+//                                its <cs2> writer and the reader of <cs2> and the oldest <container_state>
+//   fx_graph_source.h ......... fx_graph_source: an FX Graph clip's graph, texture sources, unlinked parameters
+//   particle_system_settings.h  particle_system_settings: a Particle System clip's system, camera, sources
+//   alpha_transfer_settings.h . alpha_transfer_settings: the clip's "Alpha Transfer" group
+//   composition_settings.h .... composition_settings: a Composition clip's composition, size, region, time code
+//   audio_playback_settings.h . audio_playback_settings: playback device and output-to-media channel map
+//   shadow_session_settings.h . shadow_session_settings: a Shadow Session clip's session, in/out, engine
+//   shadow_engine.h ........... shadow_engine: the replay engine's stored values and DMX address filter
+//   stack_fx.h ................ stack_fx: an FX Stack clip's effect stack, kept as the text read
+//   color_correction_interface.h  color_correction_interface: hands out the clips' colour-correction records
+//   composer.h ................ composer: a Composer clip's sources and size, <composer> reader and writer
+//   layer_parameters.h ........ layer_parameters: one composer source (layer, blend mode, alpha)
 //
 // The show tree (library vesk_show): show data -> sequence interface -> sequences -> sub-sequences (one per
 // screen, -1 the master) -> layers (index 0 the base layer) -> shared clips
@@ -24,4 +38,29 @@
 //   player.h ................... player: the media player a layer steers; null until decoding is installed
 //   clip_mappings.h ............ mapping_manager_link: mappings bound to a clip, switched with the play head
 
+#include "vesk/show/alpha_transfer_settings.h"
+#include "vesk/show/audio_playback_settings.h"
+#include "vesk/show/clip_mappings.h"
+#include "vesk/show/color_correction_interface.h"
+#include "vesk/show/composer.h"
+#include "vesk/show/composition_settings.h"
+#include "vesk/show/container_state.h"
+#include "vesk/show/fx_graph_source.h"
+#include "vesk/show/layer.h"
+#include "vesk/show/layer_container.h"
+#include "vesk/show/layer_parameters.h"
+#include "vesk/show/layer_proxy.h"
+#include "vesk/show/particle_system_settings.h"
+#include "vesk/show/player.h"
+#include "vesk/show/sequence.h"
+#include "vesk/show/sequence_interface.h"
+#include "vesk/show/sequence_proxy.h"
+#include "vesk/show/shadow_engine.h"
+#include "vesk/show/shadow_session_settings.h"
+#include "vesk/show/show_data.h"
+#include "vesk/show/show_ids.h"
+#include "vesk/show/stack_fx.h"
+#include "vesk/show/sub_sequence.h"
+#include "vesk/show/sub_sequence_proxy.h"
 #include "vesk/show/time_engine/time_engine.h"
+#include "vesk/show/time_region.h"

@@ -11,6 +11,7 @@
 //   compression.h         zlib: compress a stream, CRC-32, unpack packed texts
 //   atomic_file_writer.h  saving without a half-written file (temporary file, fsync, rename)
 //   zip_archive.h         ZIP export of a project folder, written atomically
+//   secret_store.h        small secrets sealed with the cluster's shared key file ("sv1:" + base64)
 //   file_sequence_info.h  the description of an image sequence and its ".seq" tagged text
 //   file_sequence.h       recognising numbered image runs among files
 //   os_tools.h            system figures, composition, keyboard state, registry writes
@@ -37,6 +38,7 @@
 #include "vesk/system/path_tools.h"
 #include "vesk/system/process_restart.h"
 #include "vesk/system/registry_store.h"
+#include "vesk/system/secret_store.h"
 #include "vesk/system/shared_memory_file.h"
 #include "vesk/system/system_tools.h"
 #include "vesk/system/xdg_user_dirs.h"
