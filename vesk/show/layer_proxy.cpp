@@ -1,5 +1,7 @@
 #include "vesk/show/layer_proxy.h"
 
+#include "vesk/core/config_singleton.h"
+
 namespace vesk::show {
 
 layer_proxy::layer_proxy(layer& source) : layer(source.name, source.data)
@@ -25,6 +27,15 @@ layer_proxy::layer_proxy(layer& source) : layer(source.name, source.data)
             clip = std::make_shared<layer_container>(*clip);
             break;
         }
+    }
+    // Without the cross-fade optimisation the copy shows the very player the tree was showing, and the tree's
+    // layer goes on with the same media in the copy's fresh player, at the same frame.
+    constexpr int cross_fade_optimize_setting = 41;
+    auto& shown = source.players[0];
+    if (!config_singleton::get_menu_setting(cross_fade_optimize_setting) && shown && shown->is_open()) {
+        std::swap(players[0], shown);
+        if (shown->open(players[0]->get_file_name(), false, true))
+            shown->set_frame(players[0]->get_frame(true), true);
     }
 }
 

@@ -5,6 +5,7 @@
 //
 // Threads: main thread for the settings and the tree; the show clock serves every thread (its own lock).
 
+#include "vesk/math/quad.h"
 #include "vesk/show/layer_container.h"
 #include "vesk/show/sequence_interface.h"
 #include "vesk/show/time_engine/time_engine.h"
@@ -36,6 +37,7 @@ public:
     int32_t layer_height = 16;
     int32_t master_layer_height = 16;
     std::array<clip_color, clip_type_count> default_clip_colors;
+    math::quad quad; // the canvas quad of the screens' render (unit quad)
     double time_code_sync_max_frame_offset = 2.0;
     double audio_sync_max_frame_offset = 2.0;
     double freerun_sync_max_frame_offset = 2.0;

@@ -8,6 +8,7 @@
 // own lock, taken by select_single_container and get_clock_step.
 
 #include "vesk/core/noncopyable.h"
+#include "vesk/math/quad.h"
 #include "vesk/show/layer.h"
 #include "vesk/show/layer_container.h"
 #include "vesk/show/time_engine/time_engine.h"
@@ -106,6 +107,8 @@ public:
     bool minimized = false;
     bool on_screen = true;
     int32_t current_entry = -1;
+    // The sub-sequence's own canvas quad (used with canvas splitting); unit quad.
+    math::quad quad;
     int32_t linked_id = -1;
     sub_sequence* linked = nullptr;
     bool own_clock = false;
