@@ -121,6 +121,15 @@ void time_engine::set_current_time_at_us(double time_us, double timestamp_us)
     publish();
 }
 
+void time_engine::set_clock_anchor_at_us(double time_us, double timestamp_us)
+{
+    time_engine_lock lock(mutex_);
+    anchor_.base_time = time_us;
+    anchor_.start_us = timestamp_us;
+    anchor_.started = true;
+    publish();
+}
+
 void time_engine::set_speed(double speed)
 {
     time_engine_lock lock(mutex_);

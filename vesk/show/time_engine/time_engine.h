@@ -74,6 +74,9 @@ public:
     void play() { set_speed(1.0); }
     void pause() { set_speed(0.0); }
     double get_speed();
+    // Moves only the clock path's anchor (a follower re-anchoring to the master; the frame-lock anchor follows
+    // the master separately) and starts the engine.
+    void set_clock_anchor_at_us(double time_us, double timestamp_us);
     // Stores the speed without re-anchoring (a follower takes the master's speed this way).
     void set_speed_keep_anchor(double speed);
     bool has_started();
