@@ -295,7 +295,8 @@ void network_time_sync::set_sync_adapter(uint32_t network_id)
     if (network_id == sync_network_id_)
         return;
     sync_network_id_ = network_id;
-    create_sync_sockets(multicast_mode_ > 0);
+    if (multicast_mode_ >= 0) // built already: rebuild for the new one
+        create_sync_sockets(multicast_mode_ > 0);
 }
 
 void network_time_sync::set_sync_port(int port)
@@ -304,7 +305,8 @@ void network_time_sync::set_sync_port(int port)
     if (port == sync_port_)
         return;
     sync_port_ = port;
-    create_sync_sockets(multicast_mode_ > 0);
+    if (multicast_mode_ >= 0) // built already: rebuild for the new one
+        create_sync_sockets(multicast_mode_ > 0);
 }
 
 bool network_time_sync::udp_send_sync()
