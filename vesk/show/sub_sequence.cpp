@@ -54,7 +54,7 @@ sub_sequence::sub_sequence(std::string sub_name, int32_t sub_id, int32_t screen,
 
 sub_sequence::sub_sequence(std::string sub_name, int32_t sub_id, int32_t screen, show_data* show, no_base_layer)
     : name(std::move(sub_name)), id(sub_id), screen_id(screen),
-      clock(static_cast<int32_t>(timing::get_frame_rate()), false), data(show)
+      clock(static_cast<int32_t>(timing::get_frame_rate_or_default()), false), data(show)
 {
 }
 
