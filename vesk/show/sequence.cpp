@@ -2,6 +2,7 @@
 
 #include "vesk/core/assert.h"
 #include "vesk/core/config_singleton.h"
+#include "vesk/core/log_entry.h"
 #include "vesk/show/clip_mappings.h"
 #include "vesk/show/sequence_proxy.h"
 #include "vesk/show/show_data.h"
@@ -20,7 +21,18 @@ constexpr int sequence_cross_fade_optimize_setting = 41;
 
 const std::pair<double, double> sequence_default_canvas{1920.0, 1080.0};
 
+selected_clips_editor& sequence_installed_editor()
+{
+    static selected_clips_editor editor;
+    return editor;
+}
+
 } // namespace
+
+void set_selected_clips_editor(selected_clips_editor editor)
+{
+    sequence_installed_editor() = std::move(editor);
+}
 
 sequence::sequence(std::string sequence_name, int32_t sequence_id, show_data* show, sg::scene_graph* scene_graph,
                    bool composition)
@@ -368,6 +380,19 @@ void sequence::set_sub_sequence_height(int32_t screen_id, double height)
             canvas.first = height * ratio;
     }
     canvas.second = height;
+}
+
+void sequence::edit_selected_at(const timing::time& time, bool flag)
+{
+    const auto& editor = sequence_installed_editor();
+    if (!editor) {
+        VESK_LOG_ONCE(log_level::warning, "show.data",
+                      "Time line not available: the selected clips cannot be edited at a time until the time line "
+                      "is installed.");
+        return;
+    }
+    for (auto* target : sub_sequences)
+        editor(*target, time, flag);
 }
 
 void sequence::update_clip_mappings(const timing::time& time)

@@ -11,6 +11,7 @@
 #include "vesk/timing/time.h"
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -26,6 +27,12 @@ namespace vesk::show {
 class layer;
 class sequence_proxy;
 class show_data;
+
+// The time line's edit of a sub-sequence's selected clips at a time (flag as given by the caller); the time line
+// lives above the show and installs it.
+using selected_clips_editor = std::function<void(sub_sequence& target, const timing::time& time, bool flag)>;
+// Installs the time line's edit (empty: none); main thread.
+void set_selected_clips_editor(selected_clips_editor editor);
 
 class sequence {
 public:
@@ -76,6 +83,9 @@ public:
     void remove_selected_containers();
     void set_sub_sequence_width(int32_t screen_id, double width);
     void set_sub_sequence_height(int32_t screen_id, double height);
+    // Hands the time line's edit of the selected clips at time to each sub-sequence in list order; without
+    // a time line nothing is edited and that is said once.
+    void edit_selected_at(const timing::time& time, bool flag);
 
     // Switches the clip-bound mappings as the play head moves from clip to clip (clip_mappings.h); once per
     // frame before the layers are updated.

@@ -148,6 +148,21 @@ TEST_F(lookup_fixture, selecting_one_clip_moves_its_screen_clock_to_the_clip)
     EXPECT_DOUBLE_EQ(master().get_clock_step(), 0.6);
 }
 
+TEST_F(lookup_fixture, the_time_line_edits_the_selected_clips_screen_by_screen)
+{
+    sub_sequence* screen = seq().create_sub_sequence(2);
+    std::vector<int32_t> edited;
+    set_selected_clips_editor([&edited](sub_sequence& target, const timing::time& at, bool flag) {
+        EXPECT_EQ(at, lookup_seconds(3));
+        EXPECT_TRUE(flag);
+        edited.push_back(target.id);
+    });
+    seq().edit_selected_at(lookup_seconds(3), true);
+    set_selected_clips_editor({});
+    EXPECT_EQ(edited, (std::vector<int32_t>{master().id, screen->id}));
+    seq().edit_selected_at(lookup_seconds(3), true); // no time line: nothing, no failure
+}
+
 TEST_F(lookup_fixture, canvas_sizes)
 {
     EXPECT_EQ(seq().get_sub_sequence_resolution(-1), std::make_pair(1920, 1080));
