@@ -101,6 +101,17 @@ std::shared_ptr<layer_container> layer::get_container_at(const timing::time& at)
     return {};
 }
 
+timing::time layer::get_container_end(const layer_container& clip) const
+{
+    if (!clip.duration.is_zero())
+        return clip.end();
+    for (const auto& later : containers) {
+        if (later->start > clip.start)
+            return later->start;
+    }
+    return data ? data->max_show_time : clip.start;
+}
+
 bool layer::is_base_layer() const
 {
     return containers.size() == 1 && containers.front()->get_clip_type() == clip_type_base;

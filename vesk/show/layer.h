@@ -43,6 +43,9 @@ public:
     // Walking back from the last clip, the first one starting at or before time decides: it is the answer
     // when time is at or before its end (end included) or it is open (duration 0); otherwise none.
     std::shared_ptr<layer_container> get_container_at(const timing::time& time) const;
+    // Where a clip of this layer ends: start + duration; for an open clip (duration 0) the start of the next
+    // clip that begins after it, else the show data's max_show_time (no data: its start).
+    timing::time get_container_end(const layer_container& clip) const;
     // True when the layer holds exactly one clip and it is of type 14.
     bool is_base_layer() const;
     // The current player's frame position of a kind, -1 without an open media file; the same in ms.

@@ -93,7 +93,8 @@ public:
     std::string name;
     bool selected = false;
     int32_t id = -1;
-    // The keyframe records (parameters by id, keys by parameter) join the clip with the keyframe model.
+    // Here, with the keyframe model's records, come `parameters` (parameter id -> keyframe_parameter) and
+    // `keyframes` (parameter id -> the parameter's keys, sorted by time), with the key-editing operations.
     std::map<int64_t, std::pair<int32_t, bool>> animation_settings;
     int64_t current_parameter = all_parameters;
     container_state state;

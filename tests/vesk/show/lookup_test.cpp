@@ -55,6 +55,23 @@ TEST_F(lookup_fixture, the_clip_at_a_time)
     }
 }
 
+TEST_F(lookup_fixture, an_open_clip_lasts_until_the_next_clip_or_the_show_end)
+{
+    layer* l = add_layer();
+    const auto open = add_clip(l, 5, 0);
+    const auto closed = add_clip(l, 20, 3);
+    const auto last_open = add_clip(l, 40, 0);
+    struct row {
+        const layer_container* clip;
+        timing::time end;
+    };
+    for (const row r : {row{open.get(), lookup_seconds(20)}, row{closed.get(), lookup_seconds(23)},
+                        row{last_open.get(), show.max_show_time}}) {
+        EXPECT_EQ(l->get_container_end(*r.clip), r.end) << "clip at " << r.clip->start.to_string();
+    }
+    EXPECT_EQ(show.max_show_time, timing::time::from_timecode(30, 0, 0, 0));
+}
+
 TEST_F(lookup_fixture, lookups_by_id_screen_and_layer)
 {
     layer* a = add_layer();
