@@ -35,6 +35,17 @@ for b in "$build"/bench/bench_*; do
   fi
 done
 
+# The followers' show-time offset from the sync master across three network namespaces (30 s; skipped, with a
+# row that says so, when not run as root).
+status=0
+VESK_BENCH_RESULTS="$results/show_sync_offset.tsv" python3 "$root/bench/show_sync_offset.py" \
+  "$build/bench/show_sync_offset_node" 2>&1 | tee "$results/show_sync_offset.log" || status=$?
+if [ "$status" -ne 0 ]; then
+  failed+=("show_sync_offset")
+  printf '%s\t%s\t-\t-\t-\t%s\t-\t-\n' "show_sync_offset" "the program stopped" \
+    "exit status $status, see $results/show_sync_offset.log" >>"$results/show_sync_offset.tsv"
+fi
+
 echo
 echo "Benchmarks of this run (ratio: median of the repetitions; spread: the ratio over every pair of repetitions)"
 {

@@ -21,17 +21,46 @@
 //   color_correction_interface.h  color_correction_interface: hands out the clips' colour-correction records
 //   composer.h ................ composer: a Composer clip's sources and size, <composer> reader and writer
 //   layer_parameters.h ........ layer_parameters: one composer source (layer, blend mode, alpha)
+//
+// The show tree (library vesk_show): show data -> sequence interface -> sequences -> sub-sequences (one per
+// screen, -1 the master) -> layers (index 0 the base layer) -> shared clips
+//   show_data.h ................ show_data: the show-wide settings, the show clock and the sequence list
+//   sequence_interface.h ....... sequence_interface: the sequences and compositions (99 at most), the current one
+//   sequence.h ................. sequence: a sequence or composition (<ssd>), its screens and lookups
+//   sequence_proxy.h ........... sequence_proxy: the render copy of a sequence, with its own clock
+//   sub_sequence.h ............. sub_sequence: the part shown on one screen (<sequence>), its layers and regions
+//   sub_sequence_proxy.h ....... sub_sequence_proxy: the render copy of a sub-sequence
+//   layer.h .................... layer: one time-line row with its shared clips and three players
+//   layer_proxy.h .............. layer_proxy: the render copy of a layer
+//   layer_container.h .......... layer_container: one clip; the clip types 0 to 21, their names and colours
+//   time_region.h .............. time_region: a named stretch of a sub-sequence's time line
+//   show_ids.h ................. the id generators (never a negative id)
+//   player.h ................... player: the media player a layer steers; null until decoding is installed
+//   clip_mappings.h ............ mapping_manager_link: mappings bound to a clip, switched with the play head
 
 #include "vesk/show/alpha_transfer_settings.h"
 #include "vesk/show/audio_playback_settings.h"
+#include "vesk/show/clip_mappings.h"
 #include "vesk/show/color_correction_interface.h"
 #include "vesk/show/composer.h"
 #include "vesk/show/composition_settings.h"
 #include "vesk/show/container_state.h"
 #include "vesk/show/fx_graph_source.h"
+#include "vesk/show/layer.h"
+#include "vesk/show/layer_container.h"
 #include "vesk/show/layer_parameters.h"
+#include "vesk/show/layer_proxy.h"
 #include "vesk/show/particle_system_settings.h"
+#include "vesk/show/player.h"
+#include "vesk/show/sequence.h"
+#include "vesk/show/sequence_interface.h"
+#include "vesk/show/sequence_proxy.h"
 #include "vesk/show/shadow_engine.h"
 #include "vesk/show/shadow_session_settings.h"
+#include "vesk/show/show_data.h"
+#include "vesk/show/show_ids.h"
 #include "vesk/show/stack_fx.h"
+#include "vesk/show/sub_sequence.h"
+#include "vesk/show/sub_sequence_proxy.h"
 #include "vesk/show/time_engine/time_engine.h"
+#include "vesk/show/time_region.h"

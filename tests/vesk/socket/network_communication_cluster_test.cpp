@@ -17,72 +17,7 @@ namespace {
 
 using cluster_test::child_process;
 
-// The namespaces of one test run, removed with everything in them however the test ends.
-class namespace_set {
-public:
-    namespace_set()
-    {
-        static std::atomic<int> counter{0};
-        prefix_ = "vesk_cl" + std::to_string(::getpid()) + "_" + std::to_string(counter++) + "_";
-    }
-    ~namespace_set()
-    {
-        for (auto it = created_.rbegin(); it != created_.rend(); ++it) {
-            const std::string output = test::command_output("ip netns del " + *it + " 2>&1");
-            if (!output.empty())
-                std::fprintf(stderr, "removing the network namespace %s: %s\n", it->c_str(), output.c_str());
-        }
-    }
-    namespace_set(const namespace_set&) = delete;
-    namespace_set& operator=(const namespace_set&) = delete;
-
-    std::string name(const std::string& role) const { return prefix_ + role; }
-
-    // Runs a command; on failure keeps its output as the reason.
-    bool run(const std::string& command)
-    {
-        const std::string output = test::command_output(command + " 2>&1; echo \"exit=$?\"");
-        if (output.find("exit=0") != std::string::npos)
-            return true;
-        reason_ = command + ": " + output;
-        return false;
-    }
-
-    bool add(const std::string& role)
-    {
-        if (!run("ip netns add " + name(role)))
-            return false;
-        created_.push_back(name(role));
-        return run("ip -n " + name(role) + " link set lo up");
-    }
-
-    // The bridge and one veth pair per node, node i at 10.231.0.i/24.
-    bool build(int nodes)
-    {
-        if (!add("br") || !run("ip -n " + name("br") + " link add br0 type bridge mcast_snooping 0") ||
-            !run("ip -n " + name("br") + " link set br0 up"))
-            return false;
-        for (int i = 1; i <= nodes; ++i) {
-            const std::string node = name(std::string(1, char('a' + i - 1)));
-            const std::string port = "v" + std::to_string(i);
-            if (!add(std::string(1, char('a' + i - 1))) ||
-                !run("ip -n " + node + " link add eth0 type veth peer name " + port + " netns " + name("br")) ||
-                !run("ip -n " + name("br") + " link set " + port + " master br0") ||
-                !run("ip -n " + name("br") + " link set " + port + " up") ||
-                !run("ip -n " + node + " addr add 10.231.0." + std::to_string(i) + "/24 dev eth0") ||
-                !run("ip -n " + node + " link set eth0 up"))
-                return false;
-        }
-        return true;
-    }
-
-    const std::string& reason() const { return reason_; }
-
-private:
-    std::string prefix_;
-    std::vector<std::string> created_;
-    std::string reason_;
-};
+using test::namespace_set;
 
 // One server process and everything it printed.
 class node {

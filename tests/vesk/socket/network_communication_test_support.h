@@ -4,6 +4,7 @@
 // with line-based pipes, and plain loopback sockets to talk to the objects under test. Every wait has a
 // bound, so a lost packet fails the test instead of hanging it.
 
+#include "tests/support/network_namespace.h"
 #include "tests/support/test_support.h"
 #include "vesk/core/log_manager.h"
 #include "vesk/socket/network_adapter_manager.h"
@@ -293,118 +294,7 @@ private:
     std::vector<int> accepted_;
 };
 
-// A child process whose standard input and output are pipes, read and written line by line.
-class child_process {
-public:
-    explicit child_process(const std::vector<std::string>& arguments)
-    {
-        int in_pipe[2];
-        int out_pipe[2];
-        if (::pipe2(in_pipe, O_CLOEXEC) != 0 || ::pipe2(out_pipe, O_CLOEXEC) != 0)
-            return;
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_adddup2(&actions, in_pipe[0], 0);
-        posix_spawn_file_actions_adddup2(&actions, out_pipe[1], 1);
-        std::vector<char*> argv;
-        for (const std::string& argument : arguments)
-            argv.push_back(const_cast<char*>(argument.c_str()));
-        argv.push_back(nullptr);
-        if (posix_spawnp(&pid_, argv[0], &actions, nullptr, argv.data(), environ) != 0)
-            pid_ = -1;
-        posix_spawn_file_actions_destroy(&actions);
-        ::close(in_pipe[0]);
-        ::close(out_pipe[1]);
-        in_ = in_pipe[1];
-        out_ = out_pipe[0];
-    }
-    ~child_process() { stop(); }
-    child_process(const child_process&) = delete;
-    child_process& operator=(const child_process&) = delete;
-
-    bool running() const { return pid_ > 0; }
-    void write_line(const std::string& line)
-    {
-        const std::string text = line + "\n";
-        if (in_ >= 0)
-            (void)::write(in_, text.data(), text.size());
-    }
-    // The next line within the time; false when none came (or the child ended).
-    bool read_line(std::string& line, int timeout_ms)
-    {
-        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
-        for (;;) {
-            const size_t newline = buffer_.find('\n');
-            if (newline != std::string::npos) {
-                line = buffer_.substr(0, newline);
-                buffer_.erase(0, newline + 1);
-                return true;
-            }
-            const auto left =
-                std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
-            if (out_ < 0)
-                return false;
-            pollfd p{out_, POLLIN, 0};
-            if (::poll(&p, 1, static_cast<int>(std::max<int64_t>(left.count(), 0))) <= 0)
-                return false;
-            char chunk[4096];
-            const ssize_t n = ::read(out_, chunk, sizeof(chunk));
-            if (n <= 0)
-                return false;
-            buffer_.append(chunk, static_cast<size_t>(n));
-        }
-    }
-    // Waits for a line holding the piece; the lines before it are dropped.
-    bool wait_line(const std::string& piece, int timeout_ms, std::string* found = nullptr)
-    {
-        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
-        std::string line;
-        for (;;) {
-            const auto left =
-                std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
-            if (left.count() <= 0 || !read_line(line, static_cast<int>(left.count())))
-                return false;
-            if (line.find(piece) != std::string::npos) {
-                if (found)
-                    *found = line;
-                return true;
-            }
-        }
-    }
-    // Asks the child to end (closing its input), then ends it for sure; its exit status, -1 when killed.
-    int stop(int grace_ms = 3000)
-    {
-        if (in_ >= 0) {
-            ::close(in_);
-            in_ = -1;
-        }
-        int status = -1;
-        if (pid_ > 0) {
-            const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(grace_ms);
-            int raw = 0;
-            pid_t done = 0;
-            while ((done = ::waitpid(pid_, &raw, WNOHANG)) == 0 && std::chrono::steady_clock::now() < end)
-                std::this_thread::sleep_for(std::chrono::milliseconds(10));
-            if (done == pid_) {
-                status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-            } else {
-                ::kill(pid_, SIGKILL);
-                ::waitpid(pid_, &raw, 0);
-            }
-            pid_ = -1;
-        }
-        if (out_ >= 0) {
-            ::close(out_);
-            out_ = -1;
-        }
-        return status;
-    }
-
-private:
-    pid_t pid_ = -1;
-    int in_ = -1;
-    int out_ = -1;
-    std::string buffer_;
-};
+// A child process with line-based pipes (shared with the other components' cluster tests).
+using ::vesk::test::child_process;
 
 } // namespace vesk::socket::cluster_test
