@@ -1,6 +1,7 @@
 #pragma once
 
-// The show component: the show clock, the clocks that follow the cluster's show time, the show tree and the clips' states.
+// The show component: the show clock, the clocks that follow the cluster's show time, the show tree and the
+// clips' states.
 //
 // Library vesk_time_engine, in time_engine/ (above vesk_core and vesk_clock only, so that exposed parameters
 // and graph modules can own a show clock without the show)
