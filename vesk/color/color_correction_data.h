@@ -38,8 +38,20 @@ struct color_correction_data {
 
     int32_t id = 0;
 
+    // A projector's own correction and blend alpha, as older projects' calibration presets carried them
+    // (the product's legacy readers fill them; those presets start contrast at 1).
+    double proj_gamma = 1.0;
+    double alpha_brightness = 0.0;
+    double alpha_contrast = 1.0;
+    double alpha_gamma = 2.2;
+    double alpha_blend_1 = 1.0;
+    double alpha_offset_x = 0.0;
+    double alpha_offset_y = 0.0;
+    double black_level = 0.0;
+    double black_level_gamma = 2.2;
+
     // True as soon as one correction value is not exactly its neutral value (NaN counts as
-    // different) or one invert flag is set. Name, target and id take no part.
+    // different) or one invert flag is set. Name, target, id and the projector values take no part.
     bool differs_from_neutral() const;
 };
 
