@@ -127,7 +127,7 @@ void splash_draw_glyph(picture::picture_rgba& out, const gl::bitmap_glyph& glyph
                 out.data() + (static_cast<size_t>(y) * static_cast<size_t>(out.width()) + static_cast<size_t>(x)) * 4;
             const uint8_t colour[3] = {item.red, item.green, item.blue};
             for (int channel = 0; channel < 3; ++channel) {
-                const uint32_t source = (colour[channel] * d + 128) >> 8;
+                const uint32_t source = (colour[channel] * d + 127) / 255;
                 pixel[channel] =
                     static_cast<uint8_t>(std::min<uint32_t>(255, source + ((pixel[channel] * (255 - d) + 127) / 255)));
             }
