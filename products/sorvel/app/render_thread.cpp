@@ -40,14 +40,13 @@ int32_t frame_semaphore::count() const
     return count_;
 }
 
-render_thread::render_thread(std::string name, std::function<void()> iteration)
+render_thread::render_thread(std::string name, std::function<bool()> iteration)
     : vesk::threading::thread(std::move(name)), iteration_(std::move(iteration))
 {
 }
 
 render_thread::~render_thread()
 {
-    request_stop();
     join();
 }
 
@@ -55,14 +54,8 @@ void render_thread::start_loop()
 {
     if (started_ && !is_finished())
         return;
-    stop_.store(false);
     started_ = true;
     start(nullptr);
-}
-
-void render_thread::request_stop()
-{
-    stop_.store(true);
 }
 
 bool render_thread::try_join()
@@ -75,8 +68,8 @@ bool render_thread::try_join()
 
 void render_thread::run(void*)
 {
-    while (!stop_.load())
-        iteration_();
+    while (iteration_()) {
+    }
 }
 
 } // namespace sorvel

@@ -8,12 +8,11 @@
 // window falls back to the main thread (sorvel_dialog). The render thread waits on frame_start in short
 // slices, so that a stop request always reaches it.
 //
-// Threads: frame_semaphore from any thread; render_thread's start, stop_requested, try_join and join
-// from the owner (the main thread), its iterations on its own thread.
+// Threads: frame_semaphore from any thread; render_thread's start_loop, try_join and the destructor from
+// the owner (the main thread), its iterations on its own thread.
 
 #include "vesk/threading/thread.h"
 
-#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
@@ -55,17 +54,15 @@ private:
 class render_thread : public vesk::threading::thread {
 public:
     // name: the thread's name ("render_thread " + window index); iteration: one render-thread iteration,
-    // which returns after its frame (or after a frame_start slice without one).
-    render_thread(std::string name, std::function<void()> iteration);
+    // which returns after its frame (or after a frame_start slice without one), false after the last one.
+    render_thread(std::string name, std::function<bool()> iteration);
+    // Waits for the loop to end: the owner first makes the iteration return false.
     ~render_thread() override;
     render_thread(const render_thread&) = delete;
     render_thread& operator=(const render_thread&) = delete;
 
     // Starts the loop; nothing when it already runs.
     void start_loop();
-    // Asks the loop to end after the iteration in progress; does not wait.
-    void request_stop();
-    bool stop_requested() const { return stop_.load(); }
     // Joins the thread when its loop has ended; false (without waiting) while it still runs.
     bool try_join();
 
@@ -73,8 +70,7 @@ public:
     void run(void* parameter) override;
 
 private:
-    std::function<void()> iteration_;
-    std::atomic<bool> stop_{false};
+    std::function<bool()> iteration_;
     bool started_ = false;
 };
 

@@ -22,6 +22,11 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <string>
+
+namespace vesk {
+class time_engine;
+}
 
 namespace sorvel {
 
@@ -38,6 +43,15 @@ struct dialog_frame_state {
     bool gsync_time = false;         // "GPU Sync Time Sync": the show counts the swap group's frames
     bool gsync_flash = false;        // "GPU Sync Flash (Debug)"
     int32_t interface_lock_mode = 0; // 0 none, 1 sleep, 2 locked
+    bool control_learning = false;   // the mapping manager learns a control
+    bool cue_recording = false;      // the cue interface records
+    // The UI window also shows the outputs beside the canvas: the local server's automatic window creation
+    // is off and its canvas view on.
+    bool canvas_beside_outputs = false;
+    // The show clock that counts the swap group's frames (null: none yet).
+    vesk::time_engine* time_engine = nullptr;
+    // The status bar's text before the date and time.
+    std::string version_text;
 };
 
 class sorvel_dialog : public vesk::gl::gl_window {
@@ -87,9 +101,10 @@ public:
     int client_height() const;
 
 private:
-    void draw_thread();
+    // One render-thread iteration; false after the last one (the context released).
+    bool draw_thread();
     void internal_draw(const dialog_frame_state& state, bool threaded);
-    void draw_overlay(const dialog_frame_state& state, int width, int height);
+    void draw_overlay(const dialog_frame_state& state, bool locked, int ui_width, int height);
     void draw_gsync_flash(uint32_t frame, int width, int height);
     void update_swap_group_membership();
     void fall_back_to_main_thread();
