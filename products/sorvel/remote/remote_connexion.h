@@ -210,7 +210,8 @@ private:
     // Outside input can repeat a fault at any rate: one line per period for each.
     vesk::socket::report_limiter refusal_report_{5000};
     vesk::socket::report_limiter compress_report_{5000};
-    vesk::socket::report_limiter malformed_report_{5000};
+    vesk::socket::report_limiter artnet_closing_report_{5000};
+    vesk::socket::report_limiter dml_closing_report_{5000};
 };
 
 } // namespace sorvel
