@@ -50,8 +50,6 @@ struct dialog_frame_state {
     bool canvas_beside_outputs = false;
     // The show clock that counts the swap group's frames (null: none yet).
     vesk::time_engine* time_engine = nullptr;
-    // The status bar's text before the date and time.
-    std::string version_text;
 };
 
 class sorvel_dialog : public vesk::gl::gl_window {
