@@ -29,6 +29,7 @@
 // address field. The two are never converted into each other.
 
 #include "products/sorvel/app/sorvel_constants.h"
+#include "products/sorvel/project/project_file.h"
 
 #include "vesk/core/thread_annotations.h"
 #include "vesk/core/undo_manager.h"
@@ -152,18 +153,20 @@ public:
     void start_network(bool enable = true);
 
     // --- Project file: "config/default_save.sdx" and the project files of the file commands --------------
-    // Loads a project and its companions. companions_only: the command came from another server, whose
-    // project data arrives through the cluster; only this server's companions are read. False when the file
-    // could not be read or was refused (logged, naming the file and the cause): the project data is then as
-    // it was, and a failed load of the default project blocks the save at exit (save_at_exit).
+    // Loads a project and its companions (project_file). companions_only: the command came from another
+    // server, whose project data arrives through the cluster; only this server's companions are read. False
+    // when the project was not loaded; a file that exists but could not be read or was refused (logged,
+    // naming the file and the cause) leaves the project as it was and blocks every save at exit over that
+    // file (save_at_exit) until it is loaded or saved explicitly.
     bool load(const std::string& path, bool companions_only = false);
-    // Saves the project with its companion files; false (logged) when nothing or not everything was written.
+    // Saves the project with its companion files, all or none; false (logged) when nothing was written.
     bool save(const std::string& path);
-    // The save of the default project that the application's destruction runs: refused (logged) while the
-    // last load of the default project failed, so that a project that could not be read is never replaced.
+    // The save of the default project that the application's destruction runs: refused, with an ERROR that
+    // names the file and why, while the last load of that file failed.
     bool save_at_exit(const std::string& path);
-    bool is_exit_save_blocked() const { return exit_save_blocked_; }
-    const std::string& exit_save_block_reason() const { return exit_save_block_reason_; }
+    bool is_save_blocked(const std::string& path) const;
+    const project_status& last_load_status() const { return last_load_status_; }
+    const project_status& last_save_status() const { return last_save_status_; }
     // The default media preferences, written again after every load.
     void reset_media_preferences();
 
@@ -185,6 +188,9 @@ public:
     // The level the windows are given this frame (computed by step 25).
     double fade_level() const { return fade_level_; }
     bool is_fade_running() const;
+
+    // The interface lock mode (0 none, 1 system sleep: each frame then waits 100 ms, 2 locked).
+    void set_interface_lock_mode(int32_t mode) { interface_lock_mode_ = mode; }
 
     // --- State shared with other threads -----------------------------------------------------------------
     bool is_master();
@@ -471,9 +477,10 @@ private:
     double fade_origin_ = 0.0;
     double fade_level_ = 0.0;
 
-    // Project file: a failed load of the default project blocks the save at exit.
-    bool exit_save_blocked_ = false;
-    std::string exit_save_block_reason_;
+    // Project file: files whose load failed (by absolute path), with why; the exit save skips them.
+    std::map<std::string, std::string> blocked_saves_;
+    project_status last_load_status_;
+    project_status last_save_status_;
 
     // The frame's own state, set at the first frame.
     bool first_frame_done_ = false;
