@@ -28,9 +28,10 @@ void log_server(int32_t level, const std::string& text)
 
 } // namespace tcp_server_detail
 
-tcp_server::tcp_server(int port, const std::string& local_address)
+tcp_server::tcp_server(int port, const std::string& local_address, accept_check check)
     : thread("tcp_server"), port_(port), delimiter_(validity_token), local_address_(local_address),
-      listening_socket_(std::make_shared<socket_server>(port, SOMAXCONN, 1, local_address))
+      listening_socket_(std::make_shared<socket_server>(port, SOMAXCONN, 1, local_address)),
+      accept_check_(std::move(check))
 {
     start_tcp_server();
 }
@@ -405,6 +406,24 @@ void tcp_server::accept_clients(uint64_t now_ms)
             if (error == socket_error::would_block || error == socket_error::not_socket)
                 return;
             continue; // e.g. the connection was reset while it waited: the next one
+        }
+        if (accept_check_) {
+            const std::string address = platform::cluster_peer_address(accepted);
+            if (!accept_check_(address)) {
+                // Counted before the close: a refused peer that sees its connection end finds it counted.
+                untrusted_.fetch_add(1);
+                platform::cluster_close_handle(accepted);
+                if (untrusted_report_.due(now_ms))
+                    tcp_server_detail::log_server(
+                        log_level::warning,
+                        "TCP-server (" + std::to_string(port_) + ") : refused " +
+                            std::to_string(untrusted_report_.take_count()) + " connection(s), the last from \"" +
+                            address +
+                            "\": not a trusted host. Connect from this computer or from a host of the "
+                            "cluster." +
+                            repeated_report_note);
+                continue;
+            }
         }
         if (clients_.size() >= max_clients_) {
             const std::string address = platform::cluster_peer_address(accepted);

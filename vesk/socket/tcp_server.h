@@ -10,6 +10,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -27,6 +28,9 @@ namespace vesk::socket {
 // turns when a connection waits, a client sent bytes or can take more, a text is queued, the owner made
 // room, a stop is asked for, or a timed duty is due (the probe, an idle time-out, the end of an accept
 // pause, a send retry); an idle connection costs no turn.
+//
+// Trust: with an accept check, a connection whose peer address the check refuses is closed at once,
+// before it is served or counted as a client (counted, one warning per 5 s); without one, every peer is taken.
 //
 // Bounds: at most max_clients clients (further connections are closed at once, counted and reported);
 // one unfinished message at most max_message_bytes, and all clients' unfinished messages together at most
@@ -57,9 +61,14 @@ public:
     // How long the listening socket rests when accepting fails for want of descriptors or memory.
     static constexpr int64_t accept_pause_ms = 1000;
 
+    // Asked on the server thread with the dotted address of each connection it accepts ("" when it cannot be
+    // read); false closes the connection.
+    using accept_check = std::function<bool(const std::string& address)>;
+
     // Listens on the port (0: a free port chosen by the system, see get_listening_port) on every interface,
-    // or on local_address when given, and starts the thread.
-    explicit tcp_server(int port, const std::string& local_address = "");
+    // or on local_address when given, and starts the thread. The accept check, when given, decides which
+    // peers are served (it is fixed before the first connection can arrive).
+    explicit tcp_server(int port, const std::string& local_address = "", accept_check check = {});
     ~tcp_server() override;
 
     void start_tcp_server();
@@ -108,6 +117,8 @@ public:
     uint64_t get_accepted_count() const { return accepted_.load(); }
     // Connections closed at once because max_clients were served.
     uint64_t get_refused_count() const { return refused_.load(); }
+    // Connections closed at once because the accept check refused their peer.
+    uint64_t get_untrusted_count() const { return untrusted_.load(); }
     // Times the listening socket rested because accepting failed for want of descriptors or memory.
     uint64_t get_accept_pause_count() const { return accept_pauses_.load(); }
     // Clients closed by the idle time-out.
@@ -189,6 +200,7 @@ private:
     std::string delimiter_;
     std::string local_address_;
     std::shared_ptr<socket_server> listening_socket_;
+    const accept_check accept_check_;
     client_map clients_;
     bool clients_changed_ = true; // the address list is rebuilt at the end of the turn
     // Keys of the clients with something to do: served this turn, served again when there is room,
@@ -206,6 +218,7 @@ private:
     report_limiter accept_report_{1000};
     report_limiter close_report_{1000};
     report_limiter refusal_report_{5000};
+    report_limiter untrusted_report_{5000};
     report_limiter accept_failure_report_{5000};
     report_limiter idle_report_{5000};
 
@@ -223,6 +236,7 @@ private:
     std::atomic<uint64_t> turns_{0};
     std::atomic<uint64_t> accepted_{0};
     std::atomic<uint64_t> refused_{0};
+    std::atomic<uint64_t> untrusted_{0};
     std::atomic<uint64_t> accept_pauses_{0};
     std::atomic<uint64_t> idle_closed_{0};
     std::atomic<size_t> unfinished_bytes_{0};

@@ -73,16 +73,6 @@ panel_wiring::~panel_wiring()
     publication_.reset();
 }
 
-void panel_wiring::set_gpu_load_source(std::function<double()> source)
-{
-    gpu_load_source_ = std::move(source);
-}
-
-void panel_wiring::set_network_load_source(std::function<double()> source)
-{
-    network_load_source_ = std::move(source);
-}
-
 vglui::container* panel_wiring::logs_window() const
 {
     return panel_wiring_container(logs_window_id);
@@ -105,7 +95,7 @@ vglui::container* panel_wiring::code_profiler_window() const
     return panel_wiring_container(code_profiler_id);
 }
 
-void panel_wiring::build()
+void panel_wiring::build(monitoring::monitoring_diagram* gpu_diagram, monitoring::monitoring_diagram* network_diagram)
 {
     if (built_)
         return;
@@ -148,12 +138,10 @@ void panel_wiring::build()
     if (const auto& v1 = monitoring::monitoring_singleton::instance()->repository_v1())
         v1->build_panel(*code_profiler);
 
-    gpu_diagram_ = monitoring::monitoring_diagram::make_gpu_diagram(
-        [this]() { return gpu_load_source_ ? gpu_load_source_() : 0.0; });
-    network_diagram_ = monitoring::monitoring_diagram::make_network_activity_diagram(
-        [this]() { return network_load_source_ ? network_load_source_() : 0.0; });
-    gpu_diagram_->create_window(gpu_diagram_id);
-    network_diagram_->create_window(network_diagram_id);
+    if (gpu_diagram && !panel_wiring_container(gpu_diagram_id))
+        gpu_diagram->create_window(gpu_diagram_id);
+    if (network_diagram && !panel_wiring_container(network_diagram_id))
+        network_diagram->create_window(network_diagram_id);
     for (int32_t id : {gpu_diagram_id, network_diagram_id})
         if (vglui::container* window = panel_wiring_container(id))
             window->set_visible(false);
@@ -232,10 +220,6 @@ void panel_wiring::update_frame()
         if (const auto& v1 = monitoring::monitoring_singleton::instance()->repository_v1())
             v1->build_panel(*table);
     }
-    if (gpu_diagram_)
-        gpu_diagram_->update_window();
-    if (network_diagram_)
-        network_diagram_->update_window();
 }
 
 void panel_wiring::refresh_panels()

@@ -11,7 +11,8 @@
 //                           built into the widget "Profiler" (130003506); ids +0..+119; update_panel per frame.
 //                           Its file chooser answers later through the toolkit's file dialog (see below)
 //   Code Profiler ......... version 1's table in the widget "Code Profiler" (10003002), rebuilt while visible
-//   GPU / Network diagrams  monitoring_diagram windows 10003402 and 10003403, rebuilt per frame
+//   GPU / Network diagrams  the windows (10003402, 10003403) of the model's two monitoring diagrams, which the
+//                           model refreshes per frame
 //   Curve editor .......... the scene editor's curve editor (120001701), owned here until the scene editor
 //                           lands; ids (base, base + 500]; its export writes through the atomic file writer
 //
@@ -23,7 +24,6 @@
 // Threads: the main thread; the monitoring objects keep their own threads (see vesk/monitoring/view/README.md).
 
 #include <cstdint>
-#include <functional>
 #include <memory>
 #include <string>
 
@@ -69,13 +69,11 @@ public:
     panel_wiring(const panel_wiring&) = delete;
     panel_wiring& operator=(const panel_wiring&) = delete;
 
-    // The sources of the two diagrams (percent, 0 to 100); without them the diagrams read 0.
-    void set_gpu_load_source(std::function<double()> source);
-    void set_network_load_source(std::function<double()> source);
-
     // Builds every panel above, hidden (the status bar shown), once; a second call does nothing. Makes sure
-    // the standard widgets and the confirmation presenters are registered first.
-    void build();
+    // the standard widgets and the confirmation presenters are registered first. The diagrams are the model's
+    // (made by monitoring_diagram::make_gpu_diagram and make_network_activity_diagram); null ones get no window.
+    void build(vesk::monitoring::monitoring_diagram* gpu_diagram = nullptr,
+               vesk::monitoring::monitoring_diagram* network_diagram = nullptr);
     bool is_built() const { return built_; }
 
     // Hands an event of one of the panels' blocks to its owner; true when the identifier belongs to a panel
@@ -89,8 +87,7 @@ public:
 
     // The frame's panel step: the Logs window's display.
     void refresh_display();
-    // Per frame: the profiler view (while its widget is visible), the code profiler table (while visible)
-    // and the diagrams.
+    // Per frame: the profiler view (while its widget is visible) and the code profiler table (while visible).
     void update_frame();
     // Pushes the current values into the panels that show settings (Advanced Options).
     void refresh_panels();
@@ -110,11 +107,7 @@ private:
 
     bool built_ = false;
     std::unique_ptr<vesk::monitoring::profile_publication> publication_;
-    std::unique_ptr<vesk::monitoring::monitoring_diagram> gpu_diagram_;
-    std::unique_ptr<vesk::monitoring::monitoring_diagram> network_diagram_;
     std::unique_ptr<vesk::gl::splines::curve_editor_interface> curve_editor_;
-    std::function<double()> gpu_load_source_;
-    std::function<double()> network_load_source_;
     // The path the file dialog answered, waiting for the view's replayed request to ask for it.
     std::string chosen_profiler_file_;
     bool profiler_file_ready_ = false;

@@ -1,12 +1,16 @@
 #include "products/sorvel/app/sorvel_controller.h"
 
 #include "products/sorvel/app/panel_wiring.h"
+#include "products/sorvel/app/sorvel_model.h"
+#include "products/sorvel/app/views.h"
+#include "products/sorvel/project/sorvel_data.h"
 
 #include "vesk/core/assert.h"
 #include "vesk/core/log_manager.h"
 #include "vesk/core/log_stream.h"
 #include "vesk/gl/ui/vglui/event.h"
 #include "vesk/gl/ui/vglui/mouse_data.h"
+#include "vesk/gl/ui/vglui/mouse_data_xml.h"
 #include "vesk/gl/ui/vglui/vglui_interface.h"
 #include "vesk/gl/ui/vglui/vglui_types.h"
 #include "vesk/system/atomic_file_writer.h"
@@ -34,6 +38,10 @@ constexpr int32_t controller_opacity_event = 303;
 constexpr int32_t controller_display_scale_event = 337;
 constexpr int32_t controller_text_color_event = 309;
 constexpr int32_t controller_text_color_result_event = 310;
+constexpr int32_t controller_interface_lock_event = 10003024;
+// The canvas view's mouse records and the show's media list, redirected to the scene editor's 3D view.
+constexpr int32_t controller_canvas_item = vglui::no_item_mouse_id;
+constexpr int32_t controller_scene_view_item = 120000032;
 
 void controller_missing_file_line(const std::string& path)
 {
@@ -72,7 +80,8 @@ void sorvel_controller::init()
     create_managers();
     if (!panels_)
         panels_ = std::make_unique<panel_wiring>();
-    panels_->build();
+    panels_->build(model_->gpu_diagram(), model_->network_diagram());
+    model_->set_panels(panels_.get());
     // Every top-level container starts hidden; the saved layout shows what the user had open.
     for (vglui::container* window : ui->containers())
         window->set_visible(false);
@@ -95,6 +104,9 @@ void sorvel_controller::update()
 {
     if (panels_)
         panels_->update_frame();
+    if (model_)
+        model_->update_broadcasts();
+    // The joystick camera navigation runs here once the scene editor's camera exists.
 }
 
 void sorvel_controller::update_vglui(int32_t id)
@@ -184,21 +196,77 @@ std::string sorvel_controller::get_ui_data(const std::vector<int32_t>& container
 
 void sorvel_controller::handle_key_message(uint32_t message, vesk::gl::wparam_t wparam)
 {
-    (void)message;
-    (void)wparam;
+    if (!VESK_ASSERT(model_ != nullptr, "sorvel_model_ != 0"))
+        return;
+    vglui::vglui_interface* ui = vglui::vglui_interface::instance();
+    const vesk::system::key_modifiers_state held = ui->key_modifiers();
+    const bool all_held = held.ctrl && held.alt && held.shift;
+    const int32_t key = static_cast<int32_t>(wparam);
+    const int32_t lock_mode = model_->interface_lock_mode();
+    if (all_held && message == vesk::gl::wm_keydown && key == vesk::gl::vk_f11) {
+        vglui::event lock(vglui::event_button_pressed, controller_interface_lock_event, lock_mode == 2 ? 0 : 2);
+        model_->on_event(lock);
+        return;
+    }
+    if (lock_mode == 2)
+        return;
+    if (all_held && message == vesk::gl::wm_keydown && key == vesk::gl::vk_f1 + 11) {
+        vglui::event sleep(vglui::event_button_pressed, controller_interface_lock_event, lock_mode == 1 ? 0 : 1);
+        model_->on_event(sleep);
+        return;
+    }
+    if (lock_mode == 1)
+        return;
+    if (message == vesk::gl::wm_char) {
+        ui->char_event(static_cast<char>(wparam));
+        return;
+    }
+    if (message == vesk::gl::wm_keydown || message == vesk::gl::wm_syskeydown)
+        ui->key_event(key, vesk::gl::key_action::down);
+    else if (message == vesk::gl::wm_keyup || message == vesk::gl::wm_syskeyup)
+        ui->key_event(key, vesk::gl::key_action::up);
+    // The keyboard as a mappable source takes what the UI left once the mapping manager exists.
 }
 
 void sorvel_controller::handle_mouse_message(uint32_t message, vesk::gl::wparam_t wparam, vesk::gl::lparam_t lparam,
                                              int32_t client_width, int32_t client_height, int32_t window_left,
                                              int32_t window_top)
 {
-    (void)message;
-    (void)wparam;
-    (void)lparam;
     (void)client_width;
     (void)client_height;
-    (void)window_left;
-    (void)window_top;
+    if (!VESK_ASSERT(model_ != nullptr, "sorvel_model_ != 0"))
+        return;
+    if (model_->interface_lock_mode() == 1 || model_->interface_lock_mode() == 2)
+        return;
+    vglui::vglui_interface* ui = vglui::vglui_interface::instance();
+    int32_t x = static_cast<int16_t>(lparam & 0xFFFF);
+    int32_t y = static_cast<int16_t>((lparam >> 16) & 0xFFFF);
+    using button = vglui::mouse_button;
+    using state = vglui::mouse_state;
+    switch (message) {
+    case vesk::gl::wm_lbuttondown: ui->mouse_event(x, y, button::left, state::press); break;
+    case vesk::gl::wm_lbuttonup: ui->mouse_event(x, y, button::left, state::release); break;
+    case vesk::gl::wm_lbuttondblclk: ui->mouse_event(x, y, button::left, state::double_click); break;
+    case vesk::gl::wm_mbuttondown: ui->mouse_event(x, y, button::middle, state::press); break;
+    case vesk::gl::wm_mbuttonup: ui->mouse_event(x, y, button::middle, state::release); break;
+    case vesk::gl::wm_rbuttondown: ui->mouse_event(x, y, button::right, state::press); break;
+    case vesk::gl::wm_rbuttonup: ui->mouse_event(x, y, button::right, state::release); break;
+    case vesk::gl::wm_mousewheel: {
+        // The wheel's position is on the screen.
+        x -= window_left;
+        y -= window_top;
+        const int16_t delta = static_cast<int16_t>((wparam >> 16) & 0xFFFF);
+        ui->mouse_event(x, y, button::middle, delta > 0 ? state::wheel_forward : state::wheel_backward);
+        break;
+    }
+    case vesk::gl::wm_mousemove:
+        if (wparam & (vesk::gl::mk_lbutton | vesk::gl::mk_mbutton | vesk::gl::mk_rbutton))
+            ui->mouse_event(x, y, button::none, state::unset);
+        else
+            ui->update_mouse(x, y);
+        break;
+    default: break;
+    }
 }
 
 void sorvel_controller::on_ui_event(const vglui::event& value)
@@ -222,11 +290,32 @@ void sorvel_controller::on_ui_event(const vglui::event& value)
     }
     default: break;
     }
+    if (!VESK_ASSERT(model_ != nullptr, "sorvel_model_ != 0"))
+        return;
+    vglui::event copy = value;
+    model_->on_event(copy);
 }
 
 void sorvel_controller::on_mouse_data(const vglui::mouse_data& data)
 {
-    (void)data;
+    if (!VESK_ASSERT(model_ != nullptr, "sorvel_model_ != 0"))
+        return;
+    vglui::mouse_data record = data;
+    if (record.mouse_item_id == controller_canvas_item) {
+        // The canvas layout decides whether a drop on the canvas view lands in the 3D scene.
+        const int32_t layout = model_->local_data().ui_options.canvas_mode;
+        if (layout == ui_options::canvas_3d || layout == ui_options::canvas_split) {
+            if (layout == ui_options::canvas_split) {
+                record.mouse_x -= record.mouse_width / 2;
+                record.mouse_width /= 2;
+            }
+            record.mouse_item_id = controller_scene_view_item;
+            record.mouse_ctrl_down = true;
+        }
+    }
+    // The show's media drops (20000127) are redirected once the show's media list exists. The owners of the
+    // blocks (show controls, scene editor, I/O manager panels) take the record once they exist; the I/O
+    // manager's and the show's records then go to the other servers through broadcast_mouse.
 }
 
 } // namespace sorvel

@@ -29,6 +29,7 @@
 // address field. The two are never converted into each other.
 
 #include "products/sorvel/app/sorvel_constants.h"
+#include "products/sorvel/project/project_file.h"
 
 #include "vesk/core/thread_annotations.h"
 #include "vesk/core/undo_manager.h"
@@ -152,18 +153,20 @@ public:
     void start_network(bool enable = true);
 
     // --- Project file: "config/default_save.sdx" and the project files of the file commands --------------
-    // Loads a project and its companions. companions_only: the command came from another server, whose
-    // project data arrives through the cluster; only this server's companions are read. False when the file
-    // could not be read or was refused (logged, naming the file and the cause): the project data is then as
-    // it was, and a failed load of the default project blocks the save at exit (save_at_exit).
+    // Loads a project and its companions (project_file). companions_only: the command came from another
+    // server, whose project data arrives through the cluster; only this server's companions are read. False
+    // when the project was not loaded; a file that exists but could not be read or was refused (logged,
+    // naming the file and the cause) leaves the project as it was and blocks every save at exit over that
+    // file (save_at_exit) until it is loaded or saved explicitly.
     bool load(const std::string& path, bool companions_only = false);
-    // Saves the project with its companion files; false (logged) when nothing or not everything was written.
+    // Saves the project with its companion files, all or none; false (logged) when nothing was written.
     bool save(const std::string& path);
-    // The save of the default project that the application's destruction runs: refused (logged) while the
-    // last load of the default project failed, so that a project that could not be read is never replaced.
+    // The save of the default project that the application's destruction runs: refused, with an ERROR that
+    // names the file and why, while the last load of that file failed.
     bool save_at_exit(const std::string& path);
-    bool is_exit_save_blocked() const { return exit_save_blocked_; }
-    const std::string& exit_save_block_reason() const { return exit_save_block_reason_; }
+    bool is_save_blocked(const std::string& path) const;
+    const project_status& last_load_status() const { return last_load_status_; }
+    const project_status& last_save_status() const { return last_save_status_; }
     // The default media preferences, written again after every load.
     void reset_media_preferences();
 
@@ -185,6 +188,9 @@ public:
     // The level the windows are given this frame (computed by step 25).
     double fade_level() const { return fade_level_; }
     bool is_fade_running() const;
+
+    // The interface lock mode (0 none, 1 system sleep: each frame then waits 100 ms, 2 locked).
+    void set_interface_lock_mode(int32_t mode) { interface_lock_mode_ = mode; }
 
     // --- State shared with other threads -----------------------------------------------------------------
     bool is_master();
@@ -258,6 +264,151 @@ public:
 
     // UI events and cluster broadcasts
     // (the event handler and the cluster state broadcasts add their declarations in this block only)
+    // --- UI event handler (sorvel_model_events.cpp) -------------------------------------------------------------
+    // Where an event entered the handler. The entry decides, never the event's own text: local (the toolkit,
+    // the product's shortcuts, the controller, the model itself, the fade-out gate's re-send), cue (the cue
+    // interface), remote (the remote connection, show control, the Hovrane tool), relayed (another server of
+    // the cluster). Remote and relayed sources carry the peer's address when the entry knows it; an empty
+    // address means the entry checked its peer itself (the remote connection takes loopback and known
+    // cluster hosts only).
+    enum class event_origin { local, cue, remote, relayed };
+    struct event_source {
+        event_origin origin = event_origin::local;
+        std::string address;
+    };
+    static constexpr int32_t relay_offset = 1000000000;
+    // The key store value (DWORD under the product's key) that lets reboot, shutdown and the operating
+    // system's commands run on this machine; missing or 0: they are logged and not run.
+    static constexpr const char* system_commands_value = "AllowSystemCommands";
+
+    // Applies an event of the toolkit's dispatch and of every in-process caller. Its origin comes from its
+    // flags: remote_event set (the remote connection marks what it hands in) is remote, cue_trigger is cue,
+    // anything else is local; an identifier above the relay offset from here is a relayed event of unknown
+    // origin and is refused.
+    void on_event(vesk::vglui::event& value);
+    // The handler itself with the source given by the entry (the cluster's receiver passes the sender).
+    void process_event(vesk::vglui::event& value, const event_source& source);
+    // The source the entry's flags stand for (on_event's rule).
+    static event_source source_of(const vesk::vglui::event& value);
+    // Why the handler refuses the event from that source ("" when it accepts it): remote and relayed events
+    // only from the loopback or a known cluster host; from them, no operating-system or program-starting
+    // identifier and no identifier that takes a path. The identifier is read after the relay offset is
+    // taken off.
+    std::string event_refusal(const vesk::vglui::event& value, const event_source& source);
+    // Reboot, shutdown, commit, the operating system's panels, the console, restart and "Apply & Restart".
+    static bool is_os_level_event(int32_t id);
+    // The project chooser, the support archive and the project open and save commands.
+    static bool is_path_event(int32_t id);
+    // Quit, restart, reboot and shutdown: true when a fade event is pending (the request acts now);
+    // otherwise the event is stored, the windows fade to black, and false.
+    bool fade_out_gate(const vesk::vglui::event& value);
+    const vesk::vglui::event& pending_fade_event() const { return pending_fade_event_; }
+    // The panels the handler routes to (the controller's, set at its start-up).
+    void set_panels(class panel_wiring* panels) { panels_ = panels; }
+    class panel_wiring* get_panels() const { return panels_; }
+    int32_t interface_lock_mode() const { return interface_lock_mode_; }
+    // Whether the key store lets this machine run reboot, shutdown and operating-system commands.
+    bool system_commands_allowed() const;
+    // Runs an operating-system command (argument list, no shell); returns its exit status, -1 when it could
+    // not be started. Tests give their own; the default spawns the program and waits for it.
+    using system_command_runner = std::function<int(const std::vector<std::string>& arguments)>;
+    void set_system_command_runner(system_command_runner runner);
+    // Events refused by the origin rules since construction.
+    uint64_t refused_event_count() const { return refused_event_count_; }
+    // The handlers of subsystems that do not exist yet, by name, with how often each was reached (each is
+    // logged once).
+    const std::map<std::string, uint64_t>& unbuilt_handler_hits() const { return unbuilt_handler_hits_; }
+    // The support archive's entries: (name in the archive, file) for each "|"-separated path of the list.
+    // A path inside the project folder (the folder a case-insensitive prefix of it, ending at a separator) is
+    // named relative to it; any other path by itself without its leading separators. Empty paths are skipped.
+    static std::vector<std::pair<std::string, std::string>>
+    support_archive_entries(const std::vector<std::string>& file_list, const std::string& project_folder);
+    // Writes the support archive of that name (".zip" appended unless it ends so); false (logged) on failure.
+    bool write_support_archive(const std::string& name);
+    const std::vector<std::string>& support_file_list() const { return support_file_list_; }
+
+    // --- Cluster state broadcasts and undo snapshots (sorvel_model_broadcasts.cpp) ----------------------------
+    // Kind 1: the event with its identifier raised by the relay offset.
+    void broadcast_event(const vesk::vglui::event& value);
+    // Kind 0: the whole project.
+    void broadcast_project();
+    // Kind 9: the whole show, at most once per show_broadcast_interval_ms. A change inside the interval is
+    // not dropped: it is sent by update_broadcasts once the interval has passed (one send for any number
+    // of changes).
+    void broadcast_show();
+    // Kind 18: one sequence; an index outside the show's list sends nothing.
+    void broadcast_sequence(int32_t index);
+    // Kind 17: the I/O manager's configuration.
+    void broadcast_io_manager();
+    // Kind 16: one undo action.
+    void broadcast_undo_action(const vesk::undo_action& action);
+    // Kind 12: a mouse record, given as its "<mouse_data>" text.
+    void broadcast_mouse(const std::string& mouse_record);
+    // Per frame (the controller's update): the show's trailing send.
+    void update_broadcasts();
+    static constexpr uint64_t show_broadcast_interval_ms = 300;
+    // The text of a compressible message of that kind: "kind payload", or with compression on
+    // "15 kind length bytes". False when compression failed (nothing is to be sent; logged by the caller).
+    // compressor: zlib's compression of the payload into the bytes, its result code (0 success); empty: zlib at
+    // level 1 in 16 KiB steps.
+    using compressor = std::function<int(const std::string& payload, std::string& bytes)>;
+    static bool compose_compressible(int32_t kind, const std::string& payload, bool compress, std::string& out,
+                                     int& zlib_result, const compressor& compress_with = {});
+    // The compression of the state messages (tests give a failing one); empty: zlib.
+    void set_compressor(compressor compress_with) { compressor_ = std::move(compress_with); }
+    // Snapshots pushed on the undo manager before a change; null while the model records no undo or the
+    // undo manager is disabled.
+    std::unique_ptr<vesk::undo_action> snapshot_project_for_undo();
+    std::unique_ptr<vesk::undo_action> snapshot_servers_for_undo();
+    void set_records_undo(bool on) { records_undo_ = on; }
+    bool records_undo() const { return records_undo_; }
+    // Writers of what other subsystems own; until they land the show, its sequences, the I/O manager and the
+    // mappings have no text and their broadcasts send nothing (logged once each).
+    struct broadcast_writers {
+        std::function<void(std::ostream&)> show;
+        // Writes the sequence at the index with its identifier; false when there is none.
+        std::function<bool(int32_t index, std::string& sequence_id, std::ostream&)> sequence;
+        std::function<void(std::ostream&)> io_manager;
+        std::function<void(std::ostream&)> mappings;
+    };
+    void set_broadcast_writers(broadcast_writers writers) { broadcast_writers_ = std::move(writers); }
+    // The clock of the show throttle (tests); empty: the model's millisecond clock.
+    void set_broadcast_clock(std::function<uint64_t()> clock) { broadcast_clock_ = std::move(clock); }
+    // Messages handed to the cluster communication since construction, and the ones compression lost.
+    uint64_t broadcast_count() const { return broadcast_count_; }
+    uint64_t failed_compression_count() const { return failed_compression_count_; }
+
+private:
+    // The handler's steps and rows (sorvel_model_events.cpp).
+    bool route_event(vesk::vglui::event& value, bool local);
+    void apply_own_event(vesk::vglui::event& value, bool local);
+    bool apply_gated_event(vesk::vglui::event& value, bool local);
+    void unbuilt_handler(const char* name, const vesk::vglui::event& value);
+    void run_system_command(const char* what, const std::vector<std::string>& arguments);
+    void save_before_system_command();
+    void restart_program();
+    uint64_t broadcast_now_ms() const;
+    void send_to_cluster(const std::string& text);
+    void send_compressible(int32_t kind, const std::string& payload, const char* what);
+    void send_show_now();
+
+    class panel_wiring* panels_ = nullptr;
+    int32_t interface_lock_mode_ = 0;
+    bool records_undo_ = true;
+    uint64_t refused_event_count_ = 0;
+    std::map<std::string, uint64_t> unbuilt_handler_hits_;
+    std::vector<std::string> support_file_list_;
+    system_command_runner system_command_runner_;
+    broadcast_writers broadcast_writers_;
+    std::function<uint64_t()> broadcast_clock_;
+    bool show_clock_started_ = false;
+    uint64_t last_show_send_ms_ = 0;
+    bool show_change_pending_ = false;
+    uint64_t broadcast_count_ = 0;
+    uint64_t failed_compression_count_ = 0;
+    compressor compressor_;
+
+public:
     // End of UI events and cluster broadcasts
 
 private:
@@ -332,9 +483,10 @@ private:
     double fade_origin_ = 0.0;
     double fade_level_ = 0.0;
 
-    // Project file: a failed load of the default project blocks the save at exit.
-    bool exit_save_blocked_ = false;
-    std::string exit_save_block_reason_;
+    // Project file: files whose load failed (by absolute path), with why; the exit save skips them.
+    std::map<std::string, std::string> blocked_saves_;
+    project_status last_load_status_;
+    project_status last_save_status_;
 
     // The frame's own state, set at the first frame.
     bool first_frame_done_ = false;
