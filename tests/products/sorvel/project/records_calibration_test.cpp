@@ -169,7 +169,7 @@ TEST(records_calibration, a_damaged_list_size_is_bounded)
     const calibration_preset preset = read_preset(records_calibration_preset(2000000000, 2));
     EXPECT_EQ(preset.preset_list.size(), static_cast<size_t>(calibration_preset::max_entries));
     EXPECT_EQ(preset.preset_list[1].name, "entry 1");
-    EXPECT_EQ(log.count("more than the 4096"), 1u);
+    EXPECT_EQ(log.count("holds more than 4096"), 1u);
     EXPECT_GE(log.asserts(), 1u);
 
     // A name with a control character is refused, the rest of the entry read.

@@ -280,6 +280,7 @@ TEST_F(remote_connexion_test, remote_events_are_marked_and_the_dangerous_ones_re
     rows.push_back({event_with(334, "show_2"), false, "chooses a file or folder"});
     rows.push_back({event_with(130001012, "config/x.sdx"), false, "chooses a file or folder"});
     rows.push_back({event_with(274), false, "operating-system command"});
+    rows.push_back({event_with(327), false, "operating-system command"});
     rows.push_back({event_with(10003114), false, "operating-system command"});
     rows.push_back({event_with(1000000016), false, "relayed by another server"});
     rows.push_back({event_with(20001001, "/etc/passwd"), false, "string value names a path"});
