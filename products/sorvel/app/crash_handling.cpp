@@ -102,26 +102,16 @@ void crash_add_name(crash_text& out, uint32_t code, bool writing, uint64_t addre
         const char* name;
     };
     static constexpr named_code names[] = {
-        {0x80000001u, "Guard page"},
-        {0x80000002u, "Datatype misalignment"},
-        {0x80000003u, "Breakpoint"},
-        {0x80000004u, "Single step"},
-        {0xC0000006u, "In page error"},
-        {0xC0000008u, "Invalid handle"},
-        {0xC000001Du, "Illegal instruction"},
-        {0xC0000025u, "Noncontinuable exception"},
-        {0xC0000026u, "Invalid disposition"},
-        {0xC000008Cu, "Array bounds exceeded"},
-        {0xC000008Du, "FPU denormal operand"},
-        {0xC000008Eu, "FPU divide by zero"},
-        {0xC000008Fu, "FPU inexact result"},
-        {0xC0000090u, "FPU invalid operation"},
-        {0xC0000091u, "FPU overflow"},
-        {0xC0000092u, "FPU stack check"},
-        {0xC0000093u, "FPU underflow"},
-        {0xC0000094u, "Integer divide by zero"},
-        {0xC0000095u, "Integer overflow"},
-        {0xC0000096u, "Privileged instruction"},
+        {0x80000001u, "Guard page"},           {0x80000002u, "Datatype misalignment"},
+        {0x80000003u, "Breakpoint"},           {0x80000004u, "Single step"},
+        {0xC0000006u, "In page error"},        {0xC0000008u, "Invalid handle"},
+        {0xC000001Du, "Illegal instruction"},  {0xC0000025u, "Noncontinuable exception"},
+        {0xC0000026u, "Invalid disposition"},  {0xC000008Cu, "Array bounds exceeded"},
+        {0xC000008Du, "FPU denormal operand"}, {0xC000008Eu, "FPU divide by zero"},
+        {0xC000008Fu, "FPU inexact result"},   {0xC0000090u, "FPU invalid operation"},
+        {0xC0000091u, "FPU overflow"},         {0xC0000092u, "FPU stack check"},
+        {0xC0000093u, "FPU underflow"},        {0xC0000094u, "Integer divide by zero"},
+        {0xC0000095u, "Integer overflow"},     {0xC0000096u, "Privileged instruction"},
         {0xC00000FDu, "Stack overflow"},
     };
     if (code == 0xC0000005u) {
@@ -164,8 +154,8 @@ void crash_civil_from_days(int64_t days, int64_t& year, unsigned& month, unsigne
     year = static_cast<int64_t>(year_of_era) + era * 400 + (month <= 2 ? 1 : 0);
 }
 
-void crash_add_report_name(crash_text& out, int64_t year, unsigned month, unsigned day, unsigned hour,
-                           unsigned minute, unsigned second)
+void crash_add_report_name(crash_text& out, int64_t year, unsigned month, unsigned day, unsigned hour, unsigned minute,
+                           unsigned second)
 {
     out.add("qel_report_");
     out.add(vesk::log_manager::version_text);
@@ -342,8 +332,8 @@ extern "C" void crash_on_fault_signal(int signal_number, siginfo_t* info, void* 
     static_cast<void>(context);
 #endif
     const uintptr_t stack_low = crash_main_stack_low.load();
-    const bool overflow = signal_number == SIGSEGV && stack_low != 0 && address < stack_low &&
-                          address + crash_guard_span >= stack_low;
+    const bool overflow =
+        signal_number == SIGSEGV && stack_low != 0 && address < stack_low && address + crash_guard_span >= stack_low;
     const int signal_code = info != nullptr ? info->si_code : 0;
     const uint32_t code = exception_code_of_signal(signal_number, signal_code, overflow);
     crash_text text;
@@ -447,10 +437,9 @@ void report_exception(const std::string& text, bool can_continue)
         return;
     }
     vesk::log_error << "unhandled exception during timer_update() " << vesk::log_end();
-    vesk::win32::write_to_event_log(crash_source,
-                                    std::string(vesk::log_manager::version_text) +
-                                        "had an unhandled exception, exiting...",
-                                    vesk::system::event_log_information);
+    vesk::win32::write_to_event_log(
+        crash_source, std::string(vesk::log_manager::version_text) + "had an unhandled exception, exiting...",
+        vesk::system::event_log_information);
     const crash_endings endings = crash_endings_now();
     if (crash_restart.load()) {
         vesk::log_error << "Now Restarting" << vesk::log_end();

@@ -38,12 +38,12 @@ namespace sorvel {
 // filter called without one), then the code reads as 0 and the fault counts as continuable.
 struct crash_record {
     bool has_record = true;
-    uint32_t code = 0;         // the design's exception code (0xC0000005 access violation, ...)
-    bool writing = false;      // access violations: a write (else a read)
-    uint64_t address = 0;      // access violations: the faulting address
-    bool continuable = false;  // false for every fault a signal reports
-    int signal_number = 0;     // the Linux signal, 0 when none (an uncaught exception)
-    std::string detail;        // an uncaught exception's message; empty otherwise
+    uint32_t code = 0;        // the design's exception code (0xC0000005 access violation, ...)
+    bool writing = false;     // access violations: a write (else a read)
+    uint64_t address = 0;     // access violations: the faulting address
+    bool continuable = false; // false for every fault a signal reports
+    int signal_number = 0;    // the Linux signal, 0 when none (an uncaught exception)
+    std::string detail;       // an uncaught exception's message; empty otherwise
 };
 
 // The design's exception name of a code: "Access violation writing 0x10", "Integer divide by zero",

@@ -2,9 +2,11 @@
 
 #include "platform/nvidia/nvapi_wrapper.h"
 #include "products/sorvel/app/projector_view.h"
+#include "products/sorvel/app/sorvel_controller.h"
 #include "products/sorvel/app/sorvel_view.h"
 #include "vesk/core/assert.h"
 #include "vesk/core/config_singleton.h"
+#include "vesk/core/log_manager.h"
 #include "vesk/core/log_stream.h"
 #include "vesk/gl/debug_group_scope.h"
 #include "vesk/gl/gl_font.h"
@@ -15,8 +17,8 @@
 #include "vesk/monitoring/profile_scope.h"
 #include "vesk/show/time_engine/time_engine.h"
 #include "vesk/system/os_window_system.h"
-#include "vesk/timing/clock/date_time.h"
 #include "vesk/timing/clock/clocks.h"
+#include "vesk/timing/clock/date_time.h"
 
 #include <GL/glew.h>
 
@@ -62,8 +64,8 @@ std::string status_text(const std::string& version_text)
     const vesk::timing::date_time now = vesk::timing::date_time::now();
     char buffer[64];
     std::snprintf(buffer, sizeof buffer, "%04d%s%02d%s%02d     %02d:%02d:%02d", int(now.year),
-                  now.date_separator.c_str(), int(now.month), now.date_separator.c_str(), int(now.day),
-                  int(now.hour), int(now.minute), int(now.second));
+                  now.date_separator.c_str(), int(now.month), now.date_separator.c_str(), int(now.day), int(now.hour),
+                  int(now.minute), int(now.second));
     return version_text + "    -    " + buffer;
 }
 
@@ -198,8 +200,8 @@ void sorvel_dialog::set_threaded_draw(bool on)
         context_released_.store(false);
         frame_start_.reset();
         frame_done_.reset();
-        render_thread_ =
-            std::make_unique<render_thread>("render_thread " + std::to_string(index_), [this] { return draw_thread(); });
+        render_thread_ = std::make_unique<render_thread>("render_thread " + std::to_string(index_),
+                                                         [this] { return draw_thread(); });
         render_thread_->start_loop();
         return;
     }
@@ -218,8 +220,7 @@ void sorvel_dialog::set_threaded_draw(bool on)
     stalled_.store(true);
     vesk::log_error << "Window " << index_ << " (\"" << get_title() << "\"): its render thread did not stop within "
                     << static_cast<long long>(settings_.frame_done_timeout_ms)
-                    << " ms; the window is drawn on the main thread once the thread lets go of it."
-                    << vesk::log_end();
+                    << " ms; the window is drawn on the main thread once the thread lets go of it." << vesk::log_end();
 }
 
 void sorvel_dialog::fall_back_to_main_thread()
@@ -230,7 +231,8 @@ void sorvel_dialog::fall_back_to_main_thread()
         threaded_ = false;
         threaded_changed_ = true;
     }
-    vesk::log_error << "Window " << index_ << " (\"" << get_title() << "\"): its render thread has not finished its frame within "
+    vesk::log_error << "Window " << index_ << " (\"" << get_title()
+                    << "\"): its render thread has not finished its frame within "
                     << static_cast<long long>(settings_.frame_done_timeout_ms)
                     << " ms; the window is drawn on the main thread from now on. Switch \"GL Sync Outputs\" off "
                        "and on to try the render thread again."
@@ -382,7 +384,8 @@ void sorvel_dialog::internal_draw(const dialog_frame_state& state, bool threaded
         profile_scope ui_scope("sorvel_dialog - UI rendering");
         vesk::gl::debug_group_scope ui_group("sorvel_dialog - UI rendering");
         const int ui_width = view_->ui_width;
-        vesk::vglui::vglui_interface* ui = (vesk::vglui::vglui_interface::exists() ? vesk::vglui::vglui_interface::instance() : nullptr);
+        vesk::vglui::vglui_interface* ui =
+            (vesk::vglui::vglui_interface::exists() ? vesk::vglui::vglui_interface::instance() : nullptr);
         if (ui != nullptr)
             ui->set_origin({0, 0});
         glViewport(0, 0, ui_width, h);
@@ -395,7 +398,7 @@ void sorvel_dialog::internal_draw(const dialog_frame_state& state, bool threaded
                 ui->draw();
             }
             if (vesk::vglui::status_bar* bar = ui->get_status_bar())
-                bar->set_left_text(status_text(state.version_text));
+                bar->set_left_text(status_text(vesk::log_manager::version_text));
             locked = state.interface_lock_mode == 2;
         }
         if (canvas_view_ || (ui != nullptr && ui->is_shown()))
@@ -503,21 +506,19 @@ bool sorvel_dialog::wnd_proc(uint32_t message, vesk::gl::wparam_t wparam, vesk::
     switch (message) {
     case wm_close:
     case wm_destroy:
-        gl_window_manager::post_quit_message(0);
-        return true;
     case wm_setfocus:
     case wm_killfocus:
-        if (auto system = vesk::system::os_window_system::installed())
-            system->set_cursor(cursor_arrow, false);
-        return true;
+        // The window layer's own handling: closing posts the quit message (the main loop ends), the focus
+        // sets the arrow cursor.
+        return gl_window::wnd_proc(message, wparam, lparam);
     case wm_keydown:
     case wm_keyup:
     case wm_char:
     case wm_syskeydown:
     case wm_syskeyup:
-        vesk::assert_check(controller_ != nullptr, "sorvel_controller_ != 0", __FILE__, __LINE__, nullptr);
-        // The controller's key handler joins with the controller's input (the UI toolkit's dispatch
-        // meanwhile).
+        if (vesk::assert_check(controller_ != nullptr, "sorvel_controller_ != 0", __FILE__, __LINE__, nullptr))
+            controller_->handle_key_message(message, wparam);
+        // The window layer's own dispatch hands the key to the UI toolkit (with the input lock).
         gl_window::wnd_proc(message, wparam, lparam);
         return true;
     case wm_lbuttondown:
@@ -529,16 +530,23 @@ bool sorvel_dialog::wnd_proc(uint32_t message, vesk::gl::wparam_t wparam, vesk::
     case wm_mbuttonup:
     case wm_mousemove:
     case wm_mousewheel:
-    case wm_mousehover:
+    case wm_mousehover: {
         if (!vesk::assert_check(controller_ != nullptr, "sorvel_controller_ != 0", __FILE__, __LINE__, nullptr))
             return true;
         update_cursor();
         // Dialogs without a main view never forward the mouse.
-        if (view_ != nullptr)
-            gl_window::wnd_proc(message, wparam, lparam);
+        if (view_ == nullptr)
+            return true;
+        int left = 0;
+        int top = 0;
+        int width = 0;
+        int height = 0;
+        get_position(left, top, width, height);
+        controller_->handle_mouse_message(message, wparam, lparam, width, height, left, top);
+        gl_window::wnd_proc(message, wparam, lparam);
         return true;
-    default:
-        return false;
+    }
+    default: return false;
     }
 }
 
@@ -551,15 +559,16 @@ void sorvel_dialog::update_cursor()
     int y = 0;
     if (!system->get_cursor_position(x, y))
         return;
-    vesk::vglui::vglui_interface* ui = (vesk::vglui::vglui_interface::exists() ? vesk::vglui::vglui_interface::instance() : nullptr);
+    vesk::vglui::vglui_interface* ui =
+        (vesk::vglui::vglui_interface::exists() ? vesk::vglui::vglui_interface::instance() : nullptr);
     const bool ui_shown = ui != nullptr && ui->is_shown();
     bool visible = false;
     if (view_ != nullptr)
         visible = projector_view_ == nullptr || (canvas_view_ && x < view_->ui_width && y < view_->ui_height) ||
                   (!canvas_view_ && ui_shown);
     if (visible) {
-        if (ui != nullptr && (ui->mouse_state() == vesk::vglui::mouse_state(0) ||
-                              ui->mouse_state() == vesk::vglui::mouse_state(3)))
+        if (ui != nullptr &&
+            (ui->mouse_state() == vesk::vglui::mouse_state(0) || ui->mouse_state() == vesk::vglui::mouse_state(3)))
             return;
         if (!system->is_cursor_shown())
             system->show_cursor(true);

@@ -349,8 +349,13 @@ public:
     static constexpr uint64_t show_broadcast_interval_ms = 300;
     // The text of a compressible message of that kind: "kind payload", or with compression on
     // "15 kind length bytes". False when compression failed (nothing is to be sent; logged by the caller).
+    // compressor: zlib's compression of the payload into the bytes, its result code (0 success); empty: zlib at
+    // level 1 in 16 KiB steps.
+    using compressor = std::function<int(const std::string& payload, std::string& bytes)>;
     static bool compose_compressible(int32_t kind, const std::string& payload, bool compress, std::string& out,
-                                     int& zlib_result);
+                                     int& zlib_result, const compressor& compress_with = {});
+    // The compression of the state messages (tests give a failing one); empty: zlib.
+    void set_compressor(compressor compress_with) { compressor_ = std::move(compress_with); }
     // Snapshots pushed on the undo manager before a change; null while the model records no undo or the
     // undo manager is disabled.
     std::unique_ptr<vesk::undo_action> snapshot_project_for_undo();
@@ -401,6 +406,7 @@ private:
     bool show_change_pending_ = false;
     uint64_t broadcast_count_ = 0;
     uint64_t failed_compression_count_ = 0;
+    compressor compressor_;
 
 public:
     // End of UI events and cluster broadcasts

@@ -37,16 +37,20 @@ enum message_kind : int32_t {
 namespace smb = sorvel_model_broadcasts_detail;
 
 bool sorvel_model::compose_compressible(int32_t kind, const std::string& payload, bool compress, std::string& out,
-                                        int& zlib_result)
+                                        int& zlib_result, const compressor& compress_with)
 {
     zlib_result = 0;
     if (!compress) {
         out = std::to_string(kind) + " " + payload;
         return true;
     }
-    std::istringstream in(payload);
     std::string bytes;
-    zlib_result = vesk::system::zlib_utils::compress(in, bytes, 1, nullptr, 16384);
+    if (compress_with) {
+        zlib_result = compress_with(payload, bytes);
+    } else {
+        std::istringstream in(payload);
+        zlib_result = vesk::system::zlib_utils::compress(in, bytes, 1, nullptr, 16384);
+    }
     if (zlib_result != 0)
         return false;
     out = std::to_string(smb::kind_compressed) + " " + std::to_string(kind) + " " + std::to_string(bytes.size()) + " " +
@@ -66,7 +70,8 @@ void sorvel_model::send_compressible(int32_t kind, const std::string& payload, c
 {
     std::string text;
     int result = 0;
-    if (!compose_compressible(kind, payload, vesk::config_singleton::instance()->get_zlib(), text, result)) {
+    if (!compose_compressible(kind, payload, vesk::config_singleton::instance()->get_zlib(), text, result,
+                              compressor_)) {
         ++failed_compression_count_;
         vesk::log_error << vesk::log_module(smb::module) << "The " << what
                         << " could not be compressed for the other servers (zlib " << result

@@ -15,11 +15,17 @@
 #include "vesk/picture/picture.h"
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 namespace sorvel {
 
+class sorvel_data;
 class sorvel_model;
+
+// Where the views' drawing reads the local server's record: the model's (views::local_data); null while
+// there is none, and then nothing is drawn.
+using local_data_source = std::function<sorvel_data*()>;
 
 class sorvel_view {
 public:
@@ -37,7 +43,7 @@ public:
     sorvel_view(const sorvel_view&) = delete;
     sorvel_view& operator=(const sorvel_view&) = delete;
 
-    // One frame: show render, scene, and with canvas_view the canvas. Nothing without a model.
+    // One frame: show render, scene, and with canvas_view the canvas. Nothing without the local record.
     void draw(bool canvas_view);
     // The current screen of the show into that viewport (nothing without a current screen).
     void draw_show_canvas(int x, int y, int width, int height);
@@ -52,6 +58,9 @@ public:
         ui_width = width;
         ui_height = height;
     }
+
+    // Set by the views with the model.
+    void set_local_data_source(local_data_source source) { local_data_ = std::move(source); }
 
     const vesk::picture::picture_rgba& background_picture() const { return background_; }
     // Replaces the background picture (the texture is made again on the next draw).
@@ -68,7 +77,9 @@ private:
     void draw_3d_view(int width, int height);
     bool show_renders_to_file() const;
     void draw_background(int width);
+    void draw_canvas(int32_t canvas_mode, int width, int height);
 
+    local_data_source local_data_;
     vesk::picture::picture_rgba background_;
     vesk::gl::texture_rectangle background_texture_;
     bool background_uploaded_ = false;

@@ -113,18 +113,21 @@ public:
     void controller_update();
     void vglui_load_workspace(int slot);
     void vglui_save_workspace(int slot);
-    void load_ui(const std::string& path);
-    void save_ui(const std::string& path);
+    // False when the file could not be read or written (or without a controller).
+    bool load_ui(const std::string& path);
+    bool save_ui(const std::string& path);
     void update_vglui(int event_id);
     void update_vglui();
     // Empty without a controller.
     std::string get_ui_data(const std::vector<int>& container_ids);
 
+    // The local server's record (the model's); null, with the assertion "sorvel_model_ != 0", without a model.
+    // The main and projector views read it through here too.
+    virtual sorvel_data* local_data();
+
 protected:
-    // What the dialogs read of the model this frame.
-    dialog_frame_state frame_state() const;
-    // The local server's record; null (with the assertion) without a model.
-    sorvel_data* local_data() const;
+    // What the dialogs read of the model this frame (taken once per frame on the main thread).
+    virtual dialog_frame_state frame_state();
 
 private:
     std::unique_ptr<sorvel_dialog> make_dialog(int index);

@@ -44,12 +44,12 @@ private:
 
 namespace {
 
-void legacy_sections_report_cut(const char* what, long long count, long long limit)
+void legacy_sections_report_cut(const char* what, long long limit)
 {
-    vesk::log_error << vesk::log_module("sorvel.project") << "Older project file: " << what << " gives " << count
-                    << " entries, more than the " << limit
-                    << " a project can hold; only the first ones are read. The file is damaged: load a backup "
-                       "or check the file."
+    vesk::log_error << vesk::log_module("sorvel.project") << "Older project file: " << what << " holds more than "
+                    << limit
+                    << " entries, more than a project can hold; only the first ones are read. The file is damaged: "
+                       "load a backup or check the file."
                     << vesk::log_end{};
 }
 
@@ -76,7 +76,7 @@ bool legacy_sections::read_calibration_presets(const std::string& token, std::is
     if (token != "<calibration_presets_list>")
         return false;
     if (expected_count > max_calibration_presets)
-        legacy_sections_report_cut("the calibration preset count", expected_count, max_calibration_presets);
+        legacy_sections_report_cut("the calibration preset list", max_calibration_presets);
     calibration_presets_.resize(static_cast<size_t>(std::clamp(expected_count, 0, max_calibration_presets)));
 
     const int calibration_presets_size = expected_count;
@@ -153,9 +153,7 @@ bool legacy_sections::read_projector_block(std::istream& in, sorvel_data& server
         }
     }
     if (records_cut)
-        legacy_sections_report_cut("a projector's calibration list",
-                                   static_cast<long long>(max_records_per_projector) + 1,
-                                   static_cast<long long>(max_records_per_projector));
+        legacy_sections_report_cut("a projector's calibration list", static_cast<long long>(max_records_per_projector));
     block.output_id = server.outputs[block.output_index].id;
     return SORVEL_CHECK_CLOSE(token, close);
 }
@@ -203,8 +201,7 @@ bool legacy_sections::read_projector_data(std::istream& in, const std::string& n
         SORVEL_CHECK_CLOSE(token, "</projector_data_list>");
     }
     if (outputs_cut)
-        legacy_sections_report_cut("a server's projector list", static_cast<long long>(sorvel_data::max_outputs) + 1,
-                                   static_cast<long long>(sorvel_data::max_outputs));
+        legacy_sections_report_cut("a server's projector list", static_cast<long long>(sorvel_data::max_outputs));
     return SORVEL_CHECK_CLOSE(token, "</sorvel_data>");
 }
 

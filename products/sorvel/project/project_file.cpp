@@ -157,6 +157,10 @@ bool project_file_commit(std::vector<project_file_move>& moves, std::string& fai
     }
     for (project_file_move& move : moves) {
         std::error_code error;
+        // The new file keeps the permissions the user gave the old one.
+        if (move.had_final)
+            fs::permissions(move.names.temporary, fs::status(move.names.final, error).permissions(), error);
+        error.clear();
         fs::rename(move.names.temporary, move.names.final, error);
         if (error) {
             failed_path = move.names.final;
@@ -346,6 +350,9 @@ project_status save_project(const std::string& path, data& project, const projec
         if (!written)
             return fail(session_files.empty() ? paths.base : session_files.back().final,
                         cause.empty() ? "the input sessions could not be written" : cause);
+        for (const file_move& file : session_files)
+            if (!project_file_sync_written(file.temporary, cause))
+                return fail(file.temporary, cause);
     }
 
     if (!project_file_commit(moves, failed_path, cause))

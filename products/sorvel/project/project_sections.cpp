@@ -229,12 +229,12 @@ bool project_sections::read_raw_section(std::istream& in, const std::string& tag
     }
 }
 
-bool check_closing_tag(const std::string& token, const std::string& closing)
+bool check_closing_tag(const std::string& token, const std::string& closing, int line)
 {
     if (token == closing)
         return true;
     const std::string expression = "token == ::std::string( \"" + closing + "\" )";
-    return vesk::assert_check(false, expression.c_str(), "products/sorvel/header/data", __LINE__, nullptr);
+    return vesk::assert_check(false, expression.c_str(), "products/sorvel/header/data", line, nullptr);
 }
 
 } // namespace sorvel

@@ -108,7 +108,8 @@ private:
     std::map<std::string, std::string, std::less<>> kept_;
 };
 
-// "token == ::std::string( \"</tag>\" )" through the assertion helper, reported as the project file's check.
-bool check_closing_tag(const std::string& token, const std::string& closing);
+// "token == ::std::string( \"</tag>\" )" through the assertion helper, reported as the project file's check
+// at the caller's line.
+bool check_closing_tag(const std::string& token, const std::string& closing, int line = __builtin_LINE());
 
 } // namespace sorvel

@@ -57,12 +57,12 @@ bool sorvel_utils_read_int(std::istream& in, const std::string& token,
     return false;
 }
 
-void sorvel_utils_report_cut(const char* what, long long count, long long limit)
+void sorvel_utils_report_cut(const char* what, long long limit)
 {
-    vesk::log_error << vesk::log_module("sorvel.project") << "Older project file: " << what << " gives " << count
-                    << " entries, more than the " << limit
-                    << " a project can hold; only the first ones are read. The file is damaged: load a backup "
-                       "or check the file."
+    vesk::log_error << vesk::log_module("sorvel.project") << "Older project file: " << what << " holds more than "
+                    << limit
+                    << " entries, more than a project can hold; only the first ones are read. The file is damaged: "
+                       "load a backup or check the file."
                     << vesk::log_end{};
 }
 
@@ -180,8 +180,7 @@ std::istream& operator>>(std::istream& in, calibration_preset& preset)
             SORVEL_CHECK_CLOSE(token, "</calibration_preset_name>");
         } else if (token == "<calibration_preset_list>") {
             if (preset_list_size > calibration_preset::max_entries)
-                sorvel_utils_report_cut("a calibration preset's list size", preset_list_size,
-                                        calibration_preset::max_entries);
+                sorvel_utils_report_cut("a calibration preset's list", calibration_preset::max_entries);
             const auto size = static_cast<size_t>(std::clamp(preset_list_size, 0, calibration_preset::max_entries));
             preset.preset_list.resize(size);
             VESK_ASSERT((int)preset.preset_list.size() == preset_list_size);
@@ -265,7 +264,7 @@ std::istream& operator>>(std::istream& in, multi_calibration_data& record)
             SORVEL_CHECK_CLOSE(token, "</multi_calibration_data_map_list>");
             VESK_ASSERT(calibration_data_map_size == iter);
             if (cut)
-                sorvel_utils_report_cut("a projector's calibration list", static_cast<long long>(keys_seen.size()),
+                sorvel_utils_report_cut("a projector's calibration list",
                                         static_cast<long long>(multi_calibration_data::max_calibrations));
             for (auto it = record.calibrations.begin(); it != record.calibrations.end();) {
                 if (keys_seen.count(it->first) == 0)

@@ -264,7 +264,7 @@ void remote_connexion::process_message(std::string message)
         args.index = remote_connexion_detail::read_index(in);
         std::string token;
         in >> token;
-        if (token != "</set_artnet_preset>" && malformed_report_.due(now_ms()))
+        if (token != "</set_artnet_preset>" && artnet_closing_report_.due(now_ms()))
             VESK_ASSERT(token == "</set_artnet_preset>");
         std::cout << "Preset select : " << args.index << std::endl;
         run(remote_request::set_artnet_preset, args);
@@ -279,7 +279,7 @@ void remote_connexion::process_message(std::string message)
         in >> token;
         if (token == "</get_dml_infos>")
             send_fixture_info(index);
-        else if (malformed_report_.due(now_ms()))
+        else if (dml_closing_report_.due(now_ms()))
             VESK_ASSERT(token == "</get_dml_infos>");
     } else if (contains(message, "<barco_dml_1200>") || contains(message, "<fixture>")) {
         run(remote_request::update_fixture, args);

@@ -144,7 +144,8 @@ public:
     remote_connexion(const remote_connexion&) = delete;
     remote_connexion& operator=(const remote_connexion&) = delete;
 
-    // Set-up by the model.
+    // Set-up by the model. The event callback gets each accepted "<event>" request with remote_event and
+    // network_event set, so that its handler can apply its own rules to remote sources.
     void set_event_callback(event_callback callback);
     void set_cluster_sender(cluster_sender sender);
     void set_event_check(event_check check);
@@ -174,7 +175,8 @@ public:
     void send_media_list();
     void send_fixture_info(int index);
 
-    // Remote marks: the displays a remote client addressed, with the time of its last request.
+    // Remote marks: the displays a remote client addressed, with the time of its last request (the model's
+    // get_output_data and update_output_data handlers mark them).
     void mark_remote(int primitive_id);
     const std::map<int, uint64_t>& remote_marks() const { return remote_marks_; }
 
@@ -210,7 +212,8 @@ private:
     // Outside input can repeat a fault at any rate: one line per period for each.
     vesk::socket::report_limiter refusal_report_{5000};
     vesk::socket::report_limiter compress_report_{5000};
-    vesk::socket::report_limiter malformed_report_{5000};
+    vesk::socket::report_limiter artnet_closing_report_{5000};
+    vesk::socket::report_limiter dml_closing_report_{5000};
 };
 
 } // namespace sorvel

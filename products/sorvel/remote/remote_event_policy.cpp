@@ -14,10 +14,10 @@ struct id_range {
     int last;
 };
 
-// 274 reboot, 329 shutdown, 39220/39224/39221 commit and reboot, 279 network connections, 280 NVIDIA
-// control panel, 281 display settings, 282 audio volumes, 10003113 system properties, 10003114 computer
-// management, 10003065 console.
-constexpr int os_command_ids[] = {274, 279, 280, 281, 282, 329, 39220, 39221, 39224, 10003065, 10003113, 10003114};
+// 274 reboot, 329 shutdown, 327 restart (starts the restart launcher), 39220/39224/39221 commit and reboot,
+// 279 network connections, 280 NVIDIA control panel, 281 display settings, 282 audio volumes, 10003113 system
+// properties, 10003114 computer management, 10003065 console.
+constexpr int os_command_ids[] = {274, 279, 280, 281, 282, 327, 329, 39220, 39221, 39224, 10003065, 10003113, 10003114};
 
 // 333 to 335, 342, 352 to 354 the project chooser (browse, names, apply and restart into another folder),
 // 39504 support files added by path, 39507 the support archive written under a name, 130001005/130001011

@@ -18,7 +18,7 @@ namespace sorvel {
 // Identifiers above this carry an event relayed by another server (identifier + offset).
 inline constexpr int remote_relay_offset = 1000000000;
 
-// Reboot, shutdown, commit, the operating system's panels and the console.
+// Reboot, shutdown, restart, commit, the operating system's panels and the console.
 bool is_os_command_event_id(int id);
 // The project chooser, the support archive and the project open and save commands: they take a file or
 // folder from the event's text.
