@@ -10,7 +10,9 @@
 #include "tests/support/gl_test_support.h"
 #include "tests/support/test_support.h"
 #include "vesk/core/ui/log_window.h"
+#include "vesk/gl/ui/vglui/button.h"
 #include "vesk/gl/ui/vglui/file_dialog.h"
+#include "vesk/gl/ui/vglui/message_box.h"
 #include "vesk/gl/ui/vglui/status_bar.h"
 #include "vesk/gl/ui/vglui/vglui.h"
 
@@ -153,6 +155,34 @@ TEST_F(controller_panels_test, the_ui_layout_file_round_trips_and_a_missing_one_
     const std::string printed = testing::internal::GetCapturedStdout();
     EXPECT_NE(printed.find("error: \nunable to find file : " + folder.file("absent.uuc") + "\n"), std::string::npos);
     EXPECT_NE(printed.find("unable to find file : " + folder.file("no/such/folder/layout.uuc")), std::string::npos);
+}
+
+// The standard widgets register once per process; whatever took the confirmation presenters away since, the
+// controller's start-up puts them back, so a confirming button asks instead of refusing.
+class controller_presenters_test : public controller_panels_test {
+protected:
+    void SetUp() override
+    {
+        vglui::button::set_confirmation_presenter(nullptr);
+        controller_panels_test::SetUp();
+    }
+};
+
+TEST_F(controller_presenters_test, start_up_installs_the_confirmation_presenters)
+{
+    auto* window = new vglui::widget("Confirming", 4242, true, true, false);
+    auto* confirming = new vglui::button("Reset", 4243);
+    confirming->set_ask_confirmation(true);
+    confirming->set_confirmation_message("Reset everything?");
+    window->insert_item(confirming);
+    ui_->add_container(window);
+    const size_t boxes = ui_->message_boxes().size();
+    confirming->activate();
+    ui_->process_pending_events();
+    ASSERT_EQ(ui_->message_boxes().size(), boxes + 1);
+    auto* box = dynamic_cast<vglui::message_box*>(ui_->message_boxes().back());
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(box->title(), vglui::message_box::confirmation_title);
 }
 
 } // namespace
