@@ -55,6 +55,9 @@ sorvel_controller::sorvel_controller() = default;
 
 sorvel_controller::~sorvel_controller()
 {
+    // The model routes to the panels until they go.
+    if (model_ && model_->get_panels() == panels_.get())
+        model_->set_panels(nullptr);
     model_ = nullptr;
     application_ = nullptr;
 }

@@ -157,6 +157,37 @@ TEST_F(controller_panels_test, the_ui_layout_file_round_trips_and_a_missing_one_
     EXPECT_NE(printed.find("unable to find file : " + folder.file("no/such/folder/layout.uuc")), std::string::npos);
 }
 
+TEST_F(controller_panels_test, the_interface_lock_keys_lock_sleep_and_unlock)
+{
+    vesk::system::key_modifiers_state held;
+    ui_->set_key_modifiers_reader([&] { return held; });
+    const int32_t f12 = vesk::gl::vk_f1 + 11;
+    struct step {
+        bool all_held;
+        int key;
+        int32_t lock_after;
+    };
+    // F11 with Ctrl, Alt and Shift locks and unlocks; F12 puts to sleep and wakes; while locked F12 does
+    // nothing, and without the three modifiers neither key changes anything.
+    const std::vector<step> steps = {
+        {true, vesk::gl::vk_f11, 2},
+        {true, f12, 2},
+        {false, vesk::gl::vk_f11, 2},
+        {true, vesk::gl::vk_f11, 0},
+        {true, f12, 1},
+        {true, f12, 0},
+        {false, f12, 0},
+        {true, f12, 1},
+        {true, vesk::gl::vk_f11, 2},
+        {true, vesk::gl::vk_f11, 0},
+    };
+    for (size_t i = 0; i < steps.size(); ++i) {
+        held.ctrl = held.alt = held.shift = steps[i].all_held;
+        controller_.handle_key_message(vesk::gl::wm_keydown, static_cast<vesk::gl::wparam_t>(steps[i].key));
+        EXPECT_EQ(model_->interface_lock_mode(), steps[i].lock_after) << "step " << i;
+    }
+}
+
 // The standard widgets register once per process; whatever took the confirmation presenters away since, the
 // controller's start-up puts them back, so a confirming button asks instead of refusing.
 class controller_presenters_test : public controller_panels_test {
