@@ -8,6 +8,7 @@
 #include "vesk/core/assert.h"
 #include "vesk/core/log_manager.h"
 #include "vesk/core/log_stream.h"
+#include "vesk/gl/ui/vglui/container.h"
 #include "vesk/gl/ui/vglui/event.h"
 #include "vesk/gl/ui/vglui/mouse_data.h"
 #include "vesk/gl/ui/vglui/mouse_data_xml.h"
