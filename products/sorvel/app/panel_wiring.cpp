@@ -216,10 +216,6 @@ void panel_wiring::update_frame()
         if (const auto& repository = monitoring::monitoring_singleton::instance()->repository_v2())
             repository->update_panel();
     }
-    if (vglui::container* table = code_profiler_window(); table && table->visible_flag()) {
-        if (const auto& v1 = monitoring::monitoring_singleton::instance()->repository_v1())
-            v1->build_panel(*table);
-    }
 }
 
 void panel_wiring::refresh_panels()

@@ -10,7 +10,9 @@
 #include "tests/support/gl_test_support.h"
 #include "tests/support/test_support.h"
 #include "vesk/core/ui/log_window.h"
+#include "vesk/gl/ui/vglui/button.h"
 #include "vesk/gl/ui/vglui/file_dialog.h"
+#include "vesk/gl/ui/vglui/message_box.h"
 #include "vesk/gl/ui/vglui/status_bar.h"
 #include "vesk/gl/ui/vglui/vglui.h"
 
@@ -153,6 +155,65 @@ TEST_F(controller_panels_test, the_ui_layout_file_round_trips_and_a_missing_one_
     const std::string printed = testing::internal::GetCapturedStdout();
     EXPECT_NE(printed.find("error: \nunable to find file : " + folder.file("absent.uuc") + "\n"), std::string::npos);
     EXPECT_NE(printed.find("unable to find file : " + folder.file("no/such/folder/layout.uuc")), std::string::npos);
+}
+
+TEST_F(controller_panels_test, the_interface_lock_keys_lock_sleep_and_unlock)
+{
+    vesk::system::key_modifiers_state held;
+    ui_->set_key_modifiers_reader([&] { return held; });
+    const int32_t f12 = vesk::gl::vk_f1 + 11;
+    struct step {
+        bool all_held;
+        int key;
+        int32_t lock_after;
+    };
+    // F11 with Ctrl, Alt and Shift locks and unlocks; F12 puts to sleep and wakes; while locked F12 does
+    // nothing, and without the three modifiers neither key changes anything.
+    const std::vector<step> steps = {
+        {true, vesk::gl::vk_f11, 2},
+        {true, f12, 2},
+        {false, vesk::gl::vk_f11, 2},
+        {true, vesk::gl::vk_f11, 0},
+        {true, f12, 1},
+        {true, f12, 0},
+        {false, f12, 0},
+        {true, f12, 1},
+        {true, vesk::gl::vk_f11, 2},
+        {true, vesk::gl::vk_f11, 0},
+    };
+    for (size_t i = 0; i < steps.size(); ++i) {
+        held.ctrl = held.alt = held.shift = steps[i].all_held;
+        controller_.handle_key_message(vesk::gl::wm_keydown, static_cast<vesk::gl::wparam_t>(steps[i].key));
+        EXPECT_EQ(model_->interface_lock_mode(), steps[i].lock_after) << "step " << i;
+    }
+}
+
+// The standard widgets register once per process; whatever took the confirmation presenters away since, the
+// controller's start-up puts them back, so a confirming button asks instead of refusing.
+class controller_presenters_test : public controller_panels_test {
+protected:
+    void SetUp() override
+    {
+        vglui::button::set_confirmation_presenter(nullptr);
+        controller_panels_test::SetUp();
+    }
+};
+
+TEST_F(controller_presenters_test, start_up_installs_the_confirmation_presenters)
+{
+    auto* window = new vglui::widget("Confirming", 4242, true, true, false);
+    auto* confirming = new vglui::button("Reset", 4243);
+    confirming->set_ask_confirmation(true);
+    confirming->set_confirmation_message("Reset everything?");
+    window->insert_item(confirming);
+    ui_->add_container(window);
+    const size_t boxes = ui_->message_boxes().size();
+    confirming->activate();
+    ui_->process_pending_events();
+    ASSERT_EQ(ui_->message_boxes().size(), boxes + 1);
+    auto* box = dynamic_cast<vglui::message_box*>(ui_->message_boxes().back());
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(box->title(), vglui::message_box::confirmation_title);
 }
 
 } // namespace

@@ -177,7 +177,16 @@ TEST_F(crash_counting, counts_of_threads_reporting_at_once_are_exact)
 // the process ends with exit_fatal.
 class crash_fault : public ::testing::Test {
 protected:
-    void SetUp() override { GTEST_FLAG_SET(death_test_style, "threadsafe"); }
+    // The child of a death test runs the test again from its start, with a temporary folder of its own: the
+    // folder the child must write into is handed over in the environment, which it inherits.
+    void SetUp() override
+    {
+        GTEST_FLAG_SET(death_test_style, "threadsafe");
+        ::setenv(folder_variable, dir_.path().c_str(), 0);
+    }
+    void TearDown() override { ::unsetenv(folder_variable); }
+    static constexpr const char* folder_variable = "SORVEL_CRASH_TEST_FOLDER";
+    std::string folder() const { return std::getenv(folder_variable); }
     std::string only_report()
     {
         std::string found;
@@ -194,7 +203,7 @@ protected:
 
 TEST_F(crash_fault, a_write_to_address_0x10_leaves_its_report_and_ends_with_code_4)
 {
-    const std::string folder = dir_.path().string();
+    const std::string folder = this->folder();
     EXPECT_EXIT(
         {
             if (::chdir(folder.c_str()) != 0)
@@ -214,7 +223,7 @@ TEST_F(crash_fault, a_write_to_address_0x10_leaves_its_report_and_ends_with_code
 
 TEST_F(crash_fault, an_exception_that_leaves_a_thread_is_reported_with_its_message)
 {
-    const std::string folder = dir_.path().string();
+    const std::string folder = this->folder();
     EXPECT_EXIT(
         {
             if (::chdir(folder.c_str()) != 0)
