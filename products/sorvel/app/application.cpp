@@ -1,6 +1,7 @@
 #include "products/sorvel/app/application.h"
 
 #include "products/sorvel/app/shutdown.h"
+#include "products/sorvel/project/data.h"
 #include "products/sorvel/project/sorvel_data.h"
 
 #include "vesk/core/directory_manager.h"
@@ -207,12 +208,12 @@ void application::timer_update_sync()
 
 bool application::accurate_vsync() const
 {
-    return false;
+    return model_->get_data().settings().accurate_vsync;
 }
 
 double application::vsync_frames_per_second() const
 {
-    return 60.0;
+    return model_->get_data().settings().vsync_fps;
 }
 
 main_loop_client application::loop_client()

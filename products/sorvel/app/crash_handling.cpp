@@ -47,6 +47,7 @@ std::atomic<int> crash_exception_count{0};
 std::atomic<int> crash_max_exceptions{0};
 std::atomic<bool> crash_restart{false};
 std::atomic<bool> crash_restart_once{true};
+std::atomic<bool> crash_log_available{true};
 
 std::mutex crash_endings_mutex;
 crash_endings crash_current_endings;
@@ -315,7 +316,8 @@ extern "C" void crash_on_best_effort_timeout(int)
     sigemptyset(&timeout.sa_mask);
     ::sigaction(SIGALRM, &timeout, nullptr);
     ::alarm(crash_best_effort_seconds);
-    report_exception(text, false);
+    if (crash_log_available.load())
+        report_exception(text, false);
     ::_exit(exit_fatal);
 }
 
@@ -463,6 +465,8 @@ void crash_report_filter(const crash_record* record)
     const std::string text = crash_report_text(record);
     crash_write_report(text.c_str(), record != nullptr ? record->signal_number : 0, 0,
                        record != nullptr ? record->detail.c_str() : nullptr);
+    if (!crash_log_available.load())
+        ::_exit(exit_fatal);
     const bool can_continue = record == nullptr || !record->has_record || record->continuable;
     report_exception(record != nullptr && !record->detail.empty() ? text + "\nMessage : " + record->detail : text,
                      can_continue);
@@ -481,6 +485,11 @@ int max_exceptions()
 int exception_count()
 {
     return crash_exception_count.load();
+}
+
+void set_crash_log_available(bool available)
+{
+    crash_log_available.store(available);
 }
 
 void set_crash_restart(bool restart)

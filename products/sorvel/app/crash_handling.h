@@ -77,6 +77,10 @@ int exception_count();
 // Restart instead of exiting past the limit (the configuration's restart_on_thread_crash).
 void set_crash_restart(bool restart);
 
+// After the shutdown has destroyed the log (and while static objects go), a fault still gets its report file
+// and its line on standard error, then ends the process with exit_fatal without touching the log.
+void set_crash_log_available(bool available);
+
 // The signal handlers (on an alternate stack of the main thread) and the terminate handler. Also loads
 // what the backtrace needs, so that the first report does not allocate. True when every handler is in place.
 bool install_crash_handlers();

@@ -77,6 +77,8 @@ public:
     bool is_threaded_draw() const;
     // True from a stall of the render thread until threaded drawing is switched off.
     bool is_render_thread_stalled() const { return stalled_.load(); }
+    // True while a render thread exists (threaded, or stalled and not yet ended).
+    bool has_render_thread() const { return render_thread_ != nullptr; }
 
     void set_fade(double fade) { fade_.store(fade); }
     double get_fade() const { return fade_.load(); }

@@ -23,8 +23,6 @@
 namespace sorvel {
 
 namespace sorvel_model_construction_detail {
-constexpr const char* module = "sorvel.model";
-
 // The name this server has in the cluster and in the project: the cluster setting's name when one is given
 // (several servers on one machine, tests), else the computer's host name; lower case either way.
 std::string local_server_name_of(const vesk::socket::network_communication_settings& cluster)

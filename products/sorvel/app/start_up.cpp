@@ -463,6 +463,7 @@ int run_program(const start_options& options)
     const int loop_code = run_main_loop(client, &main_timer);
 
     run_shutdown(make_shutdown_list([] { app.reset(); }));
+    set_crash_log_available(false);
     vesk::log_manager::destroy();
     return loop_code == 0 ? exit_quit : loop_code;
 }

@@ -145,11 +145,10 @@ void views::delete_dialogs_from(size_t first)
 
 void views::init(bool auto_window_creation)
 {
-    if (sorvel_model_ != nullptr) {
+    if (sorvel_model_ != nullptr)
         view_.set_model(sorvel_model_);
-        if (const sorvel_data* data = local_data())
-            view_.set_ui_size(data->ui_options.controller_resolution_x, data->ui_options.controller_resolution_y);
-    }
+    if (const sorvel_data* data = local_data())
+        view_.set_ui_size(data->ui_options.controller_resolution_x, data->ui_options.controller_resolution_y);
     create_projector_views(auto_window_creation);
     create_dialogs(auto_window_creation);
     set_dialog_layout(auto_window_creation);
@@ -487,7 +486,7 @@ void views::set_screen_areas(int width, int height)
 
 void views::show_dialogs(bool visible)
 {
-    const sorvel_data* data = sorvel_model_ != nullptr ? local_data() : nullptr;
+    const sorvel_data* data = local_data();
     const bool outputs_shown =
         data != nullptr && data->sorvel_type != sorvel_type_controller && data->output_count() > 0;
     for (size_t i = sorvel_dialog_list_.size(); i-- > 0;)
