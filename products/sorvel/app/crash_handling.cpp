@@ -324,11 +324,13 @@ extern "C" void crash_on_best_effort_timeout(int)
 extern "C" void crash_on_fault_signal(int signal_number, siginfo_t* info, void* context)
 {
     crash_report_mutex.lock();
-    const auto address = reinterpret_cast<uintptr_t>(info != nullptr ? info->si_addr : nullptr);
+    // A signal sent by a process (kill, raise) carries no faulting address: the fields hold the sender.
+    const bool sent = info == nullptr || info->si_code <= 0;
+    const auto address = sent ? uintptr_t{0} : reinterpret_cast<uintptr_t>(info->si_addr);
     bool writing = false;
 #if defined(__x86_64__)
     // The page-fault error code: bit 1 set for a write.
-    if (context != nullptr && signal_number == SIGSEGV)
+    if (!sent && context != nullptr && signal_number == SIGSEGV)
         writing = (static_cast<ucontext_t*>(context)->uc_mcontext.gregs[REG_ERR] & 2) != 0;
 #else
     static_cast<void>(context);
@@ -340,7 +342,12 @@ extern "C" void crash_on_fault_signal(int signal_number, siginfo_t* info, void* 
     const uint32_t code = exception_code_of_signal(signal_number, signal_code, overflow);
     crash_text text;
     crash_add_report_text(text, true, code, writing, address);
-    crash_write_report(text.text, signal_number, signal_code, nullptr);
+    crash_text sender;
+    if (sent && info != nullptr) {
+        sender.add("sent by process ");
+        sender.add_decimal(static_cast<uint64_t>(info->si_pid));
+    }
+    crash_write_report(text.text, signal_number, signal_code, sender.length > 0 ? sender.text : nullptr);
     crash_finish_after_fault(text.text);
 }
 

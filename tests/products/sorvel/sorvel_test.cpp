@@ -360,14 +360,19 @@ protected:
         return {"XDG_RUNTIME_DIR=" + run_folder(), "HOME=" + dir_.path().string(), "XDG_CONFIG_HOME=" + config_folder(),
                 "DISPLAY=" + display_->name()};
     }
-    // Waits for the server's "running" log line in the project.
-    static bool wait_running(server_process& server, const fs::path& project)
+    // Waits for the server's "running" log line in the project (the runs-th one, when the project has run
+    // before); false when the server ended first.
+    static bool wait_running(server_process& server, const fs::path& project, size_t runs = 1)
     {
+        const std::string running = " : Sorvel is running in the project folder ";
         return wait_until([&] {
-            return all_logs(project / "logs").find(" : Sorvel is running in the project folder ") !=
-                       std::string::npos ||
-                   server.wait_exit_now();
-        });
+                   const std::string logs = all_logs(project / "logs");
+                   size_t found = 0;
+                   for (size_t at = logs.find(running); at != std::string::npos; at = logs.find(running, at + 1))
+                       ++found;
+                   return found >= runs || server.wait_exit_now();
+               }) &&
+               !server.wait_exit_now();
     }
 
     static inline private_display* display_ = nullptr;
@@ -431,8 +436,12 @@ TEST_F(sorvel_server, starts_refuses_a_second_instance_with_3_and_stops_on_sigte
         << first_log;
     const std::regex line_format(
         R"(\[global[^\]]*\] - (INFO|WARNING|ERROR|ANDROID) - \d{4}/\d\d/\d\d - \d\d:\d\d:\d\d : .*)");
-    for (const auto& line : lines)
-        EXPECT_TRUE(std::regex_match(line, line_format)) << line;
+    // Every entry starts with its header; a message of several lines continues on the lines after it.
+    for (const auto& line : lines) {
+        if (!line.empty() && line[0] == '[') {
+            EXPECT_TRUE(std::regex_match(line, line_format)) << line;
+        }
+    }
 
     // The exit saved the default project; the temporary folder this run made is gone.
     EXPECT_TRUE(fs::is_regular_file(project / "config/default_save.sdx"));
@@ -449,7 +458,7 @@ TEST_F(sorvel_server, a_restart_loads_the_saved_project_and_keeps_a_temporary_fo
         }
         server_process server({{"-project", project.string(), "-no_splash"}, environment(), dir_.file("restart")});
         ASSERT_TRUE(server.started());
-        ASSERT_TRUE(wait_running(server, project)) << server.how_it_ended() << "\n" << server.error();
+        ASSERT_TRUE(wait_running(server, project, run + 1)) << server.how_it_ended() << "\n" << server.error();
         server.signal(SIGINT);
         ASSERT_TRUE(server.wait_exit());
         EXPECT_EQ(server.exit_code(), 0) << server.how_it_ended() << "\n" << server.error();
@@ -784,7 +793,7 @@ TEST_F(sorvel_server, a_reader_that_goes_away_and_sighup_end_in_an_orderly_shutd
                                 "65",
                                 "-no_camera_library",
                                 "-subnet",
-                                "127.0.0.1",
+                                "127.0.0.0",
                                 "-skip_apply_defaults",
                                 "-gl_debug",
                                 "-gl_no_debug",

@@ -107,6 +107,32 @@ TEST_F(controller_panels_test, a_double_click_on_the_status_bar_opens_and_closes
     EXPECT_TRUE(vesk::log_window::instance()->is_window_visible());
 }
 
+TEST_F(controller_panels_test, the_panels_blocks_reach_their_owners_through_the_model)
+{
+    // The Advanced Options panel's base id shows it and hides it again.
+    // (The handler raises a relayed event's identifier: each call gets its own copy.)
+    const vglui::event options(vglui::type_menu_button, panel_wiring::advanced_options_id, 1);
+    vglui::event show = options;
+    model_->on_event(show);
+    EXPECT_TRUE(ui_->get_container(panel_wiring::advanced_options_id + 1)->visible_flag());
+    vglui::event hide = options;
+    model_->on_event(hide);
+    EXPECT_FALSE(ui_->get_container(panel_wiring::advanced_options_id + 1)->visible_flag());
+
+    // The curve editor's export answer writes the curve file; from another computer it writes nothing.
+    vesk::test::temp_dir folder;
+    const int32_t export_answer = panel_wiring::curve_editor_base_id + 25;
+    vglui::event remote(vglui::type_button, export_answer, true);
+    remote.s_value = folder.file("remote");
+    remote.remote_event = true;
+    model_->on_event(remote);
+    EXPECT_FALSE(std::filesystem::exists(folder.file("remote.crv")));
+    vglui::event answer(vglui::type_button, export_answer, true);
+    answer.s_value = folder.file("ramp");
+    model_->on_event(answer);
+    EXPECT_EQ(vesk::test::read_file(folder.file("ramp.crv")).rfind("<curve>", 0), 0u);
+}
+
 TEST_F(controller_panels_test, open_recording_continues_on_the_file_dialogs_answer)
 {
     const int32_t base = panel_wiring::profiler_panel_id;

@@ -176,6 +176,26 @@ TEST(events_router, a_local_event_is_relayed_exactly_once_and_applied_by_the_rec
     b.process_event(hide, {origin::relayed, "127.0.0.1"});
     EXPECT_EQ(hide.id, 16);
     EXPECT_EQ(b.broadcast_count(), sent_by_b);
+
+    // A change of the show's structure is not relayed as an event: the whole show follows instead, once the
+    // throttle's interval has passed. The show's own controllers are not built yet: said once, however often.
+    uint64_t now = 5000;
+    a.set_broadcast_clock([&] { return now; });
+    sorvel_model::broadcast_writers writers;
+    writers.show = [](std::ostream& out) { out << "<show/>"; };
+    a.set_broadcast_writers(writers);
+    const int64_t since = next_log_id();
+    for (int i = 0; i < 2; ++i) {
+        vglui::event structure = make_event(20000119);
+        a.on_event(structure);
+        EXPECT_EQ(structure.id, vglui::invalid_id);
+    }
+    EXPECT_EQ(a.unbuilt_handler_hits().at("show's controllers"), 2u);
+    EXPECT_EQ(count_log("belongs to the show's controllers", since), 1);
+    now += 301;
+    a.update_broadcasts();
+    EXPECT_EQ(events_test::collect_messages(b, std::chrono::milliseconds(300)),
+              (std::vector<std::string>{"9 <show/>\n"}));
 }
 
 TEST(events_router, reboot_passes_the_fade_gate_is_relayed_once_and_runs_only_where_allowed)
