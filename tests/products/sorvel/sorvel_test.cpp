@@ -793,7 +793,7 @@ TEST_F(sorvel_server, a_reader_that_goes_away_and_sighup_end_in_an_orderly_shutd
                                 "65",
                                 "-no_camera_library",
                                 "-subnet",
-                                "127.0.0.1",
+                                "127.0.0.0",
                                 "-skip_apply_defaults",
                                 "-gl_debug",
                                 "-gl_no_debug",
