@@ -14,6 +14,7 @@
 #include <csignal>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <regex>
 #include <sstream>
 #include <string>
@@ -275,6 +276,26 @@ private:
     std::string name_;
 };
 
+// The named top-level windows of a display with their map state ("IsViewable", "IsUnMapped"), by name,
+// read with xwininfo.
+std::map<std::string, std::string> window_states(const std::string& display)
+{
+    std::map<std::string, std::string> states;
+    const std::string tree = test::command_output("DISPLAY=" + display + " xwininfo -root -children 2>/dev/null");
+    const std::regex child(R"re(^\s*(0x[0-9a-f]+) "([^"]+)":)re");
+    for (const auto& line : lines_of(tree)) {
+        std::smatch match;
+        if (!std::regex_search(line, match, child))
+            continue;
+        const std::string info =
+            test::command_output("DISPLAY=" + display + " xwininfo -id " + match[1].str() + " 2>/dev/null");
+        const auto at = info.find("Map State: ");
+        if (at != std::string::npos)
+            states[match[2].str()] = info.substr(at + 11, info.find('\n', at) - at - 11);
+    }
+    return states;
+}
+
 // A free TCP and UDP port of the loopback (both bound at once, then released).
 int free_port()
 {
@@ -390,6 +411,12 @@ TEST_F(sorvel_server, starts_refuses_a_second_instance_with_3_and_stops_on_sigte
         EXPECT_TRUE(fs::is_directory(project / folder)) << folder;
     // A first start has no default project: it says so and runs as Display Master.
     EXPECT_NE(all_logs(project / "logs").find("No default project config/default_save.sdx yet"), std::string::npos);
+    // Its windows on the display: the main window shown, the hidden "dummy" that shares its GL objects not.
+    const auto windows = [this] { return window_states(display_->name()); };
+    const auto shown = windows();
+    EXPECT_EQ(shown.count("Sorvel"), 1u) << server.output();
+    EXPECT_EQ(shown.count("Sorvel") ? shown.at("Sorvel") : "", "IsViewable");
+    EXPECT_EQ(shown.count("dummy") ? shown.at("dummy") : "", "IsUnMapped");
 
     // A refused second instance checks the guard before anything else: it makes no folder, no log file and no
     // window, neither in a project of its own nor in the running one.
@@ -407,6 +434,7 @@ TEST_F(sorvel_server, starts_refuses_a_second_instance_with_3_and_stops_on_sigte
     }
     EXPECT_FALSE(fs::exists(other));
     EXPECT_EQ(files_of(project), before);
+    EXPECT_EQ(windows(), shown);
 
     server.signal(SIGTERM);
     ASSERT_TRUE(server.wait_exit());
