@@ -64,7 +64,7 @@ namespace sorvel {
 class views;
 class data;
 class sorvel_data;
-class sorvel_output;
+struct sorvel_output;
 class remote_connexion;
 
 // The counters of one network interface, as the network activity reads them.

@@ -441,8 +441,12 @@ bool sorvel_model::route_event(vglui::event& value, bool local)
         id < panel_wiring::advanced_options_id + panel_wiring::advanced_options_id_count) {
         if (panels_)
             panels_->route_event(value);
-        if (id == sme::advanced_options_follow_up_source && vglui::vglui_interface::exists())
-            vglui::vglui_interface::instance()->post_event(vglui::event(42, sme::advanced_options_follow_up));
+        if (id == sme::advanced_options_follow_up_source && vglui::vglui_interface::exists()) {
+            vglui::event follow_up;
+            follow_up.event_type = 42;
+            follow_up.id = sme::advanced_options_follow_up;
+            vglui::vglui_interface::instance()->post_event(follow_up);
+        }
         return true;
     }
     if (id >= panel_wiring::logs_window_id && id < panel_wiring::logs_window_id + panel_wiring::logs_id_count) {

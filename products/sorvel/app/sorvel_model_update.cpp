@@ -214,7 +214,7 @@ void sorvel_model::update_foreground_lock()
     if (wanted != foreground_lock_) {
         foreground_lock_ = wanted;
         const int32_t result = desktop_->lock_foreground(foreground_lock_);
-        vesk::log_info << "Lock : " << int(foreground_lock_) << " - result: " << result << "\n" << vesk::log_end();
+        vesk::log_info << "Lock : " << int(foreground_lock_) << " - result: " << result << "" << vesk::log_end();
     }
     if (!foreground_lock_ || !desktop_->other_application_in_front())
         return;
@@ -225,7 +225,7 @@ void sorvel_model::update_foreground_lock()
     const bool restored = desktop_->restore_foreground();
     // The restore is said with the warning: both would otherwise come every frame.
     if (repeated_warning_count_ == 1)
-        vesk::log_info << "Restored to foreground : " << int(restored) << "\n" << vesk::log_end();
+        vesk::log_info << "Restored to foreground : " << int(restored) << "" << vesk::log_end();
 }
 
 // 6.
@@ -555,7 +555,7 @@ void sorvel_model::timer_update_sync()
         vesk::annotated_lock lock(state_mutex_);
         is_time_master_ = heard_own;
     } catch (...) {
-        vesk::log_error << vesk::log_module(module) << "sorvel_model : exception during UDP send/receive sync\n"
+        vesk::log_error << vesk::log_module(module) << "sorvel_model : exception during UDP send/receive sync"
                         << vesk::log_end();
     }
 }

@@ -9,7 +9,9 @@
 #include "products/sorvel/project/sorvel_data.h"
 #include "tests/support/gl_test_support.h"
 #include "tests/support/test_support.h"
+#include "vesk/core/directory_manager.h"
 #include "vesk/gl/gl_window_manager.h"
+#include "vesk/picture/png_io.h"
 
 #include <gtest/gtest.h>
 
@@ -52,7 +54,7 @@ inline std::vector<x_window> x_windows_named(const std::string& name)
 {
     vesk::gl::gl_window_manager::instance()->pump_messages();
     std::vector<x_window> found;
-    std::istringstream ids(vesk::test::command_output("xdotool search --pid " + std::to_string(getpid()) +
+    std::istringstream ids(vesk::test::command_output("xdotool search --all --pid " + std::to_string(getpid()) +
                                                       " --name '^" + name + "$' 2>/dev/null"));
     std::string id;
     while (ids >> id) {
@@ -82,6 +84,14 @@ protected:
             return;
         VESK_REQUIRE_TOOL(vesk::test::missing_program("xdotool", "xdotool"));
         VESK_REQUIRE_TOOL(vesk::test::missing_program("xwininfo", "x11-utils"));
+        // The skin's background picture: 32x32 opaque blue, drawn half transparent over the UI's corner.
+        vesk::picture::picture_rgba picture(background_size, background_size);
+        for (size_t i = 0; i < picture.size(); i += 4) {
+            picture.data()[i + 2] = 255;
+            picture.data()[i + 3] = 255;
+        }
+        ASSERT_TRUE(vesk::picture::save_png(skins_.file(sorvel_view::background_file_name), picture));
+        vesk::directory_manager::instance()->set_directory(vesk::skins_directory, skins_.path().string() + "/");
         views_ = std::make_unique<test_views>();
         views_->set_controller(&controller_);
     }
@@ -93,6 +103,8 @@ protected:
 
     sorvel_data& record() { return views_->record; }
 
+    static constexpr int background_size = 32;
+    vesk::test::temp_dir skins_;
     sorvel_controller controller_;
     std::unique_ptr<test_views> views_;
 };
