@@ -573,6 +573,13 @@ TEST_F(sorvel_server, a_damaged_default_project_is_refused_and_left_byte_for_byt
         const std::string logs = all_logs(project / "logs");
         EXPECT_NE(logs.find("config/default_save.sdx"), std::string::npos) << c.label << "\n" << logs;
         EXPECT_NE(logs.find("ERROR"), std::string::npos) << c.label << "\n" << logs;
+        EXPECT_NE(logs.find(" : The default project config/default_save.sdx was refused: this server runs an empty "
+                            "project as Display Master"),
+                  std::string::npos)
+            << c.label;
+        // The UI shows, so the user can act.
+        const auto shown = window_states(display_->name());
+        EXPECT_EQ(shown.count("Sorvel") ? shown.at("Sorvel") : "", "IsViewable") << c.label;
         server.signal(SIGTERM);
         ASSERT_TRUE(server.wait_exit());
         EXPECT_EQ(server.exit_code(), 0) << c.label << ": " << server.how_it_ended() << "\n" << server.error();
