@@ -19,8 +19,9 @@
 // slot in its place, so that later subsystems fill it without reordering. Node graphs evaluate on demand.
 //
 // Threads: everything on the main thread, except
-//   - timer_update_sync, on the application's 5 ms synchronisation timer: it touches only is_main_role_ and
-//     is_time_master_, under state_mutex_ (and the time engine, which guards itself);
+//   - timer_update_sync, on the application's 5 ms synchronisation timer: of the model's state it touches only
+//     is_main_role_ and is_time_master_, under state_mutex_, besides its own send time (the time engine
+//     guards itself);
 //   - get_network_activity, also on the "Network Activity" diagram's timer thread (its readings have a lock
 //     of their own);
 //   - is_master and is_time_master, from any thread (under state_mutex_).
