@@ -12,9 +12,11 @@
 #include <algorithm>
 #include <chrono>
 #include <csignal>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <memory>
 #include <regex>
 #include <sstream>
 #include <string>
@@ -30,6 +32,7 @@
 #include <sys/mount.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -296,6 +299,42 @@ std::map<std::string, std::string> window_states(const std::string& display)
     return states;
 }
 
+// A datagram socket standing in for syslog: the server's event log writes to it (its key-store setting).
+class syslog_listener {
+public:
+    explicit syslog_listener(const std::string& path) : path_(path)
+    {
+        fd_ = ::socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        if (fd_ < 0 || path.size() >= sizeof address.sun_path)
+            return;
+        std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
+        if (::bind(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+            ::close(fd_);
+            fd_ = -1;
+        }
+    }
+    ~syslog_listener()
+    {
+        if (fd_ >= 0)
+            ::close(fd_);
+    }
+    // Everything received so far, one entry a line.
+    const std::string& received()
+    {
+        char buffer[4096];
+        for (ssize_t got; fd_ >= 0 && (got = ::recv(fd_, buffer, sizeof buffer, 0)) > 0;)
+            text_ += std::string(buffer, static_cast<size_t>(got)) + "\n";
+        return text_;
+    }
+
+private:
+    std::string path_;
+    int fd_ = -1;
+    std::string text_;
+};
+
 // A free TCP and UDP port of the loopback (both bound at once, then released).
 int free_port()
 {
@@ -363,7 +402,11 @@ protected:
             registry_keys_ += "    <value name=\"" + std::string(name) + "\" type=\"dword\">" +
                               std::to_string(free_port()) + "</value>\n";
         registry_keys_ += "  </key>\n";
+        registry_keys_ += "  <key root=\"HKEY_LOCAL_MACHINE\" name=\"Software\\Qel\\software\\sorvel\\EventLog\">\n"
+                          "    <value name=\"socket_path\" type=\"string\">" +
+                          dir_.file("syslog") + "</value>\n  </key>\n";
         write_registry("");
+        syslog_ = std::make_unique<syslog_listener>(dir_.file("syslog"));
     }
 
     // The key store of this test: the ports, and more keys when given.
@@ -399,6 +442,7 @@ protected:
     static inline private_display* display_ = nullptr;
     test::temp_dir dir_;
     std::string registry_keys_;
+    std::unique_ptr<syslog_listener> syslog_;
 };
 
 TEST_F(sorvel_server, starts_refuses_a_second_instance_with_3_and_stops_on_sigterm_in_order)
@@ -470,6 +514,13 @@ TEST_F(sorvel_server, starts_refuses_a_second_instance_with_3_and_stops_on_sigte
             EXPECT_TRUE(std::regex_match(line, line_format)) << line;
         }
     }
+
+    // The start and the end in the event log, under the source "Sorvel".
+    const std::string events = syslog_->received();
+    const size_t started = events.find(" Sorvel[");
+    EXPECT_NE(events.find("Sorvel 10.3.9639 is starting"), std::string::npos) << events;
+    EXPECT_GT(events.find("Sorvel 10.3.9639 is shutting down"), events.find("Sorvel 10.3.9639 is starting")) << events;
+    EXPECT_NE(started, std::string::npos) << events;
 
     // The exit saved the default project; the temporary folder this run made is gone.
     EXPECT_TRUE(fs::is_regular_file(project / "config/default_save.sdx"));
