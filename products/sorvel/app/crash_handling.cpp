@@ -17,6 +17,7 @@
 #include <cstring>
 #include <exception>
 #include <mutex>
+#include <thread>
 
 #include <execinfo.h>
 #include <fcntl.h>
@@ -308,17 +309,43 @@ extern "C" void crash_on_best_effort_timeout(int)
     ::_exit(exit_fatal);
 }
 
-// After the report file: the log, the event log and the ending, bounded in time.
-[[noreturn]] void crash_finish_after_fault(const char* text)
+// The reporter: a thread that waits for the text of a fault on a pipe and reports it in a normal context
+// (the log and the event log allocate and lock, which a signal handler must not). The faulting thread writes
+// the text and waits; the reporter ends the process. -1: no reporter (the handler then ends the process).
+std::atomic<int> crash_reporter_pipe{-1};
+
+void crash_reporter_main(int read_end)
+{
+    crash_text message;
+    for (;;) {
+        const ssize_t got = ::read(read_end, message.text, sizeof message.text);
+        if (got > 0)
+            break;
+        if (got < 0 && errno == EINTR)
+            continue;
+        return; // the write end is gone: nothing to report any more
+    }
+    message.text[sizeof message.text - 1] = '\0';
+    report_exception(message.text, false);
+    ::_exit(exit_fatal);
+}
+
+// After the report file: the log, the event log and the ending, on the reporter thread and bounded in time;
+// the faulting thread only writes the text to the reporter's pipe and waits, which is safe in a handler.
+[[noreturn]] void crash_finish_after_fault(const crash_text& text)
 {
     struct sigaction timeout {};
     timeout.sa_handler = crash_on_best_effort_timeout;
     sigemptyset(&timeout.sa_mask);
     ::sigaction(SIGALRM, &timeout, nullptr);
     ::alarm(crash_best_effort_seconds);
-    if (crash_log_available.load())
-        report_exception(text, false);
-    ::_exit(exit_fatal);
+    const int reporter = crash_reporter_pipe.load();
+    if (!crash_log_available.load() || reporter < 0 || ::write(reporter, text.text, text.length + 1) <= 0)
+        ::_exit(exit_fatal);
+    for (;;) {
+        const timespec pause{1, 0};
+        ::nanosleep(&pause, nullptr);
+    }
 }
 
 extern "C" void crash_on_fault_signal(int signal_number, siginfo_t* info, void* context)
@@ -348,7 +375,10 @@ extern "C" void crash_on_fault_signal(int signal_number, siginfo_t* info, void* 
         sender.add_decimal(static_cast<uint64_t>(info->si_pid));
     }
     crash_write_report(text.text, signal_number, signal_code, sender.length > 0 ? sender.text : nullptr);
-    crash_finish_after_fault(text.text);
+    // The report file is written: the lock goes to the reporter, whose ending takes it (a second thread that
+    // faults meanwhile writes its own report file first, then waits like this one).
+    crash_report_mutex.unlock();
+    crash_finish_after_fault(text);
 }
 
 void crash_on_terminate()
@@ -533,7 +563,13 @@ bool install_crash_handlers()
     for (const int number : {SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGABRT})
         installed = ::sigaction(number, &action, nullptr) == 0 && installed;
     std::set_terminate(crash_on_terminate);
-    return installed;
+
+    int ends[2] = {-1, -1};
+    if (crash_reporter_pipe.load() < 0 && ::pipe2(ends, O_CLOEXEC) == 0) {
+        crash_reporter_pipe.store(ends[1]);
+        std::thread(crash_reporter_main, ends[0]).detach();
+    }
+    return installed && crash_reporter_pipe.load() >= 0;
 }
 
 void set_crash_endings(crash_endings endings)

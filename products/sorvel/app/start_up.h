@@ -79,6 +79,12 @@ std::string project_folder_origin_text(project_folder_origin origin);
 // is not four numbers 0..255, and for "0.0.0.0".
 uint32_t subnet_value(const std::string& text);
 
+// Local settings read from the key store (HKEY_LOCAL_MACHINE), so that several servers and tests share a machine:
+//   project_key_name + "\\Ports": DWORD values named after the model's port settings (cluster_udp_port, tcp_port,
+//       udp_port, first_tcp_port, show_control_port, hovrane_port, hovrane_reply_port, log_port, remote_port,
+//       network_log_port); a missing value keeps its default;
+//   project_key_name + "\\EventLog": the string "socket_path", the syslog socket the event log writes to.
+
 // The whole life of the process after the command line; returns the exit code (exit_codes.h).
 int run_program(const start_options& options);
 

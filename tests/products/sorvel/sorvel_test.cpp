@@ -12,8 +12,11 @@
 #include <algorithm>
 #include <chrono>
 #include <csignal>
+#include <cstring>
 #include <filesystem>
 #include <functional>
+#include <map>
+#include <memory>
 #include <regex>
 #include <sstream>
 #include <string>
@@ -29,6 +32,7 @@
 #include <sys/mount.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -275,6 +279,62 @@ private:
     std::string name_;
 };
 
+// The named top-level windows of a display with their map state ("IsViewable", "IsUnMapped"), by name,
+// read with xwininfo.
+std::map<std::string, std::string> window_states(const std::string& display)
+{
+    std::map<std::string, std::string> states;
+    const std::string tree = test::command_output("DISPLAY=" + display + " xwininfo -root -children 2>/dev/null");
+    const std::regex child(R"re(^\s*(0x[0-9a-f]+) "([^"]+)":)re");
+    for (const auto& line : lines_of(tree)) {
+        std::smatch match;
+        if (!std::regex_search(line, match, child))
+            continue;
+        const std::string info =
+            test::command_output("DISPLAY=" + display + " xwininfo -id " + match[1].str() + " 2>/dev/null");
+        const auto at = info.find("Map State: ");
+        if (at != std::string::npos)
+            states[match[2].str()] = info.substr(at + 11, info.find('\n', at) - at - 11);
+    }
+    return states;
+}
+
+// A datagram socket standing in for syslog: the server's event log writes to it (its key-store setting).
+class syslog_listener {
+public:
+    explicit syslog_listener(const std::string& path) : path_(path)
+    {
+        fd_ = ::socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        if (fd_ < 0 || path.size() >= sizeof address.sun_path)
+            return;
+        std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
+        if (::bind(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+            ::close(fd_);
+            fd_ = -1;
+        }
+    }
+    ~syslog_listener()
+    {
+        if (fd_ >= 0)
+            ::close(fd_);
+    }
+    // Everything received so far, one entry a line.
+    const std::string& received()
+    {
+        char buffer[4096];
+        for (ssize_t got; fd_ >= 0 && (got = ::recv(fd_, buffer, sizeof buffer, 0)) > 0;)
+            text_ += std::string(buffer, static_cast<size_t>(got)) + "\n";
+        return text_;
+    }
+
+private:
+    std::string path_;
+    int fd_ = -1;
+    std::string text_;
+};
+
 // A free TCP and UDP port of the loopback (both bound at once, then released).
 int free_port()
 {
@@ -342,7 +402,11 @@ protected:
             registry_keys_ += "    <value name=\"" + std::string(name) + "\" type=\"dword\">" +
                               std::to_string(free_port()) + "</value>\n";
         registry_keys_ += "  </key>\n";
+        registry_keys_ += "  <key root=\"HKEY_LOCAL_MACHINE\" name=\"Software\\Qel\\software\\sorvel\\EventLog\">\n"
+                          "    <value name=\"socket_path\" type=\"string\">" +
+                          dir_.file("syslog") + "</value>\n  </key>\n";
         write_registry("");
+        syslog_ = std::make_unique<syslog_listener>(dir_.file("syslog"));
     }
 
     // The key store of this test: the ports, and more keys when given.
@@ -378,6 +442,7 @@ protected:
     static inline private_display* display_ = nullptr;
     test::temp_dir dir_;
     std::string registry_keys_;
+    std::unique_ptr<syslog_listener> syslog_;
 };
 
 TEST_F(sorvel_server, starts_refuses_a_second_instance_with_3_and_stops_on_sigterm_in_order)
@@ -390,6 +455,12 @@ TEST_F(sorvel_server, starts_refuses_a_second_instance_with_3_and_stops_on_sigte
         EXPECT_TRUE(fs::is_directory(project / folder)) << folder;
     // A first start has no default project: it says so and runs as Display Master.
     EXPECT_NE(all_logs(project / "logs").find("No default project config/default_save.sdx yet"), std::string::npos);
+    // Its windows on the display: the main window shown, the hidden "dummy" that shares its GL objects not.
+    const auto windows = [this] { return window_states(display_->name()); };
+    const auto shown = windows();
+    EXPECT_EQ(shown.count("Sorvel"), 1u) << server.output();
+    EXPECT_EQ(shown.count("Sorvel") ? shown.at("Sorvel") : "", "IsViewable");
+    EXPECT_EQ(shown.count("dummy") ? shown.at("dummy") : "", "IsUnMapped");
 
     // A refused second instance checks the guard before anything else: it makes no folder, no log file and no
     // window, neither in a project of its own nor in the running one.
@@ -407,6 +478,7 @@ TEST_F(sorvel_server, starts_refuses_a_second_instance_with_3_and_stops_on_sigte
     }
     EXPECT_FALSE(fs::exists(other));
     EXPECT_EQ(files_of(project), before);
+    EXPECT_EQ(windows(), shown);
 
     server.signal(SIGTERM);
     ASSERT_TRUE(server.wait_exit());
@@ -442,6 +514,13 @@ TEST_F(sorvel_server, starts_refuses_a_second_instance_with_3_and_stops_on_sigte
             EXPECT_TRUE(std::regex_match(line, line_format)) << line;
         }
     }
+
+    // The start and the end in the event log, under the source "Sorvel".
+    const std::string events = syslog_->received();
+    const size_t started = events.find(" Sorvel[");
+    EXPECT_NE(events.find("Sorvel 10.3.9639 is starting"), std::string::npos) << events;
+    EXPECT_GT(events.find("Sorvel 10.3.9639 is shutting down"), events.find("Sorvel 10.3.9639 is starting")) << events;
+    EXPECT_NE(started, std::string::npos) << events;
 
     // The exit saved the default project; the temporary folder this run made is gone.
     EXPECT_TRUE(fs::is_regular_file(project / "config/default_save.sdx"));
@@ -545,6 +624,13 @@ TEST_F(sorvel_server, a_damaged_default_project_is_refused_and_left_byte_for_byt
         const std::string logs = all_logs(project / "logs");
         EXPECT_NE(logs.find("config/default_save.sdx"), std::string::npos) << c.label << "\n" << logs;
         EXPECT_NE(logs.find("ERROR"), std::string::npos) << c.label << "\n" << logs;
+        EXPECT_NE(logs.find(" : The default project config/default_save.sdx was refused: this server runs an empty "
+                            "project as Display Master"),
+                  std::string::npos)
+            << c.label;
+        // The UI shows, so the user can act.
+        const auto shown = window_states(display_->name());
+        EXPECT_EQ(shown.count("Sorvel") ? shown.at("Sorvel") : "", "IsViewable") << c.label;
         server.signal(SIGTERM);
         ASSERT_TRUE(server.wait_exit());
         EXPECT_EQ(server.exit_code(), 0) << c.label << ": " << server.how_it_ended() << "\n" << server.error();
