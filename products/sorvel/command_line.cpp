@@ -38,7 +38,8 @@ std::string usage_text()
            "-subnet [x.x.x.x] \t sets the network interface that matches the subnet to use for core "
            "communications \n" +
            "-no_camera_library \t disables NP camera library \n" +
-           "-project [folder] \t the project folder (default: sorvel_project in the home folder) \n" +
+           "-project [folder] \t the project folder (default: the key store's ProjectsDir and CurrentProject, else the "
+           "folder it starts in) \n" +
            "-help \t\t\t show this help and exit\n";
 }
 

@@ -172,6 +172,17 @@ bool gl_window_manager::pump_messages()
     return !quit_posted_.load();
 }
 
+bool gl_window_manager::wait_messages(int timeout_ms)
+{
+    if (quit_posted_.load())
+        return false;
+    for (const window_message& message : native::wait_messages(timeout_ms)) {
+        apply_key_change(message);
+        window_event_callback(message.hwnd, message.message, message.wparam, message.lparam);
+    }
+    return !quit_posted_.load();
+}
+
 void gl_window_manager::post_quit_message(int exit_code)
 {
     auto* windows = instance();

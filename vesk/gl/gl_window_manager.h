@@ -75,6 +75,9 @@ public:
     // Takes the window system's pending events and dispatches them to the windows; false once the quit
     // message was posted (the message loop then ends).
     bool pump_messages();
+    // The same, after waiting up to timeout_ms for the next event when none is pending (the main loop waits
+    // here for its next frame instead of spinning).
+    bool wait_messages(int timeout_ms);
     // Asks the message loop to end with this exit code.
     static void post_quit_message(int exit_code);
     bool quit_posted() const { return quit_posted_.load(); }

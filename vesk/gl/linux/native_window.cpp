@@ -13,10 +13,12 @@
 #include <GLFW/glfw3.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <deque>
 #include <map>
 #include <set>
+#include <thread>
 
 namespace vesk::gl {
 
@@ -601,6 +603,26 @@ std::vector<window_message> poll_messages()
     std::vector<window_message> taken(messages.begin(), messages.end());
     messages.clear();
     return taken;
+}
+
+std::vector<window_message> wait_messages(int timeout_ms)
+{
+    {
+        std::lock_guard<std::mutex> lock(native_window_detail::queue_mutex());
+        if (!native_window_detail::queue().empty())
+            return poll_messages();
+    }
+    bool waited = false;
+    if (timeout_ms > 0) {
+        std::lock_guard<std::recursive_mutex> lock(native_mutex());
+        if (native_window_detail::state().running) {
+            glfwWaitEventsTimeout(timeout_ms / 1000.0);
+            waited = true;
+        }
+    }
+    if (!waited && timeout_ms > 0)
+        std::this_thread::sleep_for(std::chrono::milliseconds(timeout_ms));
+    return poll_messages();
 }
 
 void post_message(const window_message& message)

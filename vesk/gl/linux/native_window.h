@@ -134,6 +134,9 @@ void set_cursor(native_window* window, int cursor_id, bool show);
 
 // Events: polls the window system (the callbacks queue messages), then hands over every queued message.
 std::vector<window_message> poll_messages();
+// The same, after waiting up to timeout_ms for the window system's next event when nothing is queued (a
+// plain sleep without a window system).
+std::vector<window_message> wait_messages(int timeout_ms);
 void post_message(const window_message& message);
 
 // The window-system extension string ("GLX_ARB_multisample ..."); empty without a window system.
