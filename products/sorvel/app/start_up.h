@@ -3,9 +3,10 @@
 // The program's start-up: the options the command line gives, the choice of the project folder, and
 // run_program, the whole life of the process (start-up, main loop, shutdown) once the command line is read.
 //
-// Order of run_program, and what each refusal leaves behind:
-//   1. SIGINT, SIGTERM and SIGHUP post quit (a stop asked for during start-up still ends in an orderly
-//      shutdown); SIGPIPE is ignored.
+// Before run_program, main installs the quit signals (main_loop.h: SIGINT, SIGTERM and SIGHUP post quit, so a
+// stop asked for during start-up still ends in an orderly shutdown; SIGPIPE is ignored) and reads the command
+// line. Order of run_program, and what each refusal leaves behind:
+//   1. (see above)
 //   2. The single-instance guard, before anything is written: another instance ends the start with
 //      exit_another_instance, having made no folder, log, window or file.
 //   3. The project folder (choose_project_folder) becomes the working folder; the well-known folders are
