@@ -1,5 +1,8 @@
 #!/usr/bin/env bash
-# Sets up, builds and starts the server with its default project folder (~/sorvel_project).
+# Sets up, builds and starts the server. Its default project folder is ~/sorvel_project (given to it with
+# -project unless the arguments name one), its cluster stays on the loopback (-subnet 127.0.0.0, the loopback's
+# network id, unless the arguments choose another) and, without an X display, it runs on a private Xvfb.
+# Exit codes: 0 quit or -help, 2 command line or start-up error, 3 another instance runs, 4 fatal.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/scripts/setup.sh"
@@ -7,4 +10,33 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 build="$root/build/release"
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVESK_BUILD_TESTS=OFF >/dev/null
 cmake --build "$build" --parallel "$(nproc)" --target sorvel
-exec "$build/products/sorvel/sorvel" "$@"
+
+arguments=("$@")
+has() {
+  local wanted=$1 argument
+  for argument in "${arguments[@]}"; do [ "$argument" = "$wanted" ] && return 0; done
+  return 1
+}
+has -project || arguments+=(-project "$HOME/sorvel_project")
+has -subnet || arguments+=(-subnet 127.0.0.0)
+
+if [ -z "${DISPLAY:-}" ]; then
+  . "$root/scripts/private_display.sh"
+  if [ -n "${DISPLAY:-}" ]; then
+    echo "No X display: the server runs on a private Xvfb, $DISPLAY (see it with: DISPLAY=$DISPLAY xwininfo -root -tree)."
+  else
+    echo "No X display and no free display number for a private Xvfb: the server starts without windows." >&2
+  fi
+fi
+# Not exec: the private Xvfb is stopped when the server has ended (private_display.sh's exit trap). A stop
+# asked of this script goes to the server, which shuts down in order.
+"$build/products/sorvel/sorvel" "${arguments[@]}" &
+server=$!
+trap 'kill -TERM $server 2>/dev/null || true' TERM HUP
+trap 'kill -INT $server 2>/dev/null || true' INT
+status=0
+while :; do
+  wait "$server" && status=0 || status=$?
+  kill -0 "$server" 2>/dev/null || break
+done
+exit "$status"

@@ -13,6 +13,9 @@ targets=()
 for label in "${labels[@]}"; do targets+=("test_${label#gl_}"); done
 # The UI tests start the toolkit's demo programs.
 targets+=(vglui_demo vglui_widgets_demo vglui_dialogs_demo)
+# The application's tests (the model's 5 ms synchronisation timer against its frame) carry the GL label.
+labels+=(gl_sorvel_app)
+targets+=(test_sorvel_app)
 
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVESK_SANITIZE=thread -DVESK_BUILD_TESTS=ON >/dev/null
 cmake --build "$build" --parallel "$(nproc)" --target "${targets[@]}"

@@ -16,7 +16,7 @@ packages=(
   # --no-install-recommends leaves out: ImageMagick's EXR coder (-extra), tkinter as the clipboard's other
   # application, unzip as a second archive reader, the time zones the clock tests switch to
   imagemagick libmagickcore-6.q16-6-extra ffmpeg python3 python3-tk xvfb iproute2 python3-opencv
-  python3-scipy python3-numpy librsvg2-bin xdotool unzip tzdata
+  python3-scipy python3-numpy librsvg2-bin xdotool x11-utils unzip tzdata
 )
 # The benchmarks' C++ peers, only for scripts/run_benchmarks.sh (the test build does not build the benchmarks).
 if [ "${VESK_SETUP_BENCH:-}" = 1 ]; then packages+=(libopencv-dev liblbfgspp-dev); fi

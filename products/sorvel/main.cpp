@@ -12,8 +12,20 @@
 
 #include <cstdio>
 
+#if SORVEL_KEEP_GL_DRIVER_LOADED
+#include <dlfcn.h>
+#endif
+
 int main(int argc, char** argv)
 {
+#if SORVEL_KEEP_GL_DRIVER_LOADED
+    // Sanitizer builds: Mesa's software driver stays mapped to the end of the process, so that LeakSanitizer
+    // names its allocations (the test suppressions cover Mesa) instead of an unknown module.
+    for (const char* path : {"/usr/lib/x86_64-linux-gnu/dri/swrast_dri.so", "swrast_dri.so"}) {
+        if (::dlopen(path, RTLD_NOW | RTLD_NODELETE) != nullptr)
+            break;
+    }
+#endif
     // First of all, so that a stop asked for during start-up still ends in an orderly shutdown.
     sorvel::install_quit_signals();
 

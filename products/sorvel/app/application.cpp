@@ -1,6 +1,7 @@
 #include "products/sorvel/app/application.h"
 
 #include "products/sorvel/app/shutdown.h"
+#include "products/sorvel/project/data.h"
 #include "products/sorvel/project/sorvel_data.h"
 
 #include "vesk/core/directory_manager.h"
@@ -123,15 +124,20 @@ bool application::init(const application_options& options)
     controller_->init();
     std::error_code ec;
     const bool has_default_project = std::filesystem::exists(options_.default_project, ec);
-    bool loaded = true;
-    if (has_default_project) {
-        loaded = model_->load(options_.default_project);
-    } else {
-        // A first start: this server is the Display Master, so its UI shows.
+    const bool loaded = !has_default_project || model_->load(options_.default_project);
+    // A first start, or a project that was refused: this server runs as the Display Master of an empty project,
+    // so that its UI shows and the user can choose what to do.
+    if (!has_default_project) {
         model_->local_data().sorvel_type = sorvel_type_display_master;
         vesk::log_info << "No default project " << options_.default_project
                        << " yet: this server starts as Display Master; the project is saved there at exit."
                        << vesk::log_end();
+    } else if (!loaded) {
+        model_->local_data().sorvel_type = sorvel_type_display_master;
+        vesk::log_warning << "The default project " << options_.default_project
+                          << " was refused: this server runs an empty project as Display Master, and leaves the "
+                             "file as it is at exit."
+                          << vesk::log_end();
     }
     const int32_t type = model_->local_data().sorvel_type;
     if ((type != sorvel_type_controller && type != sorvel_type_display_master) || options_.no_gui)
@@ -207,12 +213,12 @@ void application::timer_update_sync()
 
 bool application::accurate_vsync() const
 {
-    return false;
+    return model_->get_data().settings().accurate_vsync;
 }
 
 double application::vsync_frames_per_second() const
 {
-    return 60.0;
+    return model_->get_data().settings().vsync_fps;
 }
 
 main_loop_client application::loop_client()

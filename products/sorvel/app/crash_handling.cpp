@@ -17,6 +17,7 @@
 #include <cstring>
 #include <exception>
 #include <mutex>
+#include <thread>
 
 #include <execinfo.h>
 #include <fcntl.h>
@@ -47,6 +48,7 @@ std::atomic<int> crash_exception_count{0};
 std::atomic<int> crash_max_exceptions{0};
 std::atomic<bool> crash_restart{false};
 std::atomic<bool> crash_restart_once{true};
+std::atomic<bool> crash_log_available{true};
 
 std::mutex crash_endings_mutex;
 crash_endings crash_current_endings;
@@ -307,26 +309,55 @@ extern "C" void crash_on_best_effort_timeout(int)
     ::_exit(exit_fatal);
 }
 
-// After the report file: the log, the event log and the ending, bounded in time.
-[[noreturn]] void crash_finish_after_fault(const char* text)
+// The reporter: a thread that waits for the text of a fault on a pipe and reports it in a normal context
+// (the log and the event log allocate and lock, which a signal handler must not). The faulting thread writes
+// the text and waits; the reporter ends the process. -1: no reporter (the handler then ends the process).
+std::atomic<int> crash_reporter_pipe{-1};
+
+void crash_reporter_main(int read_end)
+{
+    crash_text message;
+    for (;;) {
+        const ssize_t got = ::read(read_end, message.text, sizeof message.text);
+        if (got > 0)
+            break;
+        if (got < 0 && errno == EINTR)
+            continue;
+        return; // the write end is gone: nothing to report any more
+    }
+    message.text[sizeof message.text - 1] = '\0';
+    report_exception(message.text, false);
+    ::_exit(exit_fatal);
+}
+
+// After the report file: the log, the event log and the ending, on the reporter thread and bounded in time;
+// the faulting thread only writes the text to the reporter's pipe and waits, which is safe in a handler.
+[[noreturn]] void crash_finish_after_fault(const crash_text& text)
 {
     struct sigaction timeout {};
     timeout.sa_handler = crash_on_best_effort_timeout;
     sigemptyset(&timeout.sa_mask);
     ::sigaction(SIGALRM, &timeout, nullptr);
     ::alarm(crash_best_effort_seconds);
-    report_exception(text, false);
-    ::_exit(exit_fatal);
+    const int reporter = crash_reporter_pipe.load();
+    if (!crash_log_available.load() || reporter < 0 || ::write(reporter, text.text, text.length + 1) <= 0)
+        ::_exit(exit_fatal);
+    for (;;) {
+        const timespec pause{1, 0};
+        ::nanosleep(&pause, nullptr);
+    }
 }
 
 extern "C" void crash_on_fault_signal(int signal_number, siginfo_t* info, void* context)
 {
     crash_report_mutex.lock();
-    const auto address = reinterpret_cast<uintptr_t>(info != nullptr ? info->si_addr : nullptr);
+    // A signal sent by a process (kill, raise) carries no faulting address: the fields hold the sender.
+    const bool sent = info == nullptr || info->si_code <= 0;
+    const auto address = sent ? uintptr_t{0} : reinterpret_cast<uintptr_t>(info->si_addr);
     bool writing = false;
 #if defined(__x86_64__)
     // The page-fault error code: bit 1 set for a write.
-    if (context != nullptr && signal_number == SIGSEGV)
+    if (!sent && context != nullptr && signal_number == SIGSEGV)
         writing = (static_cast<ucontext_t*>(context)->uc_mcontext.gregs[REG_ERR] & 2) != 0;
 #else
     static_cast<void>(context);
@@ -338,8 +369,16 @@ extern "C" void crash_on_fault_signal(int signal_number, siginfo_t* info, void* 
     const uint32_t code = exception_code_of_signal(signal_number, signal_code, overflow);
     crash_text text;
     crash_add_report_text(text, true, code, writing, address);
-    crash_write_report(text.text, signal_number, signal_code, nullptr);
-    crash_finish_after_fault(text.text);
+    crash_text sender;
+    if (sent && info != nullptr) {
+        sender.add("sent by process ");
+        sender.add_decimal(static_cast<uint64_t>(info->si_pid));
+    }
+    crash_write_report(text.text, signal_number, signal_code, sender.length > 0 ? sender.text : nullptr);
+    // The report file is written: the lock goes to the reporter, whose ending takes it (a second thread that
+    // faults meanwhile writes its own report file first, then waits like this one).
+    crash_report_mutex.unlock();
+    crash_finish_after_fault(text);
 }
 
 void crash_on_terminate()
@@ -463,6 +502,8 @@ void crash_report_filter(const crash_record* record)
     const std::string text = crash_report_text(record);
     crash_write_report(text.c_str(), record != nullptr ? record->signal_number : 0, 0,
                        record != nullptr ? record->detail.c_str() : nullptr);
+    if (!crash_log_available.load())
+        ::_exit(exit_fatal);
     const bool can_continue = record == nullptr || !record->has_record || record->continuable;
     report_exception(record != nullptr && !record->detail.empty() ? text + "\nMessage : " + record->detail : text,
                      can_continue);
@@ -481,6 +522,11 @@ int max_exceptions()
 int exception_count()
 {
     return crash_exception_count.load();
+}
+
+void set_crash_log_available(bool available)
+{
+    crash_log_available.store(available);
 }
 
 void set_crash_restart(bool restart)
@@ -517,7 +563,13 @@ bool install_crash_handlers()
     for (const int number : {SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGABRT})
         installed = ::sigaction(number, &action, nullptr) == 0 && installed;
     std::set_terminate(crash_on_terminate);
-    return installed;
+
+    int ends[2] = {-1, -1};
+    if (crash_reporter_pipe.load() < 0 && ::pipe2(ends, O_CLOEXEC) == 0) {
+        crash_reporter_pipe.store(ends[1]);
+        std::thread(crash_reporter_main, ends[0]).detach();
+    }
+    return installed && crash_reporter_pipe.load() >= 0;
 }
 
 void set_crash_endings(crash_endings endings)

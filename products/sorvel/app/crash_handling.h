@@ -14,14 +14,15 @@
 //   a backtrace (symbol names of the executable need its exported symbols, which the build gives it).
 //
 // The signal handlers run on an alternate stack (a stack overflow still gets its report) and use only
-// async-signal-safe calls until the report file and the standard-error line are written; the log and the
-// event log are then tried on a best-effort basis, since a fault inside the log would otherwise block the
-// report.
+// async-signal-safe calls: they write the report file and the standard-error line, then hand the text through
+// a pipe to a reporter thread made at installation and wait. The reporter logs, writes the event log and ends
+// or restarts the program in a normal context. A fault inside the log or the allocator could block it: after
+// ten seconds an alarm ends the process with exit_fatal all the same, the report file being written already.
 //
-// Counters are atomics: two threads reporting at the same moment count two exceptions, and exactly one of
-// them takes the terminating path when the count passes the limit. crash_report_mutex (a lock of this file,
-// re-entrant for its holder, safe in signal handlers) is held while a report is written: a second thread
-// that faults meanwhile waits until the first report is finished, which ends the process, so no fault ends
+// Counters are atomics: two threads reporting at the same moment each get a count of their own, none is lost.
+// crash_report_mutex (a lock of this file, re-entrant for its holder, safe in signal handlers) is held while a
+// report file is written and by the terminating path: a second thread that faults meanwhile writes its report
+// after the first one, and the process ends only once the report being written is finished, so no fault ends
 // the program unreported and two reports never interleave.
 //
 // Threads: report_exception and crash_report_filter on any thread; install_crash_handlers and the setters on
@@ -76,6 +77,10 @@ int max_exceptions();
 int exception_count();
 // Restart instead of exiting past the limit (the configuration's restart_on_thread_crash).
 void set_crash_restart(bool restart);
+
+// After the shutdown has destroyed the log (and while static objects go), a fault still gets its report file
+// and its line on standard error, then ends the process with exit_fatal without touching the log.
+void set_crash_log_available(bool available);
 
 // The signal handlers (on an alternate stack of the main thread) and the terminate handler. Also loads
 // what the backtrace needs, so that the first report does not allocate. True when every handler is in place.

@@ -183,8 +183,7 @@ void sorvel_model::make_media_icons()
     }
     if (!missing.empty())
         vesk::log_warning << vesk::log_module(media_system_setup_detail::module) << "Media icons not found in \""
-                          << skins << "\" (" << missing << "): those media types show a black icon\n"
-                          << vesk::log_end();
+                          << skins << "\" (" << missing << "): those media types show a black icon" << vesk::log_end();
 }
 
 void sorvel_model::register_media_filters()

@@ -216,10 +216,6 @@ void panel_wiring::update_frame()
         if (const auto& repository = monitoring::monitoring_singleton::instance()->repository_v2())
             repository->update_panel();
     }
-    if (vglui::container* table = code_profiler_window(); table && table->visible_flag()) {
-        if (const auto& v1 = monitoring::monitoring_singleton::instance()->repository_v1())
-            v1->build_panel(*table);
-    }
 }
 
 void panel_wiring::refresh_panels()
@@ -262,9 +258,10 @@ void panel_wiring::on_profiler_file_answer(const vglui::event& value)
     const bool recording = value.id - profiler_panel_id == profiler_open_recording_answer;
     chosen_profiler_file_ = value.s_value;
     profiler_file_ready_ = true;
-    vglui::event request(vglui::event_button_pressed,
+    vglui::event request(vglui::type_menu_button,
                          profiler_panel_id + (recording ? monitoring::view::profiler_view::open_recording_offset
                                                         : monitoring::view::profiler_view::load_settings_offset));
+    request.event_type = vglui::event_button_pressed;
     repository->on_ui_event(request);
     // The view took the path or did not ask (no view): either way it is not handed to a later request.
     profiler_file_ready_ = false;

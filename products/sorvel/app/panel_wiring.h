@@ -10,7 +10,8 @@
 //   Profiler .............. a profile publication of the monitoring front end's version 2 repository, its view
 //                           built into the widget "Profiler" (130003506); ids +0..+119; update_panel per frame.
 //                           Its file chooser answers later through the toolkit's file dialog (see below)
-//   Code Profiler ......... version 1's table in the widget "Code Profiler" (10003002), rebuilt while visible
+//   Code Profiler ......... version 1's table in the widget "Code Profiler" (10003002); the model's frame
+//                           rebuilds it while it is shown
 //   GPU / Network diagrams  the windows (10003402, 10003403) of the model's two monitoring diagrams, which the
 //                           model refreshes per frame
 //   Curve editor .......... the scene editor's curve editor (120001701), owned here until the scene editor
@@ -87,7 +88,7 @@ public:
 
     // The frame's panel step: the Logs window's display.
     void refresh_display();
-    // Per frame: the profiler view (while its widget is visible) and the code profiler table (while visible).
+    // Per frame: the profiler view, while its widget is visible.
     void update_frame();
     // Pushes the current values into the panels that show settings (Advanced Options).
     void refresh_panels();

@@ -55,6 +55,9 @@ sorvel_controller::sorvel_controller() = default;
 
 sorvel_controller::~sorvel_controller()
 {
+    // The model routes to the panels until they go.
+    if (model_ && model_->get_panels() == panels_.get())
+        model_->set_panels(nullptr);
     model_ = nullptr;
     application_ = nullptr;
 }
@@ -76,13 +79,21 @@ void sorvel_controller::init()
     vglui::vglui_interface* ui = vglui::vglui_interface::instance();
     ui->set_color_factors(0, {0.9333, 0.1529, 0.1568, 1.0});
     ui->set_color_factors(1, {1.0, 0.4156, 0.2235, 1.0});
+    // (The "Global" keyboard shortcuts are registered first here once the keyboard input lands.)
     ui->set_event_handler([this](const vglui::event& value) { on_ui_event(value); });
     ui->set_mouse_listener([this](const vglui::mouse_data& data) { on_mouse_data(data); });
+    ui->set_value_resolver([this](vglui::event& value) { return model_ && model_->query_event_value(value); });
+    // Slots kept in their start-up order, filled as their subsystems land: the show's timeline UI (20000000),
+    // the structured-light model callback, then the device managers.
     create_managers();
+    // Then the Mapping Manager (10500001) and the I/O Manager (10147000) panels, the scene editor's model
+    // callback and UI (120000000), the menu's application panels, colour correction (120312001) and the cue
+    // editor (70000). What exists so far is built here, the Undo Stack (120300000) among it.
     if (!panels_)
         panels_ = std::make_unique<panel_wiring>();
     panels_->build(model_->gpu_diagram(), model_->network_diagram());
     model_->set_panels(panels_.get());
+    // (The Shortcut Keys window and the input-session panel (120500000) follow once they exist.)
     // Every top-level container starts hidden; the saved layout shows what the user had open.
     for (vglui::container* window : ui->containers())
         window->set_visible(false);

@@ -79,6 +79,8 @@ public:
 
     // Keyboard and mouse messages a dialog forwards (the window layer's message numbers). The interface
     // lock mode of the model gates them: locked takes only Ctrl+left Alt+left Shift+F11, sleep also F12.
+    // What passes goes to the UI toolkit from here: the window layer's own input handler
+    // (vglui_interface::install_input_handler) stays unset, or every key and click would arrive twice.
     void handle_key_message(uint32_t message, vesk::gl::wparam_t wparam);
     void handle_mouse_message(uint32_t message, vesk::gl::wparam_t wparam, vesk::gl::lparam_t lparam,
                               int32_t client_width, int32_t client_height, int32_t window_left, int32_t window_top);

@@ -29,7 +29,7 @@ void desktop_control::keep_awake(bool awake)
     if (awake && !keep_awake_said_) {
         keep_awake_said_ = true;
         vesk::log_info << vesk::log_module(sorvel_model_detail::module)
-                       << "Keeping the system awake is not available on this desktop: the option has no effect\n"
+                       << "Keeping the system awake is not available on this desktop: the option has no effect"
                        << vesk::log_end();
     }
 }
@@ -39,7 +39,7 @@ int32_t desktop_control::lock_foreground(bool lock)
     if (lock && !lock_said_) {
         lock_said_ = true;
         vesk::log_info << vesk::log_module(sorvel_model_detail::module)
-                       << "Locking the foreground window is not available on this desktop: the option has no effect\n"
+                       << "Locking the foreground window is not available on this desktop: the option has no effect"
                        << vesk::log_end();
     }
     return 1;
@@ -51,8 +51,8 @@ void set_console_visible(bool show)
     static std::atomic<bool> said{false};
     if (!said.exchange(true))
         vesk::log_info << vesk::log_module(sorvel_model_detail::module)
-                       << (show ? "Console window: nothing to show on this platform (standard output is kept)\n"
-                                : "Console window: nothing to hide on this platform (standard output is kept)\n")
+                       << (show ? "Console window: nothing to show on this platform (standard output is kept)"
+                                : "Console window: nothing to hide on this platform (standard output is kept)")
                        << vesk::log_end();
 }
 
@@ -164,8 +164,7 @@ bool sorvel_model::load(const std::string& path, bool companions_only)
     if (path.empty()) {
         // (The file chooser that answers an empty path arrives with the file commands.)
         vesk::log_warning << vesk::log_module(detail::module)
-                          << "sorvel_model : no project file named to load; nothing was loaded\n"
-                          << vesk::log_end();
+                          << "sorvel_model : no project file named to load; nothing was loaded" << vesk::log_end();
         last_load_status_ = project_status{project_status::code::empty_path, path, "no file named"};
         return false;
     }
@@ -207,8 +206,7 @@ bool sorvel_model::load(const std::string& path, bool companions_only)
                 blocked_saves_[key] = status.message();
             vesk::log_error << vesk::log_module(detail::module) << "Project not loaded: " << status.message()
                             << ". The server runs with an empty project and will not save over \"" << path
-                            << "\" at exit; repair or replace the file, then load it again\n"
-                            << vesk::log_end();
+                            << "\" at exit; repair or replace the file, then load it again" << vesk::log_end();
         }
     }
 
@@ -273,7 +271,7 @@ bool sorvel_model::save_at_exit(const std::string& path)
     }
     if (reason) {
         vesk::log_error << vesk::log_module(detail::module) << "Exit save of \"" << path
-                        << "\" skipped: its load failed (" << *reason << "); the file is kept as it was\n"
+                        << "\" skipped: its load failed (" << *reason << "); the file is kept as it was"
                         << vesk::log_end();
         return false;
     }

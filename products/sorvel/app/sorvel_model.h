@@ -19,8 +19,9 @@
 // slot in its place, so that later subsystems fill it without reordering. Node graphs evaluate on demand.
 //
 // Threads: everything on the main thread, except
-//   - timer_update_sync, on the application's 5 ms synchronisation timer: it touches only is_main_role_ and
-//     is_time_master_, under state_mutex_ (and the time engine, which guards itself);
+//   - timer_update_sync, on the application's 5 ms synchronisation timer: of the model's state it touches only
+//     is_main_role_ and is_time_master_, under state_mutex_, besides its own send time (the time engine
+//     guards itself);
 //   - get_network_activity, also on the "Network Activity" diagram's timer thread (its readings have a lock
 //     of their own);
 //   - is_master and is_time_master, from any thread (under state_mutex_).
@@ -64,7 +65,7 @@ namespace sorvel {
 class views;
 class data;
 class sorvel_data;
-class sorvel_output;
+struct sorvel_output;
 class remote_connexion;
 
 // The counters of one network interface, as the network activity reads them.
@@ -418,7 +419,9 @@ private:
     void register_media_filters();
     uint64_t now_ms() const;
     int64_t fade_now_ms() const;
-    void log_repeated_warning(const std::string& text);
+    // Logs a WARNING that a frame step would repeat every frame: the first time, then at most once per period
+    // with the repeated-report note; true when it was logged.
+    bool log_repeated_warning(const std::string& text);
 
     // The 25 steps of timer_update.
     void update_linked_outputs();
@@ -497,7 +500,6 @@ private:
     uint64_t profiler_panel_timer_ms_ = 0;
     bool profiler_panel_timer_started_ = false;
     uint64_t last_repeated_warning_ms_ = 0;
-    uint64_t repeated_warning_count_ = 0;
     bool repeated_warning_logged_ = false;
     std::vector<const char*> last_update_steps_;
     std::vector<int32_t> linked_outputs_;

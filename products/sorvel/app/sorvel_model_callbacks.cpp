@@ -17,8 +17,6 @@
 namespace sorvel {
 
 namespace sorvel_model_callbacks_detail {
-constexpr const char* module = "sorvel.model";
-
 // One number of a file of /sys/class/net; false when it cannot be read or is not a number.
 bool read_sys_number(const std::string& path, int64_t& out)
 {

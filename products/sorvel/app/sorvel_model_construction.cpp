@@ -23,8 +23,6 @@
 namespace sorvel {
 
 namespace sorvel_model_construction_detail {
-constexpr const char* module = "sorvel.model";
-
 // The name this server has in the cluster and in the project: the cluster setting's name when one is given
 // (several servers on one machine, tests), else the computer's host name; lower case either way.
 std::string local_server_name_of(const vesk::socket::network_communication_settings& cluster)
@@ -148,18 +146,18 @@ void sorvel_model::complete_construction()
     auto* nvapi = platform::nvidia::nvapi_wrapper::instance();
     const std::string version = nvapi->get_driver_version();
     if (!version.empty()) {
-        vesk::log_info << "GPU Driver Version : " << version << "\n" << vesk::log_end();
+        vesk::log_info << "GPU Driver Version : " << version << "" << vesk::log_end();
         const std::string profile = nvapi->get_global_profiles();
         if (profile.find(platform::nvidia::expected_profile_name) != std::string::npos)
-            vesk::log_info << "GPU Driver Current Profile : " << profile << "\n" << vesk::log_end();
+            vesk::log_info << "GPU Driver Current Profile : " << profile << "" << vesk::log_end();
         else
             vesk::log_warning << "GPU Driver Current Profile : " << profile
-                              << " - should be set to : " << platform::nvidia::expected_profile_name << "\n"
+                              << " - should be set to : " << platform::nvidia::expected_profile_name << ""
                               << vesk::log_end();
         if (nvapi->is_triple_buffering_enabled())
-            vesk::log_info << "GPU triple buffering is active.\n" << vesk::log_end();
+            vesk::log_info << "GPU triple buffering is active." << vesk::log_end();
         else
-            vesk::log_warning << "GPU triple buffering is NOT active.\n" << vesk::log_end();
+            vesk::log_warning << "GPU triple buffering is NOT active." << vesk::log_end();
     }
 
     // 14. (The DMX manager's Art-Net node names, once it exists.)

@@ -66,7 +66,11 @@ enum own_id : int32_t {
     restart = 327,
     shutdown = 329,
     hide_network_ui = 330,
+    apply_on_connected_systems = 343,     // the project chooser's switch
+    apply_on_connected_systems_new = 353, // the new-project dialog's
+    apply_and_restart = 335,
     show_network_ui = 338,
+    apply_and_restart_new = 354,
     undo_recording_toggle = 602,
     show_assigned_displays = 36004,
     commit_question = 39220,
@@ -250,7 +254,8 @@ bool sorvel_model::is_os_level_event(int32_t id)
 {
     // Beside the operating system's commands: the restart (327) and "Apply & Restart" (335, 354), which start
     // a program on this machine.
-    return is_os_command_event_id(id) || id == sme::restart || id == 335 || id == 354;
+    return is_os_command_event_id(id) || id == sme::restart || id == sme::apply_and_restart ||
+           id == sme::apply_and_restart_new;
 }
 
 bool sorvel_model::is_path_event(int32_t id)
@@ -441,8 +446,12 @@ bool sorvel_model::route_event(vglui::event& value, bool local)
         id < panel_wiring::advanced_options_id + panel_wiring::advanced_options_id_count) {
         if (panels_)
             panels_->route_event(value);
-        if (id == sme::advanced_options_follow_up_source && vglui::vglui_interface::exists())
-            vglui::vglui_interface::instance()->post_event(vglui::event(42, sme::advanced_options_follow_up));
+        if (id == sme::advanced_options_follow_up_source && vglui::vglui_interface::exists()) {
+            vglui::event follow_up;
+            follow_up.event_type = 42;
+            follow_up.id = sme::advanced_options_follow_up;
+            vglui::vglui_interface::instance()->post_event(follow_up);
+        }
         return true;
     }
     if (id >= panel_wiring::logs_window_id && id < panel_wiring::logs_window_id + panel_wiring::logs_id_count) {
@@ -649,6 +658,8 @@ void sorvel_model::apply_own_event(vglui::event& value, bool local)
             unbuilt_handler("support dialog", value);
         }
         return;
+    case sme::apply_on_connected_systems:
+    case sme::apply_on_connected_systems_new: apply_on_connected_systems_ = value.b_value; return;
     default: break;
     }
     if (sme::is_project_chooser_id(value.id)) {

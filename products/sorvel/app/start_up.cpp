@@ -239,6 +239,16 @@ void start_show_splash()
     splash->show();
 }
 
+// The event log's socket from the key store (key project_key_name + "\\EventLog", string "socket_path"): a
+// machine whose syslog listens elsewhere, or a test that listens itself. Unset: /dev/log.
+void start_read_event_log_setting()
+{
+    const auto path = vesk::system::registry_store::read_string(
+        vesk::system::registry_root::local_machine, std::string(project_key_name) + "\\EventLog", "socket_path");
+    if (path && !path->empty())
+        vesk::system::event_log::set_socket_path(*path);
+}
+
 // Settings of the model that come from the key store: the ports, so that several servers (and tests) run on
 // one machine. Key: project_key_name + "\\Ports"; DWORD values named after the settings.
 sorvel_model_settings start_model_settings()
@@ -380,6 +390,7 @@ int run_program(const start_options& options)
     }
     const bool temporary_made = start_register_folders(choice.folder);
 
+    start_read_event_log_setting();
     const std::string starting = std::string(vesk::log_manager::version_text) + " is starting";
     vesk::log_info << starting << vesk::log_end();
     if (!start_log_is_writable()) {
@@ -463,6 +474,7 @@ int run_program(const start_options& options)
     const int loop_code = run_main_loop(client, &main_timer);
 
     run_shutdown(make_shutdown_list([] { app.reset(); }));
+    set_crash_log_available(false);
     vesk::log_manager::destroy();
     return loop_code == 0 ? exit_quit : loop_code;
 }

@@ -1,24 +1,38 @@
-// Starts the real server binary on a project folder of its own, then stops it as a user would; and starts
-// it as users and attackers would get it wrong: bad arguments, unusable folders, a full disk, broken pipes.
+// Starts the real server binary on a private X display, with its own home, configuration, lock folder,
+// project folder and ports, then stops it as a user would; and starts it as users and attackers would get it
+// wrong: a second instance, bad arguments, unusable folders, a damaged default project, a full disk, broken
+// pipes, a fault.
+//
+// Exit codes (products/sorvel/app/exit_codes.h): 0 quit or "-help", 2 command line or start-up error,
+// 3 another instance, 4 fatal.
 #include "tests/support/test_support.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
+#include <cstring>
 #include <filesystem>
 #include <functional>
+#include <map>
+#include <memory>
 #include <regex>
 #include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include <arpa/inet.h>
 #include <fcntl.h>
 #include <grp.h>
+#include <netinet/in.h>
+#include <poll.h>
 #include <sched.h>
 #include <sys/mount.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -136,6 +150,13 @@ public:
         });
         return ended;
     }
+    // True once it has ended (does not wait).
+    bool wait_exit_now()
+    {
+        if (!exited_)
+            exited_ = ::waitpid(pid_, &status_, WNOHANG) == pid_;
+        return exited_;
+    }
     bool exited_cleanly() const { return exited_ && WIFEXITED(status_) && WEXITSTATUS(status_) == 0; }
     int exit_code() const { return exited_ && WIFEXITED(status_) ? WEXITSTATUS(status_) : -1; }
     // "exit code N" or "signal N", for messages.
@@ -176,7 +197,7 @@ std::vector<std::string> lines_of(const std::string& text)
     return lines;
 }
 
-// True when the texts appear in the lines in this order (other lines may stand between them).
+// True when the log lines hold the texts in this order (other lines may stand between them).
 bool in_order(const std::vector<std::string>& lines, const std::vector<std::string>& texts)
 {
     size_t next = 0;
@@ -188,63 +209,291 @@ bool in_order(const std::vector<std::string>& lines, const std::vector<std::stri
     return next == texts.size();
 }
 
-class sorvel_server : public ::testing::Test {
-protected:
-    void SetUp() override { fs::create_directory(run_folder()); }
-
-    std::string run_folder() const { return dir_.file("run"); }
-    // A lock folder of its own, so the guard never meets a server the user runs on this machine.
-    std::vector<std::string> environment() const
-    {
-        return {"XDG_RUNTIME_DIR=" + run_folder(), "HOME=" + dir_.path().string()};
+// The index of the first standard-output line that starts with the text, from `from` on; npos when none.
+size_t find_line(const std::vector<std::string>& lines, const std::string& start, size_t from = 0)
+{
+    for (size_t i = from; i < lines.size(); ++i) {
+        if (lines[i].rfind(start, 0) == 0)
+            return i;
     }
+    return std::string::npos;
+}
 
-    test::temp_dir dir_;
+std::vector<std::string> files_of(const fs::path& folder)
+{
+    std::vector<std::string> names;
+    std::error_code ec;
+    for (const auto& entry : fs::recursive_directory_iterator(folder, ec))
+        names.push_back(entry.path().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// The X display of this test program alone: Xvfb picks a free display number and writes it to a pipe.
+class private_display {
+public:
+    private_display()
+    {
+        int ends[2] = {-1, -1};
+        if (::pipe(ends) != 0)
+            return;
+        pid_ = ::fork();
+        if (pid_ == 0) {
+            ::close(ends[0]);
+            const int devnull = ::open("/dev/null", O_WRONLY);
+            ::dup2(devnull, 1);
+            ::dup2(devnull, 2);
+            const std::string fd = std::to_string(ends[1]);
+            ::execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1920x1080x24", "-nolisten", "tcp",
+                     static_cast<char*>(nullptr));
+            ::_exit(127);
+        }
+        ::close(ends[1]);
+        std::string number;
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (pid_ > 0 && number.find('\n') == std::string::npos && std::chrono::steady_clock::now() < end) {
+            pollfd watched{ends[0], POLLIN, 0};
+            if (::poll(&watched, 1, 200) <= 0)
+                continue;
+            char buffer[16];
+            const ssize_t got = ::read(ends[0], buffer, sizeof buffer);
+            if (got <= 0)
+                break;
+            number.append(buffer, static_cast<size_t>(got));
+        }
+        ::close(ends[0]);
+        if (number.find('\n') != std::string::npos)
+            name_ = ":" + number.substr(0, number.find('\n'));
+    }
+    ~private_display()
+    {
+        if (pid_ > 0) {
+            ::kill(pid_, SIGTERM);
+            ::waitpid(pid_, nullptr, 0);
+        }
+    }
+    const std::string& name() const { return name_; }
+
+private:
+    pid_t pid_ = -1;
+    std::string name_;
 };
 
-TEST_F(sorvel_server, starts_logs_refuses_a_second_instance_and_stops_on_sigterm)
+// The named top-level windows of a display with their map state ("IsViewable", "IsUnMapped"), by name,
+// read with xwininfo.
+std::map<std::string, std::string> window_states(const std::string& display)
+{
+    std::map<std::string, std::string> states;
+    const std::string tree = test::command_output("DISPLAY=" + display + " xwininfo -root -children 2>/dev/null");
+    const std::regex child(R"re(^\s*(0x[0-9a-f]+) "([^"]+)":)re");
+    for (const auto& line : lines_of(tree)) {
+        std::smatch match;
+        if (!std::regex_search(line, match, child))
+            continue;
+        const std::string info =
+            test::command_output("DISPLAY=" + display + " xwininfo -id " + match[1].str() + " 2>/dev/null");
+        const auto at = info.find("Map State: ");
+        if (at != std::string::npos)
+            states[match[2].str()] = info.substr(at + 11, info.find('\n', at) - at - 11);
+    }
+    return states;
+}
+
+// A datagram socket standing in for syslog: the server's event log writes to it (its key-store setting).
+class syslog_listener {
+public:
+    explicit syslog_listener(const std::string& path) : path_(path)
+    {
+        fd_ = ::socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        if (fd_ < 0 || path.size() >= sizeof address.sun_path)
+            return;
+        std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
+        if (::bind(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+            ::close(fd_);
+            fd_ = -1;
+        }
+    }
+    ~syslog_listener()
+    {
+        if (fd_ >= 0)
+            ::close(fd_);
+    }
+    // Everything received so far, one entry a line.
+    const std::string& received()
+    {
+        char buffer[4096];
+        for (ssize_t got; fd_ >= 0 && (got = ::recv(fd_, buffer, sizeof buffer, 0)) > 0;)
+            text_ += std::string(buffer, static_cast<size_t>(got)) + "\n";
+        return text_;
+    }
+
+private:
+    std::string path_;
+    int fd_ = -1;
+    std::string text_;
+};
+
+// A free TCP and UDP port of the loopback (both bound at once, then released).
+int free_port()
+{
+    for (int attempt = 0; attempt < 20; ++attempt) {
+        const int tcp = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof address;
+        int port = -1;
+        if (::bind(tcp, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
+            ::getsockname(tcp, reinterpret_cast<sockaddr*>(&address), &length) == 0) {
+            const int udp = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+            if (::bind(udp, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0)
+                port = ntohs(address.sin_port);
+            ::close(udp);
+        }
+        ::close(tcp);
+        if (port > 0)
+            return port;
+    }
+    return -1;
+}
+
+// The shutdown's standard-output lines, in their order.
+const std::vector<std::string> shutdown_lines = {
+    "Singleton - color_correction_interface - release cuda resources",
+    "~application() duration : ",
+    "Singleton - color_correction_interface - destruction",
+    "Singleton - Varnix - destruction",
+    "Singleton - Dravo - destruction",
+    "Singleton - optitrack manager - unregister listener",
+    "Singleton - input_device_manager - destruction",
+    "Singleton - audio_analysis_interface - destruction",
+    "Singleton - audio_device_manager - destruction",
+    "Singleton - asio_driver_manager - destruction",
+    "Singleton - artnet - destruction",
+    "Singleton - midi_interface - destruction",
+    "Singleton - matrix_switcher_device_manager - destruction",
+    "Singleton - projector_device_manager - destruction",
+    "Singleton - light_sensor_config - destruction",
+    "Singleton - mappable_io_module_manager - destruction",
+    "Releasing Automation Plugins",
+    "Sorvel - quit - done",
+};
+
+class sorvel_server : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { display_ = new private_display(); }
+    static void TearDownTestSuite()
+    {
+        delete display_;
+        display_ = nullptr;
+    }
+
+    void SetUp() override
+    {
+        if (display_->name().empty())
+            GTEST_SKIP() << test::missing_program("Xvfb", "xvfb");
+        fs::create_directory(run_folder());
+        fs::create_directories(config_folder() + "/vesk");
+        registry_keys_ = "  <key root=\"HKEY_LOCAL_MACHINE\" name=\"Software\\Qel\\software\\sorvel\\Ports\">\n";
+        for (const char* name : {"cluster_udp_port", "tcp_port", "udp_port", "first_tcp_port", "show_control_port",
+                                 "hovrane_port", "hovrane_reply_port", "log_port", "remote_port", "network_log_port"})
+            registry_keys_ += "    <value name=\"" + std::string(name) + "\" type=\"dword\">" +
+                              std::to_string(free_port()) + "</value>\n";
+        registry_keys_ += "  </key>\n";
+        registry_keys_ += "  <key root=\"HKEY_LOCAL_MACHINE\" name=\"Software\\Qel\\software\\sorvel\\EventLog\">\n"
+                          "    <value name=\"socket_path\" type=\"string\">" +
+                          dir_.file("syslog") + "</value>\n  </key>\n";
+        write_registry("");
+        syslog_ = std::make_unique<syslog_listener>(dir_.file("syslog"));
+    }
+
+    // The key store of this test: the ports, and more keys when given.
+    void write_registry(const std::string& more_keys)
+    {
+        test::write_file(config_folder() + "/vesk/registry.xml",
+                         "<registry>\n" + registry_keys_ + more_keys + "</registry>\n");
+    }
+
+    std::string run_folder() const { return dir_.file("run"); }
+    std::string config_folder() const { return dir_.file("config_home"); }
+    // A lock folder, a configuration and a display of this test, so nothing meets what the user runs here.
+    std::vector<std::string> environment() const
+    {
+        return {"XDG_RUNTIME_DIR=" + run_folder(), "HOME=" + dir_.path().string(), "XDG_CONFIG_HOME=" + config_folder(),
+                "DISPLAY=" + display_->name()};
+    }
+    // Waits for the server's "running" log line in the project (the runs-th one, when the project has run
+    // before); false when the server ended first.
+    static bool wait_running(server_process& server, const fs::path& project, size_t runs = 1)
+    {
+        const std::string running = " : Sorvel is running in the project folder ";
+        return wait_until([&] {
+                   const std::string logs = all_logs(project / "logs");
+                   size_t found = 0;
+                   for (size_t at = logs.find(running); at != std::string::npos; at = logs.find(running, at + 1))
+                       ++found;
+                   return found >= runs || server.wait_exit_now();
+               }) &&
+               !server.wait_exit_now();
+    }
+
+    static inline private_display* display_ = nullptr;
+    test::temp_dir dir_;
+    std::string registry_keys_;
+    std::unique_ptr<syslog_listener> syslog_;
+};
+
+TEST_F(sorvel_server, starts_refuses_a_second_instance_with_3_and_stops_on_sigterm_in_order)
 {
     const fs::path project = dir_.path() / "show";
     server_process server({{"-project", project.string()}, environment(), dir_.file("first")});
     ASSERT_TRUE(server.started());
-    // Logged once the server holds the single-instance guard.
-    ASSERT_TRUE(wait_until([&] {
-        return all_logs(project / "logs").find(" : Sorvel is running in the project folder ") != std::string::npos;
-    })) << server.output()
-        << server.error();
+    ASSERT_TRUE(wait_running(server, project)) << server.how_it_ended() << "\n" << server.output() << server.error();
     for (const char* folder : {"config", "content", "logs", "models", "plugins", "tmp", "dravo", "monitoring"})
         EXPECT_TRUE(fs::is_directory(project / folder)) << folder;
+    // A first start has no default project: it says so and runs as Display Master.
+    EXPECT_NE(all_logs(project / "logs").find("No default project config/default_save.sdx yet"), std::string::npos);
+    // Its windows on the display: the main window shown, the hidden "dummy" that shares its GL objects not.
+    const auto windows = [this] { return window_states(display_->name()); };
+    const auto shown = windows();
+    EXPECT_EQ(shown.count("Sorvel"), 1u) << server.output();
+    EXPECT_EQ(shown.count("Sorvel") ? shown.at("Sorvel") : "", "IsViewable");
+    EXPECT_EQ(shown.count("dummy") ? shown.at("dummy") : "", "IsUnMapped");
 
-    // A refused second instance checks the guard before anything else: it makes no project folder and no
-    // log file, neither in a project of its own nor in the running one.
-    const auto log_files = [&] {
-        size_t count = 0;
-        for (const auto& entry : fs::directory_iterator(project / "logs")) {
-            static_cast<void>(entry);
-            ++count;
-        }
-        return count;
-    };
-    const size_t first_log_files = log_files();
+    // A refused second instance checks the guard before anything else: it makes no folder, no log file and no
+    // window, neither in a project of its own nor in the running one.
+    const auto before = files_of(project);
     const fs::path other = dir_.path() / "other_show";
     for (const auto& second_project : {other, project}) {
         server_process second({{"-project", second_project.string()}, environment(), dir_.file("second")});
         ASSERT_TRUE(second.started());
         ASSERT_TRUE(second.wait_exit());
-        EXPECT_EQ(second.exit_code(), 1) << second.how_it_ended();
+        EXPECT_EQ(second.exit_code(), 3) << second.how_it_ended();
         EXPECT_NE(second.error().find("Another instance of Sorvel is already running, please close/kill it first."),
                   std::string::npos)
             << second.error();
+        EXPECT_EQ(second.output().find("Aero state was"), std::string::npos) << second.output();
     }
     EXPECT_FALSE(fs::exists(other));
-    EXPECT_EQ(log_files(), first_log_files);
+    EXPECT_EQ(files_of(project), before);
+    EXPECT_EQ(windows(), shown);
 
     server.signal(SIGTERM);
     ASSERT_TRUE(server.wait_exit());
-    EXPECT_TRUE(server.exited_cleanly()) << server.exit_code() << server.error();
-    EXPECT_NE(server.output().find("Sorvel - quit - done\n"), std::string::npos) << server.output();
+    EXPECT_EQ(server.exit_code(), 0) << server.how_it_ended() << "\n" << server.error();
 
-    // The first server's log file: its lines in order, every line in the log format.
+    // Standard output: the shutdown lines in their order, "quit - done" last.
+    const auto output = lines_of(server.output());
+    size_t at = 0;
+    for (const auto& line : shutdown_lines) {
+        at = find_line(output, line, at);
+        ASSERT_NE(at, std::string::npos) << "missing or out of order: " << line << "\n" << server.output();
+    }
+    EXPECT_EQ(output.back(), "Sorvel - quit - done");
+
+    // The log: its lines in order, every line in the log format.
     std::string first_log;
     for (const auto& entry : fs::directory_iterator(project / "logs")) {
         const auto text = test::read_file(entry.path().string());
@@ -252,29 +501,168 @@ TEST_F(sorvel_server, starts_logs_refuses_a_second_instance_and_stops_on_sigterm
             first_log = text;
     }
     const auto lines = lines_of(first_log);
-    EXPECT_TRUE(in_order(lines, {"Sorvel 10.3.9639", "Beginning of log file.", "Sorvel 10.3.9639 is starting",
-                                 "Sorvel is running in the project folder " + project.string() + "/",
-                                 "Sorvel 10.3.9639 is shutting down"}))
+    EXPECT_TRUE(
+        in_order(lines, {"Sorvel 10.3.9639", "Beginning of log file.", "Sorvel 10.3.9639 is starting",
+                         "Sorvel is running in the project folder " + project.string() + "/ (from the command line)",
+                         "Sorvel 10.3.9639 is shutting down"}))
         << first_log;
     const std::regex line_format(
         R"(\[global[^\]]*\] - (INFO|WARNING|ERROR|ANDROID) - \d{4}/\d\d/\d\d - \d\d:\d\d:\d\d : .*)");
-    for (const auto& line : lines)
-        EXPECT_TRUE(std::regex_match(line, line_format)) << line;
+    // Every entry starts with its header; a message of several lines continues on the lines after it.
+    for (const auto& line : lines) {
+        if (!line.empty() && line[0] == '[') {
+            EXPECT_TRUE(std::regex_match(line, line_format)) << line;
+        }
+    }
+
+    // The start and the end in the event log, under the source "Sorvel".
+    const std::string events = syslog_->received();
+    const size_t started = events.find(" Sorvel[");
+    EXPECT_NE(events.find("Sorvel 10.3.9639 is starting"), std::string::npos) << events;
+    EXPECT_GT(events.find("Sorvel 10.3.9639 is shutting down"), events.find("Sorvel 10.3.9639 is starting")) << events;
+    EXPECT_NE(started, std::string::npos) << events;
+
+    // The exit saved the default project; the temporary folder this run made is gone.
+    EXPECT_TRUE(fs::is_regular_file(project / "config/default_save.sdx"));
+    EXPECT_FALSE(fs::exists(project / "tmp"));
 }
 
-TEST_F(sorvel_server, without_a_project_option_uses_the_home_folder_and_stops_on_ctrl_c)
+TEST_F(sorvel_server, a_restart_loads_the_saved_project_and_keeps_a_temporary_folder_it_did_not_make)
 {
-    server_process server({{}, environment(), dir_.file("home")});
+    const fs::path project = dir_.path() / "show";
+    for (int run = 0; run < 2; ++run) {
+        if (run == 1) {
+            fs::create_directories(project / "tmp");
+            test::write_file((project / "tmp/user_file").string(), "kept");
+        }
+        server_process server({{"-project", project.string(), "-no_splash"}, environment(), dir_.file("restart")});
+        ASSERT_TRUE(server.started());
+        ASSERT_TRUE(wait_running(server, project, run + 1)) << server.how_it_ended() << "\n" << server.error();
+        server.signal(SIGINT);
+        ASSERT_TRUE(server.wait_exit());
+        EXPECT_EQ(server.exit_code(), 0) << server.how_it_ended() << "\n" << server.error();
+    }
+    EXPECT_EQ(test::read_file((project / "tmp/user_file").string()), "kept");
+    const std::string logs = all_logs(project / "logs");
+    // Only the first run found no project.
+    const size_t first = logs.find("No default project");
+    EXPECT_NE(first, std::string::npos);
+    EXPECT_EQ(logs.find("No default project", first + 1), std::string::npos);
+}
+
+// Without "-project" the key store chooses the folder, else the folder the server starts in.
+TEST_F(sorvel_server, the_project_folder_comes_from_the_command_line_the_key_store_or_the_launch_folder)
+{
+    const std::string launch = dir_.file("launch");
+    fs::create_directories(launch);
+    const std::string projects = dir_.file("projects");
+    const std::string key_store = "  <key root=\"HKEY_LOCAL_MACHINE\" name=\"Software\\Qel\\software\\sorvel\">\n"
+                                  "    <value name=\"ProjectsDir\" type=\"string\">" +
+                                  projects +
+                                  "</value>\n"
+                                  "    <value name=\"CurrentProject\" type=\"string\">tour</value>\n"
+                                  "  </key>\n";
+    struct folder_case {
+        const char* label;
+        std::vector<std::string> arguments;
+        std::string keys;
+        std::string folder;
+        const char* origin;
+    };
+    const folder_case cases[] = {
+        {"nothing set: the launch folder", {}, "", launch, "the launch folder"},
+        {"the key store", {}, key_store, projects + "/tour", "the key store"},
+        {"-project wins over the key store",
+         {"-project", dir_.file("explicit")},
+         key_store,
+         dir_.file("explicit"),
+         "the command line"},
+    };
+    for (const auto& c : cases) {
+        write_registry(c.keys);
+        auto arguments = c.arguments;
+        arguments.push_back("-no_splash");
+        server_process server(
+            {arguments, environment(), dir_.file("folder"), [&launch] { return ::chdir(launch.c_str()) == 0; }});
+        ASSERT_TRUE(server.started());
+        ASSERT_TRUE(wait_running(server, c.folder)) << c.label << ": " << server.how_it_ended() << "\n"
+                                                    << server.error();
+        EXPECT_NE(all_logs(fs::path(c.folder) / "logs")
+                      .find(" : Sorvel is running in the project folder " + c.folder + "/ (from " + c.origin + ")\n"),
+                  std::string::npos)
+            << c.label;
+        server.signal(SIGINT);
+        ASSERT_TRUE(server.wait_exit());
+        EXPECT_EQ(server.exit_code(), 0) << c.label << ": " << server.how_it_ended() << "\n" << server.error();
+    }
+}
+
+// A default project that cannot be read is refused with its file and cause; the server runs empty and leaves
+// the file as it was: the exit save must not replace it.
+TEST_F(sorvel_server, a_damaged_default_project_is_refused_and_left_byte_for_byte)
+{
+    const std::string magic = "F2939F2F-B7F6-4AAF-B9D1-DAC84C6A6696";
+    struct damage_case {
+        const char* label;
+        std::string content;
+    };
+    const damage_case cases[] = {
+        {"the text ends inside <data>", magic + "\n<data>\n<data_settings>\n<autosave_enable>\n1\n"},
+        {"no <data> at all", magic + "\n<something_else>\n1\n</something_else>\n" + magic + "\n"},
+        {"binary bytes", std::string("\x78\x9c\x01\x02\x03\xff\xfe", 7)},
+    };
+    for (const auto& c : cases) {
+        const fs::path project = dir_.path() / "damaged";
+        fs::remove_all(project);
+        fs::create_directories(project / "config");
+        const std::string file = (project / "config/default_save.sdx").string();
+        test::write_file(file, c.content);
+        server_process server({{"-project", project.string(), "-no_splash"}, environment(), dir_.file("damaged")});
+        ASSERT_TRUE(server.started());
+        ASSERT_TRUE(wait_running(server, project)) << c.label << ": " << server.how_it_ended() << "\n"
+                                                   << server.error();
+        const std::string logs = all_logs(project / "logs");
+        EXPECT_NE(logs.find("config/default_save.sdx"), std::string::npos) << c.label << "\n" << logs;
+        EXPECT_NE(logs.find("ERROR"), std::string::npos) << c.label << "\n" << logs;
+        EXPECT_NE(logs.find(" : The default project config/default_save.sdx was refused: this server runs an empty "
+                            "project as Display Master"),
+                  std::string::npos)
+            << c.label;
+        // The UI shows, so the user can act.
+        const auto shown = window_states(display_->name());
+        EXPECT_EQ(shown.count("Sorvel") ? shown.at("Sorvel") : "", "IsViewable") << c.label;
+        server.signal(SIGTERM);
+        ASSERT_TRUE(server.wait_exit());
+        EXPECT_EQ(server.exit_code(), 0) << c.label << ": " << server.how_it_ended() << "\n" << server.error();
+        EXPECT_EQ(test::read_file(file), c.content) << c.label;
+    }
+}
+
+TEST_F(sorvel_server, a_fault_leaves_a_crash_report_and_ends_with_4)
+{
+    const fs::path project = dir_.path() / "show";
+    server_process server({{"-project", project.string(), "-no_splash"}, environment(), dir_.file("fault")});
     ASSERT_TRUE(server.started());
-    const fs::path project = dir_.path() / "sorvel_project";
-    ASSERT_TRUE(wait_until([&] {
-        return all_logs(project / "logs").find(" : Sorvel 10.3.9639 is starting\n") != std::string::npos;
-    })) << server.output()
-        << server.error();
-    server.signal(SIGINT);
+    ASSERT_TRUE(wait_running(server, project)) << server.how_it_ended() << "\n" << server.error();
+    server.signal(SIGSEGV);
     ASSERT_TRUE(server.wait_exit());
-    EXPECT_TRUE(server.exited_cleanly()) << server.exit_code() << server.error();
-    EXPECT_NE(all_logs(project / "logs").find(" : Sorvel 10.3.9639 is shutting down\n"), std::string::npos);
+    EXPECT_EQ(server.exit_code(), 4) << server.how_it_ended() << "\n" << server.error();
+    std::string report;
+    std::string report_name;
+    for (const auto& entry : fs::directory_iterator(project)) {
+        const std::string name = entry.path().filename().string();
+        if (name.rfind("qel_report_Sorvel 10.3.9639_", 0) == 0) {
+            report_name = entry.path().string();
+            report = test::read_file(report_name);
+        }
+    }
+    ASSERT_FALSE(report.empty()) << server.error();
+    EXPECT_NE(report.find("\nException : Access violation reading 0x0\nException Code : 0xc0000005"), std::string::npos)
+        << report;
+    EXPECT_NE(report.find("\nBacktrace :\n"), std::string::npos) << report;
+    EXPECT_NE(server.error().find("Crash report: " + report_name), std::string::npos) << server.error();
+    const std::string logs = all_logs(project / "logs");
+    EXPECT_NE(logs.find(" : Now Exiting\n"), std::string::npos) << logs;
 }
 
 // The usage text's first line.
@@ -295,10 +683,12 @@ TEST_F(sorvel_server, bad_command_lines_print_the_usage_and_start_nothing)
         {{"-gl_version"}, 2, "-gl_version is missing an argument.\nExpecting something like '-gl_version 4.6'."},
         {{"-gl_version", "four"}, 2, "Wrong format for -gl_version option: four\n"},
         {{"-help"}, 0, ""},
+        {{"-no_splash", "-help"}, 0, ""},
     };
     for (const auto& c : cases) {
         const std::string label = c.arguments.back();
-        server_process server({c.arguments, environment(), dir_.file("usage")});
+        server_process server(
+            {c.arguments, environment(), dir_.file("usage"), [this] { return ::chdir(dir_.path().c_str()) == 0; }});
         ASSERT_TRUE(server.started());
         ASSERT_TRUE(server.wait_exit()) << label;
         EXPECT_EQ(server.exit_code(), c.exit_code) << label << ": " << server.how_it_ended();
@@ -309,15 +699,15 @@ TEST_F(sorvel_server, bad_command_lines_print_the_usage_and_start_nothing)
             EXPECT_NE(server.error().find(c.error), std::string::npos) << label << ": " << server.error();
             EXPECT_NE(server.error().find(usage_start), std::string::npos) << label << ": " << server.error();
         }
-        // Nothing was made: no project under the home folder, no lock file.
-        EXPECT_FALSE(fs::exists(dir_.path() / "sorvel_project")) << label;
+        // Nothing was made: no project folders in the launch folder, no lock file.
+        EXPECT_FALSE(fs::exists(dir_.path() / "logs")) << label;
         EXPECT_TRUE(fs::is_empty(run_folder())) << label;
     }
 }
 
-// A project folder, a home folder or a lock that cannot be used ends the start with code 1 and a message
-// that says what failed and why; never an abort.
-TEST_F(sorvel_server, start_up_errors_say_what_failed_and_end_with_code_1)
+// A project folder or a lock that cannot be used ends the start with code 2 and a message that says what
+// failed and why; never an abort.
+TEST_F(sorvel_server, start_up_errors_say_what_failed_and_end_with_code_2)
 {
     const std::string long_name = dir_.file(std::string(300, 'a'));
     std::string long_path = dir_.path().string();
@@ -356,7 +746,7 @@ TEST_F(sorvel_server, start_up_errors_say_what_failed_and_end_with_code_1)
         server_process server({c.arguments, environment_of_case, dir_.file("start")});
         ASSERT_TRUE(server.started());
         ASSERT_TRUE(server.wait_exit()) << c.label;
-        EXPECT_EQ(server.exit_code(), 1) << c.label << ": " << server.how_it_ended() << "\n" << server.error();
+        EXPECT_EQ(server.exit_code(), 2) << c.label << ": " << server.how_it_ended() << "\n" << server.error();
         EXPECT_NE(server.error().find(c.error), std::string::npos) << c.label << ": " << server.error();
         EXPECT_EQ(server.error().find("already running"), std::string::npos) << c.label;
     }
@@ -389,31 +779,27 @@ TEST_F(sorvel_server, folders_another_user_cannot_use_are_refused_with_their_rea
     struct user_case {
         std::string label;
         std::vector<std::string> arguments;
-        std::string home;
         std::string error;
     };
     const user_case cases[] = {
         {"a parent that cannot be searched",
          {"-project", dir_.file("closed/show")},
-         dir_.path().string(),
          "cannot use the project folder " + dir_.file("closed/show") + ": Permission denied"},
-        {"a home folder that cannot be read",
-         {},
-         dir_.file("closed/home"),
-         "cannot use its default project folder " + dir_.file("closed/home") + "/sorvel_project: Permission denied"},
         {"a project whose log cannot be written",
          {"-project", dir_.file("read_only")},
-         dir_.path().string(),
          "Sorvel cannot write its log in " + dir_.file("read_only") + "/logs/: unable to open log file"},
     };
     for (const auto& c : cases) {
         server_process server(
-            {c.arguments, {"XDG_RUNTIME_DIR=" + nobody_run, "HOME=" + c.home}, dir_.file("nobody"), become_nobody});
+            {c.arguments,
+             {"XDG_RUNTIME_DIR=" + nobody_run, "HOME=" + dir_.path().string(), "XDG_CONFIG_HOME=" + config_folder()},
+             dir_.file("nobody"),
+             become_nobody});
         ASSERT_TRUE(server.started());
         ASSERT_TRUE(server.wait_exit()) << c.label;
         if (server.exit_code() == cannot_prepare)
             GTEST_SKIP() << "cannot change the user id here";
-        EXPECT_EQ(server.exit_code(), 1) << c.label << ": " << server.how_it_ended() << "\n" << server.error();
+        EXPECT_EQ(server.exit_code(), 2) << c.label << ": " << server.how_it_ended() << "\n" << server.error();
         EXPECT_NE(server.error().find(c.error), std::string::npos) << c.label << ": " << server.error();
     }
     EXPECT_TRUE(fs::is_empty(dir_.file("read_only/logs")));
@@ -447,7 +833,7 @@ TEST_F(sorvel_server, a_full_disk_at_start_is_refused)
     ASSERT_TRUE(server.wait_exit());
     if (server.exit_code() == cannot_prepare)
         GTEST_SKIP() << "no private mount namespace here";
-    EXPECT_EQ(server.exit_code(), 1) << server.how_it_ended() << "\n" << server.error();
+    EXPECT_EQ(server.exit_code(), 2) << server.how_it_ended() << "\n" << server.error();
     EXPECT_NE(server.error().find("Sorvel cannot write its log in " + project + "/logs/: unable to write log file"),
               std::string::npos)
         << server.error();
@@ -460,7 +846,7 @@ TEST_F(sorvel_server, a_reader_that_goes_away_and_sighup_end_in_an_orderly_shutd
     // stop request. The server must outlive the broken pipe and finish its log.
     {
         const fs::path project = dir_.path() / "piped";
-        run_settings settings{{"-project", project.string()}, environment(), dir_.file("piped")};
+        run_settings settings{{"-project", project.string(), "-no_splash"}, environment(), dir_.file("piped")};
         settings.output_to_pipe = true;
         server_process server(settings);
         ASSERT_TRUE(server.started());
@@ -472,9 +858,7 @@ TEST_F(sorvel_server, a_reader_that_goes_away_and_sighup_end_in_an_orderly_shutd
             got += static_cast<size_t>(n);
         }
         server.close_output_pipe();
-        ASSERT_TRUE(wait_until([&] {
-            return all_logs(project / "logs").find(" : Sorvel is running in the project folder ") != std::string::npos;
-        })) << server.error();
+        ASSERT_TRUE(wait_running(server, project)) << server.how_it_ended() << "\n" << server.error();
         server.signal(SIGTERM);
         ASSERT_TRUE(server.wait_exit());
         EXPECT_TRUE(server.exited_cleanly()) << server.how_it_ended() << "\n" << server.error();
@@ -492,16 +876,15 @@ TEST_F(sorvel_server, a_reader_that_goes_away_and_sighup_end_in_an_orderly_shutd
                                 "-max_exception",
                                 "3",
                                 "-thread_affinity",
-                                "1",
+                                "65",
                                 "-no_camera_library",
                                 "-subnet",
-                                "192.168.1.0",
+                                "127.0.0.0",
                                 "-skip_apply_defaults",
                                 "-gl_debug",
                                 "-gl_no_debug",
                                 "-gl_version",
-                                "4.6",
-                                "-gl_use_core_paths",
+                                "4.5",
                                 "-project",
                                 project.string(),
                                 "-tests",
@@ -509,10 +892,7 @@ TEST_F(sorvel_server, a_reader_that_goes_away_and_sighup_end_in_an_orderly_shutd
                                environment(),
                                dir_.file("hung_up")});
         ASSERT_TRUE(server.started());
-        ASSERT_TRUE(wait_until([&] {
-            return all_logs(project / "logs").find(" : Sorvel is running in the project folder ") != std::string::npos;
-        })) << server.output()
-            << server.error();
+        ASSERT_TRUE(wait_running(server, project)) << server.how_it_ended() << "\n" << server.error();
         server.signal(SIGHUP);
         ASSERT_TRUE(server.wait_exit());
         EXPECT_TRUE(server.exited_cleanly()) << server.how_it_ended() << "\n" << server.error();
@@ -524,15 +904,12 @@ TEST_F(sorvel_server, a_reader_that_goes_away_and_sighup_end_in_an_orderly_shutd
 TEST_F(sorvel_server, folders_are_0755_and_the_log_0644_under_umask_000)
 {
     const fs::path project = dir_.path() / "open";
-    server_process server({{"-project", project.string()}, environment(), dir_.file("umask"), [] {
+    server_process server({{"-project", project.string(), "-no_splash"}, environment(), dir_.file("umask"), [] {
                                ::umask(0);
                                return true;
                            }});
     ASSERT_TRUE(server.started());
-    ASSERT_TRUE(wait_until([&] {
-        return all_logs(project / "logs").find(" : Sorvel is running in the project folder ") != std::string::npos;
-    })) << server.output()
-        << server.error();
+    ASSERT_TRUE(wait_running(server, project)) << server.how_it_ended() << "\n" << server.error();
     const auto mode = [](const fs::path& path) {
         struct stat info {};
         return ::stat(path.c_str(), &info) == 0 ? static_cast<int>(info.st_mode & 07777) : -1;

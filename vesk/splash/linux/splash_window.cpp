@@ -26,8 +26,9 @@ splash_window::splash_window(int32_t width, int32_t height) : width_(width), hei
     }
     // A generic context: the splash draws with GL 1 calls whatever profile the application asks for.
     const gl::context_config config;
-    window_ = gl::native::create_window("Sorvel", x_, y_, width, height, gl::ws_popup | gl::ws_visible, true, config,
-                                        nullptr);
+    // No title, as the design's splash: a window manager lists it under no name.
+    window_ =
+        gl::native::create_window("", x_, y_, width, height, gl::ws_popup | gl::ws_visible, true, config, nullptr);
     if (window_ == nullptr)
         return;
     context_ = gl::native::create_context(window_, config, false, nullptr);

@@ -176,5 +176,32 @@ TEST(model_construction, a_forced_network_id_selects_the_adapter_and_wins_over_t
     EXPECT_EQ(model.get_data().settings().local_network_id, loopback.network_id);
 }
 
+TEST(model_construction, media_icons_come_from_the_skin_or_are_black)
+{
+    const auto lit_pixels = [](const sorvel_model::media_icon& icon) {
+        size_t lit = 0;
+        for (size_t i = 0; i + 2 < icon.rgb.size(); i += 3)
+            lit += (icon.rgb[i] | icon.rgb[i + 1] | icon.rgb[i + 2]) != 0;
+        return lit;
+    };
+    model_test::private_environment environment; // its skins folder holds no picture
+    sorvel_model_settings settings = model_test::loopback_model_settings();
+    settings.make_monitoring_diagrams = false;
+    {
+        sorvel_model model(settings);
+        ASSERT_EQ(model.media_icons().size(), 8u);
+        for (const auto& [type, icon] : model.media_icons()) {
+            EXPECT_EQ(icon.width, 64) << type;
+            EXPECT_EQ(icon.rgb.size(), 64u * 64u * 3u) << type;
+            EXPECT_EQ(lit_pixels(icon), 0u) << type << ": a missing picture gives a black icon";
+        }
+    }
+    // The project's own skin has every one of them.
+    vesk::directory_manager::instance()->set_directory(vesk::skins_directory, std::string(VESK_SKIN_BUILD_DIR) + "/");
+    sorvel_model model(settings);
+    for (const auto& [type, icon] : model.media_icons())
+        EXPECT_GT(lit_pixels(icon), 64u * 64u / 2) << type;
+}
+
 } // namespace
 } // namespace sorvel

@@ -80,6 +80,8 @@ TEST_F(project_sections_test, what_is_written_reads_back_and_writes_the_same_byt
     auto monitoring = vesk::monitoring::monitoring_settings::instance()->get();
     monitoring.server_send_port = 47000;
     vesk::monitoring::monitoring_settings::instance()->set(monitoring);
+    // Reading the settings checks their adapter against this machine's: start from one that passes.
+    vesk::monitoring::monitoring_settings::instance()->validate_adapter();
     const std::string text = save_text(written);
 
     vesk::config_singleton::instance()->set_zlib(false);
