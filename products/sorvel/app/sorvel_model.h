@@ -419,7 +419,9 @@ private:
     void register_media_filters();
     uint64_t now_ms() const;
     int64_t fade_now_ms() const;
-    void log_repeated_warning(const std::string& text);
+    // Logs a WARNING that a frame step would repeat every frame: the first time, then at most once per period
+    // with the repeated-report note; true when it was logged.
+    bool log_repeated_warning(const std::string& text);
 
     // The 25 steps of timer_update.
     void update_linked_outputs();
@@ -498,7 +500,6 @@ private:
     uint64_t profiler_panel_timer_ms_ = 0;
     bool profiler_panel_timer_started_ = false;
     uint64_t last_repeated_warning_ms_ = 0;
-    uint64_t repeated_warning_count_ = 0;
     bool repeated_warning_logged_ = false;
     std::vector<const char*> last_update_steps_;
     std::vector<int32_t> linked_outputs_;

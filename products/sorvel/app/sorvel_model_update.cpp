@@ -78,21 +78,21 @@ void sorvel_model::set_desktop_control(std::unique_ptr<desktop_control> control)
     desktop_ = control ? std::move(control) : std::make_unique<desktop_control>();
 }
 
-void sorvel_model::log_repeated_warning(const std::string& text)
+bool sorvel_model::log_repeated_warning(const std::string& text)
 {
     // The first occurrence is logged as it is; later ones at most once per period, with the note that it
     // happened several times, so that a condition that holds every frame does not fill the log.
     const uint64_t now = now_ms();
-    ++repeated_warning_count_;
     if (repeated_warning_logged_ &&
         now - last_repeated_warning_ms_ < uint64_t(std::max<int64_t>(settings_.repeated_warning_period_ms, 0)))
-        return;
+        return false;
     const bool repeated = repeated_warning_logged_;
     repeated_warning_logged_ = true;
     last_repeated_warning_ms_ = now;
     int32_t level = vesk::log_level::warning;
     vesk::log_manager::instance()->log(repeated ? text + vesk::repeated_report_note : text, level, "",
                                        vesk::timing::date_time::now());
+    return true;
 }
 
 // --- The frame ----------------------------------------------------------------------------------------------
@@ -221,10 +221,10 @@ void sorvel_model::update_foreground_lock()
     const std::optional<std::string> path = desktop_->foreground_process_path();
     std::string text = "Another foreground application detected - ";
     text += path ? " process name: " + *path : std::string("Unable to get process name.");
-    log_repeated_warning(text);
+    const bool said = log_repeated_warning(text);
     const bool restored = desktop_->restore_foreground();
     // The restore is said with the warning: both would otherwise come every frame.
-    if (repeated_warning_count_ == 1)
+    if (said)
         vesk::log_info << "Restored to foreground : " << int(restored) << "" << vesk::log_end();
 }
 

@@ -4,6 +4,7 @@
 
 #include "products/sorvel/project/data.h"
 
+#include "vesk/core/assert.h"
 #include "vesk/core/log_entry.h"
 #include "vesk/gl/ui/vglui/vglui_interface.h"
 #include "vesk/threading/timer.h"
@@ -95,7 +96,8 @@ TEST_F(model_update_fixture, another_application_in_front_is_reported_once_per_p
     clock.advance(settings.repeated_warning_period_ms);
     model->timer_update();
     EXPECT_EQ(model_test::count_log(text, since, vesk::log_level::warning), 2);
-    EXPECT_EQ(model_test::count_log("may have been triggered several times", since), 1);
+    EXPECT_EQ(model_test::count_log("/usr/bin/xeyes" + std::string(vesk::repeated_report_note), since), 1);
+    EXPECT_EQ(model_test::count_log("Restored to foreground : 0", since), 2);
 }
 
 TEST(model_update, device_families_run_where_their_host_choice_says)
