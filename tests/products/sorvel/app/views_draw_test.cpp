@@ -32,7 +32,8 @@ protected:
         views_test::SetUp();
         if (IsSkipped() || HasFatalFailure())
             return;
-        views_->set_render_thread_settings({stall_timeout_ms, 10});
+        // No frame of these tests comes near it, also under ThreadSanitizer on a loaded machine.
+        views_->set_render_thread_settings({10000, 10});
         record().sorvel_type = sorvel_type_display;
         record().auto_window_creation = false;
         record().ui_options.controller_resolution_x = ui_width;
@@ -78,7 +79,8 @@ protected:
         }));
     }
 
-    static constexpr int64_t stall_timeout_ms = 300;
+    // Long enough for any real frame here, short enough for the test.
+    static constexpr int64_t stall_timeout_ms = 2000;
     static constexpr const char* stall_text = "its render thread has not finished its frame";
 };
 
@@ -130,6 +132,7 @@ TEST_F(views_draw_test, render_thread_and_main_thread_draw_the_same_pixels)
 
 TEST_F(views_draw_test, a_stalled_render_thread_is_logged_once_and_the_window_returns_to_the_main_thread)
 {
+    views_->set_render_thread_settings({stall_timeout_ms, 10});
     sorvel_dialog& window = single_window();
     // Another surface of swap group 1 that never swaps holds the window's render thread at its swap.
     vesk::gl::gl_window other("never swaps", 0, 0, 64, 64, vesk::gl::ws_popup, false);
