@@ -126,11 +126,6 @@ sorvel_dialog::~sorvel_dialog()
     destroy();
 }
 
-sorvel_model* sorvel_dialog::model() const
-{
-    return view_ != nullptr ? view_->sorvel_model_ : nullptr;
-}
-
 bool sorvel_dialog::is_threaded_draw() const
 {
     std::lock_guard<std::mutex> lock(mutex_);

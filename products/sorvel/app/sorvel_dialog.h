@@ -9,7 +9,9 @@
 // The lock-step is timed (render_thread.h): a render thread that does not finish its frame in time is
 // logged as stalled and the window goes back to the main thread; it stays there until "GL Sync Outputs"
 // is switched off and on again. While a stalled thread still holds the window's context the window keeps
-// its last picture and the main thread does not wait for it again.
+// its last picture and the main thread does not wait for it again; destroying the window waits for the
+// thread to let go. A hidden or minimised window leaves threaded drawing, so that the swap group's other
+// windows never wait at their swap for one that draws nothing.
 //
 // Threads: everything on the main thread but the render thread's iteration (draw_thread, internal_draw).
 // While the main thread waits for it, the render thread reads the model, the show, the scene and the UI
@@ -31,7 +33,6 @@ class time_engine;
 namespace sorvel {
 
 class sorvel_controller;
-class sorvel_model;
 class sorvel_view;
 class projector_view;
 
@@ -109,7 +110,6 @@ private:
     void update_swap_group_membership();
     void fall_back_to_main_thread();
     bool collect_stalled_thread();
-    sorvel_model* model() const;
 
     sorvel_view* view_ = nullptr;
     projector_view* projector_view_ = nullptr;

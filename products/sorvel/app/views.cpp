@@ -97,9 +97,9 @@ dialog_frame_state views::frame_state()
     dialog_frame_state state;
     if (sorvel_model_ == nullptr)
         return state;
-    // The model's GL sync options ("GL Sync Outputs", time sync, flash, Alt-Tab fix) and the interface lock
-    // mode join here once the model's settings events hold them; until then every window draws on the main
-    // thread.
+    // The model's GL sync options ("GL Sync Outputs", time sync, flash, Alt-Tab fix) and its time engine join
+    // here once the model's sync settings hold them; until then every window draws on the main thread.
+    state.interface_lock_mode = sorvel_model_->interface_lock_mode();
     const sorvel_data& data = sorvel_model_->local_data();
     state.canvas_beside_outputs = !data.auto_window_creation && data.ui_options.draw_canvas_view;
     return state;

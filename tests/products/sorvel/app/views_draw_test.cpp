@@ -1,7 +1,7 @@
 // The windows' drawing read back from the window's own framebuffer: the main thread and the render thread
 // give the same pixels; a render thread held at its swap (a member of the swap group that never swaps) is
 // logged once and the window goes back to the main thread; a hidden threaded window does not hold the
-// others at the swap barrier.
+// others at the swap barrier; the lock and learning overlays in their order of priority, and the fade.
 
 #include "tests/products/sorvel/app/views_fixture.h"
 
@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <chrono>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace sorvel::test {
@@ -32,7 +33,8 @@ protected:
         views_test::SetUp();
         if (IsSkipped() || HasFatalFailure())
             return;
-        views_->set_render_thread_settings({stall_timeout_ms, 10});
+        // No frame of these tests comes near it, also under ThreadSanitizer on a loaded machine.
+        views_->set_render_thread_settings({10000, 10});
         record().sorvel_type = sorvel_type_display;
         record().auto_window_creation = false;
         record().ui_options.controller_resolution_x = ui_width;
@@ -78,7 +80,8 @@ protected:
         }));
     }
 
-    static constexpr int64_t stall_timeout_ms = 300;
+    // Long enough for any real frame here, short enough for the test.
+    static constexpr int64_t stall_timeout_ms = 2000;
     static constexpr const char* stall_text = "its render thread has not finished its frame";
 };
 
@@ -130,6 +133,7 @@ TEST_F(views_draw_test, render_thread_and_main_thread_draw_the_same_pixels)
 
 TEST_F(views_draw_test, a_stalled_render_thread_is_logged_once_and_the_window_returns_to_the_main_thread)
 {
+    views_->set_render_thread_settings({stall_timeout_ms, 10});
     sorvel_dialog& window = single_window();
     // Another surface of swap group 1 that never swaps holds the window's render thread at its swap.
     vesk::gl::gl_window other("never swaps", 0, 0, 64, 64, vesk::gl::ws_popup, false);
@@ -207,6 +211,51 @@ TEST_F(views_draw_test, a_hidden_threaded_window_does_not_hold_the_others_at_the
         views_->update_views();
     EXPECT_TRUE(output.is_threaded_draw());
     EXPECT_FALSE(ui.is_render_thread_stalled());
+}
+
+TEST_F(views_draw_test, overlays_and_the_fade_tint_the_window)
+{
+    sorvel_dialog& window = single_window();
+    const int width = window.client_width();
+    // The UI area's top-left corner (no overlay text reaches it) and the first output.
+    const int corner_x = 5;
+    const int corner_y = ui_height - 5;
+    const int output_x = ui_width + output_width / 2;
+    const int output_y = output_height / 2;
+    struct overlay_case {
+        const char* name;
+        int32_t lock_mode;
+        bool learning, recording;
+        double fade;
+        rgba8 corner, output;
+    };
+    const overlay_case cases[] = {
+        {"nothing", 0, false, false, 1.0, {0, 0, 0, 255}, {255, 0, 0, 255}},
+        {"locked: blue, half", 2, false, false, 1.0, {0, 0, 128, 255}, {255, 0, 0, 255}},
+        {"sleep", 1, false, false, 1.0, {0, 0, 128, 255}, {255, 0, 0, 255}},
+        {"locked beats learning", 2, true, true, 1.0, {0, 0, 128, 255}, {255, 0, 0, 255}},
+        {"control learning: red, a tenth", 0, true, false, 1.0, {26, 0, 0, 255}, {255, 0, 0, 255}},
+        {"cue recording", 0, false, true, 1.0, {26, 0, 0, 255}, {255, 0, 0, 255}},
+        {"half faded", 0, false, false, 0.5, {0, 0, 0, 255}, {128, 0, 0, 255}},
+        {"faded out", 2, false, false, 0.0, {0, 0, 0, 255}, {0, 0, 0, 255}},
+    };
+    for (const overlay_case& c : cases) {
+        SCOPED_TRACE(c.name);
+        views_->options.interface_lock_mode = c.lock_mode;
+        views_->options.control_learning = c.learning;
+        views_->options.cue_recording = c.recording;
+        views_->set_fade(c.fade);
+        for (int frame = 0; frame < 2; ++frame)
+            views_->update_views();
+        const std::vector<uint8_t> pixels = window_pixels(window);
+        for (const auto& [x, y, expected] :
+             {std::tuple{corner_x, corner_y, c.corner}, {output_x, output_y, c.output}}) {
+            const rgba8 got = pixel(pixels, width, x, y);
+            EXPECT_NEAR(got.r, expected.r, 2) << x << "," << y << " " << got;
+            EXPECT_NEAR(got.g, expected.g, 2) << x << "," << y << " " << got;
+            EXPECT_NEAR(got.b, expected.b, 2) << x << "," << y << " " << got;
+        }
+    }
 }
 
 } // namespace

@@ -50,28 +50,57 @@ struct x_window {
 };
 
 // This process's top-level windows with that exact name, as xdotool (by _NET_WM_PID) and xwininfo report them.
+// Other test programs share the X server: a search that met one of their windows going away reports an X
+// error and is made again.
 inline std::vector<x_window> x_windows_named(const std::string& name)
 {
     vesk::gl::gl_window_manager::instance()->pump_messages();
-    std::vector<x_window> found;
-    std::istringstream ids(vesk::test::command_output("xdotool search --all --pid " + std::to_string(getpid()) +
-                                                      " --name '^" + name + "$' 2>/dev/null"));
-    std::string id;
-    while (ids >> id) {
-        x_window window;
-        window.id = id;
-        std::istringstream info(vesk::test::command_output("xwininfo -id " + id));
-        std::string line;
-        while (std::getline(info, line)) {
-            std::sscanf(line.c_str(), "  Absolute upper-left X: %d", &window.x);
-            std::sscanf(line.c_str(), "  Absolute upper-left Y: %d", &window.y);
-            std::sscanf(line.c_str(), "  Width: %d", &window.width);
-            std::sscanf(line.c_str(), "  Height: %d", &window.height);
-            if (line.find("Map State: IsViewable") != std::string::npos)
-                window.mapped = true;
+    for (int attempt = 0;; ++attempt) {
+        const std::string ids_text = vesk::test::command_output(
+            "xdotool search --all --pid " + std::to_string(getpid()) + " --name '^" + name + "$' 2>&1");
+        if (ids_text.find("rror") != std::string::npos && attempt < 50) {
+            usleep(20000);
+            continue;
         }
-        found.push_back(window);
+        std::vector<x_window> found;
+        std::istringstream ids(ids_text);
+        std::string id;
+        bool complete = true;
+        while (ids >> id) {
+            x_window window;
+            window.id = id;
+            const std::string info_text = vesk::test::command_output("xwininfo -id " + id + " 2>&1");
+            complete = complete && info_text.find("rror") == std::string::npos;
+            std::istringstream info(info_text);
+            std::string line;
+            while (std::getline(info, line)) {
+                std::sscanf(line.c_str(), "  Absolute upper-left X: %d", &window.x);
+                std::sscanf(line.c_str(), "  Absolute upper-left Y: %d", &window.y);
+                std::sscanf(line.c_str(), "  Width: %d", &window.width);
+                std::sscanf(line.c_str(), "  Height: %d", &window.height);
+                if (line.find("Map State: IsViewable") != std::string::npos)
+                    window.mapped = true;
+            }
+            found.push_back(window);
+        }
+        if (complete || attempt >= 50)
+            return found;
+        usleep(20000);
     }
+}
+
+// The windows once the X server shows what the predicate waits for (at most 5 s: the server may answer the
+// tools before it has taken this program's last requests); the last reading otherwise.
+template <class Predicate>
+std::vector<x_window> x_windows_when(const std::string& name, Predicate ready)
+{
+    std::vector<x_window> found;
+    vesk::test::wait_until(
+        [&] {
+            found = x_windows_named(name);
+            return ready(found);
+        },
+        std::chrono::seconds(5), std::chrono::milliseconds(20));
     return found;
 }
 

@@ -81,7 +81,18 @@ void expect_layout(views& v, const layout_case& c)
     EXPECT_EQ(v.get_view().ui_height, c.ui_height);
     ASSERT_EQ(v.number_of_dialogs(), int(c.windows.size()));
     v.show_dialogs(true);
-    const std::vector<x_window> on_screen = x_windows_named(sorvel_dialog::window_title);
+    auto shows = [](const window_expectation& w) {
+        return [&w](const x_window& x) {
+            return x.width == w.width && x.height == w.height && x.x == w.x && x.y == w.y && x.mapped == w.shown;
+        };
+    };
+    const std::vector<x_window> on_screen =
+        x_windows_when(sorvel_dialog::window_title, [&](const std::vector<x_window>& found) {
+            return found.size() == c.windows.size() &&
+                   std::all_of(c.windows.begin(), c.windows.end(), [&](const window_expectation& w) {
+                       return std::any_of(found.begin(), found.end(), shows(w));
+                   });
+        });
     ASSERT_EQ(on_screen.size(), c.windows.size());
     for (size_t i = 0; i < c.windows.size(); ++i) {
         SCOPED_TRACE("window " + std::to_string(i));
@@ -92,11 +103,9 @@ void expect_layout(views& v, const layout_case& c)
         EXPECT_EQ(dialog->get_canvas_view(), w.canvas_view);
         EXPECT_EQ(dialog->is_visible(), w.shown);
         EXPECT_NE(dialog->get_context()->get_hglrc(), nullptr);
-        auto match = std::find_if(on_screen.begin(), on_screen.end(), [&](const x_window& x) {
-            return x.width == w.width && x.height == w.height && x.x == w.x && x.y == w.y && x.mapped == w.shown;
-        });
-        EXPECT_NE(match, on_screen.end()) << "no X window at " << w.x << "," << w.y << " " << w.width << "x" << w.height
-                                          << (w.shown ? " mapped" : " unmapped");
+        EXPECT_TRUE(std::any_of(on_screen.begin(), on_screen.end(), shows(w)))
+            << "no X window at " << w.x << "," << w.y << " " << w.width << "x" << w.height
+            << (w.shown ? " mapped" : " unmapped");
     }
 }
 
@@ -277,7 +286,10 @@ TEST_F(views_test, single_window_spans_the_ui_and_every_output)
         EXPECT_EQ(projector.height, c.projector_height);
         EXPECT_EQ(views_->get_dialog(0)->get_projector_view(), &projector);
         EXPECT_EQ(views_->get_dialog(0)->get_view(), &views_->get_view());
-        const std::vector<x_window> on_screen = x_windows_named(sorvel_dialog::window_title);
+        const std::vector<x_window> on_screen =
+            x_windows_when(sorvel_dialog::window_title, [&](const std::vector<x_window>& found) {
+                return found.size() == 1 && found[0].width == c.window_width && found[0].mapped;
+            });
         ASSERT_EQ(on_screen.size(), 1u);
         EXPECT_EQ(on_screen[0].width, c.window_width);
         EXPECT_EQ(on_screen[0].height, c.window_height);
@@ -316,7 +328,10 @@ TEST_F(views_test, per_display_layout_covers_each_display_of_the_x_server)
         const projector_view& projector = *views_->get_projector_views()[0];
         EXPECT_EQ(projector.output_indices.size(), first.parts.size() - (canvas ? 1 : 0));
         EXPECT_TRUE(views_->is_fullscreen() || displays.size() > 1);
-        const std::vector<x_window> on_screen = x_windows_named(sorvel_dialog::window_title);
+        const std::vector<x_window> on_screen =
+            x_windows_when(sorvel_dialog::window_title, [&](const std::vector<x_window>& found) {
+                return found.size() == displays.size() && found[0].width == width && found[0].height == height;
+            });
         ASSERT_EQ(on_screen.size(), displays.size());
         EXPECT_EQ(on_screen[0].width, width);
         EXPECT_EQ(on_screen[0].height, height);
@@ -351,10 +366,15 @@ TEST_F(views_test, show_dialogs_shows_output_windows_only_for_a_display_server_w
         views_->show_dialogs(c.visible);
         EXPECT_EQ(views_->get_dialog(0)->is_visible(), c.visible);
         EXPECT_EQ(views_->get_dialog(1)->is_visible(), c.second_shown);
-        std::vector<x_window> on_screen = x_windows_named(sorvel_dialog::window_title);
+        auto mapped = [](const std::vector<x_window>& found) {
+            return int(std::count_if(found.begin(), found.end(), [](const x_window& w) { return w.mapped; }));
+        };
+        const std::vector<x_window> on_screen =
+            x_windows_when(sorvel_dialog::window_title, [&](const std::vector<x_window>& found) {
+                return found.size() == 2 && mapped(found) == int(c.visible) + int(c.second_shown);
+            });
         ASSERT_EQ(on_screen.size(), 2u);
-        EXPECT_EQ(std::count_if(on_screen.begin(), on_screen.end(), [](const x_window& w) { return w.mapped; }),
-                  int(c.visible) + int(c.second_shown));
+        EXPECT_EQ(mapped(on_screen), int(c.visible) + int(c.second_shown));
     }
 }
 
@@ -367,7 +387,8 @@ TEST_F(views_test, the_dummy_window_shares_its_objects_and_stays_unmapped)
     EXPECT_FALSE(views_->get_dummy_window()->is_visible());
     for (int i = 0; i < views_->number_of_dialogs(); ++i)
         EXPECT_TRUE(views_->get_dummy_window()->get_context()->share_lists(views_->get_dialog(i)->get_context()));
-    const std::vector<x_window> dummy = x_windows_named(views::dummy_window_title);
+    const std::vector<x_window> dummy =
+        x_windows_when(views::dummy_window_title, [](const std::vector<x_window>& found) { return found.size() == 1; });
     ASSERT_EQ(dummy.size(), 1u);
     EXPECT_FALSE(dummy[0].mapped);
     EXPECT_EQ(dummy[0].width, views::dummy_window_size);
@@ -384,8 +405,9 @@ TEST_F(views_test, destruction_prints_the_timing_line_and_leaves_no_window)
     views_.reset();
     const std::string out = testing::internal::GetCapturedStdout();
     EXPECT_TRUE(std::regex_search(out, std::regex("~views\\(\\) duration : [0-9.e+-]+ sec\n")));
-    EXPECT_TRUE(x_windows_named(sorvel_dialog::window_title).empty());
-    EXPECT_TRUE(x_windows_named(views::dummy_window_title).empty());
+    auto none = [](const std::vector<x_window>& found) { return found.empty(); };
+    EXPECT_TRUE(x_windows_when(sorvel_dialog::window_title, none).empty());
+    EXPECT_TRUE(x_windows_when(views::dummy_window_title, none).empty());
 }
 
 // Output viewports of a projector view: cells, letter box, custom sizes and positions, display tiles.
