@@ -332,6 +332,43 @@ container_keyframe* layer_container::find_keyframe_at(const timing::time& t, int
     return find_in_list(keyframes[id], r);
 }
 
+container_keyframe* layer_container::next_in_parameter(int64_t id, const timing::time& r, bool enabled_only)
+{
+    auto* parameter = find_keyframe_parameter(id);
+    if (enabled_only && (parameter == nullptr || !parameter->enabled || !parameter->visible))
+        return nullptr;
+    if (parameter != nullptr && parameter->default_key.get_time() > r)
+        return &parameter->default_key;
+    const auto found = keyframes.find(id);
+    if (found == keyframes.end())
+        return nullptr;
+    const auto& list = found->second;
+    const auto after = std::upper_bound(
+        list.begin(), list.end(), r, [](const timing::time& time, const auto& key) { return time < key->get_time(); });
+    return after != list.end() ? after->get() : nullptr;
+}
+
+container_keyframe* layer_container::previous_in_parameter(int64_t id, const timing::time& r, bool enabled_only)
+{
+    auto* parameter = find_keyframe_parameter(id);
+    const auto found = keyframes.find(id);
+    const bool has_keys = found != keyframes.end() && !found->second.empty();
+    if ((parameter == nullptr && !has_keys) ||
+        (enabled_only && (parameter == nullptr || !parameter->enabled || !parameter->visible)))
+        return parameter != nullptr ? &parameter->default_key : nullptr;
+    if (has_keys) {
+        const auto& list = found->second;
+        const auto at_or_after =
+            std::lower_bound(list.begin(), list.end(), r,
+                             [](const auto& key, const timing::time& time) { return key->get_time() < time; });
+        if (at_or_after != list.begin())
+            return std::prev(at_or_after)->get();
+    }
+    if (parameter != nullptr && parameter->default_key.get_time() < r)
+        return &parameter->default_key;
+    return nullptr;
+}
+
 container_keyframe* layer_container::find_next_keyframe(const timing::time& t, int64_t id, bool enabled_only)
 {
     if (t < start) {
@@ -339,21 +376,12 @@ container_keyframe* layer_container::find_next_keyframe(const timing::time& t, i
         return parameter != nullptr ? &parameter->default_key : nullptr;
     }
     const timing::time r = t - start;
-    const auto first_after = [&](int64_t parameter_id) -> container_keyframe* {
-        const auto* parameter = find_keyframe_parameter(parameter_id);
-        if (enabled_only && (parameter == nullptr || !parameter->enabled || !parameter->visible))
-            return nullptr;
-        for (auto* key : get_parameter_keyframes(parameter_id))
-            if (key->get_time() > r)
-                return key;
-        return nullptr;
-    };
     if (id != all_parameters)
-        return first_after(id);
+        return next_in_parameter(id, r, enabled_only);
     container_keyframe* best = nullptr;
     double best_distance = 0.0;
     for (const auto& [parameter_id, parameter] : parameters) {
-        auto* key = first_after(parameter_id);
+        auto* key = next_in_parameter(parameter_id, r, enabled_only);
         if (key == nullptr)
             continue;
         const double distance = clip_frame_distance(start + key->get_time(), t);
@@ -370,27 +398,14 @@ container_keyframe* layer_container::find_previous_keyframe(const timing::time& 
     if (t <= start)
         return nullptr;
     const timing::time r = t - start;
-    const auto last_before = [&](int64_t parameter_id) -> container_keyframe* {
-        auto* parameter = find_keyframe_parameter(parameter_id);
-        const auto list = get_parameter_keyframes(parameter_id);
-        if (list.empty() || (enabled_only && (parameter == nullptr || !parameter->enabled || !parameter->visible)))
-            return parameter != nullptr ? &parameter->default_key : nullptr;
-        container_keyframe* found = nullptr;
-        for (auto* key : list) {
-            if (!(key->get_time() < r))
-                break;
-            found = key;
-        }
-        return found;
-    };
     if (id != all_parameters)
-        return last_before(id);
+        return previous_in_parameter(id, r, enabled_only);
     container_keyframe* best = nullptr;
     double best_distance = 0.0;
     for (const auto& [parameter_id, parameter] : parameters) {
         if (enabled_only && (!parameter.enabled || !parameter.visible))
             continue;
-        auto* key = last_before(parameter_id);
+        auto* key = previous_in_parameter(parameter_id, r, enabled_only);
         if (key == nullptr)
             continue;
         const double distance = clip_frame_distance(start + key->get_time(), t);
@@ -487,9 +502,12 @@ container_keyframe* layer_container::add_keyframe(const timing::time& t, int64_t
     key->set_interpolation(interpolation_curve);
     compute_auto_handles(*key, previous, next, true);
     auto* added = key.get();
+    // Inserted after the keys at or before its time: the list stays sorted as a stable sort would leave it,
+    // without sorting the whole list for every key a long file adds.
     auto& list = keyframes[id];
-    list.push_back(std::move(key));
-    clip_sort_keys(list);
+    const auto after = std::upper_bound(list.begin(), list.end(), r,
+                                        [](const timing::time& time, const auto& k) { return time < k->get_time(); });
+    list.insert(after, std::move(key));
     return added;
 }
 

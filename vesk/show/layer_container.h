@@ -258,6 +258,9 @@ public:
 private:
     void add_table_parameter(int64_t id);
     container_keyframe* find_in_list(keyframe_list& list, const timing::time& r);
+    // One parameter's neighbours of the clip-relative time r: its default key first, then its keys.
+    container_keyframe* next_in_parameter(int64_t id, const timing::time& r, bool enabled_only);
+    container_keyframe* previous_in_parameter(int64_t id, const timing::time& r, bool enabled_only);
 };
 
 // False for a null clip; else whether a parameter of the group (crop, rotation, transform, blending) is
