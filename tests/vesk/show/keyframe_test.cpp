@@ -4,7 +4,9 @@
 #include "tests/vesk/show/state_test_support.h"
 #include "vesk/show/keyframe.h"
 #include "vesk/show/keyframe_parameter_table.h"
+#include "vesk/show/layer.h"
 #include "vesk/show/layer_container.h"
+#include "vesk/show/sub_sequence.h"
 #include "vesk/timing/frame_rate.h"
 
 #include <gtest/gtest.h>
@@ -449,6 +451,28 @@ TEST_F(Keyframes, ACopyOwnsItsKeys)
     EXPECT_TRUE(copy.is_keyframe_parameter_enabled(3));
     clip.keyframes[3][0]->set_value(5.0);
     EXPECT_EQ(copy.keyframes.at(3)[0]->get_value(), 2.0);
+}
+
+TEST_F(Keyframes, PreviousKeyTimeOfAScreen)
+{
+    sub_sequence screen("S", 1, 0, nullptr);
+    layer source("L", nullptr);
+    layer* row = screen.add_layer_copy(source, -1, false);
+    ASSERT_NE(row, nullptr);
+    auto a = std::make_shared<layer_container>();
+    a->start = frames(100);
+    a->add_keyframe(frames(110), 0);
+    auto b = std::make_shared<layer_container>();
+    b->start = frames(200);
+    b->add_keyframe(frames(230), 5);
+    row->insert_container(a);
+    row->insert_container(b);
+    EXPECT_EQ(screen.previous_keyframe_time(frames(250), false), frames(230));
+    // Inside the last clip before its first key: its default keys, at its start.
+    EXPECT_EQ(screen.previous_keyframe_time(frames(220), false), frames(200));
+    a->selected = true;
+    EXPECT_EQ(screen.previous_keyframe_time(frames(250), true), frames(110));
+    EXPECT_EQ(screen.previous_keyframe_time(frames(50), false), timing::time());
 }
 
 TEST(ContainerKeyframe, SettersFlagOnlyRealChanges)
