@@ -37,6 +37,15 @@
 //   show_ids.h ................. the id generators (never a negative id)
 //   player.h ................... player: the media player a layer steers; null until decoding is installed
 //   clip_mappings.h ............ mapping_manager_link: mappings bound to a clip, switched with the play head
+//
+// Clip keyframes and the clip and layer text forms (library vesk_show)
+//   container_keyframe.h ....... container_keyframe: one key (time from the clip start, value, handles,
+//                                interpolation), its <ck2> writer and the reader of <ck2> and <container_keyframe>
+//   keyframe_parameter.h ....... keyframe_parameter: one keyframable clip parameter with its default key and flags
+//   keyframe_parameter_table.h . keyframe_parameter_table: the built-in parameters 0 to 158, built once
+//   keyframe.h ................. linear, curve and hold interpolation in frames; automatic key handles
+//   layer_container_xml.h ...... read_layer_container / write_layer_container: <lc_v4> and the older clip layouts
+//   layer_xml.h ................ read_layer / write_layer: <layer> with its clip lists
 
 #include "vesk/show/alpha_transfer_settings.h"
 #include "vesk/show/audio_playback_settings.h"
@@ -44,12 +53,18 @@
 #include "vesk/show/color_correction_interface.h"
 #include "vesk/show/composer.h"
 #include "vesk/show/composition_settings.h"
+#include "vesk/show/container_keyframe.h"
 #include "vesk/show/container_state.h"
 #include "vesk/show/fx_graph_source.h"
+#include "vesk/show/keyframe.h"
+#include "vesk/show/keyframe_parameter.h"
+#include "vesk/show/keyframe_parameter_table.h"
 #include "vesk/show/layer.h"
 #include "vesk/show/layer_container.h"
+#include "vesk/show/layer_container_xml.h"
 #include "vesk/show/layer_parameters.h"
 #include "vesk/show/layer_proxy.h"
+#include "vesk/show/layer_xml.h"
 #include "vesk/show/particle_system_settings.h"
 #include "vesk/show/player.h"
 #include "vesk/show/sequence.h"

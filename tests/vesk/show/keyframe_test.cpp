@@ -1,6 +1,7 @@
 // Clip keyframes: the parameter table, the parameter set of each clip type, interpolation at any time, key
 // creation with automatic handles, and the key edits of the keyframe editor.
 
+#include "tests/support/test_support.h"
 #include "tests/vesk/show/state_test_support.h"
 #include "vesk/show/keyframe.h"
 #include "vesk/show/keyframe_parameter_table.h"
@@ -13,6 +14,8 @@
 
 #include <barrier>
 #include <cmath>
+#include <cstdlib>
+#include <filesystem>
 #include <set>
 #include <thread>
 #include <vector>
@@ -84,27 +87,38 @@ TEST(KeyframeTable, HoldsTheBuiltInParametersInOrder)
 }
 
 // Clips are made and read on several threads at once; the table's first build must give every one of them
-// the same whole table (built once, under call_once; TSan reports the unguarded build).
+// the same whole table. The table of this process is built already, so the first build is raced in fresh
+// processes of this program (the unguarded build gave two tables in most of them).
 TEST(KeyframeTable, FirstUseFromManyThreadsSeesOneWholeTable)
 {
-    constexpr int threads = 8;
-    std::barrier start(threads);
-    std::vector<const keyframe_parameter_table*> seen(threads);
-    std::vector<size_t> sizes(threads);
-    std::vector<std::thread> workers;
-    for (int k = 0; k < threads; ++k)
-        workers.emplace_back([&, k] {
-            start.arrive_and_wait();
-            layer_container clip; // builds the common parameters from the table
-            seen[k] = &keyframe_parameter_table::instance();
-            sizes[k] = clip.parameters.size();
-        });
-    for (auto& worker : workers)
-        worker.join();
-    for (int k = 0; k < threads; ++k) {
-        EXPECT_EQ(seen[k], seen[0]);
-        EXPECT_EQ(sizes[k], 30u);
+    if (std::getenv("VESK_KEYFRAME_TABLE_RACE") != nullptr) {
+        constexpr int threads = 8;
+        std::barrier start(threads);
+        std::vector<const keyframe_parameter_table*> seen(threads);
+        std::vector<size_t> sizes(threads);
+        std::vector<std::thread> workers;
+        for (int k = 0; k < threads; ++k)
+            workers.emplace_back([&, k] {
+                start.arrive_and_wait();
+                layer_container clip; // builds the common parameters from the table
+                seen[k] = &keyframe_parameter_table::instance();
+                sizes[k] = clip.parameters.size();
+            });
+        for (auto& worker : workers)
+            worker.join();
+        for (int k = 0; k < threads; ++k) {
+            EXPECT_EQ(seen[k], seen[0]);
+            EXPECT_EQ(sizes[k], 30u);
+        }
+        return;
     }
+    const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
+    for (int run = 0; run < 8; ++run)
+        EXPECT_EQ(vesk::test::run_command("VESK_KEYFRAME_TABLE_RACE=1 '" + self +
+                                          "' --gtest_filter=KeyframeTable.FirstUseFromManyThreadsSeesOneWholeTable "
+                                          ">/dev/null 2>&1"),
+                  0)
+            << "run " << run;
 }
 
 TEST_F(Keyframes, EachClipTypeHasItsParameterSet)
