@@ -1,7 +1,7 @@
 #pragma once
 
-// The show component: the show clock, the clocks that follow the cluster's show time, the show tree and the
-// clips' states.
+// The show component: the show clock, the clocks that follow the cluster's show time, the show tree, the clips'
+// states, keys and text forms.
 //
 // Library vesk_time_engine, in time_engine/ (above vesk_core and vesk_clock only, so that exposed parameters
 // and graph modules can own a show clock without the show)
@@ -48,6 +48,15 @@
 //   show_ids.h ................. the id generators (never a negative id)
 //   player.h ................... player: the media player a layer steers; null until decoding is installed
 //   clip_mappings.h ............ mapping_manager_link: mappings bound to a clip, switched with the play head
+//
+// Clip keyframes and the clip and layer text forms (library vesk_show)
+//   container_keyframe.h ....... container_keyframe: one key (time from the clip start, value, handles,
+//                                interpolation), its <ck2> writer and the reader of <ck2> and <container_keyframe>
+//   keyframe_parameter.h ....... keyframe_parameter: one keyframable clip parameter with its default key and flags
+//   keyframe_parameter_table.h . keyframe_parameter_table: the built-in parameters 0 to 158, built once
+//   keyframe.h ................. linear, curve and hold interpolation in frames; automatic key handles
+//   layer_container_xml.h ...... read_layer_container / write_layer_container: <lc_v4> and the older clip layouts
+//   layer_xml.h ................ read_layer / write_layer: <layer> with its clip lists
 
 #include "vesk/show/alpha_transfer_settings.h"
 #include "vesk/show/audio_playback_settings.h"
@@ -56,13 +65,19 @@
 #include "vesk/show/composer.h"
 #include "vesk/show/composition_settings.h"
 #include "vesk/show/composition_time.h"
+#include "vesk/show/container_keyframe.h"
 #include "vesk/show/container_state.h"
 #include "vesk/show/free_run_clock.h"
 #include "vesk/show/fx_graph_source.h"
+#include "vesk/show/keyframe.h"
+#include "vesk/show/keyframe_parameter.h"
+#include "vesk/show/keyframe_parameter_table.h"
 #include "vesk/show/layer.h"
 #include "vesk/show/layer_container.h"
+#include "vesk/show/layer_container_xml.h"
 #include "vesk/show/layer_parameters.h"
 #include "vesk/show/layer_proxy.h"
+#include "vesk/show/layer_xml.h"
 #include "vesk/show/network_time_sync.h"
 #include "vesk/show/particle_system_settings.h"
 #include "vesk/show/player.h"
