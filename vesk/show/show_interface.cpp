@@ -216,7 +216,7 @@ void show_interface::request_full_update()
 void show_interface::update_vglui_interface()
 {
     show_controller& c = controller_;
-    c.media_file_interface.refresh_panel();
+    // The media views learn here whether the "File Manager" is visible; they come with the media manager.
     const type::update_mask mask = pending_update_mask;
     if (mask.get_bit_value(module_rendering_interface))
         c.rendering_interface.refresh_panel();
