@@ -1,0 +1,181 @@
+#include "show_test_support.h"
+#include "state_test_support.h"
+
+#include "vesk/core/undo_manager.h"
+#include "vesk/media/media_record.h"
+#include "vesk/media/media_system.h"
+#include "vesk/media/media_task.h"
+
+#include <gtest/gtest.h>
+
+namespace vesk::show {
+namespace {
+
+using test::seconds;
+using test::show_fixture;
+
+// A show handed a real media system whose library holds a few media.
+struct media_task_fixture : show_fixture {
+    media_task_fixture()
+    {
+        for (const char* name : {"tone.wav", "clip.mov", "still.png", "model.obj"}) {
+            media::media record;
+            record.set_name(name);
+            record.set_extension(std::string(name).substr(std::string(name).find('.')));
+            system.get_library().set_media(record);
+        }
+        show.set_media_system(&system);
+        undo_manager::instance()->clear();
+        show.data().default_media_play_mode = 2;
+        show.data().default_media_volume = 0.7;
+        row = add_layer();
+    }
+    ~media_task_fixture() override
+    {
+        show.set_media_system(nullptr);
+        undo_manager::instance()->clear();
+    }
+    void notify(std::shared_ptr<media::media_task> task, int32_t kind = media::media_task_notification::kind_finished)
+    {
+        observable source("MEDIA_TASK_MANAGER");
+        show.on_notification(&source, std::make_shared<media::media_task_notification>(kind, std::move(task)));
+        show.process_media_task_notifications();
+    }
+    void double_click(std::set<std::string> names, bool double_click = true)
+    {
+        auto task = std::make_shared<media::media_task_select_medias>();
+        task->media_names_ = std::move(names);
+        task->double_click_selection_ = double_click;
+        notify(task);
+    }
+    void select_playlist(const std::string& name)
+    {
+        auto task = std::make_shared<media::media_task_select_playlist>();
+        task->playlist_name_ = name;
+        notify(task);
+    }
+
+    media::media_system system;
+    layer* row = nullptr;
+};
+
+TEST_F(media_task_fixture, only_the_used_and_unused_playlists_recompute_the_used_media)
+{
+    add_clip(row, 0.0, clip_type_media, 1.0)->state.media_name = "clip.mov";
+    struct row_case {
+        const char* playlist;
+        bool recomputes;
+    };
+    const row_case cases[] = {{"used", false}, {"Unused ", false}, {"All Media", false}, {"Used", true}};
+    for (const row_case& r : cases) {
+        select_playlist(r.playlist);
+        EXPECT_EQ(show.is_media_used("clip.mov"), r.recomputes) << r.playlist;
+    }
+
+    // A finished library refresh recomputes only while the library shows one of those two.
+    add_clip(row, 2.0, clip_type_media, 1.0)->state.media_name = "tone.wav";
+    system.get_library().set_current_filter("All Media");
+    notify(std::make_shared<media::media_task_refresh_library>());
+    EXPECT_FALSE(show.is_media_used("tone.wav"));
+    system.get_library().set_current_filter("Unused");
+    notify(std::make_shared<media::media_task_refresh_library>(), 3); // not finished
+    EXPECT_FALSE(show.is_media_used("tone.wav"));
+    notify(std::make_shared<media::media_task_refresh_library>());
+    EXPECT_TRUE(show.is_media_used("tone.wav"));
+}
+
+TEST_F(media_task_fixture, a_double_clicked_media_goes_to_the_selected_clips_as_one_undo_step)
+{
+    auto media_clip = add_clip(row, 0.0, clip_type_media, 1.0);
+    auto empty_clip = add_clip(row, 2.0, clip_type_empty, 1.0);
+    auto base_clip = master().layers.front()->containers.front();
+    ASSERT_EQ(base_clip->get_clip_type(), clip_type_base);
+    for (const auto& clip : {media_clip, empty_clip, base_clip})
+        clip->selected = true;
+
+    double_click({"tone.wav"});
+    for (const auto& clip : {media_clip, empty_clip}) {
+        EXPECT_EQ(clip->get_clip_type(), clip_type_media);
+        EXPECT_EQ(clip->state.media_name, "tone.wav");
+        EXPECT_EQ(clip->state.file_extension, ".wav");
+        EXPECT_EQ(clip->play_mode, 2);
+        EXPECT_DOUBLE_EQ(clip->volume, 0.7);
+    }
+    EXPECT_EQ(empty_clip->state.clip_color, show.data().default_clip_colors[clip_type_media]);
+    EXPECT_EQ(base_clip->get_clip_type(), clip_type_base);
+    EXPECT_TRUE(base_clip->state.media_name.empty());
+    ASSERT_EQ(undo_manager::instance()->undo_count(), 1u);
+    EXPECT_EQ(undo_manager::instance()->next_undo_action()->name(), "Changed Media");
+    EXPECT_TRUE(show.pending_update_mask.get_bit_value(1));
+    EXPECT_TRUE(show.pending_update_mask.get_bit_value(2));
+    EXPECT_TRUE(show.pending_update_mask.get_bit_value(3));
+
+    // A clip that already plays a media keeps its play mode; a video brings no volume default.
+    media_clip->play_mode = 0;
+    media_clip->volume = 0.1;
+    double_click({"clip.mov"});
+    EXPECT_EQ(media_clip->state.media_name, "clip.mov");
+    EXPECT_EQ(media_clip->play_mode, 0);
+    EXPECT_DOUBLE_EQ(media_clip->volume, 0.1);
+}
+
+TEST_F(media_task_fixture, a_selection_that_changes_no_clip_records_no_undo_step)
+{
+    auto clip = add_clip(row, 0.0, clip_type_empty, 1.0);
+    clip->selected = true;
+    struct row_case {
+        std::set<std::string> names;
+        bool double_click;
+    };
+    // A 3D model, an unknown file, two names, none, and a plain (not double-click) selection.
+    const row_case cases[] = {{{"model.obj"}, true},
+                              {{"notes.xyz"}, true},
+                              {{"tone.wav", "clip.mov"}, true},
+                              {{}, true},
+                              {{"tone.wav"}, false}};
+    for (const row_case& r : cases) {
+        double_click(r.names, r.double_click);
+        EXPECT_EQ(clip->get_clip_type(), clip_type_empty);
+        // The step used to be pushed before the media's category was checked: an undo that undid nothing.
+        EXPECT_EQ(undo_manager::instance()->undo_count(), 0u) << (r.names.empty() ? "" : *r.names.begin());
+    }
+}
+
+TEST_F(show_fixture, a_clip_type_change_and_a_media_name_follow_the_clip_rules)
+{
+    layer* second = add_layer();
+    layer* third = add_layer();
+    auto on_third = add_clip(third, 0.0, clip_type_empty, 1.0);
+    auto on_second = add_clip(second, 0.0, clip_type_empty, 1.0);
+    first().set_container_type(on_third->id, clip_type_fx_stack);
+    EXPECT_EQ(on_third->state.fx_src_1, second->id);
+    EXPECT_EQ(on_third->state.fx_src_2, second->id);
+    first().set_container_type(on_second->id, clip_type_fx_stack);
+    EXPECT_EQ(on_second->state.fx_src_1, -1);
+
+    auto locked = add_clip(second, 3.0, clip_type_empty, 1.0);
+    locked->state.lock_in_point = true;
+    locked->state.offset_start = seconds(2.0);
+    locked->state.offset_end = seconds(4.0);
+    locked->set_clip_type(clip_type_media);
+    EXPECT_EQ(locked->state.offset_start.milliseconds(), 2000);
+    EXPECT_EQ(locked->state.offset_end.milliseconds(), 0);
+
+    // Media names go to clips that show a named object; other types are reported and unchanged.
+    test::log_mark mark;
+    auto cue = add_clip(second, 6.0, clip_type_cue, 1.0);
+    set_container_media_name(master(), cue->id, "go", false);
+    EXPECT_EQ(cue->state.media_name, "go");
+    auto composer_clip = add_clip(second, 8.0, clip_type_composer, 1.0);
+    set_container_media_name(master(), composer_clip->id, "x", false);
+    EXPECT_TRUE(composer_clip->state.media_name.empty());
+    EXPECT_EQ(mark.count_containing("trying to change media name of a none media file clip"), 1u);
+    // A still takes the show's clip time when asked to reset the duration.
+    show.data().clip_show_time = seconds(7.0);
+    auto still = add_clip(second, 10.0, clip_type_media, 1.0);
+    set_container_media_name(master(), still->id, "still.png", true);
+    EXPECT_EQ(still->duration.milliseconds(), 7000);
+}
+
+} // namespace
+} // namespace vesk::show
