@@ -8,6 +8,7 @@
 #include "vesk/media/media_record.h"
 #include "vesk/media/media_system.h"
 #include "vesk/media/media_task.h"
+#include "vesk/show/color_correction_interface.h"
 #include "vesk/show/control_type_factory.h"
 #include "vesk/show/dmx_manager.h"
 #include "vesk/show/fixture_values.h"
@@ -165,8 +166,6 @@ show_interface::show_interface() : single_thread_observer("MEDIA_TASK_MANAGER")
     data_.time_codes = std::make_shared<type::time_code_data>();
     data_.sequences.time_codes = data_.time_codes;
 
-    type::show_update_event probe;
-    (void)probe;
     const show_controller_module::update_callback callback = [this](type::show_update_event& event) {
         on_update(event);
     };
@@ -185,6 +184,11 @@ show_interface::show_interface() : single_thread_observer("MEDIA_TASK_MANAGER")
         if (ui_event_sender_)
             ui_event_sender_(base_item_id + ui_ids::time_line_pause, 3, "Pause");
     };
+    // The colour correction's panel reports through the show like a module.
+    color_correction_interface::instance().set_show_callback([this](const type::show_update_event& event) {
+        type::show_update_event copy = event;
+        on_update(copy);
+    });
     register_dmx_control_types();
 }
 
@@ -194,6 +198,7 @@ show_interface::~show_interface()
     media_signal_token_.reset();
     time_code_play_callback = nullptr;
     time_code_pause_callback = nullptr;
+    color_correction_interface::instance().set_show_callback(nullptr);
 }
 
 // --- Module events and refreshes --------------------------------------------------------------------------

@@ -1,6 +1,7 @@
 #include "show_test_support.h"
 #include "state_test_support.h"
 
+#include "vesk/show/color_correction_interface.h"
 #include "vesk/show/control_type_factory.h"
 #include "vesk/show/show_ui_ids.h"
 
@@ -310,6 +311,15 @@ TEST_F(show_fixture, time_code_play_and_pause_click_the_time_line_buttons)
     time_code_play_callback();
     time_code_pause_callback();
     EXPECT_EQ(sent, (std::vector<std::pair<int32_t, std::string>>{{20001242, "Play"}, {20001243, "Pause"}}));
+}
+
+TEST_F(show_fixture, the_colour_correction_reports_through_the_show)
+{
+    const auto& callback = color_correction_interface::instance().get_show_callback();
+    ASSERT_TRUE(static_cast<bool>(callback));
+    type::show_update_event event{type::update_modules, type::update_mask(0x4u), nullptr};
+    callback(event);
+    EXPECT_EQ(show.pending_update_mask.word, 0x4u);
 }
 
 } // namespace
