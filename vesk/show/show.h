@@ -5,7 +5,17 @@
 // Library vesk_time_engine, in time_engine/ (above vesk_core and vesk_clock only, so that exposed parameters
 // and graph modules can own a show clock without the show)
 //   time_engine.h .............. time_engine: the show clock; an anchor and a play speed, the current time on
-//                                demand, frame-locked elapsed time
+//                                demand (lock-free), frame-locked elapsed time, frame rates as fps x 1000; the
+//                                state network synchronisation shares (master flag, free-run entries, date)
+//
+// Clocks (library vesk_show)
+//   network_time_sync.h ........ network_time_sync: the servers' shared show time over UDP (multicast
+//                                236.10.10.8 or the adapter's broadcast), election of the lowest trusted
+//                                sender, following its time; sync_message and its wire text
+//   free_run_clock.h ........... free_run_clock: a layer's free-run clock; the follower's free-run re-sync
+//                                checks and receive_free_run_sync
+//   composition_time.h ......... composition_local_time: show time or free-run time into a composition
+//                                clip's own time by in and out points, speed and play mode
 //
 // Clip state (library vesk_show): the settings of a clip that are not keyframed, and the composer
 //   container_state.h ......... container_state: clip type, fades, media, per-type sources, password (sealed),
@@ -38,6 +48,15 @@
 //   player.h ................... player: the media player a layer steers; null until decoding is installed
 //   clip_mappings.h ............ mapping_manager_link: mappings bound to a clip, switched with the play head
 //
+// Clip keyframes and the clip and layer text forms (library vesk_show)
+//   container_keyframe.h ....... container_keyframe: one key (time from the clip start, value, handles,
+//                                interpolation), its <ck2> writer and the reader of <ck2> and <container_keyframe>
+//   keyframe_parameter.h ....... keyframe_parameter: one keyframable clip parameter with its default key and flags
+//   keyframe_parameter_table.h . keyframe_parameter_table: the built-in parameters 0 to 158, built once
+//   keyframe.h ................. linear, curve and hold interpolation in frames; automatic key handles
+//   layer_container_xml.h ...... read_layer_container / write_layer_container: <lc_v4> and the older clip layouts
+//   layer_xml.h ................ read_layer / write_layer: <layer> with its clip lists
+//
 // The show and its controller modules (library vesk_show): the root object, the eight modules with the calls
 // the show makes of them, their sections of the show XML, and the show's ties to media tasks and DMX fixtures
 //   show_interface.h ........... show_interface: the root of the show; module events, update masks, seek, pause
@@ -68,20 +87,29 @@
 #include "vesk/show/color_correction_interface.h"
 #include "vesk/show/composer.h"
 #include "vesk/show/composition_settings.h"
+#include "vesk/show/composition_time.h"
+#include "vesk/show/container_keyframe.h"
 #include "vesk/show/container_state.h"
 #include "vesk/show/control_type_factory.h"
 #include "vesk/show/dmx_manager.h"
 #include "vesk/show/fixture_values.h"
+#include "vesk/show/free_run_clock.h"
 #include "vesk/show/fx_graph_interface.h"
 #include "vesk/show/fx_graph_source.h"
+#include "vesk/show/keyframe.h"
 #include "vesk/show/keyframe_editor.h"
+#include "vesk/show/keyframe_parameter.h"
+#include "vesk/show/keyframe_parameter_table.h"
 #include "vesk/show/layer.h"
 #include "vesk/show/layer_container.h"
+#include "vesk/show/layer_container_xml.h"
 #include "vesk/show/layer_interface.h"
 #include "vesk/show/layer_parameters.h"
 #include "vesk/show/layer_proxy.h"
+#include "vesk/show/layer_xml.h"
 #include "vesk/show/ltc_decoder.h"
 #include "vesk/show/media_file_interface.h"
+#include "vesk/show/network_time_sync.h"
 #include "vesk/show/particle_system_settings.h"
 #include "vesk/show/player.h"
 #include "vesk/show/preview_window_manager.h"

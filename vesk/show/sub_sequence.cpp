@@ -217,6 +217,25 @@ std::vector<std::shared_ptr<layer_container>> sub_sequence::get_selected_contain
     return selected;
 }
 
+timing::time sub_sequence::previous_keyframe_time(const timing::time& at, bool selected_only) const
+{
+    timing::time result;
+    for (const auto* searched : layers) {
+        for (auto it = searched->containers.rbegin(); it != searched->containers.rend(); ++it) {
+            auto& clip = **it;
+            if ((selected_only && !clip.selected) || !(clip.start < at))
+                continue;
+            if (const auto* key = clip.find_previous_keyframe(at, all_parameters, false)) {
+                const timing::time candidate = clip.start + key->get_time();
+                if (candidate < at && candidate > result)
+                    result = candidate;
+                break;
+            }
+        }
+    }
+    return result;
+}
+
 timing::time sub_sequence::find_previous_clip_edge(const timing::time& at, bool starts_only, bool only_selected) const
 {
     timing::time result;

@@ -76,6 +76,9 @@ public:
     std::vector<std::shared_ptr<layer_container>> get_selected_containers() const;
     // The latest non-zero clip edge strictly before time over all layers; 0 when none.
     timing::time find_previous_clip_edge(const timing::time& time, bool starts_only, bool only_selected) const;
+    // The latest show time before time at which a key of a clip lies (the clips of each layer searched from the
+    // last; the first that starts before time and has an earlier key decides); 0 when none.
+    timing::time previous_keyframe_time(const timing::time& time, bool selected_only) const;
     // 0.3 s times the own clock's absolute speed; 0 when own_clock is off.
     double get_clock_step();
 

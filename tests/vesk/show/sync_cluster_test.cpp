@@ -255,6 +255,15 @@ TEST_F(sync_cluster, multicast_off_sends_to_the_adapters_broadcast_address)
     std::string datagram;
     EXPECT_TRUE(listener->wait_line("@@ dg 10.231.0.1 10.231.0.255 b'ID 1 ST ", 10000, &datagram)) << datagram;
     EXPECT_TRUE(test::wait_until([&] { return spread_ms() < 5; }, std::chrono::seconds(10)));
+
+    // Switching the setting on rebuilds the sockets at the next send or receive: the group from then on.
+    for (auto& node : nodes_)
+        node->command("multicast 1");
+    EXPECT_TRUE(listener->wait_line("@@ dg 10.231.0.1 236.10.10.8 b'ID 1 ST ", 10000, &datagram)) << datagram;
+    const std::string state = nodes_[1]->state();
+    EXPECT_NE(state.find("master=1 is_master=0"), std::string::npos) << state;
+    EXPECT_NE(state.find("address=236.10.10.8"), std::string::npos) << state;
+    EXPECT_TRUE(test::wait_until([&] { return spread_ms() < 5; }, std::chrono::seconds(10)));
 }
 
 } // namespace

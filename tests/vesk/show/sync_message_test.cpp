@@ -5,8 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <set>
 #include <string>
+#include <thread>
 
 namespace vesk::show {
 namespace {
@@ -262,6 +264,40 @@ TEST(network_time_sync, a_follower_takes_the_masters_speed_frame_anchor_and_date
     EXPECT_EQ(s.engine.get_frame_base_time(), 3e6);
     EXPECT_EQ(s.engine.get_date_time().minute, 15);
     EXPECT_EQ(s.engine.get_date_time().millisecond, 250);
+}
+
+// The master clock serves three threads at once: the sync step applies datagrams and takes the free-run
+// entries to send, the render thread reads the time and hands over the frame counter, the main thread
+// changes speed and writes free-run entries. (Run under ThreadSanitizer by scripts/run_tsan.sh.)
+TEST(network_time_sync, the_clock_serves_the_main_render_and_sync_threads_at_once)
+{
+    sync_server s("10.0.0.30", {"10.0.0.12"});
+    std::atomic<bool> stop{false};
+    std::thread sync_thread([&] {
+        for (int i = 0; i < 2000; ++i) {
+            s.sync.apply_datagram(sync_line(12, 10e6 + i * 5000.0, 1, " FRS 1 0 " + std::to_string(i)), "10.0.0.12",
+                                  sync_t0_us + i * 5000.0);
+            s.engine.take_free_run_sync_entries();
+        }
+        stop = true;
+    });
+    std::thread render_thread([&] {
+        for (uint32_t frame = 1; !stop; ++frame) {
+            EXPECT_GE(s.engine.get_current_time(), 0);
+            s.engine.set_refresh_rate(60);
+            s.engine.set_frame_count(frame % 3 == 0 ? 0 : frame);
+        }
+    });
+    for (int i = 0; !stop; ++i) {
+        s.engine.set_free_run_sync_entry(i % 4, i);
+        s.engine.set_send_system_time(i % 2 == 0);
+        const int32_t master = s.sync.get_master_id();
+        EXPECT_TRUE(master == -1 || master == 12) << master;
+        std::this_thread::yield();
+    }
+    sync_thread.join();
+    render_thread.join();
+    EXPECT_FALSE(s.sync.is_sync_master());
 }
 
 } // namespace

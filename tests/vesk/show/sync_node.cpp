@@ -3,7 +3,7 @@
 // through standard input and reporting on standard output (lines that start with "@@ ").
 //
 // Arguments: --port P --multicast 0|1 --known A,B,... --start-time US --log-dir DIR
-// Commands:  time T_US (the show time at that monotonic reading) | state | quit
+// Commands:  time T_US (the show time at that monotonic reading) | state | multicast 0|1 | quit
 // Reports:   ready OWN_ADDRESS SYNC_ADDRESS | master ID ADDRESS IS_MASTER | log TEXT | time T SHOW | state ...
 
 #include "vesk/core/config_singleton.h"
@@ -122,8 +122,14 @@ int main(int argc, char** argv)
                 } else if (word == "state") {
                     say("state master=" + std::to_string(sync.get_master_id()) +
                         " is_master=" + std::to_string(sync.is_sync_master()) +
-                        " untrusted=" + std::to_string(sync.get_untrusted_count()) + " malformed=" +
-                        std::to_string(sync.get_malformed_count()) + " speed=" + number(engine.get_speed()));
+                        " untrusted=" + std::to_string(sync.get_untrusted_count()) +
+                        " malformed=" + std::to_string(sync.get_malformed_count()) +
+                        " speed=" + number(engine.get_speed()) + " address=" + sync.get_sync_address());
+                } else if (word == "multicast") {
+                    int on = 1;
+                    command >> on;
+                    vesk::config_singleton::set_menu_setting(vesk::show::network_time_sync::multicast_menu_setting,
+                                                             on != 0);
                 } else if (word == "quit") {
                     quit = true;
                 }
