@@ -89,37 +89,25 @@ bool fixture_is_media_default(int32_t id)
 
 bool set_clip_default_value(layer_container& clip, int64_t parameter_id, double value)
 {
-    if (double* d = fixture_double_member(clip, parameter_id)) {
+    if (clip.find_keyframe_parameter(parameter_id) == nullptr)
+        return false;
+    clip.set_default_keyframe_value(parameter_id, value);
+    // The current value follows at once, so that what reads it before the next evaluation sees the new value.
+    if (double* d = fixture_double_member(clip, parameter_id))
         *d = value;
-        return true;
-    }
-    if (bool* b = fixture_bool_member(clip, parameter_id)) {
+    else if (bool* b = fixture_bool_member(clip, parameter_id))
         *b = value >= 0.5;
-        return true;
-    }
-    if (int32_t* i = fixture_int_member(clip, parameter_id)) {
+    else if (int32_t* i = fixture_int_member(clip, parameter_id))
         *i = static_cast<int32_t>(value);
-        return true;
-    }
-    return false;
+    return true;
 }
 
 bool get_clip_default_value(const layer_container& clip, int64_t parameter_id, double& value)
 {
-    auto& target = const_cast<layer_container&>(clip);
-    if (const double* d = fixture_double_member(target, parameter_id)) {
-        value = *d;
-        return true;
-    }
-    if (const bool* b = fixture_bool_member(target, parameter_id)) {
-        value = *b ? 1.0 : 0.0;
-        return true;
-    }
-    if (const int32_t* i = fixture_int_member(target, parameter_id)) {
-        value = *i;
-        return true;
-    }
-    return false;
+    if (clip.find_keyframe_parameter(parameter_id) == nullptr)
+        return false;
+    value = clip.get_default_keyframe_value(parameter_id);
+    return true;
 }
 
 void apply_fixture_values(layer& owner, layer_container& clip)

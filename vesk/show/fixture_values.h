@@ -18,8 +18,8 @@ class media_system;
 
 namespace vesk::show {
 
-// A clip parameter's default value. Until the clip's keyframe model is installed the parameter's current
-// value stands for it; unknown ids are ignored (false).
+// A clip parameter's default value (its default key), with the current value following at once; a parameter
+// the clip does not have is ignored (false).
 bool set_clip_default_value(layer_container& clip, int64_t parameter_id, double value);
 bool get_clip_default_value(const layer_container& clip, int64_t parameter_id, double& value);
 

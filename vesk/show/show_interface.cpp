@@ -12,6 +12,7 @@
 #include "vesk/show/control_type_factory.h"
 #include "vesk/show/dmx_manager.h"
 #include "vesk/show/fixture_values.h"
+#include "vesk/show/keyframe_parameter_table.h"
 #include "vesk/show/show_outside_services.h"
 #include "vesk/show/show_ui_ids.h"
 #include "vesk/show/state_xml.h"
@@ -39,18 +40,6 @@ constexpr int64_t show_sync_guard_ms = 5000;
 constexpr const char* show_interface_source = "vesk/show/show_interface";
 
 std::atomic<media::media_system*> show_media_system{nullptr};
-
-std::mutex& show_parameter_lookup_mutex()
-{
-    static std::mutex mutex;
-    return mutex;
-}
-
-clip_parameter_lookup& show_parameter_lookup()
-{
-    static clip_parameter_lookup lookup;
-    return lookup;
-}
 
 // A named stopwatch that ends as soon as it starts: its line says the object is going.
 void show_stopwatch_line(const char* name)
@@ -85,12 +74,6 @@ bool show_is_audio_media(media::media_system* system, const std::string& name)
 }
 
 } // namespace
-
-void set_clip_parameter_lookup(clip_parameter_lookup lookup)
-{
-    std::lock_guard lock(show_parameter_lookup_mutex());
-    show_parameter_lookup() = std::move(lookup);
-}
 
 const std::vector<int32_t>& get_creatable_clip_types()
 {
@@ -636,11 +619,7 @@ void show_interface::find_in_timeline(const std::string& name, int32_t kind, int
 void show_interface::register_dmx_control_types()
 {
     control_type_factory& factory = dmx_manager::instance().get_control_type_factory();
-    clip_parameter_lookup lookup;
-    {
-        std::lock_guard lock(show_parameter_lookup_mutex());
-        lookup = show_parameter_lookup();
-    }
+    const keyframe_parameter_table& table = keyframe_parameter_table::instance();
     media_category_key_ = factory.register_category("Media");
     static const std::vector<std::pair<const char*, std::vector<int32_t>>> groups = {
         {"Selection", {147, 148}},
@@ -657,15 +636,15 @@ void show_interface::register_dmx_control_types()
     };
     for (const auto& [group, ids] : groups)
         for (int32_t id : ids) {
-            const clip_parameter_info* info = lookup ? lookup(id) : nullptr;
+            const keyframe_parameter_descriptor* info = table.find(id);
             if (!info || present(id))
                 continue;
             control_type t;
             t.name = info->name;
             t.value.depth = one_byte.count(id) != 0 ? 1 : 2;
             t.value.value = info->default_value;
-            t.value.min_value = info->min_value;
-            t.value.max_value = info->max_value;
+            t.value.min_value = info->min;
+            t.value.max_value = info->max;
             t.key = media_category_key_;
             t.id = id;
             t.cn = group;

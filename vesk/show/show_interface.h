@@ -44,17 +44,6 @@ class scene_graph;
 
 namespace vesk::show {
 
-// A clip parameter as the clip parameter table describes it (for the DMX control types).
-struct clip_parameter_info {
-    std::string name;
-    double default_value = 0.0;
-    double min_value = 0.0;
-    double max_value = 1.0;
-};
-// The clip parameter table's lookup (null: no such parameter); installed with the clip keyframe model.
-using clip_parameter_lookup = std::function<const clip_parameter_info*(int64_t)>;
-void set_clip_parameter_lookup(clip_parameter_lookup lookup);
-
 // The clip types offered for creation and in the time line's clip search, in that order.
 const std::vector<int32_t>& get_creatable_clip_types();
 bool is_creatable_clip_type(int32_t type);

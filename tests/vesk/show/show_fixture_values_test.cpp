@@ -136,7 +136,7 @@ TEST_F(fixture_values_fixture, the_free_run_switch_pauses_and_resumes_a_free_run
     auto clip = clip_of(clip_type_media);
     apply_fixture_controls(*row, *clip, {{150, 0.0}}, nullptr); // not free running: ignored
     EXPECT_TRUE(p->playing);
-    clip->free_run = true;
+    clip->set_default_keyframe_value(9, 1.0);
     apply_fixture_controls(*row, *clip, {{150, 0.0}}, nullptr);
     EXPECT_FALSE(p->playing);
     apply_fixture_controls(*row, *clip, {{150, 1.0}}, nullptr);

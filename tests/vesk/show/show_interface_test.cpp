@@ -3,6 +3,7 @@
 
 #include "vesk/show/color_correction_interface.h"
 #include "vesk/show/control_type_factory.h"
+#include "vesk/show/keyframe_parameter_table.h"
 #include "vesk/show/show_ui_ids.h"
 
 #include <gtest/gtest.h>
@@ -271,13 +272,11 @@ TEST_F(show_fixture, the_dmx_control_types_of_the_show)
     EXPECT_EQ(show.media_category_key(), 0xFD177547u);
     EXPECT_EQ(show.timeline_category_key(), 0xDB358AFEu);
 
-    // With the clip parameter table: 42 clip parameters and 16 effect parameters.
+    // 42 clip parameters, all in the clip parameter table, and 16 effect parameters; registering again adds none.
     control_type_factory& factory = dmx_manager::instance().get_control_type_factory();
     factory.clear();
-    static clip_parameter_info info{"param", 0.5, 0.0, 2.0};
-    set_clip_parameter_lookup([](int64_t) { return &info; });
     show.register_dmx_control_types();
-    set_clip_parameter_lookup(nullptr);
+    show.register_dmx_control_types();
     const auto& media = factory.get_control_types(0xFD177547u);
     ASSERT_EQ(media.size(), 58u);
     EXPECT_EQ(media.front().id, 147);
@@ -285,7 +284,11 @@ TEST_F(show_fixture, the_dmx_control_types_of_the_show)
     EXPECT_EQ(media.front().value.depth, 1);
     EXPECT_EQ(media[3].id, 5);
     EXPECT_EQ(media[3].value.depth, 2);
-    EXPECT_EQ(media[3].value.max_value, 2.0);
+    const keyframe_parameter_descriptor* opacity = keyframe_parameter_table::instance().find(5);
+    ASSERT_NE(opacity, nullptr);
+    EXPECT_EQ(media[3].name, opacity->name);
+    EXPECT_EQ(media[3].value.max_value, opacity->max);
+    EXPECT_EQ(media[3].value.value, opacity->default_value);
     EXPECT_EQ(media.back().name, "FX Parameter 16");
     EXPECT_EQ(media.back().id, 174);
     const auto& timeline = factory.get_control_types(0xDB358AFEu);

@@ -2,6 +2,7 @@
 #include "state_test_support.h"
 
 #include "vesk/core/undo_manager.h"
+#include "vesk/media/media_property_id.h"
 #include "vesk/media/media_record.h"
 #include "vesk/media/media_system.h"
 #include "vesk/media/media_task.h"
@@ -98,8 +99,8 @@ TEST_F(media_task_fixture, a_double_clicked_media_goes_to_the_selected_clips_as_
         EXPECT_EQ(clip->get_clip_type(), clip_type_media);
         EXPECT_EQ(clip->state.media_name, "tone.wav");
         EXPECT_EQ(clip->state.file_extension, ".wav");
-        EXPECT_EQ(clip->play_mode, 2);
-        EXPECT_DOUBLE_EQ(clip->volume, 0.7);
+        EXPECT_EQ(clip->get_default_keyframe_value(18), 2.0);
+        EXPECT_DOUBLE_EQ(clip->get_default_keyframe_value(14), 0.7);
     }
     EXPECT_EQ(empty_clip->state.clip_color, show.data().default_clip_colors[clip_type_media]);
     EXPECT_EQ(base_clip->get_clip_type(), clip_type_base);
@@ -138,6 +139,29 @@ TEST_F(media_task_fixture, a_selection_that_changes_no_clip_records_no_undo_step
         EXPECT_EQ(clip->get_clip_type(), clip_type_empty);
         // The step used to be pushed before the media's category was checked: an undo that undid nothing.
         EXPECT_EQ(undo_manager::instance()->undo_count(), 0u) << (r.names.empty() ? "" : *r.names.begin());
+    }
+}
+
+TEST_F(media_task_fixture, the_media_size_default_follows_keep_media_resolution)
+{
+    media::media record;
+    record.set_name("wide.mov");
+    record.set_extension(".mov");
+    record.set_property(media::media_property_resolution, math::vector<2, int>{{1920, 1080}});
+    system.get_library().set_media(record);
+    first().resolutions[-1] = {3840.0, 2160.0};
+    auto clip = add_clip(row, 0.0, clip_type_empty, 1.0);
+    clip->selected = true;
+    struct row_case {
+        bool keep;
+        double size;
+    };
+    for (const row_case& r : {row_case{false, 1.0}, row_case{true, 0.5}}) {
+        show.data().keep_media_resolution = r.keep;
+        clip->set_clip_type(clip_type_empty);
+        double_click({"wide.mov"});
+        EXPECT_DOUBLE_EQ(clip->get_default_keyframe_value(2), r.size) << "keep " << r.keep;
+        EXPECT_DOUBLE_EQ(clip->get_default_keyframe_value(3), r.size) << "keep " << r.keep;
     }
 }
 
