@@ -6,8 +6,12 @@
 #include "vesk/media/media_record.h"
 #include "vesk/media/media_system.h"
 #include "vesk/media/media_task.h"
+#include "vesk/threading/action_queue.h"
 
 #include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
 
 namespace vesk::show {
 namespace {
@@ -163,6 +167,60 @@ TEST_F(media_task_fixture, the_media_size_default_follows_keep_media_resolution)
         EXPECT_DOUBLE_EQ(clip->get_default_keyframe_value(2), r.size) << "keep " << r.keep;
         EXPECT_DOUBLE_EQ(clip->get_default_keyframe_value(3), r.size) << "keep " << r.keep;
     }
+}
+
+// An open player of one media file.
+class media_task_player : public player {
+public:
+    explicit media_task_player(std::string file) : file_(std::move(file)) {}
+    bool is_open() const override { return open_; }
+    void close() override { open_ = false; }
+    std::string get_file_name() const override { return file_; }
+
+private:
+    std::string file_;
+    bool open_ = true;
+};
+
+TEST_F(media_task_fixture, a_changed_media_closes_the_players_that_show_it_on_the_main_thread)
+{
+    action_queue::instance(); // this thread owns the queue: the change is handled at once
+    auto listed = std::make_unique<media_task_player>("/media/clips/clip.mov");
+    auto unlisted = std::make_unique<media_task_player>("/media/clips/other.mov");
+    media_task_player* a = listed.get();
+    media_task_player* b = unlisted.get();
+    row->players[0] = std::move(listed);
+    row->players[1] = std::move(unlisted);
+    system.get_library().media_changed_signal().emit("clip.mov");
+    EXPECT_FALSE(a->is_open());
+    EXPECT_TRUE(b->is_open());
+
+    // Once the show lets go of the media system, the signal reaches it no more.
+    auto again = std::make_unique<media_task_player>("/media/clips/clip.mov");
+    media_task_player* c = again.get();
+    row->players[0] = std::move(again);
+    show.set_media_system(nullptr);
+    system.get_library().media_changed_signal().emit("clip.mov");
+    EXPECT_TRUE(c->is_open());
+}
+
+TEST_F(show_fixture, the_media_views_read_the_used_set_while_the_show_rebuilds_it)
+{
+    layer* row = add_layer();
+    add_clip(row, 0.0, clip_type_media, 1.0)->state.media_name = "clip.mov";
+    std::atomic<bool> done{false};
+    std::atomic<int> seen{0};
+    std::thread reader([&] {
+        while (!done.load())
+            if (show.is_media_used("clip.mov"))
+                seen.fetch_add(1);
+    });
+    for (int i = 0; i < 2000; ++i)
+        show.update_used_media_names();
+    done.store(true);
+    reader.join();
+    EXPECT_TRUE(show.is_media_used("clip.mov"));
+    EXPECT_EQ(show.get_used_media_names(), std::set<std::string>{"clip.mov"});
 }
 
 TEST_F(show_fixture, a_clip_type_change_and_a_media_name_follow_the_clip_rules)
