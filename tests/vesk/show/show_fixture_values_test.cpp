@@ -1,4 +1,4 @@
-#include "show_test_support.h"
+#include "tests/vesk/show/show_test_support.h"
 
 #include "vesk/media/media_record.h"
 #include "vesk/media/media_system.h"

@@ -1,5 +1,5 @@
-#include "show_test_support.h"
-#include "state_test_support.h"
+#include "tests/vesk/show/show_test_support.h"
+#include "tests/vesk/show/state_test_support.h"
 
 #include "vesk/show/color_correction_interface.h"
 #include "vesk/show/control_type_factory.h"

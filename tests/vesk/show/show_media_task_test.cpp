@@ -1,5 +1,5 @@
-#include "show_test_support.h"
-#include "state_test_support.h"
+#include "tests/vesk/show/show_test_support.h"
+#include "tests/vesk/show/state_test_support.h"
 
 #include "vesk/core/undo_manager.h"
 #include "vesk/media/media_property_id.h"

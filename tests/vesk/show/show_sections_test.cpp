@@ -1,9 +1,13 @@
-#include "show_test_support.h"
-#include "state_test_support.h"
+#include "tests/vesk/show/show_test_support.h"
+#include "tests/vesk/show/state_test_support.h"
 
 #include "vesk/show/show_xml_sections.h"
 
+#include "tests/support/test_support.h"
+
 #include <gtest/gtest.h>
+
+#include <cstdlib>
 
 #include <sstream>
 
@@ -254,6 +258,24 @@ TEST_F(show_fixture, the_module_sections_of_the_show_round_trip_in_any_order)
     EXPECT_TRUE(other.read_module_section(canvas));
     EXPECT_EQ(other.controller().preview_window_manager.windows.size(), 1u);
     EXPECT_FALSE(mark.any_containing("VESK_ASSERT"));
+}
+
+// A python tokenizer that knows nothing of our readers finds the sections balanced and in the show's order.
+TEST_F(show_fixture, a_tokenizer_sees_the_module_sections_in_order)
+{
+    show.controller().preview_window_manager.windows.resize(2);
+    show.data().time_codes->create_input();
+    std::ostringstream out;
+    out << "<show_interface>\n";
+    show.write_module_sections(out);
+    out << "</show_interface>\n";
+    vesk::test::temp_dir folder;
+    vesk::test::write_file(folder.file("sections.txt"), out.str());
+    const char* source = std::getenv("VESK_SOURCE_DIR");
+    ASSERT_NE(source, nullptr);
+    const std::string children = vesk::test::command_output(
+        std::string("python3 ") + source + "/tests/vesk/show/state_tokenize.py " + folder.file("sections.txt"));
+    EXPECT_EQ(children, "time_code_interface\nshow_pwm\nmedia_file_interface\nshow_rendering_interface\n");
 }
 
 } // namespace

@@ -1,4 +1,4 @@
-#include "show_test_support.h"
+#include "tests/vesk/show/show_test_support.h"
 
 #include "vesk/core/config_singleton.h"
 #include "vesk/show/show_ui_ids.h"
