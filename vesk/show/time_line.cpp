@@ -1,9 +1,11 @@
 #include "vesk/show/time_line.h"
 
+#include "vesk/show/layer_container_xml.h"
 #include "vesk/show/show_data.h"
 #include "vesk/show/show_ui_ids.h"
 
 #include <cmath>
+#include <sstream>
 
 namespace vesk::show {
 
@@ -66,10 +68,20 @@ std::unique_ptr<undo_action> time_line::build_changed_media_action(int32_t seque
     if (!is_undo_enabled())
         return nullptr;
     auto action = std::make_unique<undo_action>(this, name);
-    auto undo_data = xml_stream::create(name == "Changed Media" ? "changed_media_action" : name);
+    // What the clips were before the change: the time line's undo puts these texts back.
+    auto undo_data = xml_stream::create("modify_containers_action");
     undo_data->add_sub_stream(xml_stream::create("sequence_id", static_cast<int>(sequence_id)));
-    for (int32_t id : ids)
-        undo_data->add_sub_stream(xml_stream::create("container_id", static_cast<int>(id)));
+    sequence* target = data_ ? data_->sequences.find_sequence(sequence_id) : nullptr;
+    for (int32_t id : ids) {
+        auto entry = xml_stream::create("container_iter");
+        entry->add_sub_stream(xml_stream::create("container_id", static_cast<int>(id)));
+        if (const auto clip = target ? target->find_container(id) : nullptr) {
+            std::ostringstream text;
+            write_layer_container(text, *clip);
+            entry->add_sub_stream(xml_stream::create("container", text.str()));
+        }
+        undo_data->add_sub_stream(entry);
+    }
     action->set_undo_data(undo_data);
     return action;
 }

@@ -41,8 +41,8 @@ public:
     // region follows; at or after the sequence's duration the current-time control's event (auto loop) or
     // the pause control's event goes to event_sender.
     void set_current_time(const timing::time& t);
-    // An undo action "Changed Media" holding the sequence id and the selected clips (their <lc_v4> texts come
-    // with the clip XML); null while undo recording is off.
+    // An undo action of that name holding the sequence id and, per clip id, the clip's <lc_v4> text as it is
+    // now (taken before the change); null while undo recording is off.
     std::unique_ptr<undo_action> build_changed_media_action(int32_t sequence_id, const std::vector<int32_t>& ids,
                                                             const std::string& name);
 

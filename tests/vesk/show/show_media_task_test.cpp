@@ -6,11 +6,14 @@
 #include "vesk/media/media_record.h"
 #include "vesk/media/media_system.h"
 #include "vesk/media/media_task.h"
+#include "vesk/show/layer_container_xml.h"
 #include "vesk/threading/action_queue.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <sstream>
 #include <thread>
 
 namespace vesk::show {
@@ -110,7 +113,21 @@ TEST_F(media_task_fixture, a_double_clicked_media_goes_to_the_selected_clips_as_
     EXPECT_EQ(base_clip->get_clip_type(), clip_type_base);
     EXPECT_TRUE(base_clip->state.media_name.empty());
     ASSERT_EQ(undo_manager::instance()->undo_count(), 1u);
-    EXPECT_EQ(undo_manager::instance()->next_undo_action()->name(), "Changed Media");
+    const undo_action* step = undo_manager::instance()->next_undo_action();
+    EXPECT_EQ(step->name(), "Changed Media");
+    // The step keeps the clips as they were: the Empty Clip's text still says type 0.
+    const auto saved = step->undo_data()->get_sub_streams("container_iter");
+    ASSERT_EQ(saved.size(), 3u);
+    const auto of_empty = std::find_if(saved.begin(), saved.end(), [&](const xml_stream::ptr& entry) {
+        int id = -1;
+        return entry->get_value("container_id", id) && id == empty_clip->id;
+    });
+    ASSERT_NE(of_empty, saved.end());
+    EXPECT_NE((*of_empty)->get_value_text("container").find("<lc_v4>"), std::string::npos);
+    std::istringstream before((*of_empty)->get_value_text("container"));
+    layer_container restored;
+    read_layer_container(before, restored);
+    EXPECT_EQ(restored.get_clip_type(), clip_type_empty);
     EXPECT_TRUE(show.pending_update_mask.get_bit_value(1));
     EXPECT_TRUE(show.pending_update_mask.get_bit_value(2));
     EXPECT_TRUE(show.pending_update_mask.get_bit_value(3));
