@@ -21,6 +21,7 @@
 #include "vesk/timing/clock/clocks.h"
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cctype>
 #include <chrono>
@@ -371,6 +372,24 @@ void show_interface::on_update(type::show_update_event& event)
     }
 }
 
+int64_t composition_seek_ms(const layer_container& clip, const sequence& composition, const timing::time& t)
+{
+    const double s = clip.speed;
+    const int64_t time_ms = t.milliseconds();
+    const int64_t in_ms = clip.state.offset_start.milliseconds();
+    const int64_t out_ms = clip.state.offset_end.milliseconds();
+    int64_t d = 0;
+    if (s < 0.0)
+        d = (out_ms != in_ms ? out_ms : composition.duration.milliseconds()) - time_ms;
+    else
+        d = time_ms - in_ms;
+    if (d < 0)
+        d = in_ms;
+    if (s != 0.0)
+        d = static_cast<int64_t>(static_cast<double>(d) / std::fabs(s));
+    return d;
+}
+
 void show_interface::seek_composition(const type::seek_request& request)
 {
     sequence* current = data_.sequences.get_current_sequence();
@@ -379,29 +398,16 @@ void show_interface::seek_composition(const type::seek_request& request)
     const auto clip = current->get_single_selected_container();
     if (!clip || clip->get_clip_type() != clip_type_composition)
         return;
-    sequence* composition = data_.sequences.find_sequence(clip->state.sequence_id);
+    const sequence* composition = data_.sequences.find_sequence(clip->state.sequence_id);
     if (!composition)
         return;
-    const double s = clip->speed;
-    const int64_t time_ms = request.time.milliseconds();
-    const int64_t in_ms = clip->state.offset_start.milliseconds();
-    const int64_t out_ms = clip->state.offset_end.milliseconds();
-    int64_t d = 0;
-    if (s < 0.0)
-        d = (out_ms != in_ms ? out_ms : composition->duration.milliseconds()) - time_ms;
-    else
-        d = time_ms - in_ms;
-    if (d < 0)
-        d = in_ms;
-    if (s != 0.0)
-        d = static_cast<int64_t>(static_cast<double>(d) / std::fabs(s));
-    if (layer* row = [&]() -> layer* {
-            for (sub_sequence* sub : current->sub_sequences)
-                if (layer* found = sub->find_layer_of_container(clip->id))
-                    return found;
-            return nullptr;
-        }())
-        row->free_run_offset_ms = static_cast<double>(d);
+    const int64_t d = composition_seek_ms(*clip, *composition, request.time);
+    for (sub_sequence* sub : current->sub_sequences)
+        if (layer* row = sub->find_layer_of_container(clip->id)) {
+            // The layer's free-run position is now - offset (free_run_clock): it reads d from here on.
+            row->free_run_offset_ms = static_cast<double>(static_cast<int64_t>(timing::get_milliseconds64()) - d);
+            return;
+        }
 }
 
 void show_interface::search_objects(type::object_search_request& request)

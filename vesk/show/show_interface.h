@@ -64,6 +64,10 @@ bool contains_all_words(const std::string& name, const std::string& text);
 // name only; other types are reported and unchanged; type 14 never changes.
 void set_container_media_name(sub_sequence& target, int32_t container_id, const std::string& name, bool reset_duration);
 
+// The composition seek of a Composition clip: the free-run position in ms that makes the composition show t
+// (reverse clips count back from their out point, or the composition's end when in and out are equal).
+int64_t composition_seek_ms(const layer_container& clip, const sequence& composition, const timing::time& t);
+
 class show_interface : public noncopyable, public single_thread_observer {
 public:
     // (item id, event type, text): a UI event handed to the UI toolkit as a click would be.

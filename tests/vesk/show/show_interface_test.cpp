@@ -5,6 +5,7 @@
 #include "vesk/show/control_type_factory.h"
 #include "vesk/show/keyframe_parameter_table.h"
 #include "vesk/show/show_ui_ids.h"
+#include "vesk/timing/clock/clocks.h"
 
 #include <gtest/gtest.h>
 
@@ -226,23 +227,32 @@ TEST_F(show_fixture, a_composition_seek_sets_the_free_run_clock_of_the_clip_laye
         double in_s;
         double out_s;
         double time_s;
-        double expected_ms;
+        int64_t expected_ms;
     };
     const row_case cases[] = {
-        {-2.0, 1.0, 1.0, 4.0, 3000.0}, // reverse, equal in and out: (10 000 - 4 000) / 2
-        {0.0, 1.0, 1.0, 4.0, 3000.0},  // speed 0: no division
-        {2.0, 1.0, 5.0, 4.0, 1500.0},  // forward: (4 000 - 1 000) / 2
-        {1.0, 5.0, 8.0, 4.0, 5000.0},  // before the in point: the in point
+        {-2.0, 1.0, 1.0, 4.0, 3000}, // reverse, equal in and out: (10 000 - 4 000) / 2
+        {0.0, 1.0, 1.0, 4.0, 3000},  // speed 0: no division
+        {-1.0, 1.0, 6.0, 4.0, 2000}, // reverse: from the out point
+        {2.0, 1.0, 5.0, 4.0, 1500},  // forward: (4 000 - 1 000) / 2
+        {1.0, 5.0, 8.0, 4.0, 5000},  // before the in point: the in point
+        {-3.0, 1.0, 1.0, 4.0, 2000}, // truncated to whole ms
     };
     for (const row_case& r : cases) {
         clip->speed = r.speed;
         clip->state.offset_start = seconds(r.in_s);
         clip->state.offset_end = seconds(r.out_s);
-        type::seek_request request{seconds(r.time_s), 0, true, false};
-        type::show_update_event event{type::seek, {}, &request};
-        show.on_update(event);
-        EXPECT_EQ(row->free_run_offset_ms, r.expected_ms) << "speed " << r.speed;
+        EXPECT_EQ(composition_seek_ms(*clip, *composition, seconds(r.time_s)), r.expected_ms) << "speed " << r.speed;
     }
+    // Through the show: the layer's free-run clock reads that position (now - offset).
+    clip->speed = -2.0;
+    clip->state.offset_end = seconds(1.0);
+    type::seek_request request{seconds(4.0), 0, true, false};
+    type::show_update_event event{type::seek, {}, &request};
+    const int64_t before = static_cast<int64_t>(timing::get_milliseconds64());
+    show.on_update(event);
+    const int64_t after = static_cast<int64_t>(timing::get_milliseconds64());
+    EXPECT_GE(static_cast<double>(after) - row->free_run_offset_ms, 3000.0);
+    EXPECT_LE(static_cast<double>(before) - row->free_run_offset_ms, 3000.0);
 }
 
 TEST_F(show_fixture, used_objects_come_from_clips_and_graph_cue_modules)
