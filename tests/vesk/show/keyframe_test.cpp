@@ -182,33 +182,29 @@ TEST_F(Keyframes, ValueAtAnyTime)
         std::vector<key_row> keys;
         double at;
         double expected;
+        double first_out = 0; // value offsets of the first key's out-handle and the second key's in-handle
+        double second_in = 0;
     } rows[] = {
         {"linear halfway", {{10, 0, 0}, {20, 10, 0}}, 15, 5},
         {"linear to a hundredth of a frame", {{10, 0, 0}, {20, 10, 0}}, 12.5, 2.5},
         {"curve with flat handles, a quarter in", {{10, 0, 1}, {20, 10, 1}}, 12.5, 1.5625},
+        {"curve through the handles' value offsets", {{10, 0, 1}, {20, 10, 1}}, 12.5, 2.6875, 4, -4},
         {"linear then curve is a curve", {{10, 0, 0}, {20, 10, 1}}, 12.5, 1.5625},
         {"hold keeps the previous value", {{10, 3, 2}, {20, 8, 0}}, 19.9, 3},
         {"hold reaches the next key on its frame", {{10, 3, 2}, {20, 8, 0}}, 20, 8},
         {"exactly on a key", {{10, 4, 1}, {20, 8, 1}}, 10, 4},
         {"after the last key", {{10, 4, 1}, {20, 8, 1}}, 500, 8},
-        {"before the first key: from the default key", {{10, 0.25, 0}}, 0.5, -1},
+        {"before the first key: from the default key (1 at the start)", {{10, 0.25, 0}}, 0.5, 0.9625},
     };
     for (const auto& row : rows) {
         clip.clear_keyframes(all_parameters);
         clip.set_default_keyframe_value(5, 1.0);
+        clip.find_keyframe_parameter(5)->default_key.set_interpolation(interpolation_linear);
         for (const auto& k : row.keys)
             key(5, k.frame, k.value, k.interpolation);
-        if (row.expected == -1) {
-            // Between the default key (a curve key of value 1 at the start) and the first key.
-            const auto& d = clip.find_keyframe_parameter(5)->default_key;
-            const double s = 0.5 / 10.0;
-            const double u = 1 - s;
-            const double y1 = 1 + d.get_ease_out().second;
-            const double y2 = 0.25 + clip.keyframes[5][0]->get_ease_in().second;
-            EXPECT_DOUBLE_EQ(value_at(5, row.at),
-                             u * u * u * 1 + 3 * u * u * s * y1 + 3 * u * s * s * y2 + s * s * s * 0.25)
-                << row.name;
-            continue;
+        if (row.keys.size() == 2) {
+            clip.keyframes[5][0]->set_ease_out({5, row.first_out});
+            clip.keyframes[5][1]->set_ease_in({-5, row.second_in});
         }
         EXPECT_DOUBLE_EQ(value_at(5, row.at), row.expected) << row.name;
     }
