@@ -14,12 +14,14 @@
 
 namespace vesk::show {
 
+namespace type {
 struct show_update_event;
+}
 
 class color_correction_interface {
 public:
     using data_pointer = std::shared_ptr<color::color_correction_data>;
-    using show_callback = std::function<void(const show_update_event&)>;
+    using show_callback = std::function<void(const type::show_update_event&)>;
 
     // The one interface of the program, made on first use.
     static color_correction_interface& instance();

@@ -57,6 +57,30 @@
 //   keyframe.h ................. linear, curve and hold interpolation in frames; automatic key handles
 //   layer_container_xml.h ...... read_layer_container / write_layer_container: <lc_v4> and the older clip layouts
 //   layer_xml.h ................ read_layer / write_layer: <layer> with its clip lists
+//
+// The show and its controller modules (library vesk_show): the root object, the eight modules with the calls
+// the show makes of them, their sections of the show XML, and the show's ties to media tasks and DMX fixtures
+//   show_interface.h ........... show_interface: the root of the show; module events, update masks, seek, pause
+//                                cues, media-task notifications, the modules' XML sections
+//   show_controller.h .......... show_controller: the eight modules in construction order
+//   show_controller_module.h ... show_controller_module: type id, show data, the callback to the show
+//   show_update_event.h ........ show_update_event and the records its kinds carry; the module type ids
+//   show_ui_ids.h .............. the show's UI item ids: base 20000000 and the panels' offsets
+//   layer_interface.h .......... layer_interface (type 2): the clip and layer panels
+//   time_line.h ................ time_line (type 1): the time line's update for a new time, current region
+//   time_code_interface.h ...... time_code_interface (type 4): decoders per input, <time_code_interface_v2>
+//   time_code_data.h ........... time_code_data: the show's time-code inputs by id
+//   ltc_decoder.h .............. ltc_decoder: LTC from audio; null until the audio devices install theirs
+//   media_file_interface.h ..... media_file_interface (type 3): the "File Manager", <mfi>
+//   rendering_interface.h ...... rendering_interface (type 0): render-to-file settings, <rendering_interface>
+//   keyframe_editor.h .......... keyframe_editor (type 5): views that follow the time line's range
+//   preview_window_manager.h ... preview_window_manager (type 7): preview windows, <pwm> and older <canvas>
+//   fx_graph_interface.h ....... fx_graph_interface (type 9): the show's effect graphs
+//   show_xml_sections.h ........ <time_region> and the playlist interface's <media_playlist_interface>
+//   show_outside_services.h .... graph, cue, input-device, session and scene lookups; null until installed
+//   control_type_factory.h ..... control_type_factory: DMX control types by category (one-at-a-time hash)
+//   dmx_manager.h .............. dmx_manager: the factory and fixture controls (none until DMX is installed)
+//   fixture_values.h ........... apply_fixture_values: a fixture's controls drive its linked clip
 
 #include "vesk/show/alpha_transfer_settings.h"
 #include "vesk/show/audio_playback_settings.h"
@@ -67,29 +91,49 @@
 #include "vesk/show/composition_time.h"
 #include "vesk/show/container_keyframe.h"
 #include "vesk/show/container_state.h"
+#include "vesk/show/control_type_factory.h"
+#include "vesk/show/dmx_manager.h"
+#include "vesk/show/fixture_values.h"
 #include "vesk/show/free_run_clock.h"
+#include "vesk/show/fx_graph_interface.h"
 #include "vesk/show/fx_graph_source.h"
 #include "vesk/show/keyframe.h"
+#include "vesk/show/keyframe_editor.h"
 #include "vesk/show/keyframe_parameter.h"
 #include "vesk/show/keyframe_parameter_table.h"
 #include "vesk/show/layer.h"
 #include "vesk/show/layer_container.h"
 #include "vesk/show/layer_container_xml.h"
+#include "vesk/show/layer_interface.h"
 #include "vesk/show/layer_parameters.h"
 #include "vesk/show/layer_proxy.h"
 #include "vesk/show/layer_xml.h"
+#include "vesk/show/ltc_decoder.h"
+#include "vesk/show/media_file_interface.h"
 #include "vesk/show/network_time_sync.h"
 #include "vesk/show/particle_system_settings.h"
 #include "vesk/show/player.h"
+#include "vesk/show/preview_window_manager.h"
+#include "vesk/show/rendering_interface.h"
 #include "vesk/show/sequence.h"
 #include "vesk/show/sequence_interface.h"
 #include "vesk/show/sequence_proxy.h"
 #include "vesk/show/shadow_engine.h"
 #include "vesk/show/shadow_session_settings.h"
+#include "vesk/show/show_controller.h"
+#include "vesk/show/show_controller_module.h"
 #include "vesk/show/show_data.h"
 #include "vesk/show/show_ids.h"
+#include "vesk/show/show_interface.h"
+#include "vesk/show/show_outside_services.h"
+#include "vesk/show/show_ui_ids.h"
+#include "vesk/show/show_update_event.h"
+#include "vesk/show/show_xml_sections.h"
 #include "vesk/show/stack_fx.h"
 #include "vesk/show/sub_sequence.h"
 #include "vesk/show/sub_sequence_proxy.h"
+#include "vesk/show/time_code_data.h"
+#include "vesk/show/time_code_interface.h"
 #include "vesk/show/time_engine/time_engine.h"
+#include "vesk/show/time_line.h"
 #include "vesk/show/time_region.h"
