@@ -239,8 +239,9 @@ TEST(network_time_sync, a_follower_reanchors_only_beyond_the_tolerances)
             const double master = follower + c.differences_ms[i] * 1000.0;
             ASSERT_TRUE(s.sync.apply_datagram(sync_line(12, master), "10.0.0.12", arrival));
             EXPECT_EQ(s.sync.get_reanchor_count() > count, c.reanchors[i]);
-            if (c.reanchors[i])
+            if (c.reanchors[i]) {
                 EXPECT_DOUBLE_EQ(s.engine.get_current_time_at_us(arrival), master);
+            }
         }
     }
 }
