@@ -277,6 +277,47 @@ TEST_F(controller_start_up_test, a_produced_model_is_written_inside_the_models_f
     }
 }
 
+TEST_F(controller_start_up_test, while_a_field_is_typed_in_only_show_hide_ui_fires_and_no_key_reaches_the_mappings)
+{
+    controller_.init();
+    controller_.set_lock_keys_reader([] { return lock_keys_state{}; });
+    std::vector<int32_t> raised;
+    controller_.set_event_tap([&raised](const vglui::event& value) { raised.push_back(value.id); });
+    keyboard_mappable_module* keyboard = keyboard_mappable_module::instance();
+    auto press = [this](int32_t key) {
+        controller_.handle_key_message(gl::wm_keydown, gl::wparam_t(key));
+        controller_.handle_key_message(gl::wm_keyup, gl::wparam_t(key));
+    };
+
+    // Nothing typed: F9 is no shortcut and becomes a mapping input (press and release); F11 is one.
+    uint64_t inputs = keyboard->key_input_count();
+    press(gl::vk_f1 + 8);
+    EXPECT_EQ(keyboard->key_input_count(), inputs + 2);
+    press(gl::vk_f11);
+    EXPECT_EQ(raised, (std::vector<int32_t>{130004504}));
+
+    auto* panel = new vglui::widget("Typing", 990002, true, true, false);
+    auto* field = new vglui::label("name", 990003);
+    field->set_editable(true);
+    panel->insert_item(field);
+    ui_->insert_container(panel);
+    ui_->set_focus(field);
+    field->set_editing(true);
+    ASSERT_TRUE(field->editing());
+    raised.clear();
+    inputs = keyboard->key_input_count();
+    press(gl::vk_f11);    // another shortcut: the field keeps the key
+    press(gl::vk_f1 + 8); // no shortcut: the field keeps it, the mappings never see it
+    EXPECT_TRUE(raised.empty());
+    EXPECT_EQ(keyboard->key_input_count(), inputs);
+    // Tab held: "Show/Hide UI" once, and the field is not given the repeats.
+    controller_.handle_key_message(gl::wm_keydown, gl::vk_tab);
+    controller_.handle_key_message(gl::wm_keydown, gl::vk_tab);
+    controller_.handle_key_message(gl::wm_keyup, gl::vk_tab);
+    EXPECT_EQ(raised, (std::vector<int32_t>{16}));
+    EXPECT_EQ(keyboard->key_input_count(), inputs);
+}
+
 TEST(mouse_input, messages_become_one_toolkit_call_each)
 {
     using kind = mouse_call::kind;
