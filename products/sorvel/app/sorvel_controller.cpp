@@ -88,7 +88,7 @@ void sorvel_controller::init()
 {
     if (!VESK_ASSERT(model_ != nullptr, "sorvel_model_ != 0"))
         return;
-    // 2-4: the shortcuts, the highlight colours, the toolkit's callbacks.
+    // The shortcuts, the highlight colours, the toolkit's callbacks.
     register_global_shortcuts();
     vglui::vglui_interface* ui = vglui::vglui_interface::instance();
     ui->set_color_factors(0, {0.9333, 0.1529, 0.1568, 1.0});
@@ -96,24 +96,24 @@ void sorvel_controller::init()
     ui->set_event_handler([this](const vglui::event& value) { on_ui_event(value); });
     ui->set_mouse_listener([this](const vglui::mouse_data& data) { on_mouse_data(data); });
     ui->set_value_resolver([this](vglui::event& value) { return model_ && model_->query_event_value(value); });
-    // 5: the show's timeline UI.
+    // The show's timeline UI.
     if (hooks_.timeline_ui)
         hooks_.timeline_ui(timeline_id_base);
-    // 6: the structured-light engine's models, written into the project's models folder.
+    // The structured-light engine's models, written into the project's models folder.
     const std::string models_folder = vesk::directory_manager::instance()->get_directory(vesk::models_directory);
     const startup_hooks::model_callback model_callback = [this, models_folder](const produced_model& produced) {
         on_model_produced(produced, models_folder);
     };
     if (hooks_.connect_structured_light_models)
         calibration_model_token_ = hooks_.connect_structured_light_models(model_callback);
-    // 7: the device modules.
+    // The device modules.
     create_managers();
-    // 8, 9: the Mapping Manager and I/O Manager panels.
+    // The Mapping Manager and I/O Manager panels.
     if (hooks_.mapping_manager_panel)
         hooks_.mapping_manager_panel(mapping_manager_id);
     if (hooks_.io_manager_panel)
         hooks_.io_manager_panel(io_manager_id_base);
-    // 10, 11: the scene editor's models and its UI; its "3D Scene" window starts at x = 150.
+    // The scene editor's models and its UI; its "3D Scene" window starts at x = 150.
     if (hooks_.connect_scene_editor_models)
         scene_model_token_ = hooks_.connect_scene_editor_models(model_callback);
     if (hooks_.scene_editor_ui) {
@@ -121,26 +121,26 @@ void sorvel_controller::init()
         if (vglui::container* scene = ui->get_container(scene_editor_window_id))
             scene->set_position({150, scene->position().y});
     }
-    // 12: the application panels (the Undo Stack among those built here), then the menu's.
+    // The application panels (the Undo Stack among those built here), then the menu's.
     if (!panels_)
         panels_ = std::make_unique<panel_wiring>();
     panels_->build(model_->gpu_diagram(), model_->network_diagram());
     model_->set_panels(panels_.get());
     if (hooks_.application_panels)
         hooks_.application_panels();
-    // 13, 14: colour correction and the cue editor (each hides its panel); 15: the show's cue identifier.
+    // Colour correction and the cue editor (each hides its panel), then the show's cue identifier.
     if (hooks_.colour_correction_panel)
         hooks_.colour_correction_panel(colour_correction_id_base);
     if (hooks_.cue_editor_panel)
         hooks_.cue_editor_panel(cue_editor_id_base);
     if (hooks_.add_show_identifier)
         hooks_.add_show_identifier(show_cue_identifier);
-    // 17, 18: the Shortcut Keys window and the input-session panel.
+    // The Shortcut Keys window and the input-session panel.
     if (hooks_.shortcut_keys_window)
         hooks_.shortcut_keys_window();
     if (hooks_.input_session_panel)
         hooks_.input_session_panel(input_session_id_base);
-    // 19: every top-level container starts hidden; the saved layout shows what the user had open.
+    // Every top-level container starts hidden; the saved layout shows what the user had open.
     for (vglui::container* window : ui->containers())
         window->set_visible(false);
 }

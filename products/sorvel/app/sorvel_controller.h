@@ -51,19 +51,19 @@ struct startup_hooks {
     using model_callback = std::function<void(const produced_model&)>;
     using token = std::shared_ptr<void>; // a signal connection: destroying it disconnects
 
-    std::function<void(int32_t id_base)> timeline_ui;                                      // 5: base 20000000
-    std::function<token(model_callback)> connect_structured_light_models;                  // 6
-    std::function<io_module*(const io_module_slot&)> device_module;                        // 7: null when missing
-    std::function<void(int32_t id)> add_show_identifier;                                   // 7d, 15
-    std::function<void(int32_t id)> mapping_manager_panel;                                 // 8: 10500001
-    std::function<void(int32_t id_base)> io_manager_panel;                                 // 9: 10147000
-    std::function<token(model_callback)> connect_scene_editor_models;                      // 10
-    std::function<void(int32_t id_base, const std::vector<int32_t>& ids)> scene_editor_ui; // 11: 120000000
-    std::function<void()> application_panels;                                              // 12 (the menu's)
-    std::function<void(int32_t id_base)> colour_correction_panel;                          // 13: 120312001
-    std::function<void(int32_t id_base)> cue_editor_panel;                                 // 14: 70000
-    std::function<void()> shortcut_keys_window;                                            // 17
-    std::function<void(int32_t id_base)> input_session_panel;                              // 18: 120500000
+    std::function<void(int32_t id_base)> timeline_ui;                     // the show's timeline, base 20000000
+    std::function<token(model_callback)> connect_structured_light_models; // the engine's model signal
+    std::function<io_module*(const io_module_slot&)> device_module;       // a device module; null when missing
+    std::function<void(int32_t id)> add_show_identifier;                  // the show's identifier list
+    std::function<void(int32_t id)> mapping_manager_panel;                // "Mapping Manager", 10500001
+    std::function<void(int32_t id_base)> io_manager_panel;                // "I/O Manager", base 10147000
+    std::function<token(model_callback)> connect_scene_editor_models;     // the scene editor's model signal
+    std::function<void(int32_t id_base, const std::vector<int32_t>& ids)> scene_editor_ui; // base 120000000
+    std::function<void()> application_panels;                                              // the menu's panels
+    std::function<void(int32_t id_base)> colour_correction_panel;                          // base 120312001, hidden
+    std::function<void(int32_t id_base)> cue_editor_panel;                                 // base 70000, hidden
+    std::function<void()> shortcut_keys_window;               // the menu's "Shortcut Keys" window
+    std::function<void(int32_t id_base)> input_session_panel; // base 120500000
     // The model callback's steps: the media system's event for an imported model (its base UI identifier
     // + 2; not positive: none) and the OBJ exporter (".obj" appended unless the path holds it).
     std::function<int32_t()> media_event_id;
