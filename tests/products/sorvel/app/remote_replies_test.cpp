@@ -3,8 +3,10 @@
 // with their exact replies, damaged and oversized requests, values that are not finite.
 #include "products/sorvel/app/remote_calibration_exchange.h"
 #include "products/sorvel/app/remote_information.h"
+#include "products/sorvel/app/sorvel_model.h"
 #include "products/sorvel/project/data.h"
 #include "products/sorvel/remote/remote_connexion.h"
+#include "tests/products/sorvel/app/model_test_support.h"
 #include "tests/products/sorvel/remote/remote_test_support.h"
 #include "tests/support/test_support.h"
 
@@ -610,6 +612,49 @@ TEST(remote_layers, the_layer_list_names_the_current_sequences_layers)
         expected += "Layer " + std::to_string(i) + (i == 1 ? " &lt;b>" : "") + "\n";
     expected += "</layer_list>\n";
     EXPECT_EQ(build_layer_list(&layers), expected);
+}
+
+// The model serves the replies on its own remote port: with no scene, DMX or cue provider installed the
+// replies are those of an empty source, and the layer list waits for the show.
+TEST(remote_model, the_model_answers_with_empty_sources_until_providers_are_installed)
+{
+    model_test::private_environment environment;
+    vesk::config_singleton::instance()->set_zlib(false);
+    sorvel_model model(model_test::loopback_model_settings("remote-replies"));
+    remote_connexion& connexion = *model.get_remote_connexion();
+    test::framed_client client(connexion.listening_port());
+    ASSERT_TRUE(client.connected());
+    ASSERT_TRUE(run_frames_until(connexion, [&] { return connexion.client_count() == 1; }));
+
+    const auto ask = [&](const std::string& request) {
+        client.take_frames();
+        EXPECT_TRUE(client.send_request(request) && client.send_request(marker_request));
+        EXPECT_TRUE(run_frames_until(connexion, [&] {
+            client.poll_frames();
+            return !client.frames().empty() && client.frames().back() == marker_reply;
+        }));
+        std::vector<std::string> frames = client.take_frames();
+        if (!frames.empty())
+            frames.pop_back();
+        return frames;
+    };
+    using frames = std::vector<std::string>;
+    EXPECT_EQ(ask("</get_outputs_info>"), frames{"<outputs_info>\n</outputs_info>\n"});
+    EXPECT_EQ(ask("</get_scene_graph>"),
+              frames{"<scene_graph>\n<scene_graph_list>\n</scene_graph_list>\n</scene_graph>\n"});
+    EXPECT_EQ(ask("</get_artnet_presets>"),
+              frames{"<artnet_presets>\n0\n<current_preset>\n0\n</current_preset>\n<presets>\n</presets>\n"
+                     "<fixtures>\n</fixtures>\n</artnet_presets>\n"});
+    EXPECT_EQ(ask("</get_layer_list>"), frames{});
+    EXPECT_EQ(ask("</get_dml_infos>"), frames{});
+    EXPECT_EQ(ask("<get_output_data> <projector_id> 1 </projector_id> </get_output_data>"), frames{});
+
+    vesk::show::show_data show;
+    model.remote_layer_source().set_sequences(&show.sequences);
+    const std::vector<std::string> layers = ask("</get_layer_list>");
+    ASSERT_EQ(layers.size(), 1u);
+    EXPECT_EQ(layers[0].rfind("<layer_list>\n", 0), 0u);
+    model.remote_layer_source().set_sequences(nullptr);
 }
 
 } // namespace
