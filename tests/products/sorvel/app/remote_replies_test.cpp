@@ -657,5 +657,37 @@ TEST(remote_model, the_model_answers_with_empty_sources_until_providers_are_inst
     model.remote_layer_source().set_sequences(nullptr);
 }
 
+// A remote mark expires at the first update past its lifetime: the projector's mark is cleared, a moving
+// light keeps its own.
+TEST(remote_marks, an_expired_mark_clears_a_projector_and_leaves_a_moving_light)
+{
+    uint64_t now = 1000;
+    remote_connexion_settings settings;
+    settings.port = 0;
+    settings.local_address = "127.0.0.1";
+    settings.clock = [&now] { return now; };
+    remote_connexion connexion(std::move(settings));
+    connexion.set_cluster_sender([](const std::string&) {});
+    data project;
+    fake_scene scene;
+    fill_scene(scene);
+    remote_queries queries;
+    queries.scene = &scene;
+    remote_calibration_exchange exchange(connexion, &project, queries);
+    exchange.register_handlers();
+
+    connexion.process_message("<get_output_data> <projector_id> 7 </projector_id> </get_output_data>");
+    connexion.process_message("<get_output_data> <projector_id> 9 </projector_id> </get_output_data>");
+    EXPECT_TRUE(scene.marks[7] && scene.marks[9]);
+    now += 5000;
+    connexion.update();
+    EXPECT_EQ(connexion.remote_marks().size(), 2u);
+    now += 1;
+    connexion.update();
+    EXPECT_TRUE(connexion.remote_marks().empty());
+    EXPECT_FALSE(scene.marks[7]);
+    EXPECT_TRUE(scene.marks[9]);
+}
+
 } // namespace
 } // namespace sorvel
