@@ -31,6 +31,7 @@
 
 #include "products/sorvel/app/io_module_registry.h"
 #include "products/sorvel/app/mouse_input.h"
+#include "products/sorvel/app/remote_queries.h"
 #include "products/sorvel/app/sorvel_constants.h"
 #include "products/sorvel/project/project_file.h"
 
@@ -69,6 +70,8 @@ class data;
 class sorvel_data;
 struct sorvel_output;
 class remote_connexion;
+class remote_calibration_exchange;
+class show_layer_query;
 
 // The counters of one network interface, as the network activity reads them.
 struct interface_counters {
@@ -537,6 +540,21 @@ private:
     double activity_last_ = 0.0;
 
     std::map<int32_t, media_icon> media_icons_;
+
+    // Remote replies and the calibration exchange (remote_information.cpp, remote_calibration_exchange.cpp)
+public:
+    // What the remote replies read besides the project data; the scene, DMX and cue owners install theirs.
+    remote_queries& remote_query_providers() { return remote_queries_; }
+    // The show's layers for <layer_list>: the show's owner hands it the show's sequences.
+    show_layer_query& remote_layer_source() { return *remote_layers_; }
+    remote_calibration_exchange& remote_calibration() { return *remote_calibration_; }
+
+private:
+    // Registers the handlers of the remote replies and calibration requests on the remote connection.
+    void setup_remote_replies();
+    remote_queries remote_queries_;
+    std::unique_ptr<show_layer_query> remote_layers_;
+    std::unique_ptr<remote_calibration_exchange> remote_calibration_;
 };
 
 // Shows or hides the program's console window. There is none to hide on this platform: the first call says
