@@ -13,6 +13,7 @@
 #include <cstring>
 #include <deque>
 #include <istream>
+#include <sstream>
 #include <string_view>
 #include <unordered_map>
 #include <utility>
@@ -482,6 +483,9 @@ struct xml_stream::reader {
         xml_stream_detail::reading_arena = arena;
         start = in.good() ? in.tellg() : std::streampos(-1);
         buffered = start != std::streampos(-1) && in.rdbuf() != nullptr;
+        if (buffered)
+            if (auto* const text = dynamic_cast<std::stringbuf*>(in.rdbuf()))
+                borrow(text->view());
     }
     ~reader()
     {
@@ -509,15 +513,20 @@ struct xml_stream::reader {
     size_t first_cache = 0; // first character other than blank and '<' at or after first_from
     size_t first_from = xml_stream_detail::npos;
 
-    // Buffered reading: text in data[0, size), followed by padding zero bytes.
+    // Buffered reading: text in base[0, size), followed by at least padding readable bytes: zero bytes after
+    // the text in data, or, while the text is borrowed from a string stream, the string's own text after a
+    // line break (the scans stop at the first line break, so what lies after it is never taken).
     bool buffered = false;
     std::streampos start;
     std::unique_ptr<char[]> data;
+    const char* base = nullptr;
     size_t size = 0;
     size_t capacity = 0;      // room for text in data, padding not counted
-    size_t next = 0;          // start of the next line in data
-    int64_t dropped = 0;      // bytes consumed and removed from the front of data
+    size_t next = 0;          // start of the next line in base
+    int64_t dropped = 0;      // bytes consumed and removed from the front of base
     bool source_done = false; // the stream's buffer has nothing more
+    std::string_view borrowed_rest; // the string stream's text after the borrowed part (while borrowing)
+    bool borrowing = false;
     // Marks of the 64 bytes from window (window is npos when none are known).
     size_t window = xml_stream_detail::npos;
     xml_stream_detail::line_marks marks;
@@ -565,14 +574,53 @@ struct xml_stream::reader {
         children.resize(first);
     }
 
+    // A string stream's text is read in place rather than copied: all of it up to the last line break that
+    // leaves padding bytes after it; the rest is copied when reached. The stream is moved only at the end, as
+    // for any buffered reading.
+    void borrow(std::string_view whole)
+    {
+        const auto at = static_cast<size_t>(static_cast<std::streamoff>(start));
+        if (at >= whole.size() || whole.size() - at <= padding)
+            return;
+        const std::string_view text = whole.substr(at);
+        const size_t last_break = text.rfind('\n', text.size() - padding - 1);
+        if (last_break == std::string_view::npos)
+            return;
+        base = text.data();
+        size = last_break + 1;
+        borrowed_rest = text.substr(size);
+        borrowing = true;
+    }
+
+    // The borrowed part is consumed (it ends on a line break, so no line is left half taken): the rest of the
+    // string goes into a padded buffer of our own.
+    bool end_borrowing()
+    {
+        borrowing = false;
+        window = xml_stream_detail::npos;
+        marks = {};
+        dropped += static_cast<int64_t>(size);
+        next = 0;
+        size = borrowed_rest.size();
+        capacity = size;
+        data = std::make_unique_for_overwrite<char[]>(size + padding);
+        std::memcpy(data.get(), borrowed_rest.data(), size);
+        std::memset(data.get() + size, 0, padding);
+        base = data.get();
+        source_done = true;
+        return size > 0;
+    }
+
     bool refill()
     {
+        if (borrowing)
+            return end_borrowing();
         if (source_done)
             return false;
         window = xml_stream_detail::npos;
         marks = {};
         if (next > 0) {
-            std::memmove(data.get(), data.get() + next, size - next);
+            std::memmove(data.get(), base + next, size - next);
             size -= next;
             dropped += static_cast<int64_t>(next);
             next = 0;
@@ -583,6 +631,7 @@ struct xml_stream::reader {
             if (size > 0)
                 std::memcpy(bigger.get(), data.get(), size);
             data = std::move(bigger);
+            base = data.get();
             capacity = wanted;
         }
         const std::streamsize got = in.rdbuf()->sgetn(data.get() + size, static_cast<std::streamsize>(chunk_size));
@@ -603,7 +652,7 @@ struct xml_stream::reader {
             if (shift >= 64 || (marks.breaks >> shift) == 0) {
                 // The padding after the text makes 64 bytes readable from any position in it.
                 window = next;
-                marks = xml_stream_detail::mark_64(data.get() + next);
+                marks = xml_stream_detail::mark_64(base + next);
                 shift = 0;
             }
             const uint64_t breaks = marks.breaks >> shift;
@@ -615,8 +664,11 @@ struct xml_stream::reader {
                 line_has_high = ((marks.highs >> shift) & before) != 0;
                 line_bits = true;
                 line_shift = static_cast<unsigned>(shift);
-                taken = std::string_view(data.get() + next, length);
-                line = taken;
+                // Both views made from the same two registers: copying one into the other would read back
+                // as one 16-byte load the two halves just stored, which stalls the processor.
+                const char* const text = base + next;
+                taken = std::string_view(text, length);
+                line = std::string_view(text, length);
                 next += length + 1;
                 good = true;
                 fail = false;
@@ -657,7 +709,7 @@ struct xml_stream::reader {
             while (scanned < size) {
                 if (window == xml_stream_detail::npos || scanned < window || scanned >= window + 64) {
                     window = scanned;
-                    marks = xml_stream_detail::mark_64(data.get() + scanned);
+                    marks = xml_stream_detail::mark_64(base + scanned);
                 }
                 const unsigned shift = static_cast<unsigned>(scanned - window);
                 const uint64_t breaks = marks.breaks >> shift;
@@ -667,7 +719,7 @@ struct xml_stream::reader {
                     seen_lt |= (marks.lts >> shift) & before;
                     seen_high |= (marks.highs >> shift) & before;
                     const size_t end = scanned + length;
-                    line = std::string_view(data.get() + next, end - next);
+                    line = std::string_view(base + next, end - next);
                     next = end + 1;
                     line_has_lt = seen_lt != 0;
                     line_has_high = seen_high != 0;
@@ -686,7 +738,7 @@ struct xml_stream::reader {
                 continue;
             }
             if (next < size) { // the last line, without a line break
-                line = std::string_view(data.get() + next, size - next);
+                line = std::string_view(base + next, size - next);
                 next = size;
                 line_has_lt = seen_lt != 0;
                 line_has_high = seen_high != 0;
