@@ -21,6 +21,9 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#endif
 
 namespace vesk {
 
@@ -140,9 +143,44 @@ struct line_marks {
     uint64_t highs = 0; // bytes above 0x7F
 };
 
+#if defined(__x86_64__) && defined(__GNUC__)
+#define VESK_XML_MARKS_AVX2 1
+// The same marks from two 32-byte steps, on processors that have them (chosen once at run time: the build
+// targets the base instruction set).
+[[gnu::target("avx2")]] line_marks mark_64_avx2(const char* text)
+{
+    line_marks marks;
+    const __m256i newline = _mm256_set1_epi8('\n');
+    const __m256i lt = _mm256_set1_epi8('<');
+    const __m256i gt = _mm256_set1_epi8('>');
+    const __m256i blank = _mm256_set1_epi8(' ');
+    const __m256i amp = _mm256_set1_epi8('&');
+    for (int k = 0; k < 2; ++k) {
+        const __m256i bytes = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(text + 32 * k));
+        const int shift = 32 * k;
+        marks.breaks |= uint64_t{uint32_t(_mm256_movemask_epi8(_mm256_cmpeq_epi8(bytes, newline)))} << shift;
+        marks.lts |= uint64_t{uint32_t(_mm256_movemask_epi8(_mm256_cmpeq_epi8(bytes, lt)))} << shift;
+        marks.gts |= uint64_t{uint32_t(_mm256_movemask_epi8(_mm256_cmpeq_epi8(bytes, gt)))} << shift;
+        marks.blanks |= uint64_t{uint32_t(_mm256_movemask_epi8(_mm256_cmpeq_epi8(bytes, blank)))} << shift;
+        marks.amps |= uint64_t{uint32_t(_mm256_movemask_epi8(_mm256_cmpeq_epi8(bytes, amp)))} << shift;
+        marks.highs |= uint64_t{uint32_t(_mm256_movemask_epi8(bytes))} << shift;
+    }
+    return marks;
+}
+
+const bool has_avx2 = [] {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2") != 0;
+}();
+#endif
+
 // The 64 bytes at text must be readable.
 inline line_marks mark_64(const char* text)
 {
+#if defined(VESK_XML_MARKS_AVX2)
+    if (has_avx2)
+        return mark_64_avx2(text);
+#endif
     line_marks marks;
 #if defined(__SSE2__)
     const __m128i newline = _mm_set1_epi8('\n');
