@@ -345,31 +345,49 @@ public:
     const std::string* intern(std::string_view tag, bool padded)
     {
 #if defined(__SSE2__)
-        // Tags of up to 16 bytes read from the buffer: a direct-mapped cache that holds the tag's bytes
-        // itself, so that a hit costs one hash and one comparison of 16 bytes.
+        // Tags of up to 16 bytes read from the buffer: direct-mapped caches that hold the tag's bytes
+        // themselves, so that a hit costs one comparison of 16 bytes (and a hash when the guess below misses).
         if (padded && tag.size() <= 16) {
             const __m128i index = _mm_setr_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
             const __m128i inside = _mm_cmpgt_epi8(_mm_set1_epi8(static_cast<char>(tag.size())), index);
             const __m128i bytes = _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(tag.data())), inside);
-            const auto low = static_cast<uint64_t>(_mm_cvtsi128_si64(bytes));
-            const auto high = static_cast<uint64_t>(_mm_cvtsi128_si64(_mm_unpackhi_epi64(bytes, bytes)));
-            const uint64_t hash = (low * 0x9E3779B97F4A7C15ull) ^ (high * 0xC2B2AE3D27D4EB4Full) ^ tag.size();
-            short_tag& slot = short_tags_[(hash ^ (hash >> 29)) & (short_cache_size - 1)];
-            const __m128i known = _mm_load_si128(reinterpret_cast<const __m128i*>(slot.bytes));
-            if (slot.tag != nullptr && slot.size == tag.size() &&
-                _mm_movemask_epi8(_mm_cmpeq_epi8(bytes, known)) == 0xFFFF)
-                return slot.tag;
-            const std::string* result = find_or_keep(tag);
-            _mm_store_si128(reinterpret_cast<__m128i*>(slot.bytes), bytes);
-            slot.size = tag.size();
-            slot.tag = result;
-            return result;
+            // Records repeat their shape: the tag read after a given tag is most often the one read after it
+            // the time before. That guess is checked first, with no hash to compute.
+            short_tag& guess = next_tags_[(reinterpret_cast<uintptr_t>(last_) >> 5) & (short_cache_size - 1)];
+            if (guess.size == tag.size() && guess.tag != nullptr &&
+                _mm_movemask_epi8(_mm_cmpeq_epi8(bytes, _mm_load_si128(reinterpret_cast<const __m128i*>(guess.bytes)))) ==
+                    0xFFFF)
+                return last_ = guess.tag;
+            const std::string* result = hashed(tag, bytes);
+            _mm_store_si128(reinterpret_cast<__m128i*>(guess.bytes), bytes);
+            guess.size = tag.size();
+            guess.tag = result;
+            return last_ = result;
         }
 #endif
         return find_or_keep(tag);
     }
 
 private:
+#if defined(__SSE2__)
+    // The tag of up to 16 bytes (bytes: the tag, zero after its end) from the cache by its hash.
+    const std::string* hashed(std::string_view tag, __m128i bytes)
+    {
+        const auto low = static_cast<uint64_t>(_mm_cvtsi128_si64(bytes));
+        const auto high = static_cast<uint64_t>(_mm_cvtsi128_si64(_mm_unpackhi_epi64(bytes, bytes)));
+        const uint64_t hash = (low * 0x9E3779B97F4A7C15ull) ^ (high * 0xC2B2AE3D27D4EB4Full) ^ tag.size();
+        short_tag& slot = short_tags_[(hash ^ (hash >> 29)) & (short_cache_size - 1)];
+        const __m128i known = _mm_load_si128(reinterpret_cast<const __m128i*>(slot.bytes));
+        if (slot.tag != nullptr && slot.size == tag.size() && _mm_movemask_epi8(_mm_cmpeq_epi8(bytes, known)) == 0xFFFF)
+            return slot.tag;
+        const std::string* result = find_or_keep(tag);
+        _mm_store_si128(reinterpret_cast<__m128i*>(slot.bytes), bytes);
+        slot.size = tag.size();
+        slot.tag = result;
+        return result;
+    }
+#endif
+
     static constexpr size_t short_cache_size = 256;
 
     struct short_tag {
@@ -391,6 +409,9 @@ private:
     node_arena& arena_;
     std::unordered_map<std::string_view, const std::string*> tags_;
     short_tag short_tags_[short_cache_size];
+    // The tag read after each tag the last time (by the address of the earlier tag), and the last tag read.
+    short_tag next_tags_[short_cache_size];
+    const std::string* last_ = nullptr;
 };
 
 // The arena of the reading under way on this thread.
