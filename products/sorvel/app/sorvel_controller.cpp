@@ -56,8 +56,10 @@ sorvel_controller::sorvel_controller() = default;
 sorvel_controller::~sorvel_controller()
 {
     // The model routes to the panels until they go.
-    if (model_ && model_->get_panels() == panels_.get())
+    if (model_ && model_->get_panels() == &menu_.panels())
         model_->set_panels(nullptr);
+    if (model_ && model_->get_menu() == &menu_)
+        model_->set_menu(nullptr);
     model_ = nullptr;
     application_ = nullptr;
 }
@@ -89,10 +91,10 @@ void sorvel_controller::init()
     // Then the Mapping Manager (10500001) and the I/O Manager (10147000) panels, the scene editor's model
     // callback and UI (120000000), the menu's application panels, colour correction (120312001) and the cue
     // editor (70000). What exists so far is built here, the Undo Stack (120300000) among it.
-    if (!panels_)
-        panels_ = std::make_unique<panel_wiring>();
-    panels_->build(model_->gpu_diagram(), model_->network_diagram());
-    model_->set_panels(panels_.get());
+    menu_.set_model(model_);
+    menu_.build_application_panels();
+    model_->set_panels(&menu_.panels());
+    model_->set_menu(&menu_);
     // (The Shortcut Keys window and the input-session panel (120500000) follow once they exist.)
     // Every top-level container starts hidden; the saved layout shows what the user had open.
     for (vglui::container* window : ui->containers())
@@ -114,8 +116,7 @@ void sorvel_controller::set_ui_visible(bool shown)
 
 void sorvel_controller::update()
 {
-    if (panels_)
-        panels_->update_frame();
+    menu_.update_frame();
     if (model_)
         model_->update_broadcasts();
     // The joystick camera navigation runs here once the scene editor's camera exists.
@@ -123,20 +124,17 @@ void sorvel_controller::update()
 
 void sorvel_controller::update_vglui(int32_t id)
 {
-    if (!panels_)
-        return;
-    if (id == panel_wiring::advanced_options_id)
-        panels_->refresh_panels();
-    if (id == panel_wiring::logs_window_id)
-        panels_->refresh_display();
+    // (The scene editor's refresh (120000000) and the input-session panels' (120500000) come first here once
+    // they exist.)
+    if (menu_.is_built())
+        menu_.refresh_panel(id);
 }
 
 void sorvel_controller::update_vglui()
 {
-    if (!panels_)
-        return;
-    panels_->refresh_panels();
-    panels_->refresh_display();
+    if (menu_.is_built())
+        menu_.refresh_all();
+    // (Then the scene editor's and the input-session panels' refreshes, once they exist.)
 }
 
 void sorvel_controller::vglui_load_workspace(int32_t slot)

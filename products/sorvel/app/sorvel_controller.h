@@ -11,6 +11,7 @@
 //
 // Threads: the main thread only (start-up, the toolkit's callbacks, input forwarding, per-frame work).
 
+#include "products/sorvel/app/sorvel_vglui_menu.h"
 #include "vesk/gl/gl_window_messages.h"
 
 #include <cstdint>
@@ -92,14 +93,15 @@ public:
     // Mouse data of a drop or a click on an item: redirections, then the model's mouse-data dispatch.
     void on_mouse_data(const vesk::vglui::mouse_data& data);
 
-    // The built panels (null before init).
-    panel_wiring* panels() const { return panels_.get(); }
+    // The menu and panel component, and its engine panels (null before init).
+    sorvel_vglui_menu& menu() { return menu_; }
+    panel_wiring* panels() { return menu_.is_built() ? &menu_.panels() : nullptr; }
 
 private:
     sorvel_model* model_ = nullptr;
     views* application_ = nullptr;
     bool ui_shown_ = true;
-    std::unique_ptr<panel_wiring> panels_;
+    sorvel_vglui_menu menu_;
 };
 
 } // namespace sorvel
