@@ -486,25 +486,22 @@ void sorvel_vglui_menu::refresh_ui_panel()
 
 void sorvel_vglui_menu::refresh_check_marks(int32_t id)
 {
-    const int32_t menu = menu_of(id);
     vglui::menu* bar = menu_bar();
-    if (menu == 0 || !bar)
+    if (menu_of(id) == 0 || !bar)
         return;
     const auto tick = [bar](int32_t entry_id, bool checked) {
         if (auto* entry = dynamic_cast<vglui::menu_toggle*>(bar->get_item(entry_id, vglui::type_menu_toggle)))
             entry->set_checked(checked);
     };
-    if (menu == canvas_view_menu_id) {
-        const int32_t mode = model_ ? model_->local_data().ui_options.canvas_mode : 0;
-        for (const auto& [entry_id, entry_mode] : svm::canvas_entries)
-            tick(entry_id, entry_mode == mode);
-        return;
-    }
-    const auto toggles = svm::menu_toggles().find(menu);
-    if (toggles == svm::menu_toggles().end())
-        return;
-    for (const int32_t entry_id : toggles->second)
-        tick(entry_id, window_visible(window_of(entry_id)));
+    // Every menu's marks, not only those of the event's block: "Logs" sits in "Tools" with an identifier of
+    // the "Monitoring" block and "Undo Stack" the other way round, and a window's own close button changes
+    // a mark of another menu than the next command's.
+    const int32_t mode = model_ ? model_->local_data().ui_options.canvas_mode : 0;
+    for (const auto& [entry_id, entry_mode] : svm::canvas_entries)
+        tick(entry_id, entry_mode == mode);
+    for (const auto& [menu, entries] : svm::menu_toggles())
+        for (const int32_t entry_id : entries)
+            tick(entry_id, window_visible(window_of(entry_id)));
 }
 
 // --- Windows --------------------------------------------------------------------------------------------------

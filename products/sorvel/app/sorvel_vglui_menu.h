@@ -152,9 +152,10 @@ public:
     void refresh_os_panel();
     void refresh_network_interfaces();
     void refresh_ui_panel();
-    // The check marks of the menu whose block holds the identifier: a window toggle is checked exactly when
-    // its window is visible (itself, its parents and the UI shown); a "Canvas view" toggle exactly when the
-    // local canvas view is its mode. Identifiers outside the menus do nothing.
+    // The check marks, after a command of any menu's block: a window toggle is checked exactly when its
+    // window is visible (itself, its parents and the UI shown); a "Canvas view" toggle exactly when the
+    // local canvas view is its mode. Every menu's marks are set, whichever block the identifier is in.
+    // Identifiers outside the menus' blocks do nothing.
     void refresh_check_marks(int32_t id);
 
     // --- The windows of the toggles ---
