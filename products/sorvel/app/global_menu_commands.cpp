@@ -71,6 +71,13 @@ void sorvel_model::on_menu_command(vglui::event& value, bool local)
     const int32_t menu = sorvel_vglui_menu::menu_of(id);
     vglui::vglui_interface* ui = vglui::vglui_interface::exists() ? vglui::vglui_interface::instance() : nullptr;
 
+    // A menu's own identifier is its drop-down's: it opened. No command, but the marks are set, so that they
+    // are right when the user reads them.
+    if (id == menu) {
+        if (menu_)
+            menu_->refresh_check_marks(id);
+        return;
+    }
     switch (menu) {
     case sorvel_vglui_menu::file_menu_id: unbuilt_handler("project file commands", value); break;
     case sorvel_vglui_menu::system_menu_id:

@@ -298,6 +298,14 @@ TEST_F(menu_test, the_global_menu_commands_rows_local_and_relayed)
     raise(130002001);
     EXPECT_EQ(model_->unbuilt_handler_hits().at("window of a module"), 1u);
     EXPECT_FALSE(checked(130002001));
+
+    // A drop-down that opens raises its menu's own identifier: no command, and the marks are brought up to
+    // date with a window closed by other means.
+    menu::show_window(menu::network_monitor_id, true);
+    for (const int32_t id : {menu::system_menu_id, menu::tools_menu_id, menu::monitoring_menu_id, menu::help_menu_id})
+        raise(id);
+    EXPECT_TRUE(checked(130001504));
+    EXPECT_EQ(model_->unbuilt_handler_hits().at("window of a module"), 1u);
 }
 
 TEST_F(menu_test, the_canvas_view_entries_and_f11_cycle_and_tick_the_current_view)
