@@ -28,6 +28,7 @@
 #include "vesk/socket/network_adapter_manager.h"
 
 #include <initializer_list>
+#include <sstream>
 #include <utility>
 
 namespace sorvel {
@@ -385,7 +386,7 @@ void sorvel_vglui_menu::refresh_panel(int32_t id)
     case fx_graph_panel_id: svm::run(hooks_.refresh_fx_graph); return;
     case server_page_id: svm::run(hooks_.refresh_server_page); return;
     case timeline_defaults_id: svm::run(hooks_.refresh_timeline_defaults); return;
-    case sync_page_id: svm::run(hooks_.refresh_sync_page); return;
+    case sync_page_id: refresh_sync_tolerances(); return;
     case control_page_id: svm::run(hooks_.refresh_control_page); return;
     case logs_window_id: panels_.refresh_display(); return;
     case shortcut_keys_id: svm::run(hooks_.refresh_shortcut_list); return;
@@ -405,7 +406,7 @@ void sorvel_vglui_menu::refresh_all()
     refresh_ui_panel();
     svm::run(hooks_.refresh_clip_colours);
     svm::run(hooks_.refresh_undo_redo);
-    svm::run(hooks_.refresh_sync_page);
+    refresh_sync_tolerances();
     refresh_autosave();
     svm::run(hooks_.refresh_control_page);
     svm::run(hooks_.refresh_output_control);
@@ -482,6 +483,44 @@ void sorvel_vglui_menu::refresh_ui_panel()
     svm::set_slider(292, interface->snap_distance());
     svm::set_slider(337, interface->scale());
     svm::run(hooks_.refresh_layer_heights);
+}
+
+void sorvel_vglui_menu::refresh_sync_tolerances()
+{
+    if (!svm::ui() || !svm::ui()->find_container(sync_page_id))
+        return;
+    if (!VESK_ASSERT(model_ != nullptr, "sorvel_model_ != 0"))
+        return;
+    const data_settings& settings = model_->get_data().settings();
+    svm::set_toggle(10003206, settings.accurate_vsync);
+    std::ostringstream rate;
+    rate << settings.vsync_fps;
+    svm::set_label(10003207, rate.str());
+    svm::run(hooks_.refresh_sync_page);
+}
+
+int32_t sorvel_vglui_menu::frame_rate_entry(int32_t rate_times_1000)
+{
+    switch (rate_times_1000) {
+    case 23976: return 10113742;
+    case 24000: return 10003043;
+    case 25000: return 10003044;
+    case 29970: return 10003045;
+    case 30000: return 10003046;
+    case 50000: return 10003094;
+    case 59940: return 10113743;
+    case 60000: return 10003095;
+    default: return vglui::invalid_id;
+    }
+}
+
+void sorvel_vglui_menu::refresh_frame_rate(int32_t rate_times_1000)
+{
+    const int32_t entry = frame_rate_entry(rate_times_1000);
+    if (entry == vglui::invalid_id)
+        return;
+    if (auto* rates = svm::control<vglui::combo>(10003038, vglui::type_combo))
+        rates->set_selected_value(entry);
 }
 
 void sorvel_vglui_menu::refresh_check_marks(int32_t id)

@@ -105,7 +105,7 @@ public:
         std::function<void()> refresh_shortcut_list;     // "Shortcut Keys" (120310001)
         std::function<void()> refresh_undo_redo;         // the "Undo / Redo" panel
         std::function<void()> refresh_timeline_defaults; // the show's values of 10003035
-        std::function<void()> refresh_sync_page;         // the time engine's and show's values of 10003200
+        std::function<void()> refresh_sync_page;         // the time engine's and show's tolerances (10003200)
         std::function<void()> refresh_fx_graph;          // the effect-graph editor's grid (1501)
         std::function<void()> refresh_clip_colours;      // the show's default clip colours (401)
         std::function<void()> refresh_layer_heights;     // the show's two layer heights (20001849, 20001850)
@@ -152,6 +152,15 @@ public:
     void refresh_os_panel();
     void refresh_network_interfaces();
     void refresh_ui_panel();
+    // The "Sync" page's values the model holds: the frame limiter's flag (10003206) and rate (10003207, in
+    // the default stream form); then the refresh_sync_page hook for the time engine's and the show's.
+    void refresh_sync_tolerances();
+    // Selects the "Frame rate" combo's (10003038) entry of a rate given times 1000 (23976, 24000, 25000,
+    // 29970, 30000, 50000, 59940, 60000); any other rate leaves the combo as it is. For the timeline
+    // defaults' refresh, which reads the master time engine's rate.
+    void refresh_frame_rate(int32_t rate_times_1000);
+    // The combo entry's value of such a rate; invalid_id for any other rate.
+    static int32_t frame_rate_entry(int32_t rate_times_1000);
     // The check marks, after a command of any menu's block: a window toggle is checked exactly when its
     // window is visible (itself, its parents and the UI shown); a "Canvas view" toggle exactly when the
     // local canvas view is its mode. Every menu's marks are set, whichever block the identifier is in.

@@ -15,6 +15,7 @@
 #include "tests/support/gl_test_support.h"
 #include "tests/support/test_support.h"
 #include "vesk/gl/gl_window_messages.h"
+#include "vesk/gl/ui/vglui/combo.h"
 #include "vesk/gl/ui/vglui/contextual_menu.h"
 #include "vesk/gl/ui/vglui/label.h"
 #include "vesk/gl/ui/vglui/menu.h"
@@ -379,6 +380,43 @@ TEST_F(menu_test, refreshes_write_the_values_and_raise_no_ui_event)
     EXPECT_DOUBLE_EQ(frequency->value(), 12.0);
     EXPECT_TRUE(enable->value());
     EXPECT_DOUBLE_EQ(brightness->value(), 0.75);
+}
+
+TEST_F(menu_test, the_sync_page_and_the_frame_rate_combo_take_the_models_values)
+{
+    vglui::widget* sync = window("Sync", menu::sync_page_id);
+    auto* limiter = new vglui::toggle("Enable", 10003206, false);
+    auto* rate = new vglui::label("", 10003207);
+    sync->insert_item(limiter);
+    sync->insert_item(rate);
+    vglui::widget* timeline = window("Timeline", menu::timeline_defaults_id);
+    auto* rates = new vglui::combo("Frame rate", 10003038);
+    for (const int32_t value : {10113742, 10003043, 10003044, 10003045, 10003046, 10003094, 10113743, 10003095})
+        rates->insert_item({std::to_string(value), value});
+    timeline->insert_item(rates);
+
+    model_->get_data().settings().accurate_vsync = true;
+    for (const auto& [fps, text] : std::vector<std::pair<double, std::string>>{{60.0, "60"}, {59.94, "59.94"}}) {
+        model_->get_data().settings().vsync_fps = fps;
+        controller_.menu().refresh_panel(menu::sync_page_id);
+        EXPECT_TRUE(limiter->value());
+        EXPECT_EQ(rate->item::label(), text);
+    }
+
+    for (const auto& [rate_times_1000, entry] : std::vector<std::pair<int32_t, int32_t>>{{23976, 10113742},
+                                                                                         {24000, 10003043},
+                                                                                         {25000, 10003044},
+                                                                                         {29970, 10003045},
+                                                                                         {30000, 10003046},
+                                                                                         {50000, 10003094},
+                                                                                         {59940, 10113743},
+                                                                                         {60000, 10003095}}) {
+        controller_.menu().refresh_frame_rate(rate_times_1000);
+        EXPECT_EQ(rates->get_selected_value(), entry) << rate_times_1000;
+    }
+    // Another rate leaves the previous entry.
+    controller_.menu().refresh_frame_rate(48000);
+    EXPECT_EQ(rates->get_selected_value(), 10003095);
 }
 
 TEST_F(menu_test, the_title_names_the_mode_the_project_and_the_address)
