@@ -8,6 +8,7 @@
 #include "products/sorvel/project/sorvel_data.h"
 
 #include "vesk/core/config_singleton.h"
+#include "vesk/core/directory_manager.h"
 #include "vesk/core/log_manager.h"
 #include "vesk/core/log_stream.h"
 #include "vesk/gl/ui/vglui/vglui_interface.h"
@@ -108,7 +109,9 @@ void sorvel_model::on_menu_command(vglui::event& value, bool local)
         } else if (id == 130004002) {
             ui->hide_all();
         } else if (id == 130004003) {
-            ui->save_screenshots(true);
+            // Into the project's folder, wherever the program was started from.
+            const std::string project = vesk::directory_manager::instance()->get_directory(vesk::project_directory);
+            ui->save_screenshots(true, project.empty() ? std::string("screenshots") : project + "screenshots");
         }
         break;
     case sorvel_vglui_menu::canvas_view_menu_id:
@@ -161,13 +164,17 @@ void sorvel_model::on_menu_command(vglui::event& value, bool local)
 
 void sorvel_model::open_documentation()
 {
-    if (documentation_address_.empty()) {
+    std::string address = documentation_address_;
+    if (address.empty())
+        read_registry_string(settings_.registry_key, documentation_value, address);
+    if (address.empty()) {
         vesk::log_warning << vesk::log_module(gmc::module)
-                          << "No online documentation address is set for this installation; nothing was opened."
-                          << vesk::log_end();
+                          << "No online documentation address is set for this installation; nothing was opened. "
+                          << "Set the key store value \"" << documentation_value << "\" under \""
+                          << settings_.registry_key << "\" to its address." << vesk::log_end();
         return;
     }
-    const std::vector<std::string> arguments{"xdg-open", documentation_address_};
+    const std::vector<std::string> arguments{"xdg-open", address};
     if (system_command_runner_) {
         system_command_runner_(arguments);
         return;
@@ -178,7 +185,7 @@ void sorvel_model::open_documentation()
     argv.push_back(nullptr);
     pid_t pid = -1;
     if (posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) {
-        vesk::log_error << vesk::log_module(gmc::module) << "The online documentation (" << documentation_address_
+        vesk::log_error << vesk::log_module(gmc::module) << "The online documentation (" << address
                         << ") could not be opened: xdg-open could not be started. Open the address in a browser."
                         << vesk::log_end();
         return;

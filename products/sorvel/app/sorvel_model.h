@@ -420,8 +420,10 @@ public:
     // The menu component the commands tick (the controller's, set at its start-up); null: no check marks.
     void set_menu(class sorvel_vglui_menu* menu) { menu_ = menu; }
     class sorvel_vglui_menu* get_menu() const { return menu_; }
-    // The address "Online Documentation" opens in the desktop's browser (xdg-open); empty by default (the
-    // deployment sets it), in which case the entry only says so in the log.
+    // The address "Online Documentation" opens in the desktop's browser (xdg-open): the one given here, else
+    // the key store value below under the product's key (a setting of the deployment, none by default); with
+    // neither the entry only says so in the log.
+    static constexpr const char* documentation_value = "OnlineDocumentation";
     void set_documentation_address(std::string address) { documentation_address_ = std::move(address); }
     const std::string& documentation_address() const { return documentation_address_; }
 

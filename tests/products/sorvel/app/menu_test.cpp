@@ -300,6 +300,19 @@ TEST_F(menu_test, the_global_menu_commands_rows_local_and_relayed)
     EXPECT_EQ(model_->unbuilt_handler_hits().at("window of a module"), 1u);
     EXPECT_FALSE(checked(130002001));
 
+    // Help: the online documentation goes to the desktop's browser when the deployment set an address.
+    std::vector<std::vector<std::string>> commands;
+    model_->set_system_command_runner([&commands](const std::vector<std::string>& arguments) {
+        commands.push_back(arguments);
+        return 0;
+    });
+    raise(130005505);
+    EXPECT_TRUE(commands.empty());
+    model_->set_documentation_address("https://docs.example.invalid/sorvel");
+    raise(130005505);
+    relay(130005505, false);
+    EXPECT_EQ(commands, (std::vector<std::vector<std::string>>{{"xdg-open", "https://docs.example.invalid/sorvel"}}));
+
     // A drop-down that opens raises its menu's own identifier: no command, and the marks are brought up to
     // date with a window closed by other means.
     menu::show_window(menu::network_monitor_id, true);
