@@ -66,10 +66,12 @@ sorvel_controller::sorvel_controller() = default;
 sorvel_controller::~sorvel_controller()
 {
     // The model routes to the panels until they go.
-    if (model_ && model_->get_panels() == panels_.get())
+    if (model_ && model_->get_panels() == &menu_.panels())
         model_->set_panels(nullptr);
     calibration_model_token_.reset();
     scene_model_token_.reset();
+    if (model_ && model_->get_menu() == &menu_)
+        model_->set_menu(nullptr);
     model_ = nullptr;
     application_ = nullptr;
 }
@@ -121,11 +123,11 @@ void sorvel_controller::init()
         if (vglui::container* scene = ui->get_container(scene_editor_window_id))
             scene->set_position({150, scene->position().y});
     }
-    // The application panels (the Undo Stack among those built here), then the menu's.
-    if (!panels_)
-        panels_ = std::make_unique<panel_wiring>();
-    panels_->build(model_->gpu_diagram(), model_->network_diagram());
-    model_->set_panels(panels_.get());
+    // The menu's application panels (the Undo Stack among those built so far), then those of later modules.
+    menu_.set_model(model_);
+    menu_.build_application_panels();
+    model_->set_panels(&menu_.panels());
+    model_->set_menu(&menu_);
     if (hooks_.application_panels)
         hooks_.application_panels();
     // Colour correction and the cue editor (each hides its panel), then the show's cue identifier.
@@ -219,8 +221,7 @@ void sorvel_controller::set_ui_visible(bool shown)
 
 void sorvel_controller::update()
 {
-    if (panels_)
-        panels_->update_frame();
+    menu_.update_frame();
     if (model_)
         model_->update_broadcasts();
     // The joystick camera navigation runs here once the scene editor's camera exists.
@@ -228,20 +229,17 @@ void sorvel_controller::update()
 
 void sorvel_controller::update_vglui(int32_t id)
 {
-    if (!panels_)
-        return;
-    if (id == panel_wiring::advanced_options_id)
-        panels_->refresh_panels();
-    if (id == panel_wiring::logs_window_id)
-        panels_->refresh_display();
+    // (The scene editor's refresh (120000000) and the input-session panels' (120500000) come first here once
+    // they exist.)
+    if (menu_.is_built())
+        menu_.refresh_panel(id);
 }
 
 void sorvel_controller::update_vglui()
 {
-    if (!panels_)
-        return;
-    panels_->refresh_panels();
-    panels_->refresh_display();
+    if (menu_.is_built())
+        menu_.refresh_all();
+    // (Then the scene editor's and the input-session panels' refreshes, once they exist.)
 }
 
 void sorvel_controller::vglui_load_workspace(int32_t slot)

@@ -20,6 +20,7 @@
 
 #include "products/sorvel/app/io_module_registry.h"
 #include "products/sorvel/app/keyboard_input.h"
+#include "products/sorvel/app/sorvel_vglui_menu.h"
 #include "vesk/gl/gl_window_messages.h"
 
 #include <any>
@@ -163,8 +164,9 @@ public:
     // Mouse data of a drop or a click on an item: redirections, then the model's mouse-data dispatch.
     void on_mouse_data(const vesk::vglui::mouse_data& data);
 
-    // The built panels (null before init).
-    panel_wiring* panels() const { return panels_.get(); }
+    // The menu and panel component, and its engine panels (null before init).
+    sorvel_vglui_menu& menu() { return menu_; }
+    panel_wiring* panels() { return menu_.is_built() ? &menu_.panels() : nullptr; }
     // Sees every event the controller hands to the model, first (tests count them).
     void set_event_tap(std::function<void(const vesk::vglui::event&)> tap) { event_tap_ = std::move(tap); }
 
@@ -176,7 +178,6 @@ private:
     sorvel_model* model_ = nullptr;
     views* application_ = nullptr;
     bool ui_shown_ = true;
-    std::unique_ptr<panel_wiring> panels_;
     startup_hooks hooks_;
     startup_hooks::token calibration_model_token_;
     startup_hooks::token scene_model_token_;
@@ -185,6 +186,7 @@ private:
     // The typing rule's own key state: the last key down and whether it repeats.
     int32_t typing_last_key_ = 0;
     bool typing_key_held_ = false;
+    sorvel_vglui_menu menu_;
 };
 
 } // namespace sorvel

@@ -433,6 +433,29 @@ private:
 public:
     // End of I/O modules and mouse data
 
+    // Global menu commands (global_menu_commands.cpp)
+    // The identifiers 130,000,000 to 130,999,999: the menu bar's entries and the "Global" shortcuts. Window
+    // toggles, view commands, the canvas view, workspaces and help, by sub-range (one block of 500 per
+    // menu); the File block is the project commands'. The menu's check marks are set after each one.
+    void on_menu_command(vesk::vglui::event& value, bool local);
+    // The menu component the commands tick (the controller's, set at its start-up); null: no check marks.
+    void set_menu(class sorvel_vglui_menu* menu) { menu_ = menu; }
+    class sorvel_vglui_menu* get_menu() const { return menu_; }
+    // The address "Online Documentation" opens in the desktop's browser (xdg-open): the one given here, else
+    // the key store value below under the product's key (a setting of the deployment, none by default); with
+    // neither the entry only says so in the log.
+    static constexpr const char* documentation_value = "OnlineDocumentation";
+    void set_documentation_address(std::string address) { documentation_address_ = std::move(address); }
+    const std::string& documentation_address() const { return documentation_address_; }
+
+private:
+    void open_documentation();
+    class sorvel_vglui_menu* menu_ = nullptr;
+    std::string documentation_address_;
+
+public:
+    // End of global menu commands
+
 private:
     void complete_construction();
     void setup_media_system();

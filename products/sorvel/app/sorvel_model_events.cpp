@@ -439,7 +439,7 @@ bool sorvel_model::route_event(vglui::event& value, bool local)
         return true;
     }
     if (id >= 130000000 && id <= 130999999) {
-        unbuilt_handler("global menu commands", value);
+        on_menu_command(value, local);
         return true;
     }
     if (id >= panel_wiring::advanced_options_id &&
