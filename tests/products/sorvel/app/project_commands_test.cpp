@@ -164,8 +164,9 @@ TEST_F(project_commands_test, file_commands_locally_and_relayed)
     for (const auto& c : cases) {
         vglui::event e = make_event(c.relayed ? c.id + relay : c.id, c.text, 0, c.b_value);
         model_.process_event(e, c.relayed ? from_cluster : sorvel_model::event_source{});
-        if (!c.written.empty())
+        if (!c.written.empty()) {
             EXPECT_TRUE(fs::exists(c.written)) << c.name;
+        }
         EXPECT_FALSE(fs::exists(outside)) << c.name;
     }
     // The relayed autosave wrote nothing: the config folder holds only what the table wrote.
@@ -295,10 +296,11 @@ TEST_F(project_commands_test, the_chooser_records_the_project_and_restarts_throu
         vglui::event relayed_apply = make_event(335 + relay, c.project);
         model_.process_event(relayed_apply, from_cluster);
         EXPECT_EQ(current() == c.project, c.recorded) << c.name;
-        if (c.recorded)
+        if (c.recorded) {
             EXPECT_TRUE(vesk::test::wait_until([&] { return fs::exists(launched); })) << c.name;
-        else
+        } else {
             EXPECT_FALSE(fs::exists(launched)) << c.name;
+        }
     }
     EXPECT_TRUE(fs::is_directory(projects.path() / "tour"));
     EXPECT_FALSE(fs::exists("/tmp/evil"));
