@@ -12,6 +12,7 @@
 
 #include "vesk/core/log_manager.h"
 #include "vesk/core/log_stream.h"
+#include "vesk/gl/ui/vglui/label.h"
 #include "vesk/gl/ui/vglui/message_box.h"
 #include "vesk/gl/ui/vglui/vglui_interface.h"
 #include "vesk/gl/ui/vglui/vglui_types.h"
@@ -72,7 +73,6 @@ enum network_id : int32_t {
     group_remove = 120340014,
 };
 constexpr int32_t quit_event = 242;
-constexpr int32_t flood_kind = 14;
 
 // A port text: an integer in 5000 ... 65534, nothing else (the text is not converted when it is out of range).
 bool port_value(const std::string& text, int32_t& port)
@@ -111,6 +111,16 @@ void information(const char* text)
 {
     if (vglui::vglui_interface::exists())
         vglui::show_information_box(text, true, true);
+}
+
+// A refused port: the field shows its previous text again.
+void restore_field(const vglui::event& e)
+{
+    if (!vglui::vglui_interface::exists())
+        return;
+    if (auto* field =
+            dynamic_cast<vglui::label*>(vglui::vglui_interface::instance()->get_item(e.id, vglui::type_label)))
+        field->set_text(e.s_data);
 }
 
 } // namespace network_actions_detail
@@ -153,6 +163,7 @@ void sorvel_model::on_network_event(vglui::event& e, bool local)
         if (!nad::port_value(e.s_value, port)) {
             if (local)
                 nad::information("Please use a value between 5000 and 65534 for Port");
+            nad::restore_field(e);
             e.id = vglui::invalid_id;
             return;
         }
@@ -296,6 +307,7 @@ void sorvel_model::on_network_event(vglui::event& e, bool local)
             return;
         int32_t port = 0;
         if (!nad::port_value(e.s_value, port)) {
+            nad::restore_field(e);
             if (local)
                 nad::information("Please use a Port value between 5000 and 65534");
             return;
@@ -343,7 +355,7 @@ void sorvel_model::on_network_event(vglui::event& e, bool local)
         std::cout << "NETWORK FLOOOOOOOD Test : " << flood_packet_count_ << "packets x " << payload.size() / 1048576
                   << "MBytes" << std::endl;
         for (int32_t i = 0; i < flood_packet_count_; ++i)
-            cluster.send_message(nad::flood_kind, payload.substr(3));
+            send_to_cluster(payload);
         return;
     }
     default: return;

@@ -477,6 +477,23 @@ TEST_F(project_commands_test, relayed_numbers_are_range_checked_before_they_beco
         model_.process_event(e, from_cluster);
         EXPECT_EQ(f.id == 297 ? model_.flood_payload_mib() : model_.flood_packet_count(), f.expected) << f.value;
     }
+    // The test itself sends the bounded count, from this server only.
+    vglui::event size = make_event(297);
+    size.d_value = 1.0;
+    model_.on_event(size);
+    vglui::event count = make_event(298);
+    count.d_value = 3.0;
+    model_.on_event(count);
+    const uint64_t sent = model_.broadcast_count();
+    vglui::event relayed_flood = make_event(299 + relay);
+    model_.process_event(relayed_flood, from_cluster);
+    EXPECT_EQ(model_.broadcast_count(), sent);
+    vglui::event flood = make_event(299);
+    testing::internal::CaptureStdout();
+    model_.on_event(flood);
+    const std::string printed = testing::internal::GetCapturedStdout();
+    EXPECT_NE(printed.find("NETWORK FLOOOOOOOD Test : 3packets x 1MBytes"), std::string::npos) << printed;
+    EXPECT_EQ(model_.broadcast_count(), sent + 3 + 1); // the three messages and the relayed command
 }
 
 TEST_F(project_commands_test, the_hovrane_tool_is_started_from_its_install_folder_or_the_log_says_why)
