@@ -15,7 +15,10 @@
 #include "tests/support/test_support.h"
 #include "vesk/core/directory_manager.h"
 #include "vesk/core/log_manager.h"
+#include "vesk/gl/ui/vglui/combo.h"
 #include "vesk/gl/ui/vglui/event.h"
+#include "vesk/gl/ui/vglui/label.h"
+#include "vesk/gl/ui/vglui/vglui.h"
 #include "vesk/gl/ui/vglui/vglui_types.h"
 #include "vesk/system/registry_store.h"
 
@@ -196,6 +199,28 @@ TEST_F(project_commands_test, file_commands_locally_and_relayed)
     for (const auto& entry : fs::directory_iterator(folder_.path() / "config"))
         incremental_files += std::regex_match(entry.path().filename().string(), incremental_name);
     EXPECT_EQ(incremental_files, 1u);
+}
+
+TEST(project_commands, synchronize_sends_at_most_once_a_second_and_only_from_here)
+{
+    events_test::loopback_adapters adapters;
+    uint64_t now = 10000;
+    sorvel_model_settings settings = events_test::loopback_model_settings("node-a");
+    settings.clock = [&now] { return now; };
+    sorvel_model model(settings);
+    const struct {
+        uint64_t at;
+        bool relayed;
+        uint64_t sent; // the project sends (the I/O manager has nothing to send yet)
+    } steps[] = {{10000, false, 1}, {10500, false, 0}, {11000, false, 0}, {11001, false, 1}, {13000, true, 0}};
+    for (const auto& step : steps) {
+        now = step.at;
+        vglui::event e = make_event(step.relayed ? 130001001 + relay : 130001001);
+        const uint64_t before = model.broadcast_count();
+        model.process_event(e, step.relayed ? from_cluster : sorvel_model::event_source{});
+        // A local command is relayed too (1 more); the relayed copy does nothing here.
+        EXPECT_EQ(model.broadcast_count() - before, step.sent + (step.relayed ? 0 : 1)) << step.at;
+    }
 }
 
 TEST_F(project_commands_test, a_cancel_or_a_failed_load_changes_nothing)
@@ -578,6 +603,94 @@ TEST_F(gl_sync_outputs_test, the_toggle_switches_a_running_window_to_threaded_dr
         }
     }
     window.set_threaded_draw(false);
+}
+
+} // namespace
+} // namespace sorvel
+
+namespace sorvel {
+namespace {
+
+// The chooser's window on a real UI toolkit: which entry the project list selects and when the name row shows.
+class project_chooser_window_test : public vesk::test::gl_test {
+protected:
+    void SetUp() override
+    {
+        vesk::test::gl_test::SetUp();
+        if (IsSkipped())
+            return;
+        ui_ = vglui::vglui_interface::instance();
+        vglui::item_host::install(ui_);
+        ui_->resize(1280, 720);
+    }
+    void TearDown() override
+    {
+        if (IsSkipped())
+            return;
+        vglui::vglui_interface::destroy();
+        vglui::item_host::install(nullptr);
+        vesk::test::gl_test::TearDown();
+    }
+
+    vglui::vglui_interface* ui_ = nullptr;
+};
+
+TEST_F(project_chooser_window_test, the_list_selects_the_current_project)
+{
+    using vesk::system::registry_root;
+    using vesk::system::registry_store;
+    events_test::loopback_adapters adapters;
+    events_test::scoped_key_store keys;
+    const std::string key = "Software\\Qel\\software\\sorvel";
+    vesk::test::temp_dir projects;
+    fs::create_directories(projects.path() / "expo");
+    fs::create_directories(projects.path() / "tour");
+
+    // Without "ProjectsDir" the window says so.
+    {
+        sorvel_model model(events_test::loopback_model_settings("node-a"));
+        vglui::event open = make_event(275);
+        model.on_event(open);
+        vglui::container* window = ui_->get_container(332);
+        ASSERT_NE(window, nullptr);
+        EXPECT_TRUE(window->visible_flag());
+        EXPECT_EQ(ui_->get_item(333, vglui::type_combo), nullptr);
+    }
+    vglui::vglui_interface::destroy();
+    ui_ = vglui::vglui_interface::instance();
+    vglui::item_host::install(ui_);
+    ui_->resize(1280, 720);
+
+    ASSERT_TRUE(
+        registry_store::write_string(registry_root::local_machine, key, "ProjectsDir", projects.path().string()));
+    const struct {
+        const char* current;
+        int32_t selected;
+        bool name_row;
+    } cases[] = {{"Tour", 1, false},
+                 {"expo", 0, false},
+                 {"/shows/tour", -2, true},
+                 {"D:\\shows\\tour", -2, true},
+                 {"missing", -1, true}};
+    for (const auto& c : cases) {
+        ASSERT_TRUE(registry_store::write_string(registry_root::local_machine, key, "CurrentProject", c.current));
+        sorvel_model model(events_test::loopback_model_settings("node-a"));
+        vglui::event open = make_event(275);
+        model.on_event(open);
+        auto* list = dynamic_cast<vglui::combo*>(ui_->get_item(333, vglui::type_combo));
+        ASSERT_NE(list, nullptr) << c.current;
+        EXPECT_EQ(list->get_selected_value(), c.selected) << c.current;
+        auto* name = dynamic_cast<vglui::label*>(ui_->get_item(334, vglui::type_label));
+        EXPECT_EQ(name != nullptr, c.name_row) << c.current;
+        if (name) {
+            EXPECT_EQ(name->text(), c.current);
+        }
+        // "New..." empties the name and shows the row for it.
+        vglui::event fresh = make_event(333, "", -1);
+        model.on_event(fresh);
+        EXPECT_EQ(model.chosen_project(), "");
+        EXPECT_NE(ui_->get_item(334, vglui::type_label), nullptr) << c.current;
+    }
 }
 
 } // namespace
