@@ -29,6 +29,8 @@
 // Names: `ip_id` is a server's name in the project's records (sorvel_data); the time engine's `ip_id` is an
 // address field. The two are never converted into each other.
 
+#include "products/sorvel/app/io_module_registry.h"
+#include "products/sorvel/app/mouse_input.h"
 #include "products/sorvel/app/sorvel_constants.h"
 #include "products/sorvel/project/project_file.h"
 
@@ -489,6 +491,22 @@ private:
 
 public:
     // End of project commands, project chooser, display settings and network actions
+
+    // --- I/O modules and mouse data (io_module_registry.cpp, mouse_input.cpp) ----------------------------------
+    // The device modules the frame's I/O step updates in their order (the controller registers them).
+    io_module_registry& io_modules() { return io_modules_; }
+    // The mouse-data dispatch by item block; the owners of the blocks install their handlers in it.
+    mouse_data_dispatch& mouse_dispatch() { return mouse_dispatch_; }
+    // A local mouse record (the controller's mouse-data callback, after its redirections).
+    void on_mouse_data(const vesk::vglui::mouse_data& record);
+
+private:
+    io_module_registry io_modules_;
+    mouse_data_dispatch mouse_dispatch_;
+    bool mouse_dispatch_wired_ = false;
+
+public:
+    // End of I/O modules and mouse data
 
 private:
     void complete_construction();
