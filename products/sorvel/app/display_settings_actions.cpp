@@ -47,6 +47,8 @@ enum display_id : int32_t {
     output_x = 40046,
     output_y = 40047,
     outputs_list = 10003016,
+    add_output = 10003017,
+    add_output_answer = 10003400,
     letter_boxed = 10100294,
     first_out_as_gui = 10003401,
     msaa_option = 10003116,
@@ -472,7 +474,34 @@ void sorvel_model::on_display_settings_event(vglui::event& e, bool local)
         }
         return;
     }
-    // Adding an output with a display in the scene, and the display identification, need the scene graph.
+    if (e.id == dsd::add_output && !local) {
+        if (select())
+            add_output_to_selected_server(e);
+        refresh_menus();
+        return;
+    }
+    if (e.id == dsd::add_output && ui) {
+        const auto answer = [&e](int32_t value) {
+            vglui::event reply(vglui::event_button_pressed, dsd::add_output_answer, value);
+            reply.string_id = e.string_id;
+            return reply;
+        };
+        vglui::message_box::show(
+            new vglui::message_box(
+                "Create Display", "Do you want to create a display in the 3D Scene and link it to this output?",
+                vglui::invalid_id, {0, 0}, true, vglui::button_definition("Create Projector", 1, answer(1), -1),
+                vglui::button_definition("Create LED Processor", 2, answer(2), -1),
+                vglui::button_definition("No, Let Me Link", 0, answer(0), 27), nullptr),
+            true);
+        return;
+    }
+    if (e.id == dsd::add_output_answer) {
+        if (select() && add_output_to_selected_server(e) && e.i_value != 0)
+            unbuilt_handler("scene displays linked to new outputs", e);
+        refresh_menus();
+        return;
+    }
+    // The display identification needs the scene graph.
     unbuilt_handler("scene displays of the server settings", e);
 }
 

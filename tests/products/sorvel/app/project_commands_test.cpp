@@ -435,6 +435,15 @@ TEST_F(project_commands_test, a_relayed_paste_takes_the_source_server_of_the_sen
     ASSERT_EQ(target->output_count(), 4);
     EXPECT_EQ(target->get_output(3)->c_width, 801);
     EXPECT_EQ(target->get_output(3)->linked_output, -1);
+
+    // An output added on another server is added here at once; the answer of the "Create Display" box too.
+    for (const int32_t id : {10003017, 10003400}) {
+        vglui::event add = make_event(id + relay);
+        add.string_id = "target";
+        const int before = target->output_count();
+        model_.process_event(add, from_cluster);
+        EXPECT_EQ(target->output_count(), before + 1) << id;
+    }
 }
 
 TEST_F(project_commands_test, relayed_numbers_are_range_checked_before_they_become_ints)
