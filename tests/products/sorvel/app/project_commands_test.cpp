@@ -395,6 +395,86 @@ TEST_F(project_commands_test, display_toggles_relay_the_state_they_set)
         }
 }
 
+TEST(display_settings, gl_sync_outputs_reaches_a_second_server_as_the_state_it_set)
+{
+    events_test::cluster_pair pair;
+    std::string why;
+    ASSERT_TRUE(pair.start(why)) << why;
+    // The two servers disagree before the press; after it both have the state the press set.
+    pair.a->get_data().settings().gl_threaded = false;
+    pair.b->get_data().settings().gl_threaded = true;
+    vglui::event press = make_event(10113751);
+    pair.a->on_event(press);
+    std::vector<std::string> at_b;
+    ASSERT_TRUE(vesk::test::wait_until([&] {
+        for (auto& message : events_test::take_messages(*pair.b))
+            at_b.push_back(message);
+        return !at_b.empty();
+    }));
+    ASSERT_EQ(at_b.size(), 1u);
+    ASSERT_EQ(at_b[0].rfind("1\n", 0), 0u) << at_b[0];
+    vglui::event relayed;
+    ASSERT_TRUE(vglui::from_text(at_b[0].substr(2), relayed, vglui::event_source::network));
+    pair.b->process_event(relayed, {origin::relayed, "127.0.0.1"});
+    EXPECT_TRUE(pair.a->get_display_options().gl_threaded);
+    EXPECT_TRUE(pair.b->get_display_options().gl_threaded);
+}
+
+TEST(project_commands, a_save_reaches_a_second_server_under_its_own_project_folder)
+{
+    events_test::cluster_pair pair;
+    std::string why;
+    ASSERT_TRUE(pair.start(why)) << why;
+    events_test::scoped_key_store keys;
+    project_folder folder;
+    vesk::test::temp_dir elsewhere;
+    // The program runs in its project folder: the dialog's answer is made relative to it.
+    struct working_directory {
+        fs::path saved = fs::current_path();
+        ~working_directory() { fs::current_path(saved); }
+    } restore;
+    fs::current_path(folder.path());
+    const auto receive = [&](sorvel_model& node) {
+        std::vector<std::string> messages;
+        vesk::test::wait_until([&] {
+            for (auto& message : events_test::take_messages(node))
+                messages.push_back(message);
+            return !messages.empty();
+        });
+        return messages;
+    };
+    const struct {
+        const char* name;
+        std::string answer;  // the save dialog's answer on the first server
+        fs::path written;    // the file the second server writes
+        std::string relayed; // the path the relayed copy carries
+    } cases[] = {
+        {"inside the project", (folder.path() / "config" / "show").string(), folder.path() / "config" / "show.sdx",
+         "config/show.sdx"},
+        {"outside the project", (elsewhere.path() / "show").string(), {}, (elsewhere.path() / "show.sdx").string()},
+    };
+    for (const auto& c : cases) {
+        vglui::event answer = make_event(130001012, c.answer, 0, true);
+        pair.a->on_event(answer);
+        const std::vector<std::string> at_b = receive(*pair.b);
+        ASSERT_EQ(at_b.size(), 1u) << c.name;
+        vglui::event relayed;
+        ASSERT_TRUE(vglui::from_text(at_b[0].substr(2), relayed, vglui::event_source::network)) << c.name;
+        EXPECT_EQ(relayed.s_value, c.relayed) << c.name;
+        // The second server writes its own project: remove what the first one wrote.
+        fs::remove(folder.path() / c.relayed);
+        fs::remove(c.relayed);
+        const int64_t since = next_log_id();
+        pair.b->process_event(relayed, {origin::relayed, "127.0.0.1"});
+        if (!c.written.empty()) {
+            EXPECT_TRUE(fs::exists(c.written)) << c.name;
+        } else {
+            EXPECT_FALSE(fs::exists(c.relayed)) << c.name;
+            EXPECT_EQ(count_log("names a path outside the project", since), 1) << c.name;
+        }
+    }
+}
+
 TEST_F(project_commands_test, a_relayed_paste_takes_the_source_server_of_the_sender)
 {
     data& project = model_.get_data();
