@@ -80,7 +80,7 @@ void sorvel_model::on_menu_command(vglui::event& value, bool local)
         return;
     }
     switch (menu) {
-    case sorvel_vglui_menu::file_menu_id: unbuilt_handler("project file commands", value); break;
+    case sorvel_vglui_menu::file_menu_id: on_file_command(value, local); break;
     case sorvel_vglui_menu::system_menu_id:
     case sorvel_vglui_menu::show_menu_id:
     case sorvel_vglui_menu::tools_menu_id:

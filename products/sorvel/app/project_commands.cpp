@@ -346,7 +346,7 @@ void sorvel_model::on_file_command(vglui::event& e, bool local)
         save_workspace();
         save(incremental_name());
         return;
-    default: return;
+    default: unbuilt_handler("project file commands", e); return;
     }
 }
 

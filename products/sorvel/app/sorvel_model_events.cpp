@@ -441,10 +441,6 @@ bool sorvel_model::route_event(vglui::event& value, bool local)
         unbuilt_handler("mapping manager", value);
         return true;
     }
-    if (id >= 130001001 && id <= 130001014) {
-        on_file_command(value, local);
-        return true;
-    }
     if (id >= 130000000 && id <= 130999999) {
         on_menu_command(value, local);
         return true;

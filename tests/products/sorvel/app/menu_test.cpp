@@ -291,11 +291,11 @@ TEST_F(menu_test, the_global_menu_commands_rows_local_and_relayed)
     raise(130005001);
     EXPECT_TRUE(shown(menu::logs_window_id));
 
-    // The File block is the project commands' (routed there), a window whose module does not exist yet is
-    // said once, and neither moves a window.
-    for (const int32_t id : {130001001, 130001007, 130001010})
+    // The File block is the project commands' (routed there: an identifier they do not know is said as theirs),
+    // a window whose module does not exist yet is said once, and neither moves a window.
+    for (const int32_t id : {130001100, 130001499})
         raise(id);
-    EXPECT_EQ(model_->unbuilt_handler_hits().at("project file commands"), 3u);
+    EXPECT_EQ(model_->unbuilt_handler_hits().at("project file commands"), 2u);
     raise(130002001);
     EXPECT_EQ(model_->unbuilt_handler_hits().at("window of a module"), 1u);
     EXPECT_FALSE(checked(130002001));
