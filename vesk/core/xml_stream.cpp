@@ -355,8 +355,8 @@ public:
             // the time before. That guess is checked first, with no hash to compute.
             short_tag& guess = next_tags_[(reinterpret_cast<uintptr_t>(last_) >> 5) & (short_cache_size - 1)];
             if (guess.size == tag.size() && guess.tag != nullptr &&
-                _mm_movemask_epi8(_mm_cmpeq_epi8(bytes, _mm_load_si128(reinterpret_cast<const __m128i*>(guess.bytes)))) ==
-                    0xFFFF)
+                _mm_movemask_epi8(
+                    _mm_cmpeq_epi8(bytes, _mm_load_si128(reinterpret_cast<const __m128i*>(guess.bytes)))) == 0xFFFF)
                 return last_ = guess.tag;
             const std::string* result = hashed(tag, bytes);
             _mm_store_si128(reinterpret_cast<__m128i*>(guess.bytes), bytes);
@@ -580,10 +580,10 @@ struct xml_stream::reader {
     std::unique_ptr<char[]> data;
     const char* base = nullptr;
     size_t size = 0;
-    size_t capacity = 0;      // room for text in data, padding not counted
-    size_t next = 0;          // start of the next line in base
-    int64_t dropped = 0;      // bytes consumed and removed from the front of base
-    bool source_done = false; // the stream's buffer has nothing more
+    size_t capacity = 0;            // room for text in data, padding not counted
+    size_t next = 0;                // start of the next line in base
+    int64_t dropped = 0;            // bytes consumed and removed from the front of base
+    bool source_done = false;       // the stream's buffer has nothing more
     std::string_view borrowed_rest; // the string stream's text after the borrowed part (while borrowing)
     bool borrowing = false;
     // Marks of the 64 bytes from window (window is npos when none are known).

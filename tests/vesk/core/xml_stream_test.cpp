@@ -1,7 +1,7 @@
+#include "tests/support/test_support.h"
 #include "vesk/core/log_manager.h"
 #include "vesk/core/string_utils.h"
 #include "vesk/core/xml_stream.h"
-#include "tests/support/test_support.h"
 
 #include <gtest/gtest.h>
 
