@@ -9,10 +9,17 @@
 
 #include <algorithm>
 #include <map>
+#include <utility>
 
 namespace vesk::show {
 
 namespace {
+
+sequence_stopper& management_installed_stopper()
+{
+    static sequence_stopper stopper;
+    return stopper;
+}
 
 void management_remap(int32_t& layer_id, const std::map<int32_t, int32_t>& map)
 {
@@ -49,6 +56,17 @@ void management_remap_renumbered(layer_container& clip, const std::map<int32_t, 
 }
 
 } // namespace
+
+void set_sequence_stopper(sequence_stopper stopper)
+{
+    management_installed_stopper() = std::move(stopper);
+}
+
+void stop_sequence(sequence& left)
+{
+    if (const auto& stopper = management_installed_stopper())
+        stopper(left);
+}
 
 void update_id_generators(sequence_interface& list)
 {

@@ -13,11 +13,21 @@
 // Threads: main thread only (the id counters are plain integers).
 
 #include <cstdint>
+#include <functional>
 
 namespace vesk::show {
 
 class sequence;
 class sequence_interface;
+
+// Stopping a sequence that stops being current (its layers stop playing, its composition instances are
+// released) belongs to the layer playback above the show tree, which installs it; until then a sequence that is
+// left simply stays as it is.
+using sequence_stopper = std::function<void(sequence& left)>;
+// Installs the playback's stop (empty: none); main thread, before the first sequence change.
+void set_sequence_stopper(sequence_stopper stopper);
+// Runs the installed stop on the sequence; nothing without one.
+void stop_sequence(sequence& left);
 
 // Sets the sequence counter and the three process-wide counters (show_ids.h) one above the highest id in use;
 // with no sequence each ends at 1.

@@ -3,6 +3,7 @@
 #include "vesk/show/show_ids.h"
 
 #include <set>
+#include <vector>
 
 namespace vesk::show::test {
 namespace {
@@ -11,6 +12,8 @@ using editing_sequences = editing_fixture;
 
 TEST_F(editing_sequences, a_counter_read_negative_hands_out_its_absolute_value_and_unknown_ids_keep_the_current)
 {
+    std::vector<int32_t> stopped;
+    set_sequence_stopper([&stopped](sequence& left) { stopped.push_back(left.id); });
     show.sequences.next_sequence_id = -7;
     const auto* added = show.sequences.add_sequence();
     ASSERT_NE(added, nullptr);
@@ -18,8 +21,12 @@ TEST_F(editing_sequences, a_counter_read_negative_hands_out_its_absolute_value_a
     EXPECT_EQ(added->name, "Sequence 7");
     EXPECT_EQ(show.sequences.next_sequence_id, -6);
     EXPECT_EQ(show.sequences.current_sequence_id, 7);
+    show.sequences.set_current_sequence_id(7); // already current: nothing stops
     show.sequences.set_current_sequence_id(12345);
     EXPECT_EQ(show.sequences.current_sequence_id, 7);
+    set_sequence_stopper({});
+    // Adding left sequence 1; the unknown id still stopped the current sequence.
+    EXPECT_EQ(stopped, (std::vector<int32_t>{1, 7}));
 }
 
 TEST_F(editing_sequences, counters_are_lifted_above_every_id_in_use)
