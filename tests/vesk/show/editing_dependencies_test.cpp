@@ -93,6 +93,10 @@ TEST_F(editing_dependencies, a_planned_move_changes_sources_only_when_it_changes
     EXPECT_FALSE(selection_move_changes_sources(first(), source_row.id, spare_row.id, true));
     EXPECT_FALSE(selection_move_changes_sources(first(), source_row.id, source_row.id, false));
     EXPECT_FALSE(selection_move_changes_sources(first(), source_row.id, 424242, false)); // no such destination
+    // Onto the base layer, position 0 counts as 1: the selection on layer 1 stays where it is.
+    ASSERT_EQ(master().get_layer_index(source_row.id), 1);
+    EXPECT_FALSE(selection_move_changes_sources(first(), source_row.id, master().layers[0]->id, false));
+    EXPECT_TRUE(selection_move_changes_sources(first(), user_row.id, master().layers[0]->id, false));
 
     // Onto another screen, which is minimized: it opens even though nothing is used there.
     auto* screen = first().create_sub_sequence(4);
