@@ -1,5 +1,6 @@
 #include "vesk/show/sequence_interface.h"
 
+#include "vesk/show/sequence_management.h"
 #include "vesk/show/show_ids.h"
 
 namespace vesk::show {
@@ -58,6 +59,9 @@ sequence* sequence_interface::duplicate_sequence(int32_t index)
 
 void sequence_interface::set_current_sequence_id(int32_t new_id)
 {
+    // The sequence being left stops even when the requested one does not exist.
+    if (auto* current = find_sequence(current_sequence_id); current && current->id != new_id)
+        stop_sequence(*current);
     if (find_sequence(new_id))
         current_sequence_id = new_id;
 }

@@ -49,6 +49,14 @@
 //   player.h ................... player: the media player a layer steers; null until decoding is installed
 //   clip_mappings.h ............ mapping_manager_link: mappings bound to a clip, switched with the play head
 //
+// Editing the show tree (library vesk_show): the time line's operations on sequences, layers and clips
+//   sequence_management.h ...... id repair (counters above every id, whole-show renumbering, an imported
+//                                sequence's new ids); the hook that stops a sequence left by make-current
+//   layer_editing.h ............ inserting, moving and copying layers; moving, placing and trimming the
+//                                selected clips; inserting and removing time; the undo hook around the edits
+//   clip_dependencies.h ........ which clips take their picture from which layers, and whether a planned move
+//                                of the selection changes such a source
+//
 // Clip keyframes and the clip and layer text forms (library vesk_show)
 //   container_keyframe.h ....... container_keyframe: one key (time from the clip start, value, handles,
 //                                interpolation), its <ck2> writer and the reader of <ck2> and <container_keyframe>
@@ -84,6 +92,7 @@
 
 #include "vesk/show/alpha_transfer_settings.h"
 #include "vesk/show/audio_playback_settings.h"
+#include "vesk/show/clip_dependencies.h"
 #include "vesk/show/clip_mappings.h"
 #include "vesk/show/color_correction_interface.h"
 #include "vesk/show/composer.h"
@@ -104,6 +113,7 @@
 #include "vesk/show/layer.h"
 #include "vesk/show/layer_container.h"
 #include "vesk/show/layer_container_xml.h"
+#include "vesk/show/layer_editing.h"
 #include "vesk/show/layer_interface.h"
 #include "vesk/show/layer_parameters.h"
 #include "vesk/show/layer_proxy.h"
@@ -117,6 +127,7 @@
 #include "vesk/show/rendering_interface.h"
 #include "vesk/show/sequence.h"
 #include "vesk/show/sequence_interface.h"
+#include "vesk/show/sequence_management.h"
 #include "vesk/show/sequence_proxy.h"
 #include "vesk/show/shadow_engine.h"
 #include "vesk/show/shadow_session_settings.h"
