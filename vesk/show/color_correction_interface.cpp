@@ -44,8 +44,9 @@ void move_locked(double& changed, double& other_1, double& other_2, double value
 
 color_correction_interface& color_correction_interface::instance()
 {
-    static color_correction_interface interface;
-    return interface;
+    // Never destroyed: clip states held by other statics hand their records back after main returns.
+    static color_correction_interface* const interface = new color_correction_interface();
+    return *interface;
 }
 
 color_correction_interface::data_pointer color_correction_interface::create_cc(const data_pointer& source)
@@ -56,6 +57,7 @@ color_correction_interface::data_pointer color_correction_interface::create_cc(c
     }
     auto data = std::make_shared<color::color_correction_data>(*source);
     data->curves.update();
+    const std::lock_guard lock(live_mutex_);
     live_.insert(data);
     return data;
 }
@@ -65,6 +67,7 @@ color_correction_interface::data_pointer color_correction_interface::create_cc(i
     auto data = std::make_shared<color::color_correction_data>();
     data->target = target_kind;
     data->curves.set_curves({});
+    const std::lock_guard lock(live_mutex_);
     live_.insert(data);
     return data;
 }
@@ -73,14 +76,24 @@ void color_correction_interface::destroy_cc(const data_pointer& data)
 {
     if (!data)
         return;
-    if (live_.erase(data) == 0)
+    std::unique_lock lock(live_mutex_);
+    const bool found = live_.erase(data) != 0;
+    lock.unlock();
+    if (!found)
         warn("color_correction_interface::destroy_cc : CC not found.");
+}
+
+size_t color_correction_interface::live_count() const
+{
+    const std::lock_guard lock(live_mutex_);
+    return live_.size();
 }
 
 std::vector<color_correction_interface::data_pointer> color_correction_interface::find_ccs(int target_kind,
                                                                                            int id) const
 {
     std::vector<data_pointer> found;
+    const std::lock_guard lock(live_mutex_);
     for (const auto& data : live_)
         if (data->target == target_kind && data->id == id)
             found.push_back(data);

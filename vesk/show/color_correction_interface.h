@@ -9,7 +9,8 @@
 // auto level, undo and the exposed parameters' values come with the colour-correction panel; their places
 // are marked below.
 //
-// Threads: the main thread, and the dialogs' render threads while the main thread waits.
+// Threads: the main thread, and the dialogs' render threads while the main thread waits; registration
+// (create_cc, destroy_cc, find_ccs) also from the threads that build and read clips, under its own lock.
 
 #include "vesk/color/color_correction_data.h"
 
@@ -17,6 +18,7 @@
 #include <iosfwd>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <set>
 #include <string>
 #include <vector>
@@ -77,7 +79,7 @@ public:
     void destroy_cc(const data_pointer& data);
     // The live records of that kind and id, in the live set's order.
     std::vector<data_pointer> find_ccs(int target_kind, int id) const;
-    size_t live_count() const { return live_.size(); }
+    size_t live_count() const;
 
     // What the clip states call: a clip's new record, a copied clip's record (a new clip record when the
     // source has none) and the record of a state that goes.
@@ -139,7 +141,8 @@ private:
     data_pointer current_;
     std::map<int, std::vector<int>> selection_;
     std::string display_names_[display_kinds];
-    std::set<data_pointer, by_address> live_;
+    mutable std::mutex live_mutex_;
+    std::set<data_pointer, by_address> live_; // under live_mutex_
     std::map<int, look_entry> looks_;
     int preview_source_ = 0;
     bool preview_paused_ = false;
