@@ -219,6 +219,21 @@ TEST(color_correction_data, defaults_reset_and_record_round_trip)
     EXPECT_EQ(back.name, "two  words ");
     EXPECT_EQ(back.curves.lut, data.curves.lut);
 
+    // An older record: fields it lacks keep their values, unknown words are skipped, no curve is identity.
+    color_correction_data older;
+    older.contrast = 0.5;
+    std::istringstream old_text("<ccd>\n<id>\n5\n</id>\n<retired_field>\n<saturation>\n2\n</saturation>\n"
+                                "<invert_b>\n1\n</invert_b>\n</ccd> <after>");
+    read_color_correction_data(old_text, older);
+    EXPECT_EQ(older.id, 5);
+    EXPECT_EQ(older.saturation, 2.0);
+    EXPECT_EQ(older.contrast, 0.5);
+    EXPECT_TRUE(older.invert_b);
+    EXPECT_TRUE(older.curves.is_identity);
+    std::string after;
+    old_text >> after;
+    EXPECT_EQ(after, "<after>");
+
     back.reset_values();
     EXPECT_FALSE(back.differs_from_neutral());
     EXPECT_TRUE(back.curves.is_identity);
