@@ -1,5 +1,7 @@
 #include "vesk/color/color_correction_data.h"
 
+#include <utility>
+
 namespace vesk::color {
 
 bool color_correction_data::differs_from_neutral() const
@@ -35,6 +37,24 @@ bool color_correction_data::differs_from_neutral() const
         if (!(v.value == v.neutral))
             return true;
     return invert_r || invert_g || invert_b;
+}
+
+void color_correction_data::reset_values()
+{
+    color_correction_data neutral;
+    neutral.name = std::move(name);
+    neutral.target = target;
+    neutral.id = id;
+    neutral.proj_gamma = proj_gamma;
+    neutral.alpha_brightness = alpha_brightness;
+    neutral.alpha_contrast = alpha_contrast;
+    neutral.alpha_gamma = alpha_gamma;
+    neutral.alpha_blend_1 = alpha_blend_1;
+    neutral.alpha_offset_x = alpha_offset_x;
+    neutral.alpha_offset_y = alpha_offset_y;
+    neutral.black_level = black_level;
+    neutral.black_level_gamma = black_level_gamma;
+    *this = std::move(neutral);
 }
 
 } // namespace vesk::color

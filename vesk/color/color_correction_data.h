@@ -39,7 +39,7 @@ struct color_correction_data {
     double input_white_level = 1.0;
     color_curves curves; // red, green, blue, master; four identity curves
 
-    int32_t id = 0;
+    int32_t id = -1; // the clip's or look's id once its owner sets it
 
     // A projector's own correction and blend alpha, as older projects' calibration presets carried them
     // (the product's legacy readers fill them; those presets start contrast at 1).
@@ -56,6 +56,11 @@ struct color_correction_data {
     // True as soon as one correction value is not exactly its neutral value (NaN counts as
     // different) or one invert flag is set. Name, target, id and the projector values take no part.
     bool differs_from_neutral() const;
+
+    // Every correction value back to neutral and the four curves to the identity; name, target, id and the
+    // projector values stay.
+    void reset_values();
+    void set_id(int32_t value) { id = value; }
 };
 
 } // namespace vesk::color
