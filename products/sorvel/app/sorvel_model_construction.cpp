@@ -1,6 +1,7 @@
 // Construction and teardown of the product model, and the second half of its construction
 // (complete_construction): naming the local server, choosing the cluster's adapter, the records of the
 // configured hosts, and the wiring into the components that exist.
+#include "products/sorvel/app/project_section_owners.h"
 #include "products/sorvel/app/sorvel_model.h"
 
 #include "products/sorvel/app/remote_calibration_exchange.h"
@@ -133,8 +134,9 @@ void sorvel_model::complete_construction()
     remote_connexion_->set_event_callback([this](vesk::vglui::event& e) { on_event(e); });
     setup_remote_replies();
 
-    // 7. The media system.
+    // 7. The media system, and the project sections of components above the project library.
     setup_media_system();
+    register_section_owners(*data_);
 
     // 8. (Show set-up: display roles, capture folder, scene graph and media system, module settings page,
     //    once the show exists.)
