@@ -15,8 +15,10 @@
 #include "vesk/timing/frame_rate.h"
 #include "vesk/timing/time.h"
 
+#include <chrono>
 #include <climits>
 #include <cstdint>
+#include <cstdio>
 #include <functional>
 #include <istream>
 #include <iterator>
@@ -221,6 +223,7 @@ std::istream& read_sequence_interface(std::istream& in, sequence_interface& sequ
 
 std::ostream& write_show_interface(std::ostream& out, show_interface& show)
 {
+    const auto start = std::chrono::steady_clock::now();
     show_data& data = show.data();
     out << "<show_interface>\n";
     line_tag(out, "framerate", data.show_clock.get_frame_rate());
@@ -267,6 +270,9 @@ std::ostream& write_show_interface(std::ostream& out, show_interface& show)
     line_tag(out, "are_clip_loop_cuts_enabled", data.are_clip_loop_cuts_enabled ? 1 : 0);
     line_tag(out, "are_clip_icons_enabled", data.are_clip_icons_enabled ? 1 : 0);
     out << "</show_interface>\n";
+    // Saving a large show takes a while; the line tells how long.
+    const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
+    std::printf("::vesk::show_interface::operator<< duration : %g sec\n", elapsed.count());
     return out;
 }
 
