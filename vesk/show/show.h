@@ -89,6 +89,10 @@
 //   control_type_factory.h ..... control_type_factory: DMX control types by category (one-at-a-time hash)
 //   dmx_manager.h .............. dmx_manager: the factory and fixture controls (none until DMX is installed)
 //   fixture_values.h ........... apply_fixture_values: a fixture's controls drive its linked clip
+//
+// The show document (library vesk_show)
+//   show_xml.h ................. <show_interface>: the whole show read whole or not at all, written in one pass
+//   sequence_xml.h ............. <ssd> (a sequence) and <sequence> (a sub-sequence) with their layers
 
 #include "vesk/show/alpha_transfer_settings.h"
 #include "vesk/show/audio_playback_settings.h"
@@ -129,6 +133,7 @@
 #include "vesk/show/sequence_interface.h"
 #include "vesk/show/sequence_management.h"
 #include "vesk/show/sequence_proxy.h"
+#include "vesk/show/sequence_xml.h"
 #include "vesk/show/shadow_engine.h"
 #include "vesk/show/shadow_session_settings.h"
 #include "vesk/show/show_controller.h"
@@ -139,6 +144,7 @@
 #include "vesk/show/show_outside_services.h"
 #include "vesk/show/show_ui_ids.h"
 #include "vesk/show/show_update_event.h"
+#include "vesk/show/show_xml.h"
 #include "vesk/show/show_xml_sections.h"
 #include "vesk/show/stack_fx.h"
 #include "vesk/show/sub_sequence.h"
