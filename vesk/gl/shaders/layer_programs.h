@@ -75,4 +75,45 @@ constexpr int blend_formula_count = 16;
 
 constexpr float blend_denominator_epsilon = 1.0f / 4096.0f;
 
+// The texts (see the top of this header for how they are joined).
+// hsv_2_rgb, rgb_2_hsv, hue_2_rgb_x, hsl_2_rgb_x, rgb_2_hsl_x (hue in degrees; rgb_2_hsl_x's saturation is
+// 2 d L, the product the HSL blend modes are defined with).
+const std::string& hsl_functions_text();
+// hue_2_rgb, rgbcv_2_hue, hsl_2_rgb, rgb_2_hsl and the colour-correction overloads: the full chain
+// color_correction(color, bc, hsl, gamma, gain, invert, input_levels, output_levels, shadows, midtones,
+// highlights, curves_color_map, curves_color_map_options) of the layers and the colour-correction pass, and
+// the short forms of the scene and particle programs: color_correction(float3 color, float3 (offset, gain,
+// gamma)) and the blend-mask curve color_correction(float value, float3 (exponent, gain, gamma)).
+const std::string& color_library_text();
+// `float3 blend_func_custom(float3 a, float3 b)`, a the background, b the corrected layer colour.
+const std::string& blend_formula_text(blend_formula formula);
+const std::string& straight_fp_text();
+const std::string& transform_fp_text();
+// After color_library_text(): entry "color_correction_fp", uniforms `texture` and the twelve of the chain.
+const std::string& color_correction_fp_text();
+// After color_library_text(): the particle point ("smooth_fp": smoothness, bc, alpha, brightness) and trail
+// ("intensity_fp": bc, alpha, brightness) programs.
+const std::string& smooth_fp_text();
+const std::string& intensity_fp_text();
+
+// How a blend mode (1 to 25; any other value draws with the blend function left as it was) composes.
+enum class blend_colour_rule : int32_t {
+    opacity_in_alpha,  // colour (m, m, m, g)
+    opacity_in_colour, // colour (g m, g m, g m, 1)
+    premultiplied,     // colour (g m, g m, g m, g)
+};
+struct blend_mode_state {
+    uint32_t rgb_equation = 0;   // GL_FUNC_ADD, GL_FUNC_SUBTRACT, ...
+    uint32_t alpha_equation = 0; // GL_MAX for every mode
+    bool sets_function = false;  // false: glBlendFunc is left as it was (modes 0 and above 25)
+    uint32_t source_factor = 0;
+    uint32_t destination_factor = 0;
+    blend_colour_rule colour_rule = blend_colour_rule::opacity_in_alpha;
+    blend_formula formula = blend_formula::normal;
+    bool background_copy = false; // the draw target is copied into the layer's background texture first
+};
+const blend_mode_state& blend_mode_state_of(int32_t mode);
+// The vertex colour of a compose, from the mode's colour rule, the master factor m and the opacity g.
+void blend_colour(const blend_mode_state& state, double m, double g, float colour[4]);
+
 } // namespace vesk::gl::cg
