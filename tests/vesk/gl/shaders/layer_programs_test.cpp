@@ -275,6 +275,107 @@ TEST_F(layer_programs_test, straight_and_untouched_transform_give_the_same_pictu
     EXPECT_EQ(draw(straight), draw(transform));
 }
 
+// The colour-correction chain in numpy; each case sets some stages, the others stay untouched.
+const char* const correction_script = R"(import sys
+import numpy as np
+side = 27
+c = np.array([[(i // 3 ** k) % 3 * 0.5 for k in range(3)] for i in range(side)])
+p = [float(x) for x in sys.argv[1:]]
+bc, hsl, gamma, gain, invert = p[0:2], p[2:5], p[5:8], np.array(p[8:11]), p[11:14]
+inl, outl, sh, mid, hi, clamp = p[14:16], p[16:18], p[18:20], p[20:22], p[22:24], p[24] > 0.5
+sat = lambda x: np.clip(x, 0, 1)
+def hue_rgb(h):
+    return sat(np.stack([abs(6 * h - 3) - 1, 2 - abs(6 * h - 2), 2 - abs(6 * h - 4)], -1))
+def fmod(x, y):
+    return x - y * np.trunc(x / y)
+if abs(hsl[2]) > 0.001 or hsl[0] > 0.001 or hsl[1] < 0.99 or hsl[1] > 1.01:
+    v, m = c.max(-1), c.min(-1)
+    ch, l = v - m, (v + m) / 2
+    safe = np.where(ch == 0, 1, ch)
+    r, g, b = c[:, 0], c[:, 1], c[:, 2]
+    cand = [np.where(r == v, (g - b) / safe + 6, -1), np.where(g == v, (b - r) / safe + 2, -1),
+            np.where(b == v, (r - g) / safe + 4, -1)]
+    h = np.where(ch == 0, 0, (np.max(cand, 0) / 6) % 1 * 360)
+    s = np.where(ch == 0, 0, ch / np.where(ch == 0, 1, 1 - abs(2 * l - 1)))
+    h = fmod(h + hsl[0], 360)
+    s, l = s * hsl[1], l * (1 + hsl[2])
+    if clamp:
+        s, l = sat(s), sat(l)
+    c = (hue_rgb(h / 360) - 0.5) * ((1 - abs(2 * l - 1)) * s)[:, None] + l[:, None]
+if abs(bc[0]) > 0.001 or abs(bc[1]) > 0.001:
+    c = (c + bc[0] - 0.5) * max(bc[1] + 1, 0) + 0.5
+c = c * gain
+if clamp:
+    c = sat(c)
+for k in range(3):
+    if invert[k] > 0.5:
+        c[:, k] = 1 - c[:, k]
+gray = c @ np.array([0.3, 0.59, 0.11])
+tint = lambda h: hue_rgb(np.array(h / 360)) - hue_rgb(np.array(fmod(h + 180, 360) / 360))
+for t, f in ((sh, np.cos(1.5708 * gray + 1.5708) + 1), (mid, (np.cos(-3.14159 + 6.2832 * gray) + 1) / 2),
+             (hi, np.cos(1.5708 * gray + 3.14159) + 1)):
+    if abs(t[1]) > 0.001:
+        c = c + tint(t[0])[None, :] * (f * t[1] / 4)[:, None]
+    if clamp:
+        c = sat(c)
+if inl[0] > 0 or inl[1] < 1:
+    c = (c - inl[0]) / (inl[1] - inl[0])
+for k in range(3):
+    if gamma[k] < 0.999 or gamma[k] > 1.001:
+        c[:, k] = np.power(c[:, k], gamma[k])
+if clamp:
+    c = sat(c)
+if outl[0] > 0 or outl[1] < 1:
+    c = c * (outl[1] - outl[0]) + outl[0]
+sys.stdout.write(' '.join('%.9g' % x for x in c.reshape(-1)))
+)";
+
+TEST_F(layer_programs_test, colour_correction_stages_match_numpy)
+{
+    VESK_REQUIRE_TOOL(test::missing_python_module("numpy", "python3-numpy"));
+    test::temp_dir dir;
+    test::write_file(dir.file("correction.py"), correction_script);
+    cg::fragment_program fp;
+    fp.load_cg({cg::color_library_text(), cg::color_correction_fp_text()}, "color_correction_fp");
+    ASSERT_TRUE(fp.is_loaded());
+    ASSERT_EQ(fp.parameters().size(), 13u);
+    fp.set_texture_parameter(fp.parameter_id("texture"), layer_);
+    // bc(2) hsl(3) gamma(3) gain(3) invert(3) input(2) output(2) shadows(2) midtones(2) highlights(2) clamp
+    const std::vector<std::vector<float>> cases = {
+        {0, 0, 0, 1, 0, 1, 1, 1, 1, 1, 1, 0, 0, 0, 0, 1, 0, 1, 0, 0, 0, 0, 0, 0, 0}, // untouched: identity
+        {0, 0, 90, 0.5, 0.2, 1, 1, 1, 1, 1, 1, 0, 0, 0, 0, 1, 0, 1, 0, 0, 0, 0, 0, 0, 1},
+        {0.1, 0.5, 0, 1, 0, 1, 1, 1, 0.8, 1, 1.2, 1, 0, 1, 0, 1, 0, 1, 0, 0, 0, 0, 0, 0, 0},
+        {0, 0, 0, 1, 0, 1, 1, 1, 1, 1, 1, 0, 0, 0, 0, 1, 0, 1, 30, 0.8, 200, -0.5, 300, 0.6, 1},
+        {0, 0, 0, 1, 0, 2.2, 0.5, 1, 1, 1, 1, 0, 0, 0, 0, 0.8, 0.2, 0.8, 0, 0, 0, 0, 0, 0, 1},
+    };
+    for (const std::vector<float>& p : cases) {
+        std::string arguments;
+        for (float value : p)
+            arguments += " " + std::to_string(value);
+        SCOPED_TRACE("parameters" + arguments);
+        fp.set_parameter2f(fp.parameter_id("bc"), p[0], p[1]);
+        fp.set_parameter3f(fp.parameter_id("hsl"), p[2], p[3], p[4]);
+        fp.set_parameter3f(fp.parameter_id("gamma"), p[5], p[6], p[7]);
+        fp.set_parameter3f(fp.parameter_id("gain"), p[8], p[9], p[10]);
+        fp.set_parameter3f(fp.parameter_id("invert"), p[11], p[12], p[13]);
+        fp.set_parameter2f(fp.parameter_id("input_levels"), p[14], p[15]);
+        fp.set_parameter2f(fp.parameter_id("output_levels"), p[16], p[17]);
+        fp.set_parameter2f(fp.parameter_id("shadows"), p[18], p[19]);
+        fp.set_parameter2f(fp.parameter_id("midtones"), p[20], p[21]);
+        fp.set_parameter2f(fp.parameter_id("highlights"), p[22], p[23]);
+        fp.set_parameter3f(fp.parameter_id("curves_color_map_options"), 0, 0, p[24]);
+        const std::vector<float> pixels = draw(fp);
+        std::istringstream expected(test::command_output("/usr/bin/python3 " + dir.file("correction.py") + arguments));
+        for (int y = 0; y < side; ++y)
+            for (int k = 0; k < 3; ++k) {
+                double want = 0;
+                ASSERT_TRUE(expected >> want);
+                const float got = pixels[static_cast<size_t>(y) * side * 4 + k];
+                EXPECT_NEAR(got, want, 1e-4) << "colour " << y << " channel " << k;
+            }
+    }
+}
+
 TEST(blend_mode_table_test, modes_map_to_gl_state_colour_rule_program_and_background_copy)
 {
     using rule = cg::blend_colour_rule;
