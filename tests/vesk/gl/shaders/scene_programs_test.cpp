@@ -1,0 +1,159 @@
+#include "tests/support/gl_test_support.h"
+#include "tests/support/test_support.h"
+
+#include <GL/glew.h>
+
+#include "vesk/gl/engine.h"
+#include "vesk/gl/shaders/cg_fragment_program.h"
+#include "vesk/gl/shaders/cg_prelude.h"
+#include "vesk/gl/shaders/cg_vertex_program.h"
+#include "vesk/gl/shaders/layer_programs.h"
+#include "vesk/gl/shaders/scene_programs.h"
+#include "vesk/gl/shaders/shader_uniforms.h"
+
+#include <gtest/gtest.h>
+
+namespace vesk::gl {
+namespace {
+
+struct entry {
+    std::vector<std::string> texts;
+    std::string entry_point;
+    bool vertex;
+};
+
+std::vector<entry> scene_entries()
+{
+    std::vector<entry> entries;
+    for (const char* name : {"depth_gl_vp", "shading_gl_vp", "shadow_gl_vp", "texture_rendering_vp"})
+        entries.push_back({{cg::study_vertex_text()}, name, true});
+    for (const char* name : {"tex_coord_fp", "depth_gl_fp", "shading_gl_fp", "led_gl_fp", "color_invert_fp"})
+        entries.push_back({{cg::study_fragment_text()}, name, false});
+    entries.push_back({{cg::color_library_text(), cg::led_processor_text()}, "led_processor_render_fp", false});
+    entries.push_back({{cg::float_display_text()}, "display_float_tex_fp", false});
+    return entries;
+}
+
+TEST(scene_program_texts_test, every_entry_passes_the_reference_compiler)
+{
+    VESK_REQUIRE_TOOL(test::missing_program("glslangValidator", "glslang-tools"));
+    test::temp_dir dir;
+    for (const entry& e : scene_entries()) {
+        const std::string file = dir.file(e.entry_point + (e.vertex ? ".vert" : ".frag"));
+        test::write_file(file, with_entry_point(cg::with_prelude(e.texts), e.entry_point));
+        const std::string output = test::command_output("glslangValidator " + file + " 2>&1; echo status $?");
+        EXPECT_NE(output.find("status 0"), std::string::npos) << e.entry_point << ":\n" << output;
+    }
+}
+
+TEST(scene_program_texts_test, the_projector_count_word_becomes_500)
+{
+    EXPECT_EQ(cg::with_projector_count("float c[MAX_NUM_PJ]; int n = MAX_NUM_PJ;"), "float c[500]; int n = 500;");
+}
+
+class scene_programs_test : public test::gl_test {
+protected:
+    void SetUp() override
+    {
+        test::gl_test::SetUp();
+        if (IsSkipped())
+            return;
+        if (test::gl_core_profile())
+            GTEST_SKIP() << "the scene programs use the compatibility varyings: compatibility profile only";
+        target_ = std::make_unique<test::gl_test_target>(4, 4);
+        engine::instance()->push_ortho(0, 4, 0, 4, -1, 1);
+    }
+    void TearDown() override
+    {
+        if (target_) {
+            engine::instance()->pop_ortho();
+            glBindProgramPipeline(0);
+            target_.reset();
+        }
+        test::gl_test::TearDown();
+    }
+    // A 4 x 4 quad with texture coordinates 0..s; the pixel at (x, y).
+    test::rgba8 draw(float s, int x, int y)
+    {
+        glClearColor(0, 0, 0, 0);
+        glClear(GL_COLOR_BUFFER_BIT);
+        glColor4f(1, 1, 1, 1);
+        glBegin(GL_QUADS);
+        glTexCoord2f(0, 0);
+        glVertex2f(0, 0);
+        glTexCoord2f(s, 0);
+        glVertex2f(4, 0);
+        glTexCoord2f(s, s);
+        glVertex2f(4, 4);
+        glTexCoord2f(0, s);
+        glVertex2f(0, 4);
+        glEnd();
+        return target_->pixel(x, y);
+    }
+    std::unique_ptr<test::gl_test_target> target_;
+};
+
+TEST_F(scene_programs_test, every_entry_compiles_on_mesa)
+{
+    for (const entry& e : scene_entries()) {
+        SCOPED_TRACE(e.entry_point);
+        if (e.vertex) {
+            cg::vertex_program vp;
+            vp.load(cg::with_prelude(e.texts), e.entry_point);
+            EXPECT_TRUE(vp.is_loaded());
+        } else {
+            cg::fragment_program fp;
+            fp.load_cg(e.texts, e.entry_point);
+            EXPECT_TRUE(fp.is_loaded());
+        }
+    }
+}
+
+TEST_F(scene_programs_test, texture_coordinates_float_display_and_led_processor_draw_their_formulas)
+{
+    cg::fragment_program coordinates;
+    coordinates.load_cg({cg::study_fragment_text()}, "tex_coord_fp");
+    coordinates.bind();
+    const test::rgba8 uv = draw(1, 2, 1); // centre (2.5, 1.5) of 4: (0.625, 0.375)
+    coordinates.disable();
+    EXPECT_NEAR(uv.r, 159, 1);
+    EXPECT_NEAR(uv.g, 96, 1);
+    EXPECT_EQ(uv.b, 255);
+
+    // A 2 x 1 picture: red 0.25 | red 0.75.
+    const float texels[8] = {0.25f, 0.5f, 0, 0.5f, 0.75f, 0.5f, 0, 0.5f};
+    GLuint picture = 0;
+    glGenTextures(1, &picture);
+    glBindTexture(GL_TEXTURE_RECTANGLE, picture);
+    glTexParameteri(GL_TEXTURE_RECTANGLE, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_RECTANGLE, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    glTexImage2D(GL_TEXTURE_RECTANGLE, 0, GL_RGBA32F, 2, 1, 0, GL_RGBA, GL_FLOAT, texels);
+    glBindTexture(GL_TEXTURE_RECTANGLE, 0);
+
+    cg::fragment_program display;
+    display.load_cg({cg::float_display_text()}, "display_float_tex_fp");
+    display.set_texture_parameter(display.parameter_id("texture"), picture);
+    display.bind();
+    EXPECT_EQ(draw(2, 3, 0), (test::rgba8{191, 191, 191, 255}));
+    display.disable();
+
+    // Coordinates run 2..4 texels wide: the processor wraps them back onto the picture.
+    cg::fragment_program processor;
+    processor.load_cg({cg::color_library_text(), cg::led_processor_text()}, "led_processor_render_fp");
+    ASSERT_TRUE(processor.is_loaded());
+    processor.set_texture_parameter(processor.parameter_id("texture"), picture);
+    processor.set_parameter2f(processor.parameter_id("tex_size"), 2, 1);
+    processor.set_parameter1f(processor.parameter_id("brightness"), 0.25f);
+    processor.set_parameter1f(processor.parameter_id("contrast"), 0.5f);
+    processor.bind();
+    glColor4f(1, 1, 1, 1);
+    const test::rgba8 wrapped = draw(4, 3, 0); // texel x 3.5 -> 1.5: red 0.75
+    processor.disable();
+    EXPECT_NEAR(wrapped.r, 128, 1); // (0.75 + 0.25) * 0.5
+    EXPECT_NEAR(wrapped.g, 96, 1);  // (0.5 + 0.25) * 0.5
+    EXPECT_NEAR(wrapped.b, 32, 1);  // (0 + 0.25) * 0.5
+    glDeleteTextures(1, &picture);
+}
+
+} // namespace
+} // namespace vesk::gl
