@@ -140,6 +140,150 @@ void color_invert_fp()
 {
     fragment_color = float4(1. - texRECT(texture, gl_TexCoord[0].xy * texture_size).rgb, alpha);
 }
+
+uniform samplerRECT pj_pov_tex;
+uniform samplerRECT pj_params_tex;
+uniform sampler3D pj_depth_map_3d;
+uniform float4 global_params;
+uniform float4 study_params;
+uniform float4 blend_params;
+uniform float4 uv_resize_params;
+
+float4 projector_parameter(int projector, int texel)
+{
+    return texRECT(pj_params_tex, float2(float(texel) + 0.5, float(projector) + 0.5));
+}
+
+float4 projector_project(int projector, float3 position)
+{
+    float y = float(projector) + 0.5;
+    float4 p = float4(position, 1.);
+    return float4(dot(texRECT(pj_pov_tex, float2(0.5, y)), p), dot(texRECT(pj_pov_tex, float2(1.5, y)), p),
+                  dot(texRECT(pj_pov_tex, float2(2.5, y)), p), dot(texRECT(pj_pov_tex, float2(3.5, y)), p));
+}
+
+// The projection study: what every projector puts on this point, blended per channel, in lux or as colour.
+void single_pass_fp()
+{
+    float3 position = gl_TexCoord[1].xyz;
+    float3 n = normalize(gl_TexCoord[2].xyz);
+    float2 uv = frac(gl_TexCoord[0].xy);
+    float2 video_coordinate = uv * video_tex_params.xy;
+    if (uv_resize_params.x != 0. && uv_resize_params.y != 0.)
+        video_coordinate = ((uv - 0.5) / uv_resize_params.xy + 0.5 - uv_resize_params.zw) * video_tex_params.xy;
+    float3 video = float3(0.);
+    if (video_tex_params.z > 0. && video_coordinate.x >= 0. && video_coordinate.y >= 0. &&
+        video_coordinate.x < video_tex_params.x && video_coordinate.y < video_tex_params.y)
+        video = texRECT(video_tex, video_coordinate).rgb * video_tex_params.z;
+
+    int count = int(clamp(global_params.x, 0., float(MAX_NUM_PJ)));
+    bool blending = blend_params.x * global_params.w > 0.5;
+    float contribution[MAX_NUM_PJ];
+    float channel_sum[16];
+    for (int k = 0; k < 16; ++k)
+        channel_sum[k] = 0.;
+    if (blending) {
+        float maximum = 0.;
+        for (int i = 0; i < count; ++i) {
+            float4 p = projector_project(i, position);
+            p.xyz /= p.w;
+            float c = 0.;
+            if (p.z > 0. && p.z < 1. && abs(p.x) < 1. && abs(p.y) < 1.) {
+                c = min(1. - abs(p.x), 1. - abs(p.y));
+                if (blend_params.z > 0.5)
+                    c *= dot(n, normalize(projector_parameter(i, 0).xyz - position));
+                maximum = max(maximum, c);
+            }
+            contribution[i] = c;
+        }
+        float threshold = maximum * blend_params.y;
+        for (int i = 0; i < count; ++i) {
+            contribution[i] = saturate(contribution[i] - threshold) * projector_parameter(i, 2).w;
+            int channel = int(clamp(projector_parameter(i, 1).x, 0., 15.));
+            channel_sum[channel] += contribution[i];
+        }
+    }
+
+    float total_lux = 0.;
+    float3 result = float3(0.);
+    float3 e = normalize(cam_center.xyz - position);
+    for (int i = 0; i < count; ++i) {
+        if (blending && contribution[i] <= 0.)
+            continue;
+        float4 p = projector_project(i, position);
+        p.xy /= p.w;
+        if (!blending && !(abs(p.x) < 1. && abs(p.y) < 1.))
+            continue;
+        float4 centre = projector_parameter(i, 0);
+        float4 params0 = projector_parameter(i, 1);
+        float4 lens = projector_parameter(i, 2);
+        float4 params2 = projector_parameter(i, 3);
+        float4 portal = projector_parameter(i, 4);
+        float4 params4 = projector_parameter(i, 5);
+        float attenuation = 1.;
+        if (params4.w > 0.5) {
+            float s = dot(p.xy, p.xy);
+            if (s > 1.)
+                continue;
+            if (s > 0.7)
+                attenuation = (1. - s) / (1. - 0.7);
+        }
+        float2 map = p.xy * 0.5 + 0.5;
+        float shadow = 1.;
+        if (global_params.z > 0. && centre.w > 0.) {
+            float layer = (params0.w + 0.5) / global_params.x;
+            float offset = params2.w;
+            float sum = 0.;
+            for (int dy = -1; dy <= 1; ++dy)
+                for (int dx = -1; dx <= 1; ++dx) {
+                    float depth = tex3D(pj_depth_map_3d, float3(map + float2(dx, dy) / 512., layer)).r;
+                    sum += 1. - saturate((p.z / 100. - (depth + offset)) / offset);
+                }
+            shadow = sum / 9.;
+        }
+        if (p.z <= 0. || shadow <= 0.)
+            continue;
+        float3 color = lerp(params4.rgb, lerp(video, video * params4.rgb, params2.y), params2.z);
+        float3 l = normalize(centre.xyz - position);
+        float power = lens.z * lens.w;
+        if (power > 0.001) {
+            float d = distance(centre.xyz, position);
+            float height = 2. * d * tan(lens.x * 3.1416 / 360.);
+            float lux = power / (height * lens.y * height);
+            if (global_params.y > 1.5)
+                lux *= dot(n, l);
+            if (blending) {
+                int channel = int(clamp(params0.x, 0., 15.));
+                lux *= saturate(blend_params.w * contribution[i] / channel_sum[channel]);
+            }
+            color *= saturate(lux / study_params.y);
+            total_lux += lux * shadow;
+        }
+        color = saturate(color * lens.w * shadow);
+        if (portal.w > 0.) {
+            float d_projector = distance(centre.xyz, position);
+            float d_camera = distance(cam_center.xyz, position);
+            float2 f = (d_camera / 200.) / (d_projector / portal.xy);
+            f.x = max(f.x, f.y);
+            if (f.x < 1. && f.y < 1.) {
+                float2 wave = cos(p.xy * portal.xy * 2. * 3.1416) / 2. + 0.5;
+                float q = 1. - pow(max(wave.x, wave.y), portal.z * 10.);
+                color *= lerp(1., q, portal.w * (1. - f.x));
+            }
+        }
+        color *= saturate(abs(dot(n, l))) * diffuse_color.rgb +
+                 pow(saturate(abs(dot(n, e))), specular_color.w) * specular_color.rgb;
+        result += color * attenuation;
+    }
+    if (global_params.y > 0.5) {
+        float b = min(total_lux / study_params.y, 1.);
+        float h = lerp(2. / 3., 0., b);
+        result = saturate(float3(abs(6. * h - 3.) - 1., 2. - abs(6. * h - 2.), 2. - abs(6. * h - 4.)));
+        if (total_lux < study_params.x)
+            result *= total_lux / study_params.x;
+    }
+    fragment_color = float4(result, 1.);
+}
 )";
     return text;
 }

@@ -28,9 +28,11 @@ const std::string& study_vertex_text();
 // Fragment entries: "tex_coord_fp", "depth_gl_fp" (mvp, params), "shading_gl_fp" (ambient_color,
 // diffuse_color, specular_color, light_params, light_pos[100], light_color[100], camera_center,
 // object_params), "led_gl_fp" (processor_param, video_tex, video_tex_params, cam_center), "color_invert_fp"
-// (texture, texture_size, alpha).
-// Not yet here (the scene renderer issue): "single_pass_fp", "light_beam_fp" and the projector source
-// ("projector_render_vp", "projector_render_fp", compute_blend).
+// (texture, texture_size, alpha), "single_pass_fp" (cam_center, pj_depth_map_3d, pj_pov_tex, pj_params_tex,
+// video_tex, video_tex_params, global_params, study_params, ambient_color, diffuse_color, specular_color,
+// blend_params, uv_resize_params). It holds "MAX_NUM_PJ": compile with_projector_count(study_fragment_text()).
+// Not yet here (the scene renderer issue): "light_beam_fp" and the projector source ("projector_render_vp",
+// "projector_render_fp", compute_blend).
 const std::string& study_fragment_text();
 // After color_library_text(): "led_processor_render_fp" (texture, tex_size, brightness, contrast).
 const std::string& led_processor_text();

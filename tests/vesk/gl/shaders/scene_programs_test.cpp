@@ -27,8 +27,9 @@ std::vector<entry> scene_entries()
     std::vector<entry> entries;
     for (const char* name : {"depth_gl_vp", "shading_gl_vp", "shadow_gl_vp", "texture_rendering_vp"})
         entries.push_back({{cg::study_vertex_text()}, name, true});
-    for (const char* name : {"tex_coord_fp", "depth_gl_fp", "shading_gl_fp", "led_gl_fp", "color_invert_fp"})
-        entries.push_back({{cg::study_fragment_text()}, name, false});
+    for (const char* name :
+         {"tex_coord_fp", "depth_gl_fp", "shading_gl_fp", "led_gl_fp", "color_invert_fp", "single_pass_fp"})
+        entries.push_back({{cg::with_projector_count(cg::study_fragment_text())}, name, false});
     entries.push_back({{cg::color_library_text(), cg::led_processor_text()}, "led_processor_render_fp", false});
     entries.push_back({{cg::float_display_text()}, "display_float_tex_fp", false});
     return entries;
@@ -49,6 +50,7 @@ TEST(scene_program_texts_test, every_entry_passes_the_reference_compiler)
 TEST(scene_program_texts_test, the_projector_count_word_becomes_500)
 {
     EXPECT_EQ(cg::with_projector_count("float c[MAX_NUM_PJ]; int n = MAX_NUM_PJ;"), "float c[500]; int n = 500;");
+    EXPECT_NE(cg::study_fragment_text().find("MAX_NUM_PJ"), std::string::npos);
 }
 
 class scene_programs_test : public test::gl_test {
@@ -112,7 +114,7 @@ TEST_F(scene_programs_test, every_entry_compiles_on_mesa)
 TEST_F(scene_programs_test, texture_coordinates_float_display_and_led_processor_draw_their_formulas)
 {
     cg::fragment_program coordinates;
-    coordinates.load_cg({cg::study_fragment_text()}, "tex_coord_fp");
+    coordinates.load_cg({cg::with_projector_count(cg::study_fragment_text())}, "tex_coord_fp");
     coordinates.bind();
     const test::rgba8 uv = draw(1, 2, 1); // centre (2.5, 1.5) of 4: (0.625, 0.375)
     coordinates.disable();
