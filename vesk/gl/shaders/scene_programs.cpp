@@ -162,6 +162,48 @@ float4 projector_project(int projector, float3 position)
                   dot(texRECT(pj_pov_tex, float2(2.5, y)), p), dot(texRECT(pj_pov_tex, float2(3.5, y)), p));
 }
 
+uniform float4x4 pj0_mvp;
+uniform sampler3D pj0_depth_map;
+uniform float4 shadow_params;
+uniform float4 PJ_center;
+uniform float4 eye_center;
+uniform float4 anim_params;
+
+// Value noise on the integer lattice, cosine-interpolated, in 0..1 (GLSL keeps the name noise2 for itself).
+float beam_noise(float3 p)
+{
+    float3 i = floor(p);
+    float3 f = (1. - cos(3.14159265 * (p - i))) / 2.;
+    float4 n = i.x + 57. * i.y + 21. * i.z + float4(0., 57., 21., 78.);
+    float4 near = sin(cos(n) * n);
+    float4 far = sin(cos(n + 1.) * (n + 1.));
+    float4 x = lerp(near, far, f.x);
+    float2 y = lerp(x.xz, x.yw, f.y);
+    return lerp(y.x, y.y, f.z) / 2. + 0.5;
+}
+
+// The volumetric beam, drawn on the beam geometry.
+void light_beam_fp()
+{
+    float3 position = gl_TexCoord[1].xyz;
+    float3 n = normalize(gl_TexCoord[2].xyz);
+    float4 p = mul(pj0_mvp, float4(position, 1.));
+    if (shadow_params.x > 0.) {
+        float2 map = p.xy / p.w * 0.5 + 0.5;
+        float depth = tex3D(pj0_depth_map, float3(map, shadow_params.w)).r;
+        if (depth > 0. && depth <= p.z / 100. - shadow_params.z)
+            discard;
+    }
+    float d = distance(position, PJ_center.xyz);
+    float h = 2. * d * tan(light_params.y / 2.);
+    float lux = light_params.x / (light_params.z * h * h);
+    float brightness = (lux - 1000.) / (10000. - 1000.);
+    float3 e = normalize(eye_center.xyz - position);
+    float scattering = saturate(brightness * (0.1 + pow(abs(dot(n, e)), 1.5))) *
+                       beam_noise(position * PJ_center.w + float3(0., -anim_params.x, 0.));
+    fragment_color = float4(gl_Color.rgb, scattering * light_params.w);
+}
+
 // The projection study: what every projector puts on this point, blended per channel, in lux or as colour.
 void single_pass_fp()
 {

@@ -31,8 +31,9 @@ const std::string& study_vertex_text();
 // (texture, texture_size, alpha), "single_pass_fp" (cam_center, pj_depth_map_3d, pj_pov_tex, pj_params_tex,
 // video_tex, video_tex_params, global_params, study_params, ambient_color, diffuse_color, specular_color,
 // blend_params, uv_resize_params). It holds "MAX_NUM_PJ": compile with_projector_count(study_fragment_text()).
-// Not yet here (the scene renderer issue): "light_beam_fp" and the projector source ("projector_render_vp",
-// "projector_render_fp", compute_blend).
+// "light_beam_fp" (pj0_mvp, pj0_depth_map, shadow_params, PJ_center, light_params, eye_center, anim_params).
+// Not yet here (the scene renderer issue): the projector source ("projector_render_vp", "projector_render_fp",
+// compute_blend).
 const std::string& study_fragment_text();
 // After color_library_text(): "led_processor_render_fp" (texture, tex_size, brightness, contrast).
 const std::string& led_processor_text();

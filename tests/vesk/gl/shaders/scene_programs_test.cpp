@@ -27,8 +27,8 @@ std::vector<entry> scene_entries()
     std::vector<entry> entries;
     for (const char* name : {"depth_gl_vp", "shading_gl_vp", "shadow_gl_vp", "texture_rendering_vp"})
         entries.push_back({{cg::study_vertex_text()}, name, true});
-    for (const char* name :
-         {"tex_coord_fp", "depth_gl_fp", "shading_gl_fp", "led_gl_fp", "color_invert_fp", "single_pass_fp"})
+    for (const char* name : {"tex_coord_fp", "depth_gl_fp", "shading_gl_fp", "led_gl_fp", "color_invert_fp",
+                             "single_pass_fp", "light_beam_fp"})
         entries.push_back({{cg::with_projector_count(cg::study_fragment_text())}, name, false});
     entries.push_back({{cg::color_library_text(), cg::led_processor_text()}, "led_processor_render_fp", false});
     entries.push_back({{cg::float_display_text()}, "display_float_tex_fp", false});
