@@ -13,6 +13,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+
 namespace vesk::gl {
 namespace {
 
@@ -75,11 +78,11 @@ protected:
         test::gl_test::TearDown();
     }
     // A 4 x 4 quad with texture coordinates 0..s; the pixel at (x, y).
-    test::rgba8 draw(float s, int x, int y)
+    test::rgba8 draw(float s, int x, int y, float r = 1, float g = 1, float b = 1)
     {
         glClearColor(0, 0, 0, 0);
         glClear(GL_COLOR_BUFFER_BIT);
-        glColor4f(1, 1, 1, 1);
+        glColor4f(r, g, b, 1);
         glBegin(GL_QUADS);
         glTexCoord2f(0, 0);
         glVertex2f(0, 0);
@@ -148,13 +151,62 @@ TEST_F(scene_programs_test, texture_coordinates_float_display_and_led_processor_
     processor.set_parameter1f(processor.parameter_id("brightness"), 0.25f);
     processor.set_parameter1f(processor.parameter_id("contrast"), 0.5f);
     processor.bind();
-    glColor4f(1, 1, 1, 1);
     const test::rgba8 wrapped = draw(4, 3, 0); // texel x 3.5 -> 1.5: red 0.75
     processor.disable();
     EXPECT_NEAR(wrapped.r, 128, 1); // (0.75 + 0.25) * 0.5
     EXPECT_NEAR(wrapped.g, 96, 1);  // (0.5 + 0.25) * 0.5
     EXPECT_NEAR(wrapped.b, 32, 1);  // (0 + 0.25) * 0.5
     glDeleteTextures(1, &picture);
+}
+
+TEST_F(scene_programs_test, the_prefix_forms_and_the_particle_programs)
+{
+    // The blend-mask curve keeps 0.5 for any exponent; the colour form is min(c^gamma * gain + offset, 1).
+    const char* const probe = R"(uniform float exponent;
+layout(location = 0) out float4 fragment_color;
+void probe_fp()
+{
+    fragment_color = float4(color_correction(0.5, float3(exponent, 1., 1.)), color_correction(0.25, float3(exponent, 1., 1.)),
+                            color_correction(float3(0.25), float3(0.1, 2., 2.)).b, 1.);
+})";
+    cg::fragment_program fp;
+    fp.load_cg({cg::color_library_text(), probe}, "probe_fp");
+    ASSERT_TRUE(fp.is_loaded());
+    for (const float exponent : {0.5f, 1.0f, 3.0f}) {
+        fp.set_parameter1f(0, exponent);
+        fp.bind();
+        const test::rgba8 pixel = draw(1, 1, 1);
+        fp.disable();
+        EXPECT_NEAR(pixel.r, 128, 1) << exponent;
+        EXPECT_NEAR(pixel.g, 255 * 0.5 * std::pow(0.5, exponent), 1) << exponent;
+        EXPECT_NEAR(pixel.b, 255 * (0.0625 * 2 + 0.1), 1);
+    }
+
+    // Particles: at the sprite centre the attenuation is 1; colour = (c * contrast + brightness) * brightness.
+    cg::fragment_program smooth;
+    smooth.load_cg({cg::color_library_text(), cg::smooth_fp_text()}, "smooth_fp");
+    ASSERT_TRUE(smooth.is_loaded());
+    smooth.set_parameter1f(smooth.parameter_id("smoothness"), 2);
+    smooth.set_parameter2f(smooth.parameter_id("bc"), 0.1f, 0.5f);
+    smooth.set_parameter1f(smooth.parameter_id("alpha"), 0.5f);
+    smooth.set_parameter1f(smooth.parameter_id("brightness"), 2);
+    smooth.bind();
+    const test::rgba8 centre =
+        draw(1, 2, 2, 0.5f, 0.5f, 0.5f); // uv (0.625, 0.625): distance 0.177, attenuation (1 - 0.354)^2
+    smooth.disable();
+    const double attenuation = std::pow(1 - 2 * std::sqrt(2 * 0.125 * 0.125), 2);
+    EXPECT_NEAR(centre.r, 255 * std::min(1.0, (0.5 * attenuation * 0.5 + 0.1) * 2), 1);
+    EXPECT_NEAR(centre.a, 255 * attenuation * 0.5, 1);
+
+    cg::fragment_program intensity;
+    intensity.load_cg({cg::color_library_text(), cg::intensity_fp_text()}, "intensity_fp");
+    ASSERT_TRUE(intensity.is_loaded());
+    intensity.set_parameter2f(intensity.parameter_id("bc"), 0, 1);
+    intensity.set_parameter1f(intensity.parameter_id("alpha"), 0.5f);
+    intensity.set_parameter1f(intensity.parameter_id("brightness"), 0.5f);
+    intensity.bind();
+    EXPECT_EQ(draw(1, 1, 1, 1, 0.5f, 0), (test::rgba8{128, 64, 0, 128}));
+    intensity.disable();
 }
 
 } // namespace
