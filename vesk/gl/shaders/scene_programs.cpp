@@ -330,6 +330,209 @@ void single_pass_fp()
     return text;
 }
 
+namespace scene_programs_detail {
+
+// The projector lens: radial distortion, or the fisheye's angle law.
+constexpr const char* lens_model = R"(
+float2 lens_model(float3 v, bool fisheye, float2 k)
+{
+    float2 xy = v.xy / v.z;
+    float r2 = dot(xy, xy);
+    float factor = 1. + k.x * r2 + k.y * r2 * r2;
+    if (fisheye) {
+        float r = sqrt(r2);
+        float theta = atan(r);
+        factor = theta * (1. + k.x * theta * theta + k.y * theta * theta * theta * theta) / max(r, 0.0001);
+    }
+    return xy * v.z * factor;
+}
+)";
+
+} // namespace scene_programs_detail
+
+const std::string& projector_vertex_text()
+{
+    static const std::string text = std::string(R"(
+out gl_PerVertex {
+    vec4 gl_Position;
+    vec4 gl_FrontColor;
+    vec4 gl_TexCoord[4];
+};
+uniform float4x4 projection;
+uniform float4x4 modelview;
+uniform float4x4 obj_transform;
+uniform float lens_type;
+uniform float2 radial_params;
+)") + scene_programs_detail::lens_model +
+                                    R"(
+void projector_render_vp()
+{
+    float4 view = mul(modelview, mul(obj_transform, float4(gl_Vertex.xyz, 1.)));
+    view.xy = lens_model(view.xyz, lens_type == 2., radial_params);
+    gl_Position = mul(projection, view);
+    gl_TexCoord[0] = gl_MultiTexCoord0;
+    gl_TexCoord[1] = float4(gl_Vertex.xyz, 1.);
+    gl_TexCoord[2] = float4(normalize(gl_Normal), 0.);
+    gl_TexCoord[3] = gl_Position;
+    gl_FrontColor = gl_Color;
+}
+)";
+    return text;
+}
+
+const std::string& projector_fragment_text()
+{
+    static const std::string text = std::string(R"(
+uniform float4 projection_params;
+uniform samplerRECT video_tex;
+uniform float2 video_tex_ratio;
+uniform float4 split_params;
+uniform float4 video_color_correction;
+uniform float4 mask_color_correction;
+uniform samplerRECT alpha_tex;
+uniform float2 alpha_tex_ratio;
+uniform float4 blend_params;
+uniform float4 blend_params_2;
+uniform float4 blend_params_3;
+uniform float4x4 object_transform;
+uniform float4x4 povs[32];
+uniform float4x4 povs_modelview[32];
+uniform float4x4 povs_projection[32];
+uniform float4 povs_radial_params[32];
+uniform float4 pov_center[32];
+uniform float4 bbox_shadows_params;
+uniform float4 bbox_shadows[64];
+layout(location = 0) out float4 fragment_color;
+)") + scene_programs_detail::lens_model +
+                                    R"(
+// 0 where a box hides the point from the view, else its distance to the box's projected rectangle (at most 1).
+float box_shadow(int view, float3 p)
+{
+    float factor = 1.;
+    int boxes = int(clamp(bbox_shadows_params.x, 0., 8.));
+    for (int b = 0; b < boxes; ++b) {
+        float2 low = float2(1e30);
+        float2 high = float2(-1e30);
+        float depth = -1e30;
+        for (int k = 0; k < 8; ++k) {
+            float4 corner = mul(povs[view], float4(bbox_shadows[b * 8 + k].xyz, 1.));
+            corner.xyz /= corner.w;
+            low = min(low, corner.xy);
+            high = max(high, corner.xy);
+            depth = max(depth, corner.z);
+        }
+        if (p.z < depth)
+            continue;
+        float2 outside = max(max(low - p.xy, p.xy - high), float2(0.));
+        factor = min(factor, max(outside.x, outside.y));
+    }
+    return factor;
+}
+
+// The blend weight of view blend_params_3.x on this point among the views that see it; count: those views.
+float compute_blend(float3 object_position, float3 object_normal, out float count)
+{
+    float3 position = mul(object_transform, float4(object_position, 1.)).xyz;
+    float3 n = normalize(mul(object_transform, float4(object_normal, 0.)).xyz);
+    if (blend_params_2.y > 0.5)
+        n = -n;
+    int views = int(clamp(blend_params_3.z, 0., 32.));
+    float value[32];
+    float maximum = 0.;
+    count = 0.;
+    for (int i = 0; i < views; ++i) {
+        float4 p;
+        if (povs_radial_params[i].x > 0.5) {
+            float4 v = mul(transpose(povs_modelview[i]), float4(position, 1.));
+            v.xy = lens_model(v.xyz, povs_radial_params[i].y > 0.5, povs_radial_params[i].zw);
+            p = mul(transpose(povs_projection[i]), v);
+        } else {
+            p = mul(povs[i], float4(position, 1.));
+        }
+        p.xyz /= p.w;
+        float c = 0.;
+        if (pov_center[i].w > 0. && abs(p.x) < 1. && abs(p.y) < 1. &&
+            (blend_params_3.w < 0.5 || (p.z > 0. && p.z < 1.))) {
+            c = min(1. - abs(p.x), 1. - abs(p.y)) * pov_center[i].w;
+            if (blend_params.z > 0.5)
+                c *= dot(n, normalize(pov_center[i].xyz - position));
+            float4 q = mul(povs[i], float4(position, 1.));
+            c *= box_shadow(i, q.xyz / q.w);
+        }
+        value[i] = c;
+        maximum = max(maximum, c);
+        if (c > 0.)
+            count += 1.;
+    }
+    float threshold = maximum * blend_params.w;
+    float sum = 0.;
+    float own = 0.;
+    for (int i = 0; i < views; ++i)
+        if (value[i] > 0. && value[i] > threshold) {
+            float contribution = (value[i] - threshold) * pov_center[i].w;
+            sum += contribution;
+            if (i == int(blend_params_3.x))
+                own = contribution;
+        }
+    return sum <= 0. || sum < own ? 0. : own / sum;
+}
+
+void projector_render_fp()
+{
+    if (projection_params.y > 0.5) {
+        fragment_color = float4(0., 0., 0., 1.);
+        return;
+    }
+    float2 uv = gl_TexCoord[0].xy;
+    bool have_video = video_tex_ratio.x > 0. && video_tex_ratio.y > 0.;
+    float4 video = gl_Color;
+    if (have_video) {
+        float2 coordinate;
+        if (projection_params.w > 1.5)
+            coordinate = fmod((uv - 0.5) / split_params.xy + 0.5 - split_params.zw, float2(1.0001)) * video_tex_ratio;
+        else if (projection_params.w > 0.5)
+            coordinate = fmod(uv * split_params.xy - split_params.zw + split_params.xy, split_params.xy);
+        else {
+            coordinate = uv * video_tex_ratio;
+            if (projection_params.z > 0.5)
+                coordinate = fmod(coordinate, video_tex_ratio);
+        }
+        bool inside = coordinate.x >= 0. && coordinate.y >= 0. && coordinate.x <= video_tex_ratio.x &&
+                      coordinate.y <= video_tex_ratio.y;
+        video = inside ? texRECT(video_tex, coordinate) : float4(0., 0., 0., 1.);
+    }
+    float3 color = gl_Color.rgb * color_correction(video.rgb, video_color_correction.xyz);
+    float alpha = gl_Color.a;
+    if (blend_params_2.z > 0.5)
+        alpha *= video.a;
+    if (projection_params.x > 0.5) {
+        float weight;
+        float count;
+        if (blend_params_3.y > 0.) {
+            weight = compute_blend(gl_TexCoord[1].xyz, gl_TexCoord[2].xyz, count);
+        } else {
+            float2 screen = gl_TexCoord[3].xy / gl_TexCoord[3].w * 0.5 + 0.5;
+            float4 mask = texRECT(alpha_tex, screen * alpha_tex_ratio);
+            weight = mask.r;
+            count = mask.g;
+        }
+        if (mask_color_correction.z < 0.) {
+            fragment_color = float4(saturate(weight), count, 0., 1.);
+            return;
+        }
+        alpha = color_correction(weight, mask_color_correction.xyz) * blend_params.y;
+        color *= saturate(alpha);
+        if (count > 0. && count < video_color_correction.w)
+            color = max(color, float3(mask_color_correction.w / count));
+    }
+    if (projection_params.z < 0.5 && (uv.x < 0. || uv.y < 0. || uv.x > 1. || uv.y > 1.))
+        color = float3(0.);
+    fragment_color = float4(color, alpha);
+}
+)";
+    return text;
+}
+
 const std::string& led_processor_text()
 {
     static const std::string text = R"(

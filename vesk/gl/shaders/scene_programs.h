@@ -32,9 +32,17 @@ const std::string& study_vertex_text();
 // video_tex, video_tex_params, global_params, study_params, ambient_color, diffuse_color, specular_color,
 // blend_params, uv_resize_params). It holds "MAX_NUM_PJ": compile with_projector_count(study_fragment_text()).
 // "light_beam_fp" (pj0_mvp, pj0_depth_map, shadow_params, PJ_center, light_params, eye_center, anim_params).
-// Not yet here (the scene renderer issue): the projector source ("projector_render_vp", "projector_render_fp",
-// compute_blend).
 const std::string& study_fragment_text();
+// The projector source. Vertex: "projector_render_vp" (projection, modelview, obj_transform, lens_type,
+// radial_params); it also hands on the clip position as screen position in gl_TexCoord[3].
+const std::string& projector_vertex_text();
+// After color_library_text(): "projector_render_fp" (projection_params, video_tex, video_tex_ratio,
+// split_params, video_color_correction, mask_color_correction, alpha_tex, alpha_tex_ratio, blend_params,
+// blend_params_2, blend_params_3, object_transform, povs[32], povs_modelview[32], povs_projection[32],
+// povs_radial_params[32], pov_center[32], bbox_shadows_params, bbox_shadows[64] = 8 boxes of 8 corners).
+// The blend mask is `alpha_tex` (red the weight, green the projector count); a view takes its lens-corrected
+// matrices when povs_radial_params[i].x > 0.5.
+const std::string& projector_fragment_text();
 // After color_library_text(): "led_processor_render_fp" (texture, tex_size, brightness, contrast).
 const std::string& led_processor_text();
 // "display_float_tex_fp" (texture): the red value as grey, alpha 1.

@@ -35,6 +35,8 @@ std::vector<entry> scene_entries()
         entries.push_back({{cg::with_projector_count(cg::study_fragment_text())}, name, false});
     entries.push_back({{cg::color_library_text(), cg::led_processor_text()}, "led_processor_render_fp", false});
     entries.push_back({{cg::float_display_text()}, "display_float_tex_fp", false});
+    entries.push_back({{cg::projector_vertex_text()}, "projector_render_vp", true});
+    entries.push_back({{cg::color_library_text(), cg::projector_fragment_text()}, "projector_render_fp", false});
     return entries;
 }
 
