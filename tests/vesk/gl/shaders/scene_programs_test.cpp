@@ -211,5 +211,41 @@ void probe_fp()
     intensity.disable();
 }
 
+TEST_F(scene_programs_test, mask_computation_writes_the_blend_weight_and_the_projector_count)
+{
+    cg::fragment_program fp;
+    fp.load_cg({cg::color_library_text(), cg::projector_fragment_text()}, "projector_render_fp");
+    ASSERT_TRUE(fp.is_loaded());
+    const double identity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+    const double shifted[16] = {1, 0, 0, 0.9, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1}; // x + 0.9
+    fp.set_matrix_parameter(fp.parameter_id("object_transform"), identity);
+    fp.set_matrix_parameter_array(fp.parameter_id("povs"), 0, 1, identity);
+    const float centres[8] = {0, 0, 1, 1, 0, 0, 1, 1};
+    fp.set_parameter_array4f(fp.parameter_id("pov_center"), 0, 2, centres);
+    fp.set_parameter4f(fp.parameter_id("projection_params"), 1, 0, 1, 0);
+    fp.set_parameter4f(fp.parameter_id("mask_color_correction"), 1, 1, -1, 0);
+    fp.set_parameter4f(fp.parameter_id("blend_params"), 1, 1, 0, 0);
+    fp.set_parameter4f(fp.parameter_id("blend_params_3"), 0, 1, 2, 0); // view 0 of 2, computed, no depth check
+    // The point (0.2, 0.3, 0.5) with normal +z, handed on as the vertex stage would.
+    glMultiTexCoord4f(GL_TEXTURE1, 0.2f, 0.3f, 0.5f, 1);
+    glMultiTexCoord4f(GL_TEXTURE2, 0, 0, 1, 0);
+    struct row {
+        const double* second_view;
+        uint8_t weight;
+        uint8_t count;
+    };
+    // Both views see it equally: half each; the second view shifted off: all of it, one projector.
+    for (const row& r : {row{identity, 128, 2}, row{shifted, 255, 1}}) {
+        fp.set_matrix_parameter_array(fp.parameter_id("povs"), 1, 1, r.second_view);
+        fp.bind();
+        const test::rgba8 pixel = draw(1, 1, 1);
+        fp.disable();
+        EXPECT_NEAR(pixel.r, r.weight, 1);
+        EXPECT_EQ(pixel.g, std::min<int>(255, r.count * 255));
+    }
+    glMultiTexCoord4f(GL_TEXTURE1, 0, 0, 0, 1);
+    glMultiTexCoord4f(GL_TEXTURE2, 0, 0, 0, 1);
+}
+
 } // namespace
 } // namespace vesk::gl
