@@ -247,5 +247,28 @@ TEST_F(scene_programs_test, mask_computation_writes_the_blend_weight_and_the_pro
     glMultiTexCoord4f(GL_TEXTURE2, 0, 0, 0, 1);
 }
 
+TEST_F(scene_programs_test, a_vertex_entry_hands_its_varyings_to_a_fragment_entry)
+{
+    cg::vertex_program vp;
+    vp.load(cg::with_prelude({cg::study_vertex_text()}), "shading_gl_vp");
+    cg::fragment_program fp;
+    fp.load_cg({cg::with_projector_count(cg::study_fragment_text())}, "tex_coord_fp");
+    ASSERT_TRUE(vp.is_loaded());
+    ASSERT_TRUE(fp.is_loaded());
+    // mvp maps the 4 x 4 target onto clip space mirrored in x (unlike the fixed stage's ortho); object is the
+    // identity.
+    const double mvp[16] = {-0.5, 0, 0, 1, 0, 0.5, 0, -1, 0, 0, 1, 0, 0, 0, 0, 1};
+    const double identity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+    vp.set_matrix_parameter(vp.parameter_id("mvp"), mvp);
+    vp.set_matrix_parameter(vp.parameter_id("object"), identity);
+    vp.bind();
+    fp.bind();
+    const test::rgba8 uv = draw(1, 2, 1);
+    fp.disable();
+    vp.disable();
+    EXPECT_NEAR(uv.r, 96, 1); // the pixel at x 2.5 shows u 1.5 / 4
+    EXPECT_NEAR(uv.g, 96, 1);
+}
+
 } // namespace
 } // namespace vesk::gl
