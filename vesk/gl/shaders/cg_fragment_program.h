@@ -41,7 +41,7 @@ public:
     // shift an id.
     void load_cg(const std::vector<std::string>& texts, const std::string& entry_point,
                  std::vector<std::string> parameter_table = {});
-    // Cg parameter position -> GLSL uniform name for the next load; empty: declaration order.
+    // Cg parameter position -> GLSL uniform name for the loads that follow; empty: declaration order.
     void set_parameter_table(std::vector<std::string> names) { parameter_table_ = std::move(names); }
     // Destroys the program (and an owned context); the next load initialises again.
     void release();
