@@ -1,0 +1,72 @@
+#pragma once
+
+// The seventeen fragment programs of the transform renderer: straight_fp (a plain textured draw) and
+// transform_fp compiled once per blend function. Both entry points declare the same 22 uniforms in the
+// same order, so the renderer sets them by id 0..21 whatever program it picked.
+//
+// Threads: built with a GL context current (all contexts share objects); the programs live to the end
+// of the process.
+
+#include "vesk/gl/shaders/cg_fragment_program.h"
+
+#include <cstdint>
+#include <string>
+
+namespace vesk::media::fx {
+
+enum class transform_program : int32_t {
+    straight = 0,
+    normal,
+    overlay,
+    soft_light,
+    hard_light,
+    multiply,
+    colour,
+    colour_dodge,
+    colour_burn,
+    linear_burn,
+    divide,
+    difference,
+    screen,
+    exclusion,
+    hue,
+    saturation,
+    luminosity,
+};
+inline constexpr int32_t transform_program_count = 17;
+
+// Uniform ids shared by both entry points.
+enum transform_uniform : int32_t {
+    u_texture = 0,
+    u_alpha_texture,
+    u_texture_size,
+    u_alpha_texture_size,
+    u_crop_params,
+    u_crop_params_2,
+    u_texture_back,
+    u_texture_back_params,
+    u_alpha_bcg_params,
+    u_alpha_options,
+    u_bc,
+    u_hsl,
+    u_gamma,
+    u_gain,
+    u_invert,
+    u_input_levels,
+    u_output_levels,
+    u_shadows,
+    u_midtones,
+    u_highlights,
+    u_curves_color_map,
+    u_curves_color_map_options,
+};
+
+// Compiles all seventeen, in enum order, while the normal program is not loaded; otherwise nothing.
+void build_transform_programs();
+gl::cg::fragment_program& get_transform_program(transform_program which);
+// The program of a mix mode number: 10..25 their blend function, anything else normal.
+transform_program transform_program_for_blend_mode(int32_t blend_mode);
+// The assembled source of a program (for the offline compiler check).
+std::string transform_program_source(transform_program which);
+
+} // namespace vesk::media::fx
