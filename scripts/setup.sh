@@ -17,6 +17,8 @@ packages=(
   # application, unzip as a second archive reader, the time zones the clock tests switch to
   imagemagick libmagickcore-6.q16-6-extra ffmpeg python3 python3-tk xvfb iproute2 python3-opencv
   python3-scipy python3-numpy librsvg2-bin xdotool x11-utils unzip tzdata
+  # the reference GLSL compiler every shader text of the engine also passes
+  glslang-tools
 )
 # The benchmarks' C++ peers, only for scripts/run_benchmarks.sh (the test build does not build the benchmarks).
 if [ "${VESK_SETUP_BENCH:-}" = 1 ]; then packages+=(libopencv-dev liblbfgspp-dev); fi

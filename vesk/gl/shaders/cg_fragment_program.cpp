@@ -4,7 +4,9 @@
 #include "vesk/core/log_stream.h"
 #include "vesk/gl/gl_manager.h"
 #include "vesk/gl/shaders/cg_context.h"
+#include "vesk/gl/shaders/cg_prelude.h"
 #include "vesk/gl/shaders/shader_text_decoder.h"
+#include "vesk/gl/shaders/shader_uniforms.h"
 
 #include <GL/glew.h>
 
@@ -106,6 +108,16 @@ void fragment_program::load(const std::string& source, const std::string& entry_
     source_name_ = "[inlined program code]";
     entry_point_ = entry_point;
     collect_parameters(accepts, report_unsupported);
+}
+
+void fragment_program::load_cg(const std::vector<std::string>& texts, const std::string& entry_point,
+                               std::vector<std::string> parameter_table)
+{
+    if (parameter_table.empty() && !texts.empty())
+        for (const uniform_declaration& declaration : parse_uniform_declarations(texts.back()))
+            parameter_table.push_back(declaration.name);
+    parameter_table_ = std::move(parameter_table);
+    load(with_prelude(texts), entry_point);
 }
 
 void fragment_program::release()

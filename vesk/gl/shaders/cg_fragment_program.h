@@ -21,6 +21,7 @@
 #include "vesk/gl/shaders/cg_program_object.h"
 
 #include <string>
+#include <vector>
 
 namespace vesk::gl::cg {
 
@@ -34,6 +35,14 @@ public:
     // Uses the context given to the program when valid, otherwise makes one the program owns.
     void init();
     void load(const std::string& source, const std::string& entry_point);
+    // A Cg-style program: the prelude (cg_prelude.h) and the texts joined in order (libraries first, the
+    // entry point's text last). The parameter ids are the positions in parameter_table; an empty table
+    // takes the uniforms the last text declares, in its order, so the prelude and the libraries never
+    // shift an id.
+    void load_cg(const std::vector<std::string>& texts, const std::string& entry_point,
+                 std::vector<std::string> parameter_table = {});
+    // Cg parameter position -> GLSL uniform name for the next load; empty: declaration order.
+    void set_parameter_table(std::vector<std::string> names) { parameter_table_ = std::move(names); }
     // Destroys the program (and an owned context); the next load initialises again.
     void release();
 

@@ -72,6 +72,13 @@ parameter_type parameter_type_of(const std::string& glsl_type)
         {"sampler3D", type_sampler3d},
         {"sampler2DRect", type_sampler_rect},
         {"samplerCube", type_sampler_cube},
+        // The Cg spellings the prelude (cg_prelude.h) defines.
+        {"float2", type_float2},
+        {"float3", type_float3},
+        {"float4", type_float4},
+        {"float3x3", type_float3x3},
+        {"float4x4", type_float4x4},
+        {"samplerRECT", type_sampler_rect},
     };
     const auto found = types.find(glsl_type);
     return found == types.end() ? type_unknown : found->second;
@@ -158,6 +165,25 @@ void program_object::collect_parameters(bool (*accepts)(int32_t type),
         parameters_by_name_[parameter.name] = parameters_.size();
         parameters_.push_back(std::move(parameter));
     }
+    if (parameter_table_.empty())
+        return;
+    // Positional ids must not move when a prelude or a library declares uniforms before the entry point's.
+    std::vector<cg_parameter> ordered;
+    ordered.reserve(parameter_table_.size());
+    for (const std::string& name : parameter_table_) {
+        const auto found = parameters_by_name_.find(name);
+        if (found != parameters_by_name_.end()) {
+            ordered.push_back(parameters_[found->second]);
+        } else {
+            cg_parameter missing;
+            missing.name = name;
+            ordered.push_back(std::move(missing));
+        }
+    }
+    parameters_ = std::move(ordered);
+    parameters_by_name_.clear();
+    for (size_t id = 0; id < parameters_.size(); ++id)
+        parameters_by_name_.emplace(parameters_[id].name, id);
 }
 
 bool program_object::valid_id(int32_t parameter_id) const

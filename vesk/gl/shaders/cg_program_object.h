@@ -39,7 +39,7 @@ enum parameter_type : int32_t {
 enum class state_matrix : int32_t { modelview = 0, projection = 1, texture = 2, modelview_projection = 3 };
 enum class matrix_transform : int32_t { identity = 0, transpose = 1, inverse = 2, inverse_transpose = 3 };
 
-// The GLSL type of a uniform as a Cg parameter type (type_unknown for types Cg programs do not use).
+// The GLSL type of a uniform (or its Cg spelling, cg_prelude.h) as a Cg parameter type (type_unknown for types Cg programs do not use).
 parameter_type parameter_type_of(const std::string& glsl_type);
 
 struct cg_parameter {
@@ -82,6 +82,8 @@ protected:
     static void delete_program(uint32_t program);
     // Fills the tables from the declarations of the current program; accepts decides which types are
     // kept, the others are reported through report_unsupported.
+    // With a parameter table, the ids follow the table instead: id i is the uniform named table[i] (a name
+    // the source does not declare keeps its id with no type, so every setter refuses it).
     void collect_parameters(bool (*accepts)(int32_t type), void (*report_unsupported)(const std::string& name));
     void clear_parameters();
 
@@ -108,6 +110,8 @@ protected:
     bool initialised_ = false;
     // The source of program_, from which its parameters are collected.
     std::string program_source_;
+    // Cg parameter position -> GLSL uniform name; empty: declaration order.
+    std::vector<std::string> parameter_table_;
 
 private:
     const uint32_t stage_bits_;
