@@ -1,8 +1,9 @@
 #pragma once
 
-// The seventeen fragment programs of the transform renderer: straight_fp (a plain textured draw) and
-// transform_fp compiled once per blend function. Both entry points declare the same 22 uniforms in the
-// same order, so the renderer sets them by id 0..21 whatever program it picked.
+// The seventeen fragment programs of the transform renderer, built from the layer programs' texts
+// (vesk/gl/shaders/layer_programs.h): straight_fp (a plain textured draw) and transform_fp compiled once
+// per blend formula. Both entry points take the same 22 parameters in the same order, so the renderer
+// sets them by id 0..21 whatever program it picked.
 //
 // Threads: built with a GL context current (all contexts share objects); the programs live to the end
 // of the process.
@@ -66,7 +67,5 @@ void build_transform_programs();
 gl::cg::fragment_program& get_transform_program(transform_program which);
 // The program of a mix mode number: 10..25 their blend function, anything else normal.
 transform_program transform_program_for_blend_mode(int32_t blend_mode);
-// The assembled source of a program (for the offline compiler check).
-std::string transform_program_source(transform_program which);
 
 } // namespace vesk::media::fx
