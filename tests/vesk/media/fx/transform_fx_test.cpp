@@ -42,6 +42,16 @@ std::vector<uint8_t> alpha_pixels(int w, int h)
     return pixels;
 }
 
+std::vector<uint8_t> background_pixels(int w, int h)
+{
+    std::vector<uint8_t> pixels;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            for (int v : {4 * x, 4 * y, 252 - 4 * x, 255})
+                pixels.push_back(static_cast<uint8_t>(v));
+    return pixels;
+}
+
 // Nearest sampling, so that the reference needs no filter model.
 gl::texture_rectangle upload(int w, int h, const std::vector<uint8_t>& pixels)
 {
@@ -101,6 +111,7 @@ protected:
         glDisable(GL_DEPTH_TEST);
         picture_ = upload(16, 16, picture_pixels(16, 16));
         alpha_source_ = upload(8, 8, alpha_pixels(8, 8));
+        background_ = upload(out_size, out_size, background_pixels(out_size, out_size));
         std::unique_ptr<light_fx> created = light_fx_factory::instance().create_fx("transform_3D");
         ASSERT_NE(dynamic_cast<transform_fx*>(created.get()), nullptr);
         fx_.reset(static_cast<transform_fx*>(created.release()));
@@ -163,6 +174,7 @@ protected:
     std::unique_ptr<test::gl_test_target> target_;
     gl::texture_rectangle picture_;
     gl::texture_rectangle alpha_source_;
+    gl::texture_rectangle background_;
     std::unique_ptr<transform_fx> fx_;
 };
 
@@ -267,6 +279,52 @@ TEST_F(transform_fx_test, alpha_transfer_matches_the_reference)
                        ", " + std::to_string(a.intensity) + ", " + std::to_string(a.show) + ", " +
                        std::to_string(a.use_source) + "]}");
     }
+}
+
+// The shader blend modes against the background copy (input 1), the dodge and divide poles included
+// (the picture's blue is 0.5 and its red and green reach 0.03 and 0.97).
+TEST_F(transform_fx_test, shader_blend_modes_against_the_background_match_the_reference)
+{
+    const std::string base = "\"out\": [64, 64], \"pic\": [16, 16], \"x\": 0.5, \"y\": 0.5, \"sx\": 1, \"sy\": 1";
+    fx_->set_input(1, background_);
+    for (const int32_t mode : {10, 13, 16, 18, 19, 20, 22}) {
+        fx_->blend_mode = mode;
+        clear();
+        draw_placed(0.5f, 0.5f, 0, 0, 1, 1);
+        EXPECT_EQ(fx_->last_program(), static_cast<int32_t>(transform_program_for_blend_mode(mode)));
+        expect_matches("{" + base + ", \"blend\": " + std::to_string(mode) + "}");
+    }
+    // Without a background the program runs but blends nothing.
+    fx_->set_input(1, gl::texture_rectangle());
+    fx_->blend_mode = 14;
+    clear();
+    draw_placed(0.5f, 0.5f, 0, 0, 1, 1);
+    EXPECT_EQ(fx_->last_program(), static_cast<int32_t>(transform_program::multiply));
+    expect_matches("{" + base + "}");
+}
+
+// HQ downscaling box-filters a picture drawn smaller than its size; an identity curves table of the
+// wrong size is replaced by the 256 x 1 ramp and leaves the picture as it was.
+TEST_F(transform_fx_test, hq_downscale_and_identity_curves_match_the_reference)
+{
+    fx_->downscaling_hq = true;
+    const float scale = 0.15f;
+    const double factor = 16.0 / (out_size * static_cast<double>(scale));
+    clear();
+    draw_placed(0.5f, 0.5f, 0, 0, scale, scale);
+    EXPECT_EQ(fx_->last_program(), static_cast<int32_t>(transform_program::normal));
+    expect_matches("{\"out\": [64, 64], \"pic\": [16, 16], \"x\": 0.5, \"y\": 0.5, \"sx\": " + std::to_string(scale) +
+                   ", \"sy\": " + std::to_string(scale) + ", \"hq\": [" + std::to_string(factor) + ", " +
+                   std::to_string(factor) + "]}");
+
+    fx_->downscaling_hq = false;
+    fx_->curves_enabled = true;
+    fx_->curves_picture.assign(255 * 4, 0.0f);
+    clear();
+    draw_placed(0.5f, 0.5f, 0, 0, 1, 1);
+    ASSERT_EQ(fx_->curves_picture.size(), 256u * 4u);
+    EXPECT_FLOAT_EQ(fx_->curves_picture[4 * 51 + 3], 0.2f);
+    expect_matches("{\"out\": [64, 64], \"pic\": [16, 16], \"x\": 0.5, \"y\": 0.5, \"sx\": 1, \"sy\": 1}");
 }
 
 // Untouched parameters keep the straight program; perspective alone switches program, not picture.

@@ -23,7 +23,31 @@ def alpha_picture(w, h):
     return np.stack([grey, grey, grey, 32 * y + 16], -1) / 255.0
 
 
-def fetch(img, t):
+def background(w, h):
+    y, x = np.mgrid[0:h, 0:w]
+    return np.stack([4 * x, 4 * y, 252 - 4 * x, np.full_like(x, 255)], -1) / 255.0
+
+
+EPS = 1.0 / 4096.0
+BLENDS = {
+    10: lambda a, b: np.where(a < 0.5, 2 * a * b, 1 - 2 * (1 - a) * (1 - b)),
+    13: lambda a, b: a * b,
+    16: lambda a, b: a / np.maximum(1 - b, EPS),
+    18: lambda a, b: a + b - 1,
+    19: lambda a, b: a / np.maximum(b, EPS),
+    20: lambda a, b: np.abs(a - b),
+    22: lambda a, b: 0.5 - 2 * (b - 0.5) * (a - 0.5),
+}
+
+
+def fetch(img, t, hq=None):
+    if hq is not None:
+        fx, fy = hq
+        total = 0
+        for j in range(int(math.ceil(fy))):
+            for i in range(int(math.ceil(fx))):
+                total = total + min(max(fx - i, 0), 1) * min(max(fy - j, 0), 1) * fetch(img, t + np.array([i, j]))
+        return total / (fx * fy)
     h, w = img.shape[:2]
     i = np.clip(np.floor(t[..., 0]).astype(int), 0, w - 1)
     j = np.clip(np.floor(t[..., 1]).astype(int), 0, h - 1)
@@ -80,7 +104,7 @@ def main():
             t = tc + pan * size
             u = t / size
             ok = (left < u[..., 0]) & (u[..., 0] < right) & (bottom < u[..., 1]) & (u[..., 1] < top)
-            sampled[ok] = fetch(img, t)[ok]
+            sampled[ok] = fetch(img, t, c.get("hq"))[ok]
             e = np.stack([np.minimum(abs(right - u[..., 0]), abs(left - u[..., 0])),
                           np.minimum(abs(bottom - u[..., 1]), abs(top - u[..., 1]))], -1)
             edge[ok] = e[ok]
@@ -91,6 +115,8 @@ def main():
             rgb = (rgb + b - 0.5) * max(k + 1, 0) + 0.5
         rgb = rgb * np.array(c.get("gain", [1, 1, 1]))
         rgb = np.clip(rgb, 0, 1)  # the picture is 8-bit: the clamp flag is on
+        if "blend" in c:
+            rgb = BLENDS[c["blend"]](background(W, H)[..., :3], rgb)
         out = np.concatenate([rgb, sampled[..., 3:]], -1)
         alpha = c.get("alpha")  # [brightness, contrast, gamma, invert, from_intensity, show, use source]
         if alpha is not None:
