@@ -9,11 +9,13 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace vesk::media::fx {
@@ -377,6 +379,33 @@ TEST_F(transform_fx_test, a_frame_renders_from_the_published_snapshot)
     fx_->process(out_size, out_size);
     EXPECT_EQ(fx_->last_program(), 1);
     EXPECT_GT(target_->pixel(56, 32).g, before[(32 * out_size + 56) * 4 + 1]);
+}
+
+// A render thread that snapshots while the main thread edits sees only whole applied edits: here every
+// apply sets brightness and contrast equal, so no snapshot may hold two different values.
+TEST(transform_fx_snapshot, a_render_thread_sees_only_whole_applied_edits)
+{
+    transform_fx effect;
+    std::atomic<bool> done{false};
+    std::atomic<int> torn{0};
+    std::atomic<int> frames{0};
+    std::thread render([&] {
+        while (!done.load()) {
+            const transform_settings settings = effect.published_settings();
+            if (settings.brightness != settings.contrast)
+                ++torn;
+            ++frames;
+        }
+    });
+    for (int i = 0; i < 20000 || frames.load() < 100; ++i) {
+        const double value = (i % 200) / 200.0;
+        effect.set_parameter(3, value, false);
+        effect.set_parameter(4, value, false);
+        effect.apply_parameters();
+    }
+    done = true;
+    render.join();
+    EXPECT_EQ(torn.load(), 0);
 }
 
 } // namespace
