@@ -1,5 +1,6 @@
 #include "vesk/media/fx/transform_fx.h"
 
+#include "vesk/gl/shaders/layer_programs.h"
 #include "vesk/media/fx/light_fx_factory.h"
 #include "vesk/media/fx/transform_programs.h"
 
@@ -222,36 +223,39 @@ void transform_fx::draw(const transform_settings& settings, int32_t output_width
 
     const auto f = [](double value) { return static_cast<float>(value); };
     const auto flag = [](bool value) { return value ? 1.0f : 0.0f; };
-    program.set_texture_parameter(u_texture, picture.get_id());
-    program.set_texture_parameter(u_alpha_texture, alpha_source.get_id());
-    program.set_parameter4f(u_texture_size, f(picture.width()), f(picture.height()), fx, fy);
-    program.set_parameter2f(u_alpha_texture_size, f(alpha_source.width()), f(alpha_source.height()));
-    program.set_parameter4f(u_crop_params, f(settings.crop_left), f(settings.crop_right), f(settings.crop_top),
-                            f(settings.crop_bottom));
-    program.set_parameter4f(u_crop_params_2, f(settings.crop_pan_x), f(settings.crop_pan_y), f(settings.crop_resize),
-                            f(settings.crop_soft_edge));
+    program.set_texture_parameter(gl::cg::transform_texture, picture.get_id());
+    program.set_texture_parameter(gl::cg::transform_alpha_texture, alpha_source.get_id());
+    program.set_parameter4f(gl::cg::transform_texture_size, f(picture.width()), f(picture.height()), fx, fy);
+    program.set_parameter2f(gl::cg::transform_alpha_texture_size, f(alpha_source.width()), f(alpha_source.height()));
+    program.set_parameter4f(gl::cg::transform_crop_params, f(settings.crop_left), f(settings.crop_right),
+                            f(settings.crop_top), f(settings.crop_bottom));
+    program.set_parameter4f(gl::cg::transform_crop_params_2, f(settings.crop_pan_x), f(settings.crop_pan_y),
+                            f(settings.crop_resize), f(settings.crop_soft_edge));
     if (has_background) {
-        program.set_texture_parameter(u_texture_back, inputs_[1].get_id());
-        program.set_parameter3f(u_texture_back_params, f(inputs_[1].width()), f(inputs_[1].height()),
+        program.set_texture_parameter(gl::cg::transform_texture_back, inputs_[1].get_id());
+        program.set_parameter3f(gl::cg::transform_texture_back_params, f(inputs_[1].width()), f(inputs_[1].height()),
                                 f(settings.blend_mode));
     } else {
-        program.set_texture_parameter(u_texture_back, picture.get_id());
-        program.set_parameter3f(u_texture_back_params, 0, 0, f(settings.blend_mode));
+        program.set_texture_parameter(gl::cg::transform_texture_back, picture.get_id());
+        program.set_parameter3f(gl::cg::transform_texture_back_params, 0, 0, f(settings.blend_mode));
     }
-    program.set_parameter4f(u_alpha_bcg_params, f(settings.alpha_brightness), f(settings.alpha_contrast),
-                            f(settings.alpha_gamma), flag(settings.alpha_invert));
-    program.set_parameter4f(u_alpha_options, flag(settings.disable_alpha_transfer), flag(settings.alpha_from_intensity),
-                            flag(settings.show_alpha), flag(has_alpha_source));
-    program.set_parameter2f(u_bc, f(settings.brightness), f(settings.contrast));
-    program.set_parameter3f(u_hsl, f(settings.hue), f(settings.saturation), f(settings.lightness));
-    program.set_parameter3f(u_gamma, f(settings.gamma_r), f(settings.gamma_g), f(settings.gamma_b));
-    program.set_parameter3f(u_gain, f(settings.color_r), f(settings.color_g), f(settings.color_b));
-    program.set_parameter3f(u_invert, flag(settings.invert_r), flag(settings.invert_g), flag(settings.invert_b));
-    program.set_parameter2f(u_input_levels, f(settings.input_black_level), f(settings.input_white_level));
-    program.set_parameter2f(u_output_levels, f(settings.output_black_level), f(settings.output_white_level));
-    program.set_parameter2f(u_shadows, f(settings.shadows_hue), f(settings.shadows_gain));
-    program.set_parameter2f(u_midtones, f(settings.midtones_hue), f(settings.midtones_gain));
-    program.set_parameter2f(u_highlights, f(settings.highlights_hue), f(settings.highlights_gain));
+    program.set_parameter4f(gl::cg::transform_alpha_bcg_params, f(settings.alpha_brightness),
+                            f(settings.alpha_contrast), f(settings.alpha_gamma), flag(settings.alpha_invert));
+    program.set_parameter4f(gl::cg::transform_alpha_options, flag(settings.disable_alpha_transfer),
+                            flag(settings.alpha_from_intensity), flag(settings.show_alpha), flag(has_alpha_source));
+    program.set_parameter2f(gl::cg::transform_bc, f(settings.brightness), f(settings.contrast));
+    program.set_parameter3f(gl::cg::transform_hsl, f(settings.hue), f(settings.saturation), f(settings.lightness));
+    program.set_parameter3f(gl::cg::transform_gamma, f(settings.gamma_r), f(settings.gamma_g), f(settings.gamma_b));
+    program.set_parameter3f(gl::cg::transform_gain, f(settings.color_r), f(settings.color_g), f(settings.color_b));
+    program.set_parameter3f(gl::cg::transform_invert, flag(settings.invert_r), flag(settings.invert_g),
+                            flag(settings.invert_b));
+    program.set_parameter2f(gl::cg::transform_input_levels, f(settings.input_black_level),
+                            f(settings.input_white_level));
+    program.set_parameter2f(gl::cg::transform_output_levels, f(settings.output_black_level),
+                            f(settings.output_white_level));
+    program.set_parameter2f(gl::cg::transform_shadows, f(settings.shadows_hue), f(settings.shadows_gain));
+    program.set_parameter2f(gl::cg::transform_midtones, f(settings.midtones_hue), f(settings.midtones_gain));
+    program.set_parameter2f(gl::cg::transform_highlights, f(settings.highlights_hue), f(settings.highlights_gain));
     if (settings.curves_enabled) {
         std::vector<float> table = settings.curves_picture;
         if (table.size() != 256 * 4) {
@@ -262,9 +266,10 @@ void transform_fx::draw(const transform_settings& settings, int32_t output_width
                 curves_picture = table;
         }
         curves_texture_.put_data(256, 1, table.data(), GL_RGBA, GL_RGBA32F, GL_FLOAT);
-        program.set_texture_parameter(u_curves_color_map, curves_texture_.get_id());
+        program.set_texture_parameter(gl::cg::transform_curves_color_map, curves_texture_.get_id());
     }
-    program.set_parameter3f(u_curves_color_map_options, flag(settings.curves_enabled), 4, flag(clamp_colours));
+    program.set_parameter3f(gl::cg::transform_curves_color_map_options, flag(settings.curves_enabled), 4,
+                            flag(clamp_colours));
 
     program.bind();
     picture.draw(x - scale_x / 2, y - scale_y / 2, scale_x, scale_y);

@@ -18,8 +18,6 @@ std::array<gl::cg::fragment_program, transform_program_count>& programs()
 
 std::mutex build_mutex;
 
-static_assert(u_curves_color_map_options == gl::cg::transform_curves_color_map_options &&
-              u_texture_back == gl::cg::transform_texture_back && u_alpha_options == gl::cg::transform_alpha_options);
 static_assert(transform_program_count == gl::cg::blend_formula_count + 1);
 
 // The layer programs' texts: the straight entry point, or the colour library, the HSL functions, one

@@ -36,31 +36,7 @@ enum class transform_program : int32_t {
 };
 inline constexpr int32_t transform_program_count = 17;
 
-// Uniform ids shared by both entry points.
-enum transform_uniform : int32_t {
-    u_texture = 0,
-    u_alpha_texture,
-    u_texture_size,
-    u_alpha_texture_size,
-    u_crop_params,
-    u_crop_params_2,
-    u_texture_back,
-    u_texture_back_params,
-    u_alpha_bcg_params,
-    u_alpha_options,
-    u_bc,
-    u_hsl,
-    u_gamma,
-    u_gain,
-    u_invert,
-    u_input_levels,
-    u_output_levels,
-    u_shadows,
-    u_midtones,
-    u_highlights,
-    u_curves_color_map,
-    u_curves_color_map_options,
-};
+// The parameter ids are gl::cg::transform_parameter (vesk/gl/shaders/layer_programs.h).
 
 // Compiles all seventeen, in enum order, while the normal program is not loaded; otherwise nothing.
 void build_transform_programs();
