@@ -1,5 +1,12 @@
 #include "vesk/media/fx/light_fx.h"
 
+#include "vesk/core/log_stream.h"
+
+#include <charconv>
+#include <cstdlib>
+#include <istream>
+#include <ostream>
+#include <string_view>
 #include <utility>
 
 namespace vesk::media::fx {
@@ -55,6 +62,52 @@ void light_fx::set_parameter(int32_t id, double value, bool apply)
 void light_fx::add_parameter(int32_t id, const std::string& name, int32_t type, double value, double min, double max)
 {
     parameters_.push_back(fx_parameter{name, "", id, type, value, min, max, value});
+}
+
+void light_fx::save_xml(std::ostream& out) const
+{
+    out << "<" << class_name_ << ">\n";
+    for (const fx_parameter& parameter : parameters_) {
+        char number[64];
+        const auto written = std::to_chars(number, number + sizeof number, parameter.value);
+        out << parameter.name << " " << std::string_view(number, static_cast<size_t>(written.ptr - number)) << "\n";
+    }
+    out << "</" << class_name_ << ">\n";
+}
+
+void light_fx::load_xml(std::istream& in)
+{
+    const std::string start_tag = "<" + class_name_ + ">";
+    const std::string end_tag = "</" + class_name_ + ">";
+    const std::istream::pos_type start = in.tellg();
+    std::string token;
+    if (!(in >> token) || token != start_tag) {
+        in.clear();
+        in.seekg(start);
+        return;
+    }
+    std::string line;
+    std::getline(in, line); // the rest of the start tag's line
+    bool ended = false;
+    while (std::getline(in, line)) {
+        if (line == end_tag) {
+            ended = true;
+            break;
+        }
+        const size_t blank = line.rfind(' ');
+        if (blank == std::string::npos || blank == 0)
+            continue;
+        const std::string name = line.substr(0, blank);
+        for (fx_parameter& parameter : parameters_)
+            if (!parameter.name.empty() && parameter.name == name) {
+                parameter.value = std::strtod(line.c_str() + blank + 1, nullptr);
+                break;
+            }
+    }
+    if (!ended)
+        log_error << log_module("fx") << "Assertion: token == end_tag (" << end_tag
+                  << " missing: the effect keeps the values read so far)" << log_end();
+    apply_parameters();
 }
 
 } // namespace vesk::media::fx

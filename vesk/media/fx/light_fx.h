@@ -12,6 +12,7 @@
 #include "vesk/gl/texture_rectangle.h"
 
 #include <cstdint>
+#include <iosfwd>
 #include <string>
 #include <vector>
 
@@ -60,6 +61,15 @@ public:
 
     virtual void apply_parameters() {}
     virtual void store_parameters() {}
+
+    // The base XML form: "<class name>", one line per parameter ("name value", the shortest decimal that
+    // reads back to the same double), "</class name>". load_xml leaves the stream where it was when the
+    // next element is someone else's; a line takes the parameter whose whole name precedes its last blank
+    // (names may hold blanks or begin with another's name); lines that name nothing are skipped, missing
+    // parameters keep their values; a missing end tag is reported; apply_parameters runs at the end.
+    // Text parameters and full parameter records join with the effects framework.
+    virtual void load_xml(std::istream& in);
+    virtual void save_xml(std::ostream& out) const;
 
     int64_t current_time = 0; // microseconds, written by the owner before each render
 

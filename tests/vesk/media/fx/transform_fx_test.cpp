@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -379,6 +380,42 @@ TEST_F(transform_fx_test, a_frame_renders_from_the_published_snapshot)
     fx_->process(out_size, out_size);
     EXPECT_EQ(fx_->last_program(), 1);
     EXPECT_GT(target_->pixel(56, 32).g, before[(32 * out_size + 56) * 4 + 1]);
+}
+
+// The base XML form: saved, read back into a fresh effect and saved again, identically; names with
+// blanks and names that begin with another's are told apart; foreign elements are left in the stream.
+TEST(transform_fx_xml, base_form_reads_back_what_it_wrote)
+{
+    transform_fx effect;
+    effect.set_parameter(36, 1, false);   // "invert r"
+    effect.set_parameter(11, 0.1, false); // "crop_left"
+    effect.set_parameter(5, 1.0f / 3.0f, false);
+    effect.set_parameter(17, -2.5, true);
+    std::ostringstream saved;
+    effect.save_xml(saved);
+    EXPECT_EQ(saved.str().rfind("<transform_fx>\nbrightness 0\ncontrast 0\ngamma_r 0.3333333432674408\n", 0), 0u)
+        << saved.str();
+    EXPECT_NE(saved.str().find("\ninvert r 1\n"), std::string::npos);
+
+    transform_fx loaded;
+    std::istringstream in("<transform_fx>\nno_such_parameter 7\ninvert r 1\ncrop_left 0.1\ngamma_r 0.3333333432674408\n"
+                          "rotate_z -2.5\n</transform_fx>\n<next/>");
+    loaded.load_xml(in);
+    EXPECT_TRUE(loaded.invert_r);
+    EXPECT_FALSE(loaded.invert_g);
+    EXPECT_EQ(loaded.rotate_z, -2.5);
+    EXPECT_EQ(loaded.published_settings().crop_left, 0.1);
+    std::ostringstream again;
+    loaded.save_xml(again);
+    EXPECT_EQ(again.str(), saved.str());
+    std::string rest;
+    in >> rest;
+    EXPECT_EQ(rest, "<next/>");
+
+    std::istringstream foreign("<blur_fx>\nradius 3\n</blur_fx>\n");
+    loaded.load_xml(foreign);
+    EXPECT_EQ(foreign.tellg(), 0);
+    EXPECT_EQ(loaded.rotate_z, -2.5);
 }
 
 // A render thread that snapshots while the main thread edits sees only whole applied edits: here every
