@@ -330,6 +330,29 @@ TEST_F(transform_fx_test, hq_downscale_and_identity_curves_match_the_reference)
     expect_matches("{\"out\": [64, 64], \"pic\": [16, 16], \"x\": 0.5, \"y\": 0.5, \"sx\": 1, \"sy\": 1}");
 }
 
+// No picture draws nothing; an output size of zero or less is taken as 1 (here one pixel of the target).
+TEST_F(transform_fx_test, missing_picture_and_degenerate_sizes)
+{
+    transform_fx empty;
+    clear();
+    glMatrixMode(GL_PROJECTION);
+    glPushMatrix();
+    glLoadIdentity();
+    glOrtho(0, out_size, 0, out_size, -1, 1);
+    glMatrixMode(GL_MODELVIEW);
+    empty.render_transformed(out_size, out_size, 0.5f, 0.5f, 0, 0, 0, 1, 1);
+    EXPECT_EQ(empty.last_program(), -1);
+    EXPECT_EQ(target_->pixels(), std::vector<uint8_t>(out_size * out_size * 4, 0));
+
+    fx_->render_transformed(0, -5, 0.5f, 0.5f, 0, 0, 0, 1, 1);
+    glMatrixMode(GL_PROJECTION);
+    glPopMatrix();
+    glMatrixMode(GL_MODELVIEW);
+    EXPECT_EQ(target_->pixel(0, 0), (test::rgba8{136, 136, 128, 191})); // texel (8, 8), the centre
+    EXPECT_EQ(target_->pixel(1, 0), (test::rgba8{}));
+    EXPECT_EQ(target_->pixel(0, 1), (test::rgba8{}));
+}
+
 // Untouched parameters keep the straight program; perspective alone switches program, not picture.
 TEST_F(transform_fx_test, untouched_parameters_give_the_straight_program)
 {
