@@ -257,7 +257,7 @@ void sorvel_model::update_system_sleep()
 // 9.
 void sorvel_model::receive_system_state()
 {
-    // (The state messages of the other servers are applied here once the cluster message handling exists.)
+    receive_cluster_messages();
 }
 
 // 10.
@@ -339,11 +339,12 @@ void sorvel_model::update_device_hosting()
 // 15.
 void sorvel_model::update_computer_data()
 {
+    count_frame_for_fps();
     const uint64_t now = now_ms();
     if (now - computer_data_timer_ms_ <= sorvel_model_update_detail::computer_data_period_ms)
         return;
     computer_data_timer_ms_ = now;
-    // (This server's computer data are gathered and sent here once the system state messages exist.)
+    send_system_state();
 }
 
 // 16.
@@ -366,8 +367,8 @@ void sorvel_model::update_autosave()
 // 17.
 void sorvel_model::network_update()
 {
-    // (The name announcement once a second arrives with the cluster message handling.)
     remote_connexion_->update();
+    announce_name();
 }
 
 // 18.
