@@ -829,8 +829,9 @@ void network_communication::notify_arrival()
         listener();
 }
 
-void network_communication::rearm_datagram_watch()
+void network_communication::rearm_datagram_watch(unsigned channels)
 {
+    datagram_rearm_.fetch_or(channels);
     if (datagram_watch_running_.load())
         if (auto* wake = static_cast<platform::wake_event*>(datagram_watch_wake_.get()))
             wake->signal();
@@ -842,39 +843,45 @@ void network_communication::watch_datagrams()
     // it, otherwise the unread datagram would wake again at once, for ever.
     auto* wake = static_cast<platform::wake_event*>(datagram_watch_wake_.get());
     platform::readiness_set watched;
-    constexpr uint64_t wake_key = 1;
+    constexpr uint64_t wake_key = 8;
     watched.watch(wake->handle(), wake_key, true, false);
-    std::vector<platform::socket_handle> handles;
-    bool rearm = true;
+    // By channel bit: the handle watched now (invalid when none).
+    std::map<unsigned, platform::socket_handle> handles;
+    datagram_rearm_.store(channel_all);
     std::vector<platform::readiness_set::event> events;
     while (datagram_watch_running_.load()) {
-        if (rearm) {
-            rearm = false;
-            for (const platform::socket_handle handle : handles)
-                watched.forget(handle);
-            handles.clear();
+        const unsigned rearm = datagram_rearm_.exchange(0);
+        if (rearm != 0) {
+            std::map<unsigned, platform::socket_handle> current;
             {
                 annotated_lock lock(udp_mutex_);
-                for (socket_udp* udp : {cluster_receive_socket_.get(), show_control_socket_.get()})
-                    if (udp && udp->get_handle() != platform::invalid_handle)
-                        handles.push_back(udp->get_handle());
+                current[channel_cluster] =
+                    cluster_receive_socket_ ? cluster_receive_socket_->get_handle() : platform::invalid_handle;
+                current[channel_show_control] =
+                    show_control_socket_ ? show_control_socket_->get_handle() : platform::invalid_handle;
             }
-            if (hovrane_socket_ && hovrane_socket_->get_handle() != platform::invalid_handle)
-                handles.push_back(hovrane_socket_->get_handle());
-            for (size_t i = 0; i < handles.size(); ++i)
-                watched.watch(handles[i], wake_key + 1 + i, true, false);
+            current[channel_tool] = hovrane_socket_ ? hovrane_socket_->get_handle() : platform::invalid_handle;
+            for (const auto& [channel, handle] : current) {
+                if ((rearm & channel) == 0)
+                    continue;
+                const auto old = handles.find(channel);
+                if (old != handles.end() && old->second != platform::invalid_handle)
+                    watched.forget(old->second);
+                handles[channel] = handle;
+                if (handle != platform::invalid_handle)
+                    watched.watch(handle, channel, true, false);
+            }
         }
         watched.wait(events, 1000);
         bool arrived = false;
         for (const auto& event : events) {
             if (event.key == wake_key) {
                 wake->clear();
-                rearm = true;
                 continue;
             }
-            const size_t index = static_cast<size_t>(event.key - wake_key - 1);
-            if (index < handles.size()) {
-                watched.watch(handles[index], event.key, false, false);
+            const auto found = handles.find(static_cast<unsigned>(event.key));
+            if (found != handles.end() && found->second != platform::invalid_handle) {
+                watched.forget(found->second);
                 arrived = arrived || event.readable;
             }
         }

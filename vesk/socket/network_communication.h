@@ -228,7 +228,14 @@ private:
     // The datagram watcher: waits until one of the datagram sockets can be read, wakes the owner, and
     // watches that socket again once the owner has read it (rearm_datagram_watch).
     void watch_datagrams();
-    void rearm_datagram_watch();
+    // Which sockets to watch again: the channel the owner has just read, or all of them (new sockets).
+    enum datagram_channel : unsigned {
+        channel_cluster = 1,
+        channel_show_control = 2,
+        channel_tool = 4,
+        channel_all = 7
+    };
+    void rearm_datagram_watch(unsigned channels);
     void give_up_link_client(std::unique_ptr<tcp_client> client);
     // Whether the host is in the list (state lock held).
     bool is_configured(const std::string& lower_name) VESK_REQUIRES(state_mutex_);
@@ -312,6 +319,7 @@ private:
     std::shared_ptr<void> datagram_watch_wake_; // platform::wake_event, made with the watcher
     std::thread datagram_watcher_;
     std::atomic<bool> datagram_watch_running_{false};
+    std::atomic<unsigned> datagram_rearm_{0};
 
     std::mutex listener_mutex_;
     log_hosts_listener log_hosts_listener_;

@@ -57,7 +57,7 @@ void network_communication::create_udp_sockets_locked()
     show_control_socket_ = std::make_unique<socket_udp>(1);
     show_control_socket_->set_socket_shared(true);
     // The datagram watcher watches the new sockets.
-    rearm_datagram_watch();
+    rearm_datagram_watch(channel_all);
 }
 
 void network_communication::apply_udp_mode_locked(bool multicast)
@@ -180,7 +180,7 @@ std::string network_communication::get_udp_message(std::string& sender_out)
                            while (cluster_datagram_senders_.size() > cluster_datagrams_.size())
                                cluster_datagram_senders_.pop_front();
                        });
-        rearm_datagram_watch();
+        rearm_datagram_watch(channel_cluster);
         if (paused) {
             cluster_datagrams_.clear();
             cluster_datagram_senders_.clear();
@@ -209,7 +209,7 @@ std::vector<std::string> network_communication::get_show_control_messages()
         annotated_lock lock(udp_mutex_);
         read_datagrams(*show_control_socket_, show_control_port_.load(), "",
                        [&](std::string&& data, const std::string&) { messages.push_back(std::move(data)); });
-        rearm_datagram_watch();
+        rearm_datagram_watch(channel_show_control);
     } catch (const std::exception& error) {
         network_communication_channels_detail::log_exception("get_show_control_udp_message", &error);
     } catch (...) {
@@ -247,7 +247,7 @@ std::vector<std::string> network_communication::get_hovrane_messages()
                        [&](std::string&& data, const std::string&) {
                            queue_datagram(hovrane_datagrams_, std::move(data), hovrane_queue_report_, "tool");
                        });
-        rearm_datagram_watch();
+        rearm_datagram_watch(channel_tool);
         if (hovrane_datagrams_.empty()) {
             messages.emplace_back();
         } else {
