@@ -58,6 +58,9 @@ class monitoring_diagram;
 namespace media {
 class media_system;
 }
+namespace show {
+class show_interface;
+}
 } // namespace vesk
 
 namespace sorvel {
@@ -498,6 +501,25 @@ private:
 
 public:
     // End of cluster messages and system state
+
+    // --- The show (show_wiring.cpp) ------------------------------------------------------------------------
+    // The show the model owns (null only during construction and teardown).
+    vesk::show::show_interface* get_show();
+    // Start of the show's render (the main view's show slot), once per drawn frame.
+    void render_show_start();
+    // After a project was loaded: the time sync's adapter and the show's full refresh.
+    void show_project_loaded();
+
+private:
+    void setup_show();
+    void show_frame_start();
+    bool show_time_sync_receive();
+    bool show_time_sync_send();
+    bool show_time_sync_is_master();
+    std::unique_ptr<class show_wiring> show_wiring_;
+
+public:
+    // End of the show
 
 private:
     void complete_construction();

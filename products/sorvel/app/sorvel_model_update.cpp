@@ -99,6 +99,7 @@ bool sorvel_model::log_repeated_warning(const std::string& text)
 
 void sorvel_model::pre_update()
 {
+    show_frame_start();
     // (The node graphs' updated-in-this-frame flags are cleared here once the graph manager exists: each graph
     // evaluates on demand, at most once a frame.)
 }
@@ -563,19 +564,17 @@ void sorvel_model::timer_update_sync()
 
 void sorvel_model::time_sync_receive()
 {
-    // (The time engine reads the other servers' synchronisation messages, once it synchronises over the
-    // network.)
+    show_time_sync_receive();
 }
 
 void sorvel_model::time_sync_send()
 {
-    // (The time engine sends its synchronisation message, once it synchronises over the network.)
+    show_time_sync_send();
 }
 
 bool sorvel_model::time_sync_heard_own_message()
 {
-    // Until the time engine synchronises over the network, no server is the time source.
-    return false;
+    return show_time_sync_is_master();
 }
 
 bool sorvel_model::is_main_role()
