@@ -31,6 +31,7 @@
 #include <cstdio>
 #include <iostream>
 #include <sstream>
+#include <zlib.h>
 
 namespace sorvel {
 
@@ -240,9 +241,11 @@ compressed_result inflate_compressed_message(const std::string& text, size_t max
     result.zlib_code =
         zlib_utils::decompress(bytes, result.text, nullptr, zlib_utils::default_chunk, false, max_inflated_bytes);
     if (result.zlib_code != 0) {
-        // The helper refuses output beyond the bound with the code of a truncated stream; tell them apart.
-        result.status =
-            result.text.size() >= max_inflated_bytes ? compressed_status::too_large : compressed_status::inflate_error;
+        // The helper refuses output beyond the bound with the code of a truncated stream (keeping what it
+        // inflated before the step that would pass it); tell them apart.
+        const bool at_bound =
+            result.zlib_code == Z_BUF_ERROR && result.text.size() + zlib_utils::default_chunk > max_inflated_bytes;
+        result.status = at_bound ? compressed_status::too_large : compressed_status::inflate_error;
         result.text.clear();
         return result;
     }
