@@ -13,12 +13,16 @@
 #include <cstring>
 #include <deque>
 #include <istream>
+#include <sstream>
 #include <string_view>
 #include <unordered_map>
 #include <utility>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
+#endif
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
 #endif
 
 namespace vesk {
@@ -139,9 +143,44 @@ struct line_marks {
     uint64_t highs = 0; // bytes above 0x7F
 };
 
+#if defined(__x86_64__) && defined(__GNUC__)
+#define VESK_XML_MARKS_AVX2 1
+// The same marks from two 32-byte steps, on processors that have them (chosen once at run time: the build
+// targets the base instruction set).
+[[gnu::target("avx2")]] line_marks mark_64_avx2(const char* text)
+{
+    line_marks marks;
+    const __m256i newline = _mm256_set1_epi8('\n');
+    const __m256i lt = _mm256_set1_epi8('<');
+    const __m256i gt = _mm256_set1_epi8('>');
+    const __m256i blank = _mm256_set1_epi8(' ');
+    const __m256i amp = _mm256_set1_epi8('&');
+    for (int k = 0; k < 2; ++k) {
+        const __m256i bytes = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(text + 32 * k));
+        const int shift = 32 * k;
+        marks.breaks |= uint64_t{uint32_t(_mm256_movemask_epi8(_mm256_cmpeq_epi8(bytes, newline)))} << shift;
+        marks.lts |= uint64_t{uint32_t(_mm256_movemask_epi8(_mm256_cmpeq_epi8(bytes, lt)))} << shift;
+        marks.gts |= uint64_t{uint32_t(_mm256_movemask_epi8(_mm256_cmpeq_epi8(bytes, gt)))} << shift;
+        marks.blanks |= uint64_t{uint32_t(_mm256_movemask_epi8(_mm256_cmpeq_epi8(bytes, blank)))} << shift;
+        marks.amps |= uint64_t{uint32_t(_mm256_movemask_epi8(_mm256_cmpeq_epi8(bytes, amp)))} << shift;
+        marks.highs |= uint64_t{uint32_t(_mm256_movemask_epi8(bytes))} << shift;
+    }
+    return marks;
+}
+
+const bool has_avx2 = [] {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2") != 0;
+}();
+#endif
+
 // The 64 bytes at text must be readable.
 inline line_marks mark_64(const char* text)
 {
+#if defined(VESK_XML_MARKS_AVX2)
+    if (has_avx2)
+        return mark_64_avx2(text);
+#endif
     line_marks marks;
 #if defined(__SSE2__)
     const __m128i newline = _mm_set1_epi8('\n');
@@ -306,31 +345,49 @@ public:
     const std::string* intern(std::string_view tag, bool padded)
     {
 #if defined(__SSE2__)
-        // Tags of up to 16 bytes read from the buffer: a direct-mapped cache that holds the tag's bytes
-        // itself, so that a hit costs one hash and one comparison of 16 bytes.
+        // Tags of up to 16 bytes read from the buffer: direct-mapped caches that hold the tag's bytes
+        // themselves, so that a hit costs one comparison of 16 bytes (and a hash when the guess below misses).
         if (padded && tag.size() <= 16) {
             const __m128i index = _mm_setr_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
             const __m128i inside = _mm_cmpgt_epi8(_mm_set1_epi8(static_cast<char>(tag.size())), index);
             const __m128i bytes = _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(tag.data())), inside);
-            const auto low = static_cast<uint64_t>(_mm_cvtsi128_si64(bytes));
-            const auto high = static_cast<uint64_t>(_mm_cvtsi128_si64(_mm_unpackhi_epi64(bytes, bytes)));
-            const uint64_t hash = (low * 0x9E3779B97F4A7C15ull) ^ (high * 0xC2B2AE3D27D4EB4Full) ^ tag.size();
-            short_tag& slot = short_tags_[(hash ^ (hash >> 29)) & (short_cache_size - 1)];
-            const __m128i known = _mm_load_si128(reinterpret_cast<const __m128i*>(slot.bytes));
-            if (slot.tag != nullptr && slot.size == tag.size() &&
-                _mm_movemask_epi8(_mm_cmpeq_epi8(bytes, known)) == 0xFFFF)
-                return slot.tag;
-            const std::string* result = find_or_keep(tag);
-            _mm_store_si128(reinterpret_cast<__m128i*>(slot.bytes), bytes);
-            slot.size = tag.size();
-            slot.tag = result;
-            return result;
+            // Records repeat their shape: the tag read after a given tag is most often the one read after it
+            // the time before. That guess is checked first, with no hash to compute.
+            short_tag& guess = next_tags_[(reinterpret_cast<uintptr_t>(last_) >> 5) & (short_cache_size - 1)];
+            if (guess.size == tag.size() && guess.tag != nullptr &&
+                _mm_movemask_epi8(_mm_cmpeq_epi8(bytes, _mm_load_si128(reinterpret_cast<const __m128i*>(guess.bytes)))) ==
+                    0xFFFF)
+                return last_ = guess.tag;
+            const std::string* result = hashed(tag, bytes);
+            _mm_store_si128(reinterpret_cast<__m128i*>(guess.bytes), bytes);
+            guess.size = tag.size();
+            guess.tag = result;
+            return last_ = result;
         }
 #endif
         return find_or_keep(tag);
     }
 
 private:
+#if defined(__SSE2__)
+    // The tag of up to 16 bytes (bytes: the tag, zero after its end) from the cache by its hash.
+    const std::string* hashed(std::string_view tag, __m128i bytes)
+    {
+        const auto low = static_cast<uint64_t>(_mm_cvtsi128_si64(bytes));
+        const auto high = static_cast<uint64_t>(_mm_cvtsi128_si64(_mm_unpackhi_epi64(bytes, bytes)));
+        const uint64_t hash = (low * 0x9E3779B97F4A7C15ull) ^ (high * 0xC2B2AE3D27D4EB4Full) ^ tag.size();
+        short_tag& slot = short_tags_[(hash ^ (hash >> 29)) & (short_cache_size - 1)];
+        const __m128i known = _mm_load_si128(reinterpret_cast<const __m128i*>(slot.bytes));
+        if (slot.tag != nullptr && slot.size == tag.size() && _mm_movemask_epi8(_mm_cmpeq_epi8(bytes, known)) == 0xFFFF)
+            return slot.tag;
+        const std::string* result = find_or_keep(tag);
+        _mm_store_si128(reinterpret_cast<__m128i*>(slot.bytes), bytes);
+        slot.size = tag.size();
+        slot.tag = result;
+        return result;
+    }
+#endif
+
     static constexpr size_t short_cache_size = 256;
 
     struct short_tag {
@@ -352,6 +409,9 @@ private:
     node_arena& arena_;
     std::unordered_map<std::string_view, const std::string*> tags_;
     short_tag short_tags_[short_cache_size];
+    // The tag read after each tag the last time (by the address of the earlier tag), and the last tag read.
+    short_tag next_tags_[short_cache_size];
+    const std::string* last_ = nullptr;
 };
 
 // The arena of the reading under way on this thread.
@@ -482,6 +542,9 @@ struct xml_stream::reader {
         xml_stream_detail::reading_arena = arena;
         start = in.good() ? in.tellg() : std::streampos(-1);
         buffered = start != std::streampos(-1) && in.rdbuf() != nullptr;
+        if (buffered)
+            if (auto* const text = dynamic_cast<std::stringbuf*>(in.rdbuf()))
+                borrow(text->view());
     }
     ~reader()
     {
@@ -509,15 +572,20 @@ struct xml_stream::reader {
     size_t first_cache = 0; // first character other than blank and '<' at or after first_from
     size_t first_from = xml_stream_detail::npos;
 
-    // Buffered reading: text in data[0, size), followed by padding zero bytes.
+    // Buffered reading: text in base[0, size), followed by at least padding readable bytes: zero bytes after
+    // the text in data, or, while the text is borrowed from a string stream, the string's own text after a
+    // line break (the scans stop at the first line break, so what lies after it is never taken).
     bool buffered = false;
     std::streampos start;
     std::unique_ptr<char[]> data;
+    const char* base = nullptr;
     size_t size = 0;
     size_t capacity = 0;      // room for text in data, padding not counted
-    size_t next = 0;          // start of the next line in data
-    int64_t dropped = 0;      // bytes consumed and removed from the front of data
+    size_t next = 0;          // start of the next line in base
+    int64_t dropped = 0;      // bytes consumed and removed from the front of base
     bool source_done = false; // the stream's buffer has nothing more
+    std::string_view borrowed_rest; // the string stream's text after the borrowed part (while borrowing)
+    bool borrowing = false;
     // Marks of the 64 bytes from window (window is npos when none are known).
     size_t window = xml_stream_detail::npos;
     xml_stream_detail::line_marks marks;
@@ -565,14 +633,53 @@ struct xml_stream::reader {
         children.resize(first);
     }
 
+    // A string stream's text is read in place rather than copied: all of it up to the last line break that
+    // leaves padding bytes after it; the rest is copied when reached. The stream is moved only at the end, as
+    // for any buffered reading.
+    void borrow(std::string_view whole)
+    {
+        const auto at = static_cast<size_t>(static_cast<std::streamoff>(start));
+        if (at >= whole.size() || whole.size() - at <= padding)
+            return;
+        const std::string_view text = whole.substr(at);
+        const size_t last_break = text.rfind('\n', text.size() - padding - 1);
+        if (last_break == std::string_view::npos)
+            return;
+        base = text.data();
+        size = last_break + 1;
+        borrowed_rest = text.substr(size);
+        borrowing = true;
+    }
+
+    // The borrowed part is consumed (it ends on a line break, so no line is left half taken): the rest of the
+    // string goes into a padded buffer of our own.
+    bool end_borrowing()
+    {
+        borrowing = false;
+        window = xml_stream_detail::npos;
+        marks = {};
+        dropped += static_cast<int64_t>(size);
+        next = 0;
+        size = borrowed_rest.size();
+        capacity = size;
+        data = std::make_unique_for_overwrite<char[]>(size + padding);
+        std::memcpy(data.get(), borrowed_rest.data(), size);
+        std::memset(data.get() + size, 0, padding);
+        base = data.get();
+        source_done = true;
+        return size > 0;
+    }
+
     bool refill()
     {
+        if (borrowing)
+            return end_borrowing();
         if (source_done)
             return false;
         window = xml_stream_detail::npos;
         marks = {};
         if (next > 0) {
-            std::memmove(data.get(), data.get() + next, size - next);
+            std::memmove(data.get(), base + next, size - next);
             size -= next;
             dropped += static_cast<int64_t>(next);
             next = 0;
@@ -583,6 +690,7 @@ struct xml_stream::reader {
             if (size > 0)
                 std::memcpy(bigger.get(), data.get(), size);
             data = std::move(bigger);
+            base = data.get();
             capacity = wanted;
         }
         const std::streamsize got = in.rdbuf()->sgetn(data.get() + size, static_cast<std::streamsize>(chunk_size));
@@ -603,7 +711,7 @@ struct xml_stream::reader {
             if (shift >= 64 || (marks.breaks >> shift) == 0) {
                 // The padding after the text makes 64 bytes readable from any position in it.
                 window = next;
-                marks = xml_stream_detail::mark_64(data.get() + next);
+                marks = xml_stream_detail::mark_64(base + next);
                 shift = 0;
             }
             const uint64_t breaks = marks.breaks >> shift;
@@ -615,8 +723,11 @@ struct xml_stream::reader {
                 line_has_high = ((marks.highs >> shift) & before) != 0;
                 line_bits = true;
                 line_shift = static_cast<unsigned>(shift);
-                taken = std::string_view(data.get() + next, length);
-                line = taken;
+                // Both views made from the same two registers: copying one into the other would read back
+                // as one 16-byte load the two halves just stored, which stalls the processor.
+                const char* const text = base + next;
+                taken = std::string_view(text, length);
+                line = std::string_view(text, length);
                 next += length + 1;
                 good = true;
                 fail = false;
@@ -657,7 +768,7 @@ struct xml_stream::reader {
             while (scanned < size) {
                 if (window == xml_stream_detail::npos || scanned < window || scanned >= window + 64) {
                     window = scanned;
-                    marks = xml_stream_detail::mark_64(data.get() + scanned);
+                    marks = xml_stream_detail::mark_64(base + scanned);
                 }
                 const unsigned shift = static_cast<unsigned>(scanned - window);
                 const uint64_t breaks = marks.breaks >> shift;
@@ -667,7 +778,7 @@ struct xml_stream::reader {
                     seen_lt |= (marks.lts >> shift) & before;
                     seen_high |= (marks.highs >> shift) & before;
                     const size_t end = scanned + length;
-                    line = std::string_view(data.get() + next, end - next);
+                    line = std::string_view(base + next, end - next);
                     next = end + 1;
                     line_has_lt = seen_lt != 0;
                     line_has_high = seen_high != 0;
@@ -686,7 +797,7 @@ struct xml_stream::reader {
                 continue;
             }
             if (next < size) { // the last line, without a line break
-                line = std::string_view(data.get() + next, size - next);
+                line = std::string_view(base + next, size - next);
                 next = size;
                 line_has_lt = seen_lt != 0;
                 line_has_high = seen_high != 0;

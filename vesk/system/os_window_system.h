@@ -44,6 +44,15 @@ public:
     // The displays attached to the desktop, mirrors left out, in enumeration order.
     virtual std::vector<display_mode> attached_displays() = 0;
 
+    // Optional.
+    // Whether a key is held, by virtual-key code; the sided modifier codes (left Alt, right Shift, ...) tell
+    // the two sides apart. The default knows no keys.
+    virtual bool is_key_down(int virtual_key)
+    {
+        (void)virtual_key;
+        return false;
+    }
+
     // The implementation the tools use; null removes it.
     static void install(std::shared_ptr<os_window_system> implementation);
     static std::shared_ptr<os_window_system> installed();

@@ -104,17 +104,12 @@ void panel_wiring::build(monitoring::monitoring_diagram* gpu_diagram, monitoring
     // every panel below ask through the toolkit's "Confirmation Box" whatever made the interface.
     vglui::register_standard_widgets();
     vglui::install_confirmation_presenters();
-    vglui::vglui_interface* ui = vglui::vglui_interface::instance();
 
-    // Logs window and the status bar that opens it.
+    // The Logs window (the status bar that opens it is the menu component's).
     vglui::widget* logs = panel_wiring_window("Logs", logs_window_id);
     logs->set_size(900, 400);
     vesk::log_window::instance()->build_log_window(logs);
     logs->set_visible(false);
-    auto* bar = new vglui::status_bar("", status_bar_id);
-    bar->set_left_text("Ready");
-    bar->set_middle_text(" ");
-    ui->set_status_bar(bar);
 
     vesk::advanced_options_panel::instance()->build_panel(advanced_options_id);
     vesk::undo_stack_panel::instance()->create_window(undo_stack_id);

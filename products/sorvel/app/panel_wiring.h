@@ -1,10 +1,11 @@
 #pragma once
 
-// panel_wiring: the engine's panels that exist so far, built into the UI toolkit once at start-up and fed
-// their events and refreshes by the application:
+// panel_wiring: the engine's panels that exist so far, built into the UI toolkit once at start-up by the menu
+// component (sorvel_vglui_menu, which owns this part) and fed their events and refreshes by the application:
 //
-//   Logs window ........... log_window in the widget "Logs" (120237000); its ids +0..+99; the status bar (316)
-//                           whose double click shows or hides it; refresh_display in the frame's panel step
+//   Logs window ........... log_window in the widget "Logs" (120237000); its ids +0..+99; the status bar (316,
+//                           built with the menu bar) whose double click shows or hides it; refresh_display in
+//                           the frame's panel step
 //   Advanced Options ...... advanced_options_panel (120215000); its ids +0..+499; refresh_panel
 //   Undo Stack ............ undo_stack_panel (120300000)
 //   Profiler .............. a profile publication of the monitoring front end's version 2 repository, its view
@@ -70,7 +71,7 @@ public:
     panel_wiring(const panel_wiring&) = delete;
     panel_wiring& operator=(const panel_wiring&) = delete;
 
-    // Builds every panel above, hidden (the status bar shown), once; a second call does nothing. Makes sure
+    // Builds every panel above, hidden, once; a second call does nothing. Makes sure
     // the standard widgets and the confirmation presenters are registered first. The diagrams are the model's
     // (made by monitoring_diagram::make_gpu_diagram and make_network_activity_diagram); null ones get no window.
     void build(vesk::monitoring::monitoring_diagram* gpu_diagram = nullptr,

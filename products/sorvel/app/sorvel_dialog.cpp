@@ -511,10 +511,10 @@ bool sorvel_dialog::wnd_proc(uint32_t message, vesk::gl::wparam_t wparam, vesk::
     case wm_char:
     case wm_syskeydown:
     case wm_syskeyup:
+        // The controller is the one path of keys into the UI (with the interface lock): the window layer's
+        // own dispatch is not called as well, or a key would arrive twice.
         if (vesk::assert_check(controller_ != nullptr, "sorvel_controller_ != 0", __FILE__, __LINE__, nullptr))
             controller_->handle_key_message(message, wparam);
-        // The window layer's own dispatch hands the key to the UI toolkit (with the input lock).
-        gl_window::wnd_proc(message, wparam, lparam);
         return true;
     case wm_lbuttondown:
     case wm_lbuttondblclk:
@@ -537,8 +537,8 @@ bool sorvel_dialog::wnd_proc(uint32_t message, vesk::gl::wparam_t wparam, vesk::
         int width = 0;
         int height = 0;
         get_position(left, top, width, height);
+        // The one path of the mouse into the UI, as for keys.
         controller_->handle_mouse_message(message, wparam, lparam, width, height, left, top);
-        gl_window::wnd_proc(message, wparam, lparam);
         return true;
     }
     default: return false;

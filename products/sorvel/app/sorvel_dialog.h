@@ -93,7 +93,8 @@ public:
     void set_canvas_view(bool canvas_view) { canvas_view_ = canvas_view; }
     bool get_canvas_view() const { return canvas_view_; }
 
-    // Closing ends the main loop; keys and mouse go to the controller (mouse only with a main view).
+    // Closing ends the main loop; keys and mouse go to the controller alone (mouse only with a main view),
+    // never also to the window layer's default dispatch.
     bool wnd_proc(uint32_t message, vesk::gl::wparam_t wparam, vesk::gl::lparam_t lparam) override;
     // Shows or hides the mouse pointer by where it is over this window.
     void update_cursor();

@@ -29,6 +29,9 @@
 // Names: `ip_id` is a server's name in the project's records (sorvel_data); the time engine's `ip_id` is an
 // address field. The two are never converted into each other.
 
+#include "products/sorvel/app/io_module_registry.h"
+#include "products/sorvel/app/mouse_input.h"
+#include "products/sorvel/app/remote_queries.h"
 #include "products/sorvel/app/sorvel_constants.h"
 #include "products/sorvel/project/project_file.h"
 
@@ -70,6 +73,8 @@ class data;
 class sorvel_data;
 struct sorvel_output;
 class remote_connexion;
+class remote_calibration_exchange;
+class show_layer_query;
 
 // The counters of one network interface, as the network activity reads them.
 struct interface_counters {
@@ -521,6 +526,123 @@ private:
 public:
     // End of the show
 
+    // Project commands, project chooser, display settings and network actions (project_commands.cpp,
+    // project_chooser.cpp, display_settings_actions.cpp, network_actions.cpp)
+    // The "File" menu's commands 130001001 to 130001014. May rewrite s_value (the relayed copy carries the
+    // chosen path) or clear the identifier (nothing is relayed). A relayed load or save takes a path of plain
+    // name components only (no "..", not absolute), resolved under the project folder; anything else is
+    // refused with a warning naming it.
+    void on_file_command(vesk::vglui::event& e, bool local);
+    void open_project_dialog();
+    void save_project_dialog();
+    // The project folder a relayed path is resolved in: the directory manager's project folder, else ".".
+    // Empty (why in `why`) when the path is not a plain relative path.
+    static std::string relayed_project_path(const std::string& path, const std::string& project_folder,
+                                            std::string& why);
+    bool import_show_data_only() const { return import_show_data_only_; }
+    // The project file commands that take a path (130001005, 130001008, 130001011, 130001012) and the
+    // chooser's names and "Apply & Restart" (334, 335, 342, 352, 354): accepted from a cluster host, checked
+    // by their rows.
+    static bool accepts_relayed_project_event(int32_t id);
+    // The chooser's rows 275, 333 to 336, 342, 350 to 355.
+    void on_project_chooser_event(vesk::vglui::event& e, bool local);
+    void open_project_chooser();
+    void build_project_chooser(bool edit_name);
+    void open_new_project_dialog();
+    // Records current_project_ as "CurrentProject" under the product's key, makes its folder (one level) and
+    // restarts through the restart launcher. False when nothing was done (no "ProjectsDir", refused name, the
+    // key store's write failed).
+    bool apply_project_and_restart();
+    // The project name being chosen (the chooser edits current_project_ in place).
+    const std::string& chosen_project() const { return current_project_; }
+    bool apply_on_connected_systems() const { return apply_on_connected_systems_; }
+    // The restart launcher the chooser and the restart use (empty: the one beside the executable); tests
+    // give a program of their own, started as "<launcher> <pid> <program> <arguments...>".
+    void set_restart_launcher(std::string launcher) { restart_launcher_ = std::move(launcher); }
+    // The key store values of the product's key: "ProjectsDir" (empty when missing).
+    std::string projects_dir() const;
+    // Server display settings (8.221) and network and server group actions (8.222).
+    void on_display_settings_event(vesk::vglui::event& e, bool local);
+    void on_network_event(vesk::vglui::event& e, bool local);
+    // The display options the windows read each frame ("GL Sync Outputs" and its companions). gl_threaded,
+    // gsync_time, alt_tab_fix and genlock_no_framelock are the project's (saved with it); the flash is a
+    // debugging switch kept in memory.
+    struct display_options {
+        bool gl_threaded = false;
+        bool gsync_time = false;
+        bool gsync_flash = false;
+        bool alt_tab_fix = true;
+        bool genlock_no_framelock = false;
+    };
+    display_options get_display_options() const;
+    // The Hovrane tool has no window to look for: it runs when a process of this user is named "hovrane"
+    // (/proc/<pid>/comm). It is started from the key store's "InstallDir" under hovrane_key.
+    static constexpr const char* hovrane_key = "Software\\Qel\\software\\Qel Hovrane";
+    static bool is_hovrane_running();
+    // The load test's bounds: one message at most max_flood_mib MiB, at most max_flood_count messages.
+    static constexpr int32_t max_flood_mib = 64;
+    static constexpr int32_t max_flood_count = 1000;
+    int32_t flood_payload_mib() const { return flood_payload_mib_; }
+    int32_t flood_packet_count() const { return flood_packet_count_; }
+    const std::vector<std::string>& group_recipients() const { return group_recipients_; }
+    const std::array<int32_t, 3>& group_ports() const { return group_ports_; }
+    // The outputs copied by "Copy Outputs Config" (its clipboard text; empty when none).
+    const std::string& copied_outputs_text() const { return copied_outputs_text_; }
+
+private:
+    bool gsync_flash_ = false;
+    bool flood_said_ = false;
+    int32_t flood_payload_mib_ = 1;
+    int32_t flood_packet_count_ = 1;
+    std::vector<std::string> group_recipients_;
+    std::array<int32_t, 3> group_ports_{55501, 55502, 55503};
+    std::string copied_outputs_text_;
+    std::string restart_launcher_;
+    uint64_t last_synchronize_ms_ = 0;
+    bool synchronized_once_ = false;
+
+public:
+    // End of project commands, project chooser, display settings and network actions
+
+    // --- I/O modules and mouse data (io_module_registry.cpp, mouse_input.cpp) ----------------------------------
+    // The device modules the frame's I/O step updates in their order (the controller registers them).
+    io_module_registry& io_modules() { return io_modules_; }
+    // The mouse-data dispatch by item block; the owners of the blocks install their handlers in it.
+    mouse_data_dispatch& mouse_dispatch() { return mouse_dispatch_; }
+    // A local mouse record (the controller's mouse-data callback, after its redirections).
+    void on_mouse_data(const vesk::vglui::mouse_data& record);
+
+private:
+    io_module_registry io_modules_;
+    mouse_data_dispatch mouse_dispatch_;
+    bool mouse_dispatch_wired_ = false;
+
+public:
+    // End of I/O modules and mouse data
+
+    // Global menu commands (global_menu_commands.cpp)
+    // The identifiers 130,000,000 to 130,999,999: the menu bar's entries and the "Global" shortcuts. Window
+    // toggles, view commands, the canvas view, workspaces and help, by sub-range (one block of 500 per
+    // menu); the File block is the project commands'. The menu's check marks are set after each one.
+    void on_menu_command(vesk::vglui::event& value, bool local);
+    // The menu component the commands tick (the controller's, set at its start-up); null: no check marks.
+    void set_menu(class sorvel_vglui_menu* menu) { menu_ = menu; }
+    class sorvel_vglui_menu* get_menu() const { return menu_; }
+    // The address "Online Documentation" opens in the desktop's browser (xdg-open): the one given here, else
+    // the key store value below under the product's key (a setting of the deployment, none by default); with
+    // neither the entry only says so in the log.
+    static constexpr const char* documentation_value = "OnlineDocumentation";
+    void set_documentation_address(std::string address) { documentation_address_ = std::move(address); }
+    const std::string& documentation_address() const { return documentation_address_; }
+
+private:
+    void open_documentation();
+    class sorvel_vglui_menu* menu_ = nullptr;
+    std::string documentation_address_;
+
+public:
+    // End of global menu commands
+
 private:
     void complete_construction();
     void setup_media_system();
@@ -628,6 +750,21 @@ private:
     double activity_last_ = 0.0;
 
     std::map<int32_t, media_icon> media_icons_;
+
+    // Remote replies and the calibration exchange (remote_information.cpp, remote_calibration_exchange.cpp)
+public:
+    // What the remote replies read besides the project data; the scene, DMX and cue owners install theirs.
+    remote_queries& remote_query_providers() { return remote_queries_; }
+    // The show's layers for <layer_list>: the show's owner hands it the show's sequences.
+    show_layer_query& remote_layer_source() { return *remote_layers_; }
+    remote_calibration_exchange& remote_calibration() { return *remote_calibration_; }
+
+private:
+    // Registers the handlers of the remote replies and calibration requests on the remote connection.
+    void setup_remote_replies();
+    remote_queries remote_queries_;
+    std::unique_ptr<show_layer_query> remote_layers_;
+    std::unique_ptr<remote_calibration_exchange> remote_calibration_;
 };
 
 // Shows or hides the program's console window. There is none to hide on this platform: the first call says

@@ -4,6 +4,8 @@
 #include "products/sorvel/app/show_wiring.h"
 #include "products/sorvel/app/sorvel_model.h"
 
+#include "products/sorvel/app/remote_calibration_exchange.h"
+#include "products/sorvel/app/remote_information.h"
 #include "products/sorvel/project/data.h"
 #include "products/sorvel/remote/remote_connexion.h"
 
@@ -133,6 +135,7 @@ void sorvel_model::complete_construction()
     // 6. The remote connection: requests go on to the other servers, events to the model's handler.
     remote_connexion_->set_cluster_sender([this](const std::string& text) { network_communication_->send(text); });
     remote_connexion_->set_event_callback([this](vesk::vglui::event& e) { on_event(e); });
+    setup_remote_replies();
 
     // 7. The media system.
     setup_media_system();

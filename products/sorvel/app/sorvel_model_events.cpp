@@ -278,9 +278,12 @@ std::string sorvel_model::event_refusal(const vglui::event& value, const event_s
         !(network_communication_ && network_communication_->is_trusted_peer(source.address)))
         return "it came from " + source.address + ", which is neither this computer nor a known host of the cluster";
     const int32_t id = raised ? value.id - relay_offset : value.id;
-    if (is_os_level_event(id))
+    // Another server's project commands and project choice: their rows take plain names under this server's
+    // project folders only.
+    const bool relayed_project_event = source.origin == event_origin::relayed && accepts_relayed_project_event(id);
+    if (is_os_level_event(id) && !relayed_project_event)
         return "identifier " + std::to_string(id) + " runs a command or a program on this computer";
-    if (is_path_event(id))
+    if (is_path_event(id) && !relayed_project_event)
         return "identifier " + std::to_string(id) + " chooses a file or folder on this computer";
     for (const std::string* text : {&value.string_id, &value.caller_string_id, &value.s_value, &value.s_data})
         if (names_outside_path(*text))
@@ -439,7 +442,7 @@ bool sorvel_model::route_event(vglui::event& value, bool local)
         return true;
     }
     if (id >= 130000000 && id <= 130999999) {
-        unbuilt_handler("global menu commands", value);
+        on_menu_command(value, local);
         return true;
     }
     if (id >= panel_wiring::advanced_options_id &&
@@ -663,15 +666,15 @@ void sorvel_model::apply_own_event(vglui::event& value, bool local)
     default: break;
     }
     if (sme::is_project_chooser_id(value.id)) {
-        unbuilt_handler("project chooser", value);
+        on_project_chooser_event(value, local);
         return;
     }
     if (sme::is_display_settings_id(value.id)) {
-        unbuilt_handler("server display settings", value);
+        on_display_settings_event(value, local);
         return;
     }
     if (sme::is_network_settings_id(value.id)) {
-        unbuilt_handler("network settings and server groups", value);
+        on_network_event(value, local);
         return;
     }
     if (sme::is_show_settings_id(value.id)) {
@@ -750,9 +753,10 @@ void sorvel_model::restart_program()
     // the program again with the same arguments; this process leaves through the normal shutdown.
     char program[4096] = {};
     const ssize_t length = ::readlink("/proc/self/exe", program, sizeof(program) - 1);
-    if (length <= 0 || vesk::system::system_tools::spawn_restart_launcher(
-                           vesk::system::system_tools::default_restart_launcher(), ::getpid(),
-                           std::string(program, size_t(length)), vesk::system::system_tools::own_arguments()) < 0) {
+    if (length <= 0 ||
+        vesk::system::system_tools::spawn_restart_launcher(
+            restart_launcher_.empty() ? vesk::system::system_tools::default_restart_launcher() : restart_launcher_,
+            ::getpid(), std::string(program, size_t(length)), vesk::system::system_tools::own_arguments()) < 0) {
         vesk::log_error << vesk::log_module(sme::module)
                         << "The restart launcher could not be started; the program keeps running. Quit and start it "
                            "again by hand."

@@ -381,7 +381,7 @@ void sorvel_model::update_mappings()
 // 19.
 void sorvel_model::update_io_modules()
 {
-    // (The I/O manager updates every device module, once the device framework exists.)
+    io_modules_.update();
 }
 
 // 20.
@@ -480,8 +480,9 @@ void sorvel_model::update_media_tasks()
 
 void sorvel_model::post_update()
 {
-    // (The mapping manager's per-frame inputs are cleared, then the I/O modules' and the scene graph's
-    // post-frame updates run, once they exist.)
+    // (The mapping manager's per-frame inputs are cleared first once it exists.)
+    io_modules_.post_update();
+    // (The scene graph's post-frame update follows once it exists.)
 }
 
 void sorvel_model::update_profiler_view()

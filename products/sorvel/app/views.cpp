@@ -97,8 +97,13 @@ dialog_frame_state views::frame_state()
     dialog_frame_state state;
     if (sorvel_model_ == nullptr)
         return state;
-    // The model's GL sync options ("GL Sync Outputs", time sync, flash, Alt-Tab fix) and its time engine join
-    // here once the model's sync settings hold them; until then every window draws on the main thread.
+    // The model's GL sync options; the show clock that counts the swap group's frames joins once the model
+    // holds one.
+    const sorvel_model::display_options options = sorvel_model_->get_display_options();
+    state.gl_threaded = options.gl_threaded;
+    state.alt_tab_fix = options.alt_tab_fix;
+    state.gsync_time = options.gsync_time;
+    state.gsync_flash = options.gsync_flash;
     state.interface_lock_mode = sorvel_model_->interface_lock_mode();
     const sorvel_data& data = sorvel_model_->local_data();
     state.canvas_beside_outputs = !data.auto_window_creation && data.ui_options.draw_canvas_view;

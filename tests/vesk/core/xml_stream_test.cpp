@@ -1,9 +1,11 @@
 #include "vesk/core/log_manager.h"
 #include "vesk/core/string_utils.h"
 #include "vesk/core/xml_stream.h"
+#include "tests/support/test_support.h"
 
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <limits>
 #include <memory>
 #include <sstream>
@@ -257,11 +259,15 @@ std::string describe(const xml_stream& node)
     return out + "]";
 }
 
-// The same text read through a stream with positions (taken in chunks, most lines decided from marks of
-// 64 bytes at a time, common elements without recursion) and through one without (line by line, every line
-// by the general steps) gives the same tree and leaves the stream at the same place.
+// The same text read through a string stream (read in place up to the last line break that leaves 64 bytes
+// after it, the rest copied), a two-way string stream the text was written into, a file stream (taken in
+// chunks; most lines decided from marks of 64 bytes at a time, common elements without recursion) and a
+// stream without positions (line by line, every line by the general steps) gives the same tree and leaves the
+// stream at the same place.
 TEST(xml_stream, chunked_and_line_by_line_readings_agree)
 {
+    const test::temp_dir folder;
+    const std::string file = folder.file("text.xml");
     const std::string pieces[] = {
         "<a>",
         "</a>",
@@ -321,18 +327,32 @@ TEST(xml_stream, chunked_and_line_by_line_readings_agree)
                         std::to_string(next() % 7) + ">\n";
             text += "</doc>\nend\n";
         }
+        test::write_file(file, text);
         for (const bool embedded : {false, true}) {
-            std::istringstream seekable(text);
+            // Some readings start inside the stream, after a word already taken from it.
+            const bool after_word = round % 3 == 1;
+            std::istringstream in_place((after_word ? "word\n" : "") + text);
+            std::stringstream written;
+            written << (after_word ? "word\n" : "") << text;
+            std::ifstream chunks(file);
             unseekable_buffer buffer(text);
             std::istream unseekable(&buffer);
-            const auto chunked = xml_stream::create(seekable, embedded);
+            std::string word;
+            if (after_word) {
+                in_place >> word;
+                written >> word;
+            }
             const auto by_line = xml_stream::create(unseekable, embedded);
-            ASSERT_EQ(describe(*chunked), describe(*by_line)) << "round " << round << " text:\n" << text;
-            std::string rest_chunked;
             std::string rest_by_line;
-            std::getline(seekable, rest_chunked, '\0');
             std::getline(unseekable, rest_by_line, '\0');
-            ASSERT_EQ(rest_chunked, rest_by_line) << "round " << round;
+            for (std::istream* in : {static_cast<std::istream*>(&in_place), static_cast<std::istream*>(&written),
+                                     static_cast<std::istream*>(&chunks)}) {
+                const auto read = xml_stream::create(*in, embedded);
+                ASSERT_EQ(describe(*read), describe(*by_line)) << "round " << round << " text:\n" << text;
+                std::string rest;
+                std::getline(*in, rest, '\0');
+                ASSERT_EQ(rest, rest_by_line) << "round " << round;
+            }
         }
     }
 }

@@ -73,6 +73,8 @@ public:
         return state;
     }
 
+    bool is_key_down(int virtual_key) override { return gl::is_key_down(virtual_key); }
+
     void set_key_modifiers(bool ctrl, bool shift, bool alt) override
     {
         set_key_down(vk_control, ctrl);

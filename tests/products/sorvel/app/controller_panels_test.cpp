@@ -185,8 +185,8 @@ TEST_F(controller_panels_test, the_ui_layout_file_round_trips_and_a_missing_one_
 
 TEST_F(controller_panels_test, the_interface_lock_keys_lock_sleep_and_unlock)
 {
-    vesk::system::key_modifiers_state held;
-    ui_->set_key_modifiers_reader([&] { return held; });
+    lock_keys_state held;
+    controller_.set_lock_keys_reader([&] { return held; });
     const int32_t f12 = vesk::gl::vk_f1 + 11;
     struct step {
         bool all_held;
@@ -208,7 +208,7 @@ TEST_F(controller_panels_test, the_interface_lock_keys_lock_sleep_and_unlock)
         {true, vesk::gl::vk_f11, 0},
     };
     for (size_t i = 0; i < steps.size(); ++i) {
-        held.ctrl = held.alt = held.shift = steps[i].all_held;
+        held.ctrl = held.left_alt = held.left_shift = steps[i].all_held;
         controller_.handle_key_message(vesk::gl::wm_keydown, static_cast<vesk::gl::wparam_t>(steps[i].key));
         EXPECT_EQ(model_->interface_lock_mode(), steps[i].lock_after) << "step " << i;
     }

@@ -104,7 +104,10 @@ TEST(events_router, origins_against_kinds_of_event)
             if (s.raise)
                 value.id += relay;
             const bool ordinary = std::string(k.name) == "ordinary";
-            const bool expected = ordinary ? s.ordinary_accepted : s.others_accepted;
+            // A cluster host's project choice reaches the chooser's rows, which take one folder name only.
+            const bool project_choice =
+                std::string(k.name) == "project chooser path" && s.source.origin == origin::relayed;
+            const bool expected = ordinary || project_choice ? s.ordinary_accepted : s.others_accepted;
             EXPECT_EQ(model.event_refusal(value, s.source).empty(), expected) << s.name << " / " << k.name;
         }
     }

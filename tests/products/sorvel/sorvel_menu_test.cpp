@@ -1,0 +1,267 @@
+// The real server's menu bar driven with the mouse on a private X display (xdotool), its effects read from
+// outside (ImageMagick's import and compare): an entry chosen from a drop-down raises its command and shows
+// its window, the entry's check mark follows, and choosing it again while the window is in front hides it.
+//
+// Positions: the menu bar's titles are 120 pixels wide from the window's left edge and 18 high; the entries
+// of a drop-down are 18 pixels apart below it (the toolkit's sizes with the project's fonts).
+#include "tests/support/test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <csignal>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace vesk {
+namespace sorvel_menu_test_detail {
+
+namespace fs = std::filesystem;
+
+// The X display of this test alone: Xvfb picks a free display number and writes it to a pipe.
+class menu_display {
+public:
+    menu_display()
+    {
+        int ends[2] = {-1, -1};
+        if (::pipe(ends) != 0)
+            return;
+        pid_ = ::fork();
+        if (pid_ == 0) {
+            ::close(ends[0]);
+            const int devnull = ::open("/dev/null", O_WRONLY);
+            ::dup2(devnull, 1);
+            ::dup2(devnull, 2);
+            const std::string fd = std::to_string(ends[1]);
+            ::execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1920x1080x24", "-nolisten", "tcp",
+                     static_cast<char*>(nullptr));
+            ::_exit(127);
+        }
+        ::close(ends[1]);
+        std::string number;
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (pid_ > 0 && number.find('\n') == std::string::npos && std::chrono::steady_clock::now() < end) {
+            pollfd watched{ends[0], POLLIN, 0};
+            if (::poll(&watched, 1, 200) <= 0)
+                continue;
+            char buffer[16];
+            const ssize_t got = ::read(ends[0], buffer, sizeof buffer);
+            if (got <= 0)
+                break;
+            number.append(buffer, static_cast<size_t>(got));
+        }
+        ::close(ends[0]);
+        if (number.find('\n') != std::string::npos)
+            name_ = ":" + number.substr(0, number.find('\n'));
+    }
+    ~menu_display()
+    {
+        if (pid_ > 0) {
+            ::kill(pid_, SIGTERM);
+            ::waitpid(pid_, nullptr, 0);
+        }
+    }
+    menu_display(const menu_display&) = delete;
+    menu_display& operator=(const menu_display&) = delete;
+    const std::string& name() const { return name_; }
+
+private:
+    pid_t pid_ = -1;
+    std::string name_;
+};
+
+int free_port()
+{
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    int port = -1;
+    if (::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
+        ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) == 0)
+        port = ntohs(address.sin_port);
+    ::close(fd);
+    return port;
+}
+
+class sorvel_menu : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        VESK_REQUIRE_TOOL(test::missing_program("Xvfb", "xvfb"));
+        VESK_REQUIRE_TOOL(test::missing_program("xdotool", "xdotool"));
+        VESK_REQUIRE_TOOL(test::missing_program("import", "imagemagick"));
+        display_ = std::make_unique<menu_display>();
+        ASSERT_FALSE(display_->name().empty()) << "Xvfb did not start";
+        fs::create_directory(dir_.file("run"));
+        fs::permissions(dir_.file("run"), fs::perms::owner_all);
+        fs::create_directories(dir_.file("config_home") + "/vesk");
+        std::string keys =
+            "<registry>\n  <key root=\"HKEY_LOCAL_MACHINE\" name=\"Software\\Qel\\software\\sorvel\\Ports\">\n";
+        for (const char* name : {"cluster_udp_port", "tcp_port", "udp_port", "first_tcp_port", "show_control_port",
+                                 "hovrane_port", "hovrane_reply_port", "log_port", "remote_port", "network_log_port"})
+            keys += "    <value name=\"" + std::string(name) + "\" type=\"dword\">" + std::to_string(free_port()) +
+                    "</value>\n";
+        keys += "  </key>\n</registry>\n";
+        test::write_file(dir_.file("config_home") + "/vesk/registry.xml", keys);
+        start();
+    }
+    void TearDown() override
+    {
+        if (pid_ > 0) {
+            ::kill(pid_, SIGTERM);
+            const bool ended = test::wait_until([this] { return ::waitpid(pid_, nullptr, WNOHANG) == pid_; },
+                                                std::chrono::seconds(60), std::chrono::milliseconds(50));
+            if (!ended) {
+                ::kill(pid_, SIGKILL);
+                ::waitpid(pid_, nullptr, 0);
+            }
+        }
+    }
+
+    void start()
+    {
+        std::vector<std::string> args{SORVEL_BINARY, "-project", project().string()};
+        std::vector<std::string> env{"XDG_RUNTIME_DIR=" + dir_.file("run"), "HOME=" + dir_.path().string(),
+                                     "XDG_CONFIG_HOME=" + dir_.file("config_home"), "DISPLAY=" + display_->name()};
+        for (char** e = environ; *e != nullptr; ++e) {
+            const std::string entry = *e;
+            const std::string name = entry.substr(0, entry.find('=') + 1);
+            if (name != "XDG_RUNTIME_DIR=" && name != "HOME=" && name != "XDG_CONFIG_HOME=" && name != "DISPLAY=")
+                env.push_back(entry);
+        }
+        std::vector<char*> argv, envp;
+        for (auto& a : args)
+            argv.push_back(a.data());
+        argv.push_back(nullptr);
+        for (auto& e : env)
+            envp.push_back(e.data());
+        envp.push_back(nullptr);
+        const std::string output = dir_.file("server.out");
+        pid_ = ::fork();
+        if (pid_ == 0) {
+            const int out = ::open(output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            ::dup2(out, 1);
+            ::dup2(out, 2);
+            ::execve(argv[0], argv.data(), envp.data());
+            ::_exit(127);
+        }
+    }
+
+    fs::path project() const { return dir_.path() / "show"; }
+    std::string logs() const
+    {
+        std::string text;
+        std::error_code ec;
+        for (const auto& entry : fs::directory_iterator(project() / "logs", ec))
+            text += test::read_file(entry.path().string());
+        return text;
+    }
+    bool wait_running()
+    {
+        return test::wait_until(
+            [this] {
+                return logs().find(" : Sorvel is running in the project folder ") != std::string::npos ||
+                       ::waitpid(pid_, nullptr, WNOHANG) == pid_;
+            },
+            std::chrono::seconds(90), std::chrono::milliseconds(100));
+    }
+
+    std::string x(const std::string& command) const
+    {
+        return test::command_output("DISPLAY=" + display_->name() + " " + command + " 2>&1");
+    }
+    // Lets a few frames draw what the last input changed.
+    static void settle() { std::this_thread::sleep_for(std::chrono::milliseconds(1000)); }
+    // The screen's rectangle as a PNG file of the test's folder.
+    std::string shot(const std::string& name, int width, int height, int left, int top) const
+    {
+        const std::string path = dir_.file(name + ".png");
+        x("import -window root -crop " + std::to_string(width) + "x" + std::to_string(height) + "+" +
+          std::to_string(left) + "+" + std::to_string(top) + " +repage " + path);
+        return path;
+    }
+    // How many pixels of two pictures differ by more than a fifth of the colour range (the drop-downs are
+    // drawn a little translucent over windows whose content moves).
+    long differing(const std::string& a, const std::string& b) const
+    {
+        const std::string counted = test::command_output("compare -fuzz 20% -metric AE " + a + " " + b + " null: 2>&1");
+        try {
+            return std::stol(counted);
+        } catch (const std::exception&) {
+            ADD_FAILURE() << "compare said: " << counted;
+            return -1;
+        }
+    }
+
+    test::temp_dir dir_;
+    std::unique_ptr<menu_display> display_;
+    pid_t pid_ = -1;
+};
+
+// "System" is the second title; "Network Monitor" its sixth entry. The window opens at (40, 40), over the
+// Logs window's title bar.
+constexpr int system_title_x = 182;
+constexpr int title_y = 9;
+constexpr int network_monitor_y = 118;
+
+TEST_F(sorvel_menu, an_entry_shows_its_window_ticks_it_and_hides_it_when_in_front)
+{
+    ASSERT_TRUE(wait_running()) << test::read_file(dir_.file("server.out"));
+    ASSERT_FALSE(x("xdotool search --name '^Sorvel$'").empty());
+    settle();
+    settle();
+    const auto title_bar = [this](const std::string& name) { return shot(name, 140, 16, 40, 40); };
+    const auto entry_row = [this](const std::string& name) { return shot(name, 118, 16, 123, network_monitor_y - 8); };
+    const std::string press_system =
+        "xdotool mousemove " + std::to_string(system_title_x) + " " + std::to_string(title_y) + " mousedown 1";
+    const std::string release_on_entry = "xdotool mousemove " + std::to_string(system_title_x) + " 60 sleep 0.2 " +
+                                         "mousemove " + std::to_string(system_title_x + 1) + " " +
+                                         std::to_string(network_monitor_y) + " sleep 0.2 mouseup 1 " +
+                                         "sleep 0.2 mousemove 1500 900";
+
+    const std::string closed = title_bar("closed");
+    x(press_system);
+    settle();
+    const std::string unticked = entry_row("unticked");
+    x(release_on_entry);
+    settle();
+    // The window came up.
+    const std::string opened = title_bar("opened");
+    EXPECT_GT(differing(closed, opened), 50);
+
+    // Its entry is ticked now; chosen again (the window is in front) it hides the window.
+    x(press_system);
+    settle();
+    const std::string ticked = entry_row("ticked");
+    EXPECT_GT(differing(unticked, ticked), 100);
+    x(release_on_entry);
+    settle();
+    const std::string closed_again = title_bar("closed_again");
+    EXPECT_GT(differing(opened, closed_again), 50);
+    x(press_system);
+    settle();
+    EXPECT_LT(differing(unticked, entry_row("unticked_again")), 20);
+    // Hidden, the entry shows it again (the Logs window behind has lost the focus meanwhile, so the window
+    // is compared with itself).
+    x(release_on_entry);
+    settle();
+    EXPECT_LT(differing(opened, title_bar("opened_again")), 20);
+}
+
+} // namespace sorvel_menu_test_detail
+} // namespace vesk
