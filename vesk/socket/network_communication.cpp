@@ -852,14 +852,14 @@ void network_communication::watch_datagrams()
     while (datagram_watch_running_.load()) {
         const unsigned rearm = datagram_rearm_.exchange(0);
         if (rearm != 0) {
+            // Under the UDP lock, which every read of these sockets holds: a read may bind a socket anew
+            // (closing its old handle), and a handle must not be closed while it is put into the set.
+            annotated_lock lock(udp_mutex_);
             std::map<unsigned, platform::socket_handle> current;
-            {
-                annotated_lock lock(udp_mutex_);
-                current[channel_cluster] =
-                    cluster_receive_socket_ ? cluster_receive_socket_->get_handle() : platform::invalid_handle;
-                current[channel_show_control] =
-                    show_control_socket_ ? show_control_socket_->get_handle() : platform::invalid_handle;
-            }
+            current[channel_cluster] =
+                cluster_receive_socket_ ? cluster_receive_socket_->get_handle() : platform::invalid_handle;
+            current[channel_show_control] =
+                show_control_socket_ ? show_control_socket_->get_handle() : platform::invalid_handle;
             current[channel_tool] = hovrane_socket_ ? hovrane_socket_->get_handle() : platform::invalid_handle;
             for (const auto& [channel, handle] : current) {
                 if ((rearm & channel) == 0)
@@ -874,15 +874,18 @@ void network_communication::watch_datagrams()
         }
         watched.wait(events, 1000);
         bool arrived = false;
-        for (const auto& event : events) {
-            if (event.key == wake_key) {
-                wake->clear();
-                continue;
-            }
-            const auto found = handles.find(static_cast<unsigned>(event.key));
-            if (found != handles.end() && found->second != platform::invalid_handle) {
-                watched.forget(found->second);
-                arrived = arrived || event.readable;
+        {
+            annotated_lock lock(udp_mutex_);
+            for (const auto& event : events) {
+                if (event.key == wake_key) {
+                    wake->clear();
+                    continue;
+                }
+                const auto found = handles.find(static_cast<unsigned>(event.key));
+                if (found != handles.end() && found->second != platform::invalid_handle) {
+                    watched.forget(found->second);
+                    arrived = arrived || event.readable;
+                }
             }
         }
         if (arrived)

@@ -242,7 +242,9 @@ std::vector<std::string> network_communication::get_hovrane_messages()
 {
     std::vector<std::string> messages;
     try {
-        // The tool runs on this machine: its channel is never open to the network.
+        // The tool runs on this machine: its channel is never open to the network. Read under the UDP lock
+        // as the other datagram sockets are, for the datagram watcher.
+        annotated_lock lock(udp_mutex_);
         read_datagrams(*hovrane_socket_, settings_.hovrane_port, "127.0.0.1",
                        [&](std::string&& data, const std::string&) {
                            queue_datagram(hovrane_datagrams_, std::move(data), hovrane_queue_report_, "tool");
