@@ -38,6 +38,7 @@
 #include "vesk/math/quad.h"
 #include "vesk/socket/network_communication.h"
 #include "vesk/socket/network_communication_settings.h"
+#include "vesk/socket/report_limiter.h"
 
 #include <array>
 #include <cstdint>
@@ -519,6 +520,21 @@ private:
     double activity_last_ = 0.0;
 
     std::map<int32_t, media_icon> media_icons_;
+
+    // Show control and the Hovrane tool (show_control_step.cpp, hovrane_commands.cpp)
+public:
+    // The maintenance word of show control; "" (or a text not of the word's form) turns maintenance off.
+    // Unset, the first step reads it from the key store.
+    void set_maintenance_word(const std::string& word);
+    // The computer-data text that "GET_SYSTEM_STATE" answers with; empty: that command sends nothing.
+    void set_computer_data_writer(std::function<std::string()> writer);
+
+private:
+    void run_show_control_step();
+    void run_hovrane_step();
+    std::optional<std::string> maintenance_word_;
+    std::function<std::string()> computer_data_writer_;
+    vesk::socket::report_limiter show_control_warnings_{10000};
 };
 
 // Shows or hides the program's console window. There is none to hide on this platform: the first call says
