@@ -17,6 +17,8 @@ packages=(
   # application, unzip as a second archive reader, the time zones the clock tests switch to
   imagemagick libmagickcore-6.q16-6-extra ffmpeg python3 python3-tk xvfb iproute2 python3-opencv
   python3-scipy python3-numpy librsvg2-bin xdotool x11-utils unzip tzdata
+  # show control's controllers and the wire: socat and nc speak to the server, tshark reads its replies
+  socat netcat-openbsd tshark
 )
 # The benchmarks' C++ peers, only for scripts/run_benchmarks.sh (the test build does not build the benchmarks).
 if [ "${VESK_SETUP_BENCH:-}" = 1 ]; then packages+=(libopencv-dev liblbfgspp-dev); fi
@@ -30,6 +32,8 @@ if [ ${#missing[@]} -gt 0 ]; then
   sudo_cmd=""
   [ "$(id -u)" -ne 0 ] && sudo_cmd="sudo"
   echo "Installing: ${missing[*]}"
+  # tshark asks whether non-root users may capture; the tests capture as root, so the answer is no.
+  echo "wireshark-common wireshark-common/install-setuid boolean false" | $sudo_cmd debconf-set-selections
   $sudo_cmd apt-get update -qq
   DEBIAN_FRONTEND=noninteractive $sudo_cmd apt-get install -y -qq --no-install-recommends "${missing[@]}"
 fi

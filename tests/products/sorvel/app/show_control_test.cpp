@@ -3,13 +3,16 @@
 // kept out of logs and replies, and the model's step over real loopback sockets.
 
 #include "events_test_support.h"
+#include "model_test_support.h"
 
 #include "products/sorvel/app/show_control.h"
 #include "products/sorvel/app/sorvel_model.h"
 #include "tests/support/test_support.h"
+#include "tests/vesk/socket/network_communication_test_support.h"
 #include "vesk/core/config_singleton.h"
 #include "vesk/core/log_manager.h"
 #include "vesk/gl/ui/vglui/event.h"
+#include "vesk/socket/hovrane_defs.h"
 #include "vesk/system/registry_store.h"
 
 #include <gtest/gtest.h>
@@ -263,6 +266,99 @@ TEST(show_control, maintenance_word_from_the_key_store)
     vesk::system::registry_store::write_string(vesk::system::registry_root::local_machine, key + "\\ShowControl",
                                                maintenance_word_value, word);
     EXPECT_EQ(read_maintenance_word(key), word);
+}
+
+// The model's steps over real loopback sockets: a TCP controller, and the Hovrane tool's datagrams.
+struct show_control_model : ::testing::Test {
+    show_control_model()
+    {
+        settings = model_test::loopback_model_settings();
+        settings.make_monitoring_diagrams = false;
+        settings.cluster.hovrane_reply_port = vesk::socket::cluster_test::free_port(SOCK_DGRAM);
+        model = std::make_unique<sorvel_model>(settings);
+        model->set_maintenance_word("");
+        model->start_network(true);
+    }
+    ~show_control_model() override { vesk::config_singleton::instance()->set_d_show_control(false); }
+    // Frames until the condition holds (bounded); the frames run on this thread, as the main loop's do.
+    bool frames_until(const std::function<bool()>& condition)
+    {
+        return vesk::test::wait_until(
+            [&] {
+                model->timer_update();
+                return condition();
+            },
+            std::chrono::seconds(20), std::chrono::milliseconds(5));
+    }
+    model_test::private_environment keys;
+    sorvel_model_settings settings;
+    std::unique_ptr<sorvel_model> model;
+};
+
+TEST_F(show_control_model, disabled_show_control_takes_nothing_tcp_included_and_keeps_it_for_later)
+{
+    vesk::socket::network_communication& network = model->get_network_communication();
+    ASSERT_TRUE(vesk::test::wait_until([&] { return network.get_show_control_listening_port() > 0; },
+                                       std::chrono::seconds(20), std::chrono::milliseconds(5)));
+    vesk::socket::cluster_test::tcp_peer controller("127.0.0.1", network.get_show_control_listening_port());
+    ASSERT_TRUE(controller.connected());
+
+    vesk::config_singleton::instance()->set_d_show_control(true);
+    const int64_t since = next_log_id();
+    ASSERT_TRUE(controller.send("<sorvel> SET_LAYER 2 </sorvel>\n<sorvel> NOPE </sorvel>\n"));
+    std::string received;
+    for (int frame = 0; frame < 50; ++frame) {
+        model->timer_update();
+        controller.read_for(received, 4);
+    }
+    EXPECT_EQ(received, "");
+    EXPECT_EQ(count_log("SHOW CONTROL : ", since), 0);
+    EXPECT_EQ(count_log("Incorrect message received", since), 0);
+
+    // Enabled again: the lines that waited are answered, the reply before the event reaches the handler.
+    vesk::config_singleton::instance()->set_d_show_control(false);
+    ASSERT_TRUE(frames_until([&] {
+        controller.read_for(received, 1);
+        return received.find("\n") != std::string::npos;
+    }));
+    EXPECT_EQ(received, "<sorvel_response> SET_LAYER 3 </sorvel_response>\n");
+    EXPECT_EQ(count_log("SHOW CONTROL : <sorvel> SET_LAYER 2 </sorvel>", since), 1);
+    EXPECT_EQ(count_log("Incorrect message received : <sorvel> NOPE </sorvel>", since), 1);
+    EXPECT_EQ(model->unbuilt_handler_hits().count("show's controllers"), 1u);
+}
+
+TEST_F(show_control_model, the_hovrane_tool_asks_the_program_name_and_quits_through_the_handler)
+{
+    vesk::socket::network_communication& network = model->get_network_communication();
+    // The tool's socket binds at the frame's first read.
+    ASSERT_TRUE(frames_until([&] { return network.get_hovrane_bound_port() > 0; }));
+    vesk::socket::socket_udp tool(1);
+    const int reply_port = settings.cluster.hovrane_reply_port;
+    tool.bind(reply_port, "127.0.0.1");
+    const auto send = [&](int32_t type) {
+        tool.send_string(vesk::socket::write_hovrane_message(type, "", ""), network.get_hovrane_bound_port(),
+                         "127.0.0.1");
+    };
+
+    send(1);
+    std::string answer;
+    ASSERT_TRUE(frames_until([&] {
+        answer.clear();
+        return tool.receive(answer, reply_port, "", 65536, "127.0.0.1") > 0;
+    }));
+    int32_t type = -1;
+    std::string value;
+    std::string bin;
+    ASSERT_TRUE(vesk::socket::read_hovrane_message(answer, type, value, bin));
+    EXPECT_EQ(type, 2);
+    EXPECT_EQ(value, "test_sorvel_app");
+
+    const int64_t since = next_log_id();
+    send(3);
+    ASSERT_TRUE(frames_until([&] { return count_log("Received invalid Hovrane command : 3", since) == 1; }));
+
+    send(7);
+    ASSERT_TRUE(frames_until([&] { return model->pending_fade_event().id == 242; }));
 }
 
 } // namespace
