@@ -46,15 +46,18 @@ bool read_bin(std::istream& in, const std::string& text, std::string& bin)
     if (!(in >> length))
         return false;
     in.ignore(std::numeric_limits<std::streamsize>::max(), '\n');
+    // At the end of the text (the length's line had no line feed) the position reads as -1: nothing is left.
     const std::streamoff at = in.tellg();
-    const uint64_t left = at < 0 ? 0 : uint64_t(text.size()) - uint64_t(at);
+    const uint64_t start = at < 0 ? uint64_t(text.size()) : uint64_t(at);
+    const uint64_t left = uint64_t(text.size()) - start;
     if (length > left) {
         check(false, "a binary length within the message (\"<bin>\")");
         in.setstate(std::ios::failbit);
         return false;
     }
-    bin.assign(text, size_t(at), size_t(length));
-    in.seekg(std::streamoff(at + std::streamoff(length)));
+    bin.assign(text, size_t(start), size_t(length));
+    if (at >= 0)
+        in.seekg(std::streamoff(start + length));
     std::string word;
     in >> word;
     check(word == "</bin>", "\"</bin>\"");

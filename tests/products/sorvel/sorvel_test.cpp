@@ -30,6 +30,7 @@
 #include <netinet/in.h>
 #include <poll.h>
 #include <sched.h>
+#include <spawn.h>
 #include <sys/mount.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -1082,6 +1083,74 @@ TEST_F(sorvel_server, show_control_answers_every_controller_on_the_wire_and_keep
         if (entry.is_regular_file())
             EXPECT_EQ(test::read_file(entry.path().string()).find(word), std::string::npos) << entry.path();
 }
+
+#ifdef HOVRANE_BINARY
+// The Hovrane tool against the real server: our command-line tool asks for the program name and quits the
+// server; python3 sends a command of an unknown type and a datagram whose binary length claims more than it
+// holds. The tool is started with posix_spawn and an argument list.
+TEST_F(sorvel_server, the_hovrane_tool_reads_the_program_name_and_quits_the_server)
+{
+    std::smatch match;
+    ASSERT_TRUE(std::regex_search(registry_keys_, match, std::regex("\"hovrane_port\" type=\"dword\">(\\d+)<")));
+    const std::string port = match[1];
+    ASSERT_TRUE(std::regex_search(registry_keys_, match, std::regex("\"hovrane_reply_port\" type=\"dword\">(\\d+)<")));
+    const std::string reply_port = match[1];
+    const fs::path project = dir_.path() / "show";
+    server_process server({{"-project", project.string()}, environment(), dir_.file("hovrane")});
+    ASSERT_TRUE(server.started());
+    ASSERT_TRUE(wait_running(server, project)) << server.how_it_ended() << "\n" << server.output() << server.error();
+
+    const auto tool = [&](const std::vector<std::string>& words, std::string& out) {
+        std::vector<std::string> args{HOVRANE_BINARY, "--port",       port,   "--reply-port",
+                                      reply_port,     "--timeout-ms", "20000"};
+        args.insert(args.end(), words.begin(), words.end());
+        std::vector<char*> argv;
+        for (auto& a : args)
+            argv.push_back(a.data());
+        argv.push_back(nullptr);
+        const std::string out_file = dir_.file("hovrane.out");
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, 1, out_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        pid_t pid = -1;
+        const int spawned = ::posix_spawn(&pid, args[0].c_str(), &actions, nullptr, argv.data(), environ);
+        posix_spawn_file_actions_destroy(&actions);
+        int status = -1;
+        if (spawned != 0 || ::waitpid(pid, &status, 0) != pid)
+            return -1;
+        out = test::read_file(out_file);
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    };
+    std::string out;
+    EXPECT_EQ(tool({"name"}, out), 0);
+    EXPECT_EQ(out, "sorvel\n");
+
+    // python3: an unknown type, then a binary length far beyond the datagram; the server goes on answering.
+    const std::string magic = "C7318562-0230-40D6-A61C-B1985D36F382";
+    test::write_file(
+        dir_.file("tool.py"),
+        "import socket, sys\n"
+        "m = '" +
+            magic +
+            "'\n"
+            "s = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)\n"
+            "for body in ['<command>\\n<type>\\n3\\n</type>\\n\\n</command>\\n',\n"
+            "             "
+            "'<command>\\n<bin>\\n18446744073709551615\\nxy\\n</bin>\\n<type>\\n5\\n</type>\\n</command>\\n']:\n"
+            "    s.sendto((m + '\\n<version/> 1 0\\n' + body + m).encode(), ('127.0.0.1', " +
+            port + "))\n");
+    ASSERT_EQ(std::system(("python3 " + dir_.file("tool.py")).c_str()), 0);
+    ASSERT_TRUE(wait_until(
+        [&] { return all_logs(project / "logs").find("Received invalid Hovrane command : 3") != std::string::npos; }));
+    EXPECT_EQ(tool({"name"}, out), 0);
+    EXPECT_EQ(out, "sorvel\n");
+
+    EXPECT_EQ(tool({"quit"}, out), 0);
+    ASSERT_TRUE(server.wait_exit());
+    EXPECT_EQ(server.exit_code(), 0) << server.how_it_ended() << "\n" << server.error();
+    EXPECT_TRUE(fs::is_regular_file(project / "config/default_save.sdx"));
+}
+#endif
 
 } // namespace
 } // namespace vesk

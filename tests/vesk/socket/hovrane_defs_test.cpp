@@ -64,6 +64,8 @@ TEST(hovrane_defs, refuses_what_is_no_message_and_lengths_beyond_the_datagram)
         read_hovrane_message(text, type, value, bin);
         EXPECT_TRUE(bin.empty());
     }
+    // A zero length at the very end of the text (found by the fuzz target: the position then reads as -1).
+    EXPECT_FALSE(read_hovrane_message(std::string(hovrane_magic) + "\n<command>\n<bin>\n0", type, value, bin));
     // Exactly the bytes left is still a binary part.
     const std::string exact = std::string(hovrane_magic) + "\n<command>\n<bin>\n5\nabcde";
     EXPECT_FALSE(read_hovrane_message(exact, type, value, bin));
