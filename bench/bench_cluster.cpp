@@ -6,6 +6,9 @@
 //   polled). Each round trip is timed on its own: the median of a run stands for it, with the 10th and
 //   90th percentiles as its spread;
 // - throughput: batches of 64 messages of 1 KiB, each batch waited for until the receiver has them all.
+// - the same with the receiver as the server's main loop is: a frame every 16.7 ms that takes the messages,
+//   first without the wake (the messages wait for the next frame), then with the cluster's arrival listener
+//   waking it, so that it takes them at once between frames.
 // Reports the ratios (cluster round trip / plain round trip, cluster throughput / plain) from the medians.
 #include "vesk/core/log_manager.h"
 #include "vesk/socket/network_adapter_manager.h"
@@ -26,11 +29,13 @@
 #include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -40,6 +45,8 @@ namespace {
 constexpr size_t round_trip_bytes = 64;
 constexpr size_t batch_messages = 64;
 constexpr size_t throughput_bytes = 1024;
+// The server's frame period at its default 60 frames per second.
+constexpr std::chrono::microseconds frame_period(16667);
 
 int free_port()
 {
@@ -90,6 +97,12 @@ struct cluster_pair {
     std::atomic<bool> echo{true};
     std::thread receiver;
     bool ready = false;
+    // How B's owner takes its messages: at once in a busy loop, once per frame, or per frame and when woken.
+    enum class owner { busy, frame_paced, woken };
+    std::atomic<owner> mode{owner::busy};
+    std::mutex wake_mutex;
+    std::condition_variable wake;
+    bool arrived = false; // under wake_mutex
 
     cluster_pair()
     {
@@ -127,12 +140,30 @@ struct cluster_pair {
                     b->get_incoming_hosts().size() == 1;
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         }
+        b->set_arrival_listener([this] {
+            {
+                std::lock_guard<std::mutex> lock(wake_mutex);
+                arrived = true;
+            }
+            wake.notify_one();
+        });
         // B's frame loop: takes its messages, echoes them or counts them.
         receiver = std::thread([this] {
+            auto next_frame = std::chrono::steady_clock::now();
             while (!stop.load()) {
+                const owner how = mode.load();
+                if (how != owner::busy) {
+                    std::unique_lock<std::mutex> lock(wake_mutex);
+                    wake.wait_until(lock, next_frame, [&] { return stop.load() || (how == owner::woken && arrived); });
+                    arrived = false;
+                    const auto now = std::chrono::steady_clock::now();
+                    if (now >= next_frame)
+                        next_frame = now + frame_period;
+                }
                 const auto messages = b->get_tcp_messages();
                 if (messages.empty()) {
-                    std::this_thread::yield();
+                    if (how == owner::busy)
+                        std::this_thread::yield();
                     continue;
                 }
                 if (echo.load())
@@ -145,8 +176,13 @@ struct cluster_pair {
     }
     ~cluster_pair()
     {
-        stop = true;
+        {
+            std::lock_guard<std::mutex> lock(wake_mutex);
+            stop = true;
+        }
+        wake.notify_one();
         receiver.join();
+        b->set_arrival_listener({});
         b.reset();
         a.reset();
     }
@@ -158,13 +194,14 @@ cluster_pair& pair()
     return instance;
 }
 
-void BM_cluster_round_trip(benchmark::State& state)
+void cluster_round_trip(benchmark::State& state, cluster_pair::owner how)
 {
     cluster_pair& cluster = pair();
     if (!cluster.ready) {
         state.SkipWithError("the two cluster objects did not link");
         return;
     }
+    cluster.mode = how;
     cluster.echo = true;
     const std::string payload(round_trip_bytes, 'r');
     round_trip_times times;
@@ -179,16 +216,33 @@ void BM_cluster_round_trip(benchmark::State& state)
         times.stop();
     }
     times.record(state);
+    cluster.mode = cluster_pair::owner::busy;
     state.SetItemsProcessed(state.iterations());
 }
 
-void BM_cluster_throughput(benchmark::State& state)
+void BM_cluster_round_trip(benchmark::State& state)
+{
+    cluster_round_trip(state, cluster_pair::owner::busy);
+}
+
+void BM_cluster_round_trip_frame_paced(benchmark::State& state)
+{
+    cluster_round_trip(state, cluster_pair::owner::frame_paced);
+}
+
+void BM_cluster_round_trip_woken(benchmark::State& state)
+{
+    cluster_round_trip(state, cluster_pair::owner::woken);
+}
+
+void cluster_throughput(benchmark::State& state, cluster_pair::owner how)
 {
     cluster_pair& cluster = pair();
     if (!cluster.ready) {
         state.SkipWithError("the two cluster objects did not link");
         return;
     }
+    cluster.mode = how;
     cluster.echo = false;
     const std::string payload(throughput_bytes, 't');
     for (auto _ : state) {
@@ -199,8 +253,24 @@ void BM_cluster_throughput(benchmark::State& state)
             std::this_thread::yield();
     }
     cluster.echo = true;
+    cluster.mode = cluster_pair::owner::busy;
     state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * batch_messages));
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * batch_messages * throughput_bytes));
+}
+
+void BM_cluster_throughput(benchmark::State& state)
+{
+    cluster_throughput(state, cluster_pair::owner::busy);
+}
+
+void BM_cluster_throughput_frame_paced(benchmark::State& state)
+{
+    cluster_throughput(state, cluster_pair::owner::frame_paced);
+}
+
+void BM_cluster_throughput_woken(benchmark::State& state)
+{
+    cluster_throughput(state, cluster_pair::owner::woken);
 }
 
 // --- the plain TCP peer ---
@@ -312,6 +382,10 @@ BENCHMARK(BM_plain_tcp_round_trip)->UseRealTime();
 BENCHMARK(BM_cluster_round_trip)->UseRealTime();
 BENCHMARK(BM_plain_tcp_throughput)->UseRealTime();
 BENCHMARK(BM_cluster_throughput)->UseRealTime();
+BENCHMARK(BM_cluster_round_trip_frame_paced)->UseRealTime();
+BENCHMARK(BM_cluster_round_trip_woken)->UseRealTime();
+BENCHMARK(BM_cluster_throughput_frame_paced)->UseRealTime();
+BENCHMARK(BM_cluster_throughput_woken)->UseRealTime();
 
 } // namespace
 
@@ -344,6 +418,18 @@ int main(int argc, char** argv)
                      "p10..p90 cluster " + within("BM_cluster_round_trip") + ", plain " +
                          within("BM_plain_tcp_round_trip"));
     reporter.compare("cluster throughput / plain TCP throughput (1 KiB messages)", "BM_cluster_throughput",
+                     "BM_plain_tcp_throughput", measure::items_rate, ratio_of::ours_over_peer,
+                     bench_support::at_least(0.7));
+    // The owner as the server's main loop: a frame every 16.7 ms, before the wake and with it.
+    reporter.compare("round trip, owner taking per frame (no wake) / plain TCP", "BM_cluster_round_trip_frame_paced",
+                     "BM_plain_tcp_round_trip", measure::counter, ratio_of::ours_over_peer, {}, "rt_median_s",
+                     "p10..p90 " + within("BM_cluster_round_trip_frame_paced"));
+    reporter.compare("round trip, owner woken on arrival / plain TCP", "BM_cluster_round_trip_woken",
+                     "BM_plain_tcp_round_trip", measure::counter, ratio_of::ours_over_peer, {}, "rt_median_s",
+                     "p10..p90 " + within("BM_cluster_round_trip_woken"));
+    reporter.compare("throughput, owner taking per frame (no wake) / plain TCP", "BM_cluster_throughput_frame_paced",
+                     "BM_plain_tcp_throughput", measure::items_rate, ratio_of::ours_over_peer, {});
+    reporter.compare("throughput, owner woken on arrival / plain TCP", "BM_cluster_throughput_woken",
                      "BM_plain_tcp_throughput", measure::items_rate, ratio_of::ours_over_peer,
                      bench_support::at_least(0.7));
     if (vesk::log_manager::exists())

@@ -183,6 +183,11 @@ bool gl_window_manager::wait_messages(int timeout_ms)
     return !quit_posted_.load();
 }
 
+void gl_window_manager::wake_waiting()
+{
+    native::wake_waiting();
+}
+
 void gl_window_manager::post_quit_message(int exit_code)
 {
     auto* windows = instance();

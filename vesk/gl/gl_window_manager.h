@@ -78,6 +78,8 @@ public:
     // The same, after waiting up to timeout_ms for the next event when none is pending (the main loop waits
     // here for its next frame instead of spinning).
     bool wait_messages(int timeout_ms);
+    // Ends the main thread's current or next wait in wait_messages at once; any thread may call it.
+    static void wake_waiting();
     // Asks the message loop to end with this exit code.
     static void post_quit_message(int exit_code);
     bool quit_posted() const { return quit_posted_.load(); }

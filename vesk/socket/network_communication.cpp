@@ -4,6 +4,7 @@
 #include "vesk/core/log_manager.h"
 #include "vesk/core/log_stream.h"
 #include "vesk/core/string_utils.h"
+#include "vesk/socket/linux/socket_platform.h"
 #include "vesk/socket/network_adapter_manager.h"
 #include "vesk/socket/network_config.h"
 #include "vesk/socket/network_log_manager.h"
@@ -137,6 +138,7 @@ network_communication::network_communication(network_communication_settings sett
     show_control_server_->set_idle_timeout_ms(settings_.show_control_idle_timeout_ms);
     show_control_server_->set_max_message_bytes(settings_.max_show_control_line_bytes);
     show_control_server_->set_max_buffered_bytes(settings_.show_control_buffer_bytes);
+    show_control_server_->set_arrival_callback([this] { notify_arrival(); });
 
     log_host_timer_.set_callback([this] { publish_log_hosts(); });
     log_host_timer_.start_timer();
@@ -147,6 +149,7 @@ network_communication::~network_communication()
     const int64_t start_ms = timing::get_time_ms();
     log_info << log_module(network_communication_detail::module) << "Network Communication V3 : shutting down\n"
              << log_end();
+    set_arrival_listener({});
     running_.store(false);
     {
         std::lock_guard<std::mutex> lock(wake_mutex_);
@@ -542,16 +545,33 @@ std::vector<std::string> network_communication::get_tcp_messages()
     route_client_messages();
     std::vector<std::string> taken;
     taken.swap(pending_messages_);
+    pending_senders_.clear();
     return taken;
 }
 
-void network_communication::keep_pending(std::string&& message)
+std::vector<network_communication::peer_message> network_communication::take_peer_messages()
+{
+    std::vector<peer_message> taken;
+    std::lock_guard<std::recursive_mutex> lock(clients_mutex_);
+    route_client_messages();
+    taken.reserve(pending_messages_.size());
+    for (size_t i = 0; i < pending_messages_.size(); ++i)
+        taken.push_back({std::move(pending_messages_[i]), std::move(pending_senders_[i].first),
+                         std::move(pending_senders_[i].second)});
+    pending_messages_.clear();
+    pending_senders_.clear();
+    return taken;
+}
+
+void network_communication::keep_pending(std::string&& message, const std::string& host, const std::string& address)
 {
     pending_messages_.push_back(std::move(message));
+    pending_senders_.emplace_back(host, address);
     if (pending_messages_.size() <= settings_.max_pending_messages)
         return;
     const size_t excess = pending_messages_.size() - settings_.max_pending_messages;
     pending_messages_.erase(pending_messages_.begin(), pending_messages_.begin() + static_cast<std::ptrdiff_t>(excess));
+    pending_senders_.erase(pending_senders_.begin(), pending_senders_.begin() + static_cast<std::ptrdiff_t>(excess));
     unreported_pending_drops_ += excess;
     if (pending_drop_report_.due(now_ms())) {
         pending_drop_report_.take_count();
@@ -674,6 +694,7 @@ void network_communication::update_clients()
         client->set_line_mode(false);
         client->set_max_received(settings_.max_link_received);
         client->set_max_message_bytes(settings_.max_link_message_bytes);
+        client->set_arrival_callback([this] { notify_arrival(); });
         link_clients_[name] = std::move(client);
     }
 }
@@ -723,7 +744,7 @@ void network_communication::route_client_messages()
         const std::string address = resolve_host(name);
         for (std::string& message : messages) {
             if (message.size() < 5) {
-                keep_pending(std::move(message));
+                keep_pending(std::move(message), name, address);
                 continue;
             }
             uint32_t type = 0;
@@ -731,7 +752,7 @@ void network_communication::route_client_messages()
                 type = (type << 8) | static_cast<unsigned char>(message[static_cast<size_t>(i)]);
             const auto handler = handlers_.find(type);
             if (handler == handlers_.end() || !handler->second) {
-                keep_pending(std::move(message));
+                keep_pending(std::move(message), name, address);
                 continue;
             }
             try {
@@ -774,6 +795,98 @@ void network_communication::expire_hosts()
             name_to_address_.erase(address);
         }
         name_to_display_.erase(name);
+    }
+}
+
+// --- waking the owner ---
+
+void network_communication::set_arrival_listener(std::function<void()> listener)
+{
+    const bool wanted = static_cast<bool>(listener);
+    {
+        std::lock_guard<std::mutex> lock(arrival_mutex_);
+        arrival_listener_ = std::move(listener);
+    }
+    if (wanted && !datagram_watch_running_.exchange(true)) {
+        auto wake = std::make_shared<platform::wake_event>();
+        datagram_watch_wake_ = wake;
+        datagram_watcher_ = std::thread([this] { watch_datagrams(); });
+    } else if (!wanted && datagram_watch_running_.exchange(false)) {
+        static_cast<platform::wake_event*>(datagram_watch_wake_.get())->signal();
+        datagram_watcher_.join();
+        datagram_watch_wake_.reset();
+    }
+}
+
+void network_communication::notify_arrival()
+{
+    std::function<void()> listener;
+    {
+        std::lock_guard<std::mutex> lock(arrival_mutex_);
+        listener = arrival_listener_;
+    }
+    if (listener)
+        listener();
+}
+
+void network_communication::rearm_datagram_watch(unsigned channels)
+{
+    datagram_rearm_.fetch_or(channels);
+    if (datagram_watch_running_.load())
+        if (auto* wake = static_cast<platform::wake_event*>(datagram_watch_wake_.get()))
+            wake->signal();
+}
+
+void network_communication::watch_datagrams()
+{
+    // Level-triggered readiness: a socket that woke the owner is left out of the set until the owner has read
+    // it, otherwise the unread datagram would wake again at once, for ever.
+    auto* wake = static_cast<platform::wake_event*>(datagram_watch_wake_.get());
+    platform::readiness_set watched;
+    constexpr uint64_t wake_key = 8;
+    watched.watch(wake->handle(), wake_key, true, false);
+    // By channel bit: the handle watched now (invalid when none).
+    std::map<unsigned, platform::socket_handle> handles;
+    datagram_rearm_.store(channel_all);
+    std::vector<platform::readiness_set::event> events;
+    while (datagram_watch_running_.load()) {
+        const unsigned rearm = datagram_rearm_.exchange(0);
+        if (rearm != 0) {
+            std::map<unsigned, platform::socket_handle> current;
+            {
+                annotated_lock lock(udp_mutex_);
+                current[channel_cluster] =
+                    cluster_receive_socket_ ? cluster_receive_socket_->get_handle() : platform::invalid_handle;
+                current[channel_show_control] =
+                    show_control_socket_ ? show_control_socket_->get_handle() : platform::invalid_handle;
+            }
+            current[channel_tool] = hovrane_socket_ ? hovrane_socket_->get_handle() : platform::invalid_handle;
+            for (const auto& [channel, handle] : current) {
+                if ((rearm & channel) == 0)
+                    continue;
+                const auto old = handles.find(channel);
+                if (old != handles.end() && old->second != platform::invalid_handle)
+                    watched.forget(old->second);
+                handles[channel] = handle;
+                if (handle != platform::invalid_handle)
+                    watched.watch(handle, channel, true, false);
+            }
+        }
+        watched.wait(events, 1000);
+        bool arrived = false;
+        for (const auto& event : events) {
+            if (event.key == wake_key) {
+                wake->clear();
+                continue;
+            }
+            const auto found = handles.find(static_cast<unsigned>(event.key));
+            if (found != handles.end() && found->second != platform::invalid_handle) {
+                watched.forget(found->second);
+                arrived = arrived || event.readable;
+            }
+        }
+        if (arrived)
+            notify_arrival();
     }
 }
 

@@ -22,6 +22,8 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
+#include <utility>
 #include <vector>
 
 namespace vesk {
@@ -150,6 +152,16 @@ public:
     // datagram's sender address (never the address the text claims). While paused what is read and
     // queued is thrown away.
     std::string get_udp_message();
+    // The same, with the address the datagram came from ("" with the text).
+    std::string get_udp_message(std::string& sender);
+    // The state messages of the link clients with who sent them: the configured host the link leads to and
+    // the address it is connected to. take_peer_messages hands the same messages over as get_tcp_messages.
+    struct peer_message {
+        std::string text;
+        std::string host;
+        std::string address;
+    };
+    std::vector<peer_message> take_peer_messages();
     // The show-control lines gathered so far, then the show-control datagrams waiting (at most
     // max_datagrams_per_call), in order of arrival; empty datagrams are skipped.
     std::vector<std::string> get_show_control_messages();
@@ -160,6 +172,13 @@ public:
     // get_udp_message does.
     std::vector<std::string> get_hovrane_messages();
     int send_hovrane_reply(const std::string& text);
+
+    // --- waking the owner ---
+    // Called (on the thread that saw it) whenever something arrived for the owner to take: show-control
+    // lines, state messages from the link clients, datagrams on the cluster, show-control or tool port.
+    // The owner takes them when it likes; a datagram wakes once until the owner has read its socket again.
+    // Empty: nobody is woken (the default). The listener must not block nor call back into this object.
+    void set_arrival_listener(std::function<void()> listener);
 
     // --- the cluster settings file ---
     // Reads the settings file and applies it; when missing, writes the current values as a new file.
@@ -204,7 +223,19 @@ private:
     void expire_hosts();
     void publish_log_hosts();
     void tell_network_log();
-    void keep_pending(std::string&& message);
+    void keep_pending(std::string&& message, const std::string& host = {}, const std::string& address = {});
+    void notify_arrival();
+    // The datagram watcher: waits until one of the datagram sockets can be read, wakes the owner, and
+    // watches that socket again once the owner has read it (rearm_datagram_watch).
+    void watch_datagrams();
+    // Which sockets to watch again: the channel the owner has just read, or all of them (new sockets).
+    enum datagram_channel : unsigned {
+        channel_cluster = 1,
+        channel_show_control = 2,
+        channel_tool = 4,
+        channel_all = 7
+    };
+    void rearm_datagram_watch(unsigned channels);
     void give_up_link_client(std::unique_ptr<tcp_client> client);
     // Whether the host is in the list (state lock held).
     bool is_configured(const std::string& lower_name) VESK_REQUIRES(state_mutex_);
@@ -256,6 +287,8 @@ private:
     std::map<std::string, std::unique_ptr<tcp_client>> link_clients_;
     std::map<uint32_t, message_handler> handlers_;
     std::vector<std::string> pending_messages_;
+    // Beside each pending message: the host and the address it came from ("" for none).
+    std::vector<std::pair<std::string, std::string>> pending_senders_;
 
     // UDP lock (main thread): the three datagram sockets, replaced together. Lock order: before the state lock.
     annotated_mutex udp_mutex_;
@@ -267,6 +300,7 @@ private:
     std::unique_ptr<socket_udp> hovrane_socket_;
     // Datagrams read and not yet handed out (main thread; the cluster queue also under the UDP lock).
     std::deque<std::string> cluster_datagrams_;
+    std::deque<std::string> cluster_datagram_senders_;
     std::deque<std::string> hovrane_datagrams_;
 
     std::atomic<int> udp_port_;
@@ -278,6 +312,14 @@ private:
     std::atomic<bool> thread_launched_{false};
     std::mutex wake_mutex_;
     std::condition_variable wake_;
+
+    // The owner's wake (arrival listener) and the datagram watcher's thread.
+    std::mutex arrival_mutex_;
+    std::function<void()> arrival_listener_;
+    std::shared_ptr<void> datagram_watch_wake_; // platform::wake_event, made with the watcher
+    std::thread datagram_watcher_;
+    std::atomic<bool> datagram_watch_running_{false};
+    std::atomic<unsigned> datagram_rearm_{0};
 
     std::mutex listener_mutex_;
     log_hosts_listener log_hosts_listener_;

@@ -56,6 +56,8 @@ void network_communication::create_udp_sockets_locked()
     cluster_receive_socket_->set_socket_shared(true);
     show_control_socket_ = std::make_unique<socket_udp>(1);
     show_control_socket_->set_socket_shared(true);
+    // The datagram watcher watches the new sockets.
+    rearm_datagram_watch(channel_all);
 }
 
 void network_communication::apply_udp_mode_locked(bool multicast)
@@ -154,6 +156,13 @@ void network_communication::queue_datagram(std::deque<std::string>& queue, std::
 
 std::string network_communication::get_udp_message()
 {
+    std::string sender;
+    return get_udp_message(sender);
+}
+
+std::string network_communication::get_udp_message(std::string& sender_out)
+{
+    sender_out.clear();
     try {
         annotated_lock lock(udp_mutex_);
         sync_udp_mode_locked();
@@ -167,13 +176,23 @@ std::string network_communication::get_udp_message()
                            for (const auto& announcement : cluster_datagram::parse(data))
                                register_host(announcement.name, sender, announcement.name);
                            queue_datagram(cluster_datagrams_, std::move(data), cluster_queue_report_, "cluster");
+                           cluster_datagram_senders_.push_back(sender);
+                           while (cluster_datagram_senders_.size() > cluster_datagrams_.size())
+                               cluster_datagram_senders_.pop_front();
                        });
-        if (paused)
+        rearm_datagram_watch(channel_cluster);
+        if (paused) {
             cluster_datagrams_.clear();
+            cluster_datagram_senders_.clear();
+        }
         if (cluster_datagrams_.empty())
             return {};
         std::string text = std::move(cluster_datagrams_.front());
         cluster_datagrams_.pop_front();
+        if (!cluster_datagram_senders_.empty()) {
+            sender_out = std::move(cluster_datagram_senders_.front());
+            cluster_datagram_senders_.pop_front();
+        }
         return text;
     } catch (const std::exception& error) {
         network_communication_channels_detail::log_exception("get_udp_message", &error);
@@ -190,6 +209,7 @@ std::vector<std::string> network_communication::get_show_control_messages()
         annotated_lock lock(udp_mutex_);
         read_datagrams(*show_control_socket_, show_control_port_.load(), "",
                        [&](std::string&& data, const std::string&) { messages.push_back(std::move(data)); });
+        rearm_datagram_watch(channel_show_control);
     } catch (const std::exception& error) {
         network_communication_channels_detail::log_exception("get_show_control_udp_message", &error);
     } catch (...) {
@@ -227,6 +247,7 @@ std::vector<std::string> network_communication::get_hovrane_messages()
                        [&](std::string&& data, const std::string&) {
                            queue_datagram(hovrane_datagrams_, std::move(data), hovrane_queue_report_, "tool");
                        });
+        rearm_datagram_watch(channel_tool);
         if (hovrane_datagrams_.empty()) {
             messages.emplace_back();
         } else {

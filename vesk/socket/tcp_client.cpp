@@ -382,11 +382,27 @@ void tcp_client::recover_socket()
     }
 }
 
+void tcp_client::set_arrival_callback(std::function<void()> callback)
+{
+    std::lock_guard<std::mutex> lock(state_mutex_);
+    arrival_callback_ = std::move(callback);
+}
+
 void tcp_client::cut_received(const std::string& text)
+{
+    std::function<void()> wake;
+    cut_received_locked(text, wake);
+    if (wake)
+        wake();
+}
+
+void tcp_client::cut_received_locked(const std::string& text, std::function<void()>& wake)
 {
     std::lock_guard<std::mutex> lock(state_mutex_);
     std::vector<std::string> messages;
     splitter_.feed(text, messages);
+    if (!messages.empty())
+        wake = arrival_callback_;
     for (std::string& message : messages)
         received_.push_back(std::move(message));
     uint64_t dropped = 0;

@@ -10,6 +10,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -63,6 +64,9 @@ public:
     void set_max_attempts(int attempts);
     void set_max_outgoing(size_t messages);
     void set_max_received(size_t messages);
+    // Called on the client's thread whenever whole messages were received (the owner is woken to take
+    // them); set before the client runs.
+    void set_arrival_callback(std::function<void()> callback);
     void set_max_message_bytes(size_t bytes);
     // Bounds of one connection attempt and of the pause after a refusal (tests shorten them).
     void set_connect_timeout_ms(int timeout_ms);
@@ -90,6 +94,7 @@ private:
     void turn();
     void recover_socket();
     void cut_received(const std::string& text);
+    void cut_received_locked(const std::string& text, std::function<void()>& wake);
     // Drops the oldest outgoing messages beyond the bound (state lock held).
     void trim_outgoing(const char* reason);
     // Puts messages that could not go out back in front of the backlog and ends the batch in flight
@@ -101,6 +106,7 @@ private:
 
     std::mutex connect_mutex_;
     std::mutex state_mutex_;
+    std::function<void()> arrival_callback_;
     socket_client socket_;
     std::string host_;
     std::string delimiter_;

@@ -645,43 +645,72 @@ bool tcp_server::gathered_full() const
     return messages_.size() >= max_gathered_messages_ || gathered_bytes_ >= max_buffered_bytes_.load();
 }
 
+void tcp_server::set_arrival_callback(std::function<void()> callback)
+{
+    std::lock_guard<std::mutex> lock(arrival_mutex_);
+    arrival_callback_ = std::move(callback);
+}
+
+void tcp_server::call_arrival_callback()
+{
+    std::function<void()> callback;
+    {
+        std::lock_guard<std::mutex> lock(arrival_mutex_);
+        callback = arrival_callback_;
+    }
+    if (callback)
+        callback();
+}
+
 void tcp_server::gather_from(peer_socket& client)
 {
-    std::lock_guard<std::mutex> lock(message_mutex_);
-    // The client is going: everything it cut is kept (held-back messages too), the list's bound trims the
-    // oldest.
-    for (auto taken = client.take_received(); !taken.empty(); taken = client.take_received()) {
-        for (const peer_socket::shared_text& message : taken) {
-            gathered_bytes_ += message->size();
-            messages_.push_back(*message);
+    bool gathered = false;
+    {
+        std::lock_guard<std::mutex> lock(message_mutex_);
+        // The client is going: everything it cut is kept (held-back messages too), the list's bound trims the
+        // oldest.
+        for (auto taken = client.take_received(); !taken.empty(); taken = client.take_received()) {
+            for (const peer_socket::shared_text& message : taken) {
+                gathered_bytes_ += message->size();
+                messages_.push_back(*message);
+                gathered = true;
+            }
         }
+        trim_messages();
     }
-    trim_messages();
+    if (gathered)
+        call_arrival_callback();
 }
 
 void tcp_server::gather_messages()
 {
-    std::lock_guard<std::recursive_mutex> lock(client_mutex_);
-    std::lock_guard<std::mutex> message_lock(message_mutex_);
-    std::vector<uint64_t> keys;
-    keys.swap(gather_keys_);
-    for (uint64_t key : keys) {
-        const auto found = clients_.find(key);
-        if (found == clients_.end())
-            continue;
-        client_entry& entry = found->second;
-        // Only what fits: the rest waits in the client, which stops reading, so the sender waits too.
-        if (!gathered_full()) {
-            const size_t room = max_gathered_messages_ - messages_.size();
-            for (const peer_socket::shared_text& message : entry.peer->take_received(room)) {
-                gathered_bytes_ += message->size();
-                messages_.push_back(*message);
+    bool gathered = false;
+    {
+        std::lock_guard<std::recursive_mutex> lock(client_mutex_);
+        std::lock_guard<std::mutex> message_lock(message_mutex_);
+        std::vector<uint64_t> keys;
+        keys.swap(gather_keys_);
+        for (uint64_t key : keys) {
+            const auto found = clients_.find(key);
+            if (found == clients_.end())
+                continue;
+            client_entry& entry = found->second;
+            // Only what fits: the rest waits in the client, which stops reading, so the sender waits too.
+            if (!gathered_full()) {
+                const size_t room = max_gathered_messages_ - messages_.size();
+                for (const peer_socket::shared_text& message : entry.peer->take_received(room)) {
+                    gathered_bytes_ += message->size();
+                    messages_.push_back(*message);
+                    gathered = true;
+                }
+                entry.to_gather = entry.peer->get_receive_queue_size() > 0;
             }
-            entry.to_gather = entry.peer->get_receive_queue_size() > 0;
+            if (entry.to_gather)
+                gather_keys_.push_back(key);
         }
-        if (entry.to_gather)
-            gather_keys_.push_back(key);
     }
+    if (gathered)
+        call_arrival_callback();
 }
 
 void tcp_server::trim_messages()

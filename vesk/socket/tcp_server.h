@@ -86,6 +86,8 @@ public:
     // 0 or less switches the validity rounds off.
     void set_probe_period(int64_t period_ms);
     void set_max_gathered_messages(size_t n);
+    // Called on the server's thread whenever messages were gathered (the owner is woken to take them).
+    void set_arrival_callback(std::function<void()> callback);
     // The longest wait between two turns when nothing happens (tests lengthen it to show that
     // connections, messages and stops never wait for it).
     void set_idle_wait_ms(int wait_ms);
@@ -172,6 +174,9 @@ private:
     // gather_messages, which take it too.
     std::recursive_mutex client_mutex_;
     std::mutex message_mutex_;
+    std::mutex arrival_mutex_;
+    std::function<void()> arrival_callback_;
+    void call_arrival_callback();
     std::mutex address_mutex_;
 
     // Signalled by the clients (texts queued), by take_messages when it made room, by the setters and by

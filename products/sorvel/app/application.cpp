@@ -153,12 +153,15 @@ bool application::init(const application_options& options)
 void application::start()
 {
     set_console_visible(false);
+    // What arrives from the network wakes the loop, which runs the frame's message steps at once.
+    model_->get_network_communication().set_arrival_listener(wake_main_loop);
     if (vesk::gl::gl_context* context = get_shared_gl_context(); context != nullptr)
         context->make_current();
 }
 
 void application::stop()
 {
+    model_->get_network_communication().set_arrival_listener({});
     set_console_visible(true);
 }
 
@@ -204,6 +207,15 @@ void application::timer_update()
     profiling_between_frames_ = true;
 }
 
+void application::message_update()
+{
+    vesk::gl::gl_context* context = get_shared_gl_context();
+    if (context == nullptr)
+        return;
+    context->make_current();
+    model_->message_update();
+}
+
 void application::timer_update_sync()
 {
     application_begin("timer_update_sync");
@@ -226,6 +238,7 @@ main_loop_client application::loop_client()
     main_loop_client client;
     client.start = [this] { start(); };
     client.frame = [this] { timer_update(); };
+    client.messages = [this] { message_update(); };
     client.stop = [this] { stop(); };
     client.sync = [this] { timer_update_sync(); };
     client.frames_per_second = [this] { return vsync_frames_per_second(); };

@@ -76,6 +76,8 @@ public:
     void stop();
     // One frame.
     void timer_update();
+    // The frame's message steps alone, when the loop was woken by arriving messages between two frames.
+    void message_update();
     // The cluster's time synchronisation, on the 5 ms timer's thread.
     void timer_update_sync();
     // The main loop's view of the application: its frame, its synchronisation and the project's frame rate.

@@ -25,6 +25,7 @@ namespace {
 
 std::atomic<bool> loop_quit_requested{false};
 std::atomic<int> loop_quit_signal{0};
+std::atomic<bool> loop_wake_pending{false};
 
 extern "C" void loop_on_quit_signal(int number)
 {
@@ -64,6 +65,17 @@ void loop_report_frame_exception(const std::string& text)
 }
 
 } // namespace
+
+void wake_main_loop()
+{
+    loop_wake_pending.store(true);
+    vesk::gl::gl_window_manager::wake_waiting();
+}
+
+bool take_main_loop_wake()
+{
+    return loop_wake_pending.exchange(false);
+}
 
 void install_quit_signals()
 {
@@ -138,8 +150,20 @@ int run_main_loop(main_loop_client& client, vesk::timer* main_timer)
         }
         if (quit || quit_requested())
             break;
-        const double now = clock();
+        double now = clock();
         double remaining = milliseconds_until_frame(now, last_frame_start, fps);
+        if (remaining > 0 && take_main_loop_wake() && client.messages) {
+            // Messages arrived during the wait: their steps run now instead of at the next frame.
+            try {
+                client.messages();
+            } catch (const std::exception& error) {
+                loop_report_frame_exception(std::string(loop_frame_exception_text) + " - Exception: " + error.what());
+            } catch (...) {
+                loop_report_frame_exception(std::string(loop_frame_exception_text) + "\n");
+            }
+            now = clock();
+            remaining = milliseconds_until_frame(now, last_frame_start, fps);
+        }
         if (remaining > 0 && accurate && remaining <= 1.0 && !client.clock_ms) {
             loop_sleep_until_ms(now + remaining);
             remaining = 0;
@@ -147,6 +171,8 @@ int run_main_loop(main_loop_client& client, vesk::timer* main_timer)
         if (remaining > 0)
             continue;
         last_frame_start = clock();
+        // The frame runs its message steps itself.
+        take_main_loop_wake();
         try {
             if (client.frame)
                 client.frame();

@@ -14,6 +14,11 @@
 // report_exception (crash_handling.h) with can_continue set: up to the allowed number the loop goes on with
 // the next turn, and the log writer keeps running (the log is flushed so that the text reaches the file).
 //
+// Messages wake the loop: wake_main_loop (any thread; the cluster communication calls it when show-control
+// lines, state messages or datagrams arrive) ends the current wait at once, and the loop then runs the
+// client's message steps before it waits again for the frame. Drawing and everything else of the frame keep
+// their pace; the frame runs its message steps again in their place.
+//
 // SIGINT, SIGTERM and SIGHUP post quit: the handler only sets a flag, which the loop reads at every turn, so
 // the shutdown runs in order on the main thread within one frame period.
 //
@@ -32,6 +37,7 @@ namespace sorvel {
 struct main_loop_client {
     std::function<void()> start;               // before the first turn (the main GL context made current)
     std::function<void()> frame;               // one frame
+    std::function<void()> messages;            // the frame's message steps, run early when the loop is woken
     std::function<void()> stop;                // after the last turn
     std::function<void()> sync;                // the 5 ms timer's callback, on the timer's thread
     std::function<double()> frames_per_second; // the frame rate the loop paces at; below 1 counts as 1
@@ -47,6 +53,11 @@ struct main_loop_client {
 // quit (0 for a signal). main_timer: the 5 ms synchronisation timer (null: none); the loop gives it the
 // client's sync, starts it and stops it (joining its thread) before returning.
 int run_main_loop(main_loop_client& client, vesk::timer* main_timer);
+
+// Ends the main loop's current or next wait and has it run its message steps; any thread.
+void wake_main_loop();
+// Whether a wake came since the last call (the loop's own use; tests read it too).
+bool take_main_loop_wake();
 
 // The turn texts of the exceptions the loop catches.
 inline constexpr const char* loop_dispatch_exception_text = "Main::Unhandled Exception during messages dispatching\n";

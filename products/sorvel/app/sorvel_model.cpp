@@ -193,8 +193,9 @@ bool sorvel_model::load(const std::string& path, bool companions_only)
             data_->settings().local_network_id = id;
             if (id != 0)
                 network_communication_->set_network_id(id);
-            // (The time engine and the structured-light calibration select it too, once they synchronise over
-            // the network.)
+            // The show's time sync selects it too, and the show refreshes whole. (The structured-light
+            // calibration selects it once it exists.)
+            show_project_loaded();
             for (const std::string& name : data_->server_names())
                 network_communication_->add_host(name);
             if (application_)

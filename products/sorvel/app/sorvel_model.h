@@ -59,6 +59,9 @@ class monitoring_diagram;
 namespace media {
 class media_system;
 }
+namespace show {
+class show_interface;
+}
 } // namespace vesk
 
 namespace sorvel {
@@ -412,6 +415,112 @@ private:
 
 public:
     // End of UI events and cluster broadcasts
+
+    // --- Cluster messages, system state and the early message steps (cluster_messages.cpp, system_state.cpp) ---
+    // The frame's message steps, run when arriving messages woke the main loop between two frames, in frame
+    // order: the state messages of the other servers, the show-control step, the Hovrane step. The control
+    // datagram of the cluster stays one per frame (read by the frame's step only); message_update_running()
+    // tells the steps that read datagrams that this is not the frame.
+    void message_update();
+    bool message_update_running() const { return message_update_running_; }
+    // 9.122: the local server's block measured now; the computer-data text without the periodic parts
+    // ("GET_SYSTEM_STATE"); the periodic send (the frame's step 15); a received type 8 or 10 text.
+    void update_system_state();
+    std::string write_computer_data();
+    void send_system_state();
+    void receive_computer_data(const std::string& text);
+    // 9.123: the state messages of the other servers (given with who sent them) and one control text with
+    // its sender's address. Public for their tests.
+    void apply_state_message(const std::string& text, const std::string& host, const std::string& address);
+    void apply_control_text(const std::string& text, const std::string& sender);
+    void receive_server_record(const std::string& text);
+    void receive_mouse_record(const std::string& text);
+    // The settings of the cluster message handling.
+    struct cluster_message_settings {
+        // The ports a server removed from its group returns to (data, time sync, show control).
+        std::array<int32_t, 3> standalone_ports{4997, 4998, 4999};
+        // The largest text a compressed state message may inflate to; a larger one is dropped and logged.
+        size_t max_inflated_bytes = size_t(256) << 20;
+        // A refused message of the same kind is warned about at most once per this period.
+        uint64_t refusal_report_period_ms = 5000;
+    };
+    void set_cluster_message_settings(const cluster_message_settings& settings) { cluster_settings_ = settings; }
+    // The state messages and control texts refused since construction (not from a cluster host).
+    uint64_t refused_cluster_message_count() const { return refused_cluster_message_count_; }
+    // Hooks of subsystems that do not exist yet (the show, the I/O manager, mouse records, the time engine's
+    // synchronisation port); empty: the message is logged once and dropped.
+    struct cluster_message_hooks {
+        std::function<void(const std::string& show_text)> show;
+        std::function<void(const std::string& sequence_text)> sequence;
+        std::function<void(const std::string& configuration)> io_manager;
+        std::function<void(const std::string& mouse_record)> mouse;
+        std::function<void(int32_t port)> time_sync_port;
+    };
+    void set_cluster_message_hooks(cluster_message_hooks hooks) { cluster_hooks_ = std::move(hooks); }
+
+private:
+    void receive_cluster_messages();
+    void announce_name();
+    void apply_state_messages();
+    void apply_control_datagram();
+    bool cluster_sender_refused(const char* what, const std::string& host, const std::string& address);
+    void apply_inflated(int32_t inner_kind, const std::string& text);
+    void apply_relayed_undo_action(std::istream& in);
+    void unbuilt_cluster_message(const char* receiver);
+    std::map<std::string, uint64_t> unbuilt_cluster_messages_;
+    void apply_discovery_request(std::istream& in);
+    void apply_discovery_reply(std::istream& in, const std::string& sender);
+    void apply_removal(std::istream& in, const std::string& sender);
+    bool directory_host(const std::string& sender, std::string* name = nullptr);
+    void apply_ports(const std::string& ports_text);
+    void refresh_server_views(bool group_page);
+    bool message_update_running_ = false;
+    cluster_message_settings cluster_settings_;
+    cluster_message_hooks cluster_hooks_;
+    uint64_t refused_cluster_message_count_ = 0;
+    uint64_t last_refusal_report_ms_ = 0;
+    bool refusal_reported_ = false;
+    uint64_t last_announcement_ms_ = 0;
+    bool announcement_clock_started_ = false;
+    // System state: the processor times of the previous reading, the last summary line.
+    struct cpu_times {
+        uint64_t idle = 0;
+        uint64_t kernel = 0;
+        uint64_t user = 0;
+        bool valid = false;
+    };
+    cpu_times previous_cpu_times_;
+    uint64_t last_state_summary_ms_ = 0;
+    bool state_summary_started_ = false;
+    void count_frame_for_fps();
+    bool disk_bw_started_ = false;
+    uint64_t previous_disk_bytes_ = 0;
+    uint64_t previous_disk_ms_ = 0;
+    uint64_t fps_frames_ = 0;
+    uint64_t fps_last_ms_ = 0;
+    double fps_ = 0.0;
+
+public:
+    // End of cluster messages and system state
+
+    // --- The show (show_wiring.cpp) ------------------------------------------------------------------------
+    // The show the model owns (null only during construction and teardown).
+    vesk::show::show_interface* get_show();
+    // Start of the show's render (the main view's show slot), once per drawn frame.
+    void render_show_start();
+    // After a project was loaded: the time sync's adapter and the show's full refresh.
+    void show_project_loaded();
+
+private:
+    void setup_show();
+    void show_frame_start();
+    bool show_time_sync_receive();
+    bool show_time_sync_send();
+    bool show_time_sync_is_master();
+    std::unique_ptr<class show_wiring> show_wiring_;
+
+public:
+    // End of the show
 
 private:
     void complete_construction();

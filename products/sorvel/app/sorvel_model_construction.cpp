@@ -1,6 +1,7 @@
 // Construction and teardown of the product model, and the second half of its construction
 // (complete_construction): naming the local server, choosing the cluster's adapter, the records of the
 // configured hosts, and the wiring into the components that exist.
+#include "products/sorvel/app/show_wiring.h"
 #include "products/sorvel/app/sorvel_model.h"
 
 #include "products/sorvel/project/data.h"
@@ -75,6 +76,9 @@ sorvel_model::~sorvel_model()
 {
     {
         vesk::scoped_timer timing("~sorvel_model()", settings_.clock);
+        // The show's time sync trusts through the cluster communication, and the show observes the media
+        // system: it goes before both.
+        show_wiring_.reset();
         // The samplers run on the diagrams' own timers: they stop before anything they read goes.
         gpu_diagram_.reset();
         network_diagram_.reset();
@@ -133,8 +137,9 @@ void sorvel_model::complete_construction()
     // 7. The media system.
     setup_media_system();
 
-    // 8. (Show set-up: display roles, capture folder, scene graph and media system, module settings page,
-    //    once the show exists.)
+    // 8. The show with its media system and its network time sync. (Display roles, capture folder, scene graph
+    //    and module settings page once they exist.)
+    setup_show();
     // 9. (The model library loads "<assets>/models" once it exists.)
 
     // 10. The canvas shows the full view.

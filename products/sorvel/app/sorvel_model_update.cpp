@@ -99,6 +99,7 @@ bool sorvel_model::log_repeated_warning(const std::string& text)
 
 void sorvel_model::pre_update()
 {
+    show_frame_start();
     // (The node graphs' updated-in-this-frame flags are cleared here once the graph manager exists: each graph
     // evaluates on demand, at most once a frame.)
 }
@@ -257,7 +258,7 @@ void sorvel_model::update_system_sleep()
 // 9.
 void sorvel_model::receive_system_state()
 {
-    // (The state messages of the other servers are applied here once the cluster message handling exists.)
+    receive_cluster_messages();
 }
 
 // 10.
@@ -338,11 +339,12 @@ void sorvel_model::update_device_hosting()
 // 15.
 void sorvel_model::update_computer_data()
 {
+    count_frame_for_fps();
     const uint64_t now = now_ms();
     if (now - computer_data_timer_ms_ <= sorvel_model_update_detail::computer_data_period_ms)
         return;
     computer_data_timer_ms_ = now;
-    // (This server's computer data are gathered and sent here once the system state messages exist.)
+    send_system_state();
 }
 
 // 16.
@@ -365,8 +367,8 @@ void sorvel_model::update_autosave()
 // 17.
 void sorvel_model::network_update()
 {
-    // (The name announcement once a second arrives with the cluster message handling.)
     remote_connexion_->update();
+    announce_name();
 }
 
 // 18.
@@ -561,19 +563,17 @@ void sorvel_model::timer_update_sync()
 
 void sorvel_model::time_sync_receive()
 {
-    // (The time engine reads the other servers' synchronisation messages, once it synchronises over the
-    // network.)
+    show_time_sync_receive();
 }
 
 void sorvel_model::time_sync_send()
 {
-    // (The time engine sends its synchronisation message, once it synchronises over the network.)
+    show_time_sync_send();
 }
 
 bool sorvel_model::time_sync_heard_own_message()
 {
-    // Until the time engine synchronises over the network, no server is the time source.
-    return false;
+    return show_time_sync_is_master();
 }
 
 bool sorvel_model::is_main_role()

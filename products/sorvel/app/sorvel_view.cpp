@@ -1,5 +1,7 @@
 #include "products/sorvel/app/sorvel_view.h"
 
+#include "products/sorvel/app/sorvel_model.h"
+
 #include "products/sorvel/project/sorvel_data.h"
 #include "vesk/core/assert.h"
 #include "vesk/core/config_singleton.h"
@@ -132,6 +134,8 @@ void sorvel_view::draw_show_canvas(int x, int y, int width, int height)
 
 void sorvel_view::render_show(bool)
 {
+    if (sorvel_model_)
+        sorvel_model_->render_show_start();
     // Slot of the show render: marks the screens this server needs (select_screens_to_render), then renders
     // the current sequence. Nothing until the show lands.
 }

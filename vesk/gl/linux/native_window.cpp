@@ -14,11 +14,13 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstdlib>
 #include <deque>
 #include <map>
 #include <set>
 #include <thread>
+#include <utility>
 
 namespace vesk::gl {
 
@@ -605,6 +607,34 @@ std::vector<window_message> poll_messages()
     return taken;
 }
 
+namespace {
+// The wake of a waiting main thread: wake_waiting may come from any thread while wait_messages waits in the
+// window system (an empty event ends that wait) or, without one, on the condition variable.
+std::mutex& native_wake_mutex()
+{
+    static std::mutex mutex;
+    return mutex;
+}
+std::condition_variable& native_wake_condition()
+{
+    static std::condition_variable condition;
+    return condition;
+}
+bool native_wake_requested = false;  // under native_wake_mutex
+bool native_waiting_in_glfw = false; // under native_wake_mutex
+} // namespace
+
+void wake_waiting()
+{
+    std::lock_guard<std::mutex> lock(native_wake_mutex());
+    native_wake_requested = true;
+    // Only while the main thread waits inside the window system, which is then initialised and stays so
+    // until that wait has ended (it ends the window system itself, never while waiting).
+    if (native_waiting_in_glfw)
+        glfwPostEmptyEvent();
+    native_wake_condition().notify_all();
+}
+
 std::vector<window_message> wait_messages(int timeout_ms)
 {
     {
@@ -616,12 +646,26 @@ std::vector<window_message> wait_messages(int timeout_ms)
     if (timeout_ms > 0) {
         std::lock_guard<std::recursive_mutex> lock(native_mutex());
         if (native_window_detail::state().running) {
-            glfwWaitEventsTimeout(timeout_ms / 1000.0);
+            bool wait = true;
+            {
+                std::lock_guard<std::mutex> wake_lock(native_wake_mutex());
+                wait = !std::exchange(native_wake_requested, false);
+                native_waiting_in_glfw = wait;
+            }
+            if (wait)
+                glfwWaitEventsTimeout(timeout_ms / 1000.0);
+            std::lock_guard<std::mutex> wake_lock(native_wake_mutex());
+            native_waiting_in_glfw = false;
+            native_wake_requested = false;
             waited = true;
         }
     }
-    if (!waited && timeout_ms > 0)
-        std::this_thread::sleep_for(std::chrono::milliseconds(timeout_ms));
+    if (!waited && timeout_ms > 0) {
+        std::unique_lock<std::mutex> lock(native_wake_mutex());
+        native_wake_condition().wait_for(lock, std::chrono::milliseconds(timeout_ms),
+                                         [] { return native_wake_requested; });
+        native_wake_requested = false;
+    }
     return poll_messages();
 }
 

@@ -137,6 +137,8 @@ std::vector<window_message> poll_messages();
 // The same, after waiting up to timeout_ms for the window system's next event when nothing is queued (a
 // plain sleep without a window system).
 std::vector<window_message> wait_messages(int timeout_ms);
+// Ends the current or next wait_messages wait at once (any thread): the window system gets an empty event.
+void wake_waiting();
 void post_message(const window_message& message);
 
 // The window-system extension string ("GLX_ARB_multisample ..."); empty without a window system.
