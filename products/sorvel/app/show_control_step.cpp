@@ -11,11 +11,6 @@ void sorvel_model::set_maintenance_word(const std::string& word)
     maintenance_word_ = is_maintenance_word_form(word) ? word : std::string();
 }
 
-void sorvel_model::set_computer_data_writer(std::function<std::string()> writer)
-{
-    computer_data_writer_ = std::move(writer);
-}
-
 void sorvel_model::run_show_control_step()
 {
     // Disabled show control takes nothing, TCP lines included: they wait in the communication's bounded queue.
@@ -30,7 +25,7 @@ void sorvel_model::run_show_control_step()
     hooks.send_reply = [this](const std::string& text) { network_communication_->send_show_control_reply(text); };
     // Remote: the handler's origin rules hold for a controller as for any other computer.
     hooks.apply = [this](vesk::vglui::event& value) { process_event(value, {event_origin::remote, std::string()}); };
-    hooks.computer_data = computer_data_writer_;
+    hooks.computer_data = [this] { return write_computer_data(); };
     hooks.warnings_limit = &show_control_warnings_;
     for (const std::string& message : messages)
         run_show_control_message(message, *maintenance_word_, hooks);

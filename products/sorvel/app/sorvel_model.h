@@ -635,14 +635,11 @@ public:
     // The maintenance word of show control; "" (or a text not of the word's form) turns maintenance off.
     // Unset, the first step reads it from the key store.
     void set_maintenance_word(const std::string& word);
-    // The computer-data text that "GET_SYSTEM_STATE" answers with; empty: that command sends nothing.
-    void set_computer_data_writer(std::function<std::string()> writer);
 
 private:
     void run_show_control_step();
     void run_hovrane_step();
     std::optional<std::string> maintenance_word_;
-    std::function<std::string()> computer_data_writer_;
     vesk::socket::report_limiter show_control_warnings_{10000};
 };
 

@@ -927,11 +927,10 @@ TEST_F(sorvel_server, folders_are_0755_and_the_log_0644_under_umask_000)
 }
 
 // Show control against the real server in a network namespace of the test's own: python3, socat and nc as
-// controllers (TCP lines and a datagram), tshark on the namespace's loopback reading the reply datagrams on the
-// wire (on the loopback adapter, with "Multicast UDP data" off, they go to 127.0.0.1, where only the server's
-// own socket hears them and skips them as replies). A row per command word and per malformed form; the maintenance word is configured in
+// controllers (TCP lines and a datagram), python3 on the reply group, tshark on the namespace's loopback reading
+// the reply datagrams on the wire. A row per command word and per malformed form; the maintenance word is configured in
 // the key store and never appears in a log or a reply.
-TEST_F(sorvel_server, show_control_answers_every_controller_on_the_wire_and_keeps_the_maintenance_word_to_itself)
+TEST_F(sorvel_server, show_control_answers_controllers_the_group_and_the_wire_and_keeps_the_maintenance_word_to_itself)
 {
     if (::geteuid() != 0)
         GTEST_SKIP() << "needs root for a network namespace";
@@ -941,6 +940,9 @@ TEST_F(sorvel_server, show_control_answers_every_controller_on_the_wire_and_keep
     test::namespace_set nets;
     ASSERT_TRUE(nets.add("sc")) << nets.reason();
     const std::string ns = nets.name("sc");
+    // Multicast on the namespace's loopback, so that the reply group is reached and heard there.
+    ASSERT_TRUE(nets.run("ip -n " + ns + " link set lo multicast on && ip -n " + ns + " route add 224.0.0.0/4 dev lo"))
+        << nets.reason();
 
     std::smatch match;
     ASSERT_TRUE(std::regex_search(registry_keys_, match, std::regex("show_control_port\" type=\"dword\">(\\d+)<")));
@@ -971,6 +973,23 @@ TEST_F(sorvel_server, show_control_answers_every_controller_on_the_wire_and_keep
     std::string line;
     ASSERT_TRUE(wait_until([&] { return send_probe() && wire.read_line(line, 200) && line == hex(probe); }))
         << "tshark never saw the probe";
+
+    // python3 on the reply group.
+    test::write_file(
+        dir_.file("group.py"),
+        "import socket, struct, sys\n"
+        "s = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)\n"
+        "s.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)\n"
+        "s.bind(('236.11.11.8', " +
+            port +
+            "))\n"
+            "s.setsockopt(socket.IPPROTO_IP, socket.IP_ADD_MEMBERSHIP,\n"
+            "             struct.pack('4s4s', socket.inet_aton('236.11.11.8'), socket.inet_aton('127.0.0.1')))\n"
+            "print('ready', flush=True)\n"
+            "while True:\n"
+            "    print(s.recv(65536).decode(errors='replace'), flush=True)\n");
+    test::child_process group(in_ns({"python3", dir_.file("group.py")}));
+    ASSERT_TRUE(group.wait_line("ready", 10000));
 
     const fs::path project = dir_.path() / "show";
     server_process server({{"-project", project.string()}, environment(), dir_.file("sc"), [ns] {
@@ -1052,7 +1071,7 @@ TEST_F(sorvel_server, show_control_answers_every_controller_on_the_wire_and_keep
         nets.run("printf '<sorvel> MEDIA_VOL 0.5 </murane>' | ip netns exec " + ns + " nc -u -w0 127.0.0.1 " + port));
     expected.push_back("<sorvel_response> MEDIA_VOL 50 </sorvel_response>");
 
-    // The wire carries every reply, in order (the probes aside).
+    // The wire and the group carry every reply, in order (the probes aside).
     std::vector<std::string> on_wire;
     const auto is_reply = [&](const std::string& bytes) {
         return bytes != hex(probe) &&
@@ -1066,6 +1085,11 @@ TEST_F(sorvel_server, show_control_answers_every_controller_on_the_wire_and_keep
     for (const std::string& reply : expected)
         expected_hex.push_back(hex(reply));
     EXPECT_EQ(on_wire, expected_hex);
+    std::vector<std::string> heard;
+    while (heard.size() < expected.size() && group.read_line(line, 20000))
+        if (line != probe)
+            heard.push_back(line);
+    EXPECT_EQ(heard, expected);
 
     server.signal(SIGTERM);
     ASSERT_TRUE(server.wait_exit());
