@@ -131,7 +131,7 @@ struct show_server {
             port = model->get_network_communication().get_show_control_listening_port();
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
         }
-        loop = std::thread([this] {
+        loop = std::thread([this, woken] {
             sorvel::main_loop_client client;
             client.frame = [this] { model->timer_update(); };
             client.frames_per_second = [] { return 60.0; };
