@@ -17,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -359,6 +360,42 @@ TEST_F(show_control_model, the_hovrane_tool_asks_the_program_name_and_quits_thro
 
     send(7);
     ASSERT_TRUE(frames_until([&] { return model->pending_fade_event().id == 242; }));
+}
+
+TEST_F(show_control_model, maintenance_reboot_and_shutdown_never_run_from_a_controller)
+{
+    // Even where this computer allows its system commands, a controller's maintenance command is a remote
+    // event: reboot, shutdown and restart are refused by the handler's origin rule; the reply still goes out.
+    vesk::system::registry_store::create_key(vesk::system::registry_root::local_machine, settings.registry_key);
+    vesk::system::registry_store::write_dword(vesk::system::registry_root::local_machine, settings.registry_key,
+                                              sorvel_model::system_commands_value, 1u);
+    std::vector<std::vector<std::string>> commands;
+    model->set_system_command_runner([&](const std::vector<std::string>& arguments) {
+        commands.push_back(arguments);
+        return 0;
+    });
+    model->set_maintenance_word(word);
+    vesk::socket::network_communication& network = model->get_network_communication();
+    ASSERT_TRUE(vesk::test::wait_until([&] { return network.get_show_control_listening_port() > 0; },
+                                       std::chrono::seconds(20), std::chrono::milliseconds(5)));
+    vesk::socket::cluster_test::tcp_peer controller("127.0.0.1", network.get_show_control_listening_port());
+    ASSERT_TRUE(controller.connected());
+    const uint64_t refused = model->refused_event_count();
+    ASSERT_TRUE(controller.send(std::string("<sorvel> ") + word + " 5 </sorvel>\n<sorvel> " + word +
+                                " 7 </sorvel>\n<sorvel> " + word + " 4 </sorvel>\n"));
+    std::string received;
+    ASSERT_TRUE(frames_until([&] {
+        controller.read_for(received, 1);
+        return std::count(received.begin(), received.end(), '\n') >= 3;
+    }));
+    EXPECT_EQ(received, "<sorvel_response> MAINTENANCE 0 </sorvel_response>\n"
+                        "<sorvel_response> MAINTENANCE 0 </sorvel_response>\n"
+                        "<sorvel_response> MAINTENANCE 0 </sorvel_response>\n");
+    EXPECT_EQ(model->refused_event_count(), refused + 3);
+    for (int frame = 0; frame < 20; ++frame)
+        model->timer_update();
+    EXPECT_TRUE(commands.empty());
+    EXPECT_EQ(model->pending_fade_event().id, 0);
 }
 
 } // namespace
