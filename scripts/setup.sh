@@ -19,6 +19,8 @@ packages=(
   python3-scipy python3-numpy librsvg2-bin xdotool x11-utils unzip tzdata
   # the reference GLSL compiler every shader text of the engine also passes
   glslang-tools
+  # show control's controllers and the wire: socat and nc speak to the server, tshark reads its replies
+  socat netcat-openbsd tshark
 )
 # The benchmarks' C++ peers, only for scripts/run_benchmarks.sh (the test build does not build the benchmarks).
 if [ "${VESK_SETUP_BENCH:-}" = 1 ]; then packages+=(libopencv-dev liblbfgspp-dev); fi
@@ -32,6 +34,8 @@ if [ ${#missing[@]} -gt 0 ]; then
   sudo_cmd=""
   [ "$(id -u)" -ne 0 ] && sudo_cmd="sudo"
   echo "Installing: ${missing[*]}"
+  # tshark asks whether non-root users may capture; the tests capture as root, so the answer is no.
+  echo "wireshark-common wireshark-common/install-setuid boolean false" | $sudo_cmd debconf-set-selections
   $sudo_cmd apt-get update -qq
   DEBIAN_FRONTEND=noninteractive $sudo_cmd apt-get install -y -qq --no-install-recommends "${missing[@]}"
 fi

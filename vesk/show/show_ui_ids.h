@@ -35,6 +35,29 @@ inline constexpr int32_t screen_mixer_panel = 51300001;        // "Screen Mixer"
 inline constexpr int32_t fx_graph_panel = 50763200;            // FX graph interface "FX Graph"
 inline constexpr int32_t fx_graph_list = 50763209;             // FX graph interface: graph list
 
+// The controls that show control raises (offsets from the base item id).
+inline constexpr int32_t clip_blend_func = 107;          // clip properties: "Blend Func" combo
+inline constexpr int32_t layer_selection = 136;          // layer selection of the current sequence (1-based)
+inline constexpr int32_t clip_opacity = 140;             // clip properties: "opacity"
+inline constexpr int32_t clip_position_x = 148;          // clip properties: "position", x axis
+inline constexpr int32_t clip_position_y = 149;          // clip properties: "position", y axis
+inline constexpr int32_t clip_size_x = 150;              // clip properties: "size", x axis
+inline constexpr int32_t clip_size_y = 151;              // clip properties: "size", y axis
+inline constexpr int32_t clip_media_volume = 157;        // clip properties: "Media Volume"
+inline constexpr int32_t time_line_free_run = 178;       // time bar: "Free Run"
+inline constexpr int32_t clip_free_run = 179;            // clip properties: "Free Run"
+inline constexpr int32_t clip_in_point = 181;            // clip properties: "In point"
+inline constexpr int32_t clip_frame_blending = 184;      // clip properties: "Frame Blending"
+inline constexpr int32_t clip_out_point = 185;           // clip properties: "Out point"
+inline constexpr int32_t clip_media_speed = 192;         // clip properties: "Media Speed"
+inline constexpr int32_t clip_type = 206;                // clip properties: "Clip Type" combo
+inline constexpr int32_t time_line_speed = 1011;         // time bar: speed slider "Time strobe"
+inline constexpr int32_t time_code_enable = 1017;        // time bar: "Time Code" group's "Enable"
+inline constexpr int32_t time_line_previous_key = 1042;  // time bar: "previous key"
+inline constexpr int32_t time_line_next_key = 1043;      // time bar: "next key"
+inline constexpr int32_t media_file_list = 24000;        // clip properties: "Media File List"; entry n is + n
+inline constexpr int32_t media_file_list_entries = 1000; // the list's block: entries 0 to 999
+
 // The UI toolkit's item type of a panel.
 inline constexpr int32_t panel_item_type = 9;
 

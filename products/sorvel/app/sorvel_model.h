@@ -41,6 +41,7 @@
 #include "vesk/math/quad.h"
 #include "vesk/socket/network_communication.h"
 #include "vesk/socket/network_communication_settings.h"
+#include "vesk/socket/report_limiter.h"
 
 #include <array>
 #include <cstdint>
@@ -765,6 +766,18 @@ private:
     remote_queries remote_queries_;
     std::unique_ptr<show_layer_query> remote_layers_;
     std::unique_ptr<remote_calibration_exchange> remote_calibration_;
+
+    // Show control and the Hovrane tool (show_control_step.cpp, hovrane_commands.cpp)
+public:
+    // The maintenance word of show control; "" (or a text not of the word's form) turns maintenance off.
+    // Unset, the first step reads it from the key store.
+    void set_maintenance_word(const std::string& word);
+
+private:
+    void run_show_control_step();
+    void run_hovrane_step();
+    std::optional<std::string> maintenance_word_;
+    vesk::socket::report_limiter show_control_warnings_{10000};
 };
 
 // Shows or hides the program's console window. There is none to hide on this platform: the first call says

@@ -287,14 +287,13 @@ void sorvel_model::update_mapping_context()
 // 12.
 void sorvel_model::process_show_control_messages()
 {
-    // (The show-control commands received since the last frame are executed here once the show-control
-    // protocol exists; the cluster communication keeps them meanwhile, within its bounds.)
+    run_show_control_step();
 }
 
 // 13.
 void sorvel_model::process_hovrane_messages()
 {
-    // (The Hovrane tool's commands are executed here once that protocol exists.)
+    run_hovrane_step();
 }
 
 // 14.

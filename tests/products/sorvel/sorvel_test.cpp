@@ -5,6 +5,7 @@
 //
 // Exit codes (products/sorvel/app/exit_codes.h): 0 quit or "-help", 2 command line or start-up error,
 // 3 another instance, 4 fatal.
+#include "tests/support/network_namespace.h"
 #include "tests/support/test_support.h"
 
 #include <gtest/gtest.h>
@@ -29,6 +30,7 @@
 #include <netinet/in.h>
 #include <poll.h>
 #include <sched.h>
+#include <spawn.h>
 #include <sys/mount.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -923,6 +925,256 @@ TEST_F(sorvel_server, folders_are_0755_and_the_log_0644_under_umask_000)
     ASSERT_TRUE(server.wait_exit());
     EXPECT_TRUE(server.exited_cleanly()) << server.how_it_ended();
 }
+
+// Show control against the real server in a network namespace of the test's own: python3, socat and nc as
+// controllers (TCP lines and a datagram), python3 on the reply group, tshark on the namespace's loopback reading
+// the reply datagrams on the wire. A row per command word and per malformed form; the maintenance word is configured in
+// the key store and never appears in a log or a reply.
+TEST_F(sorvel_server, show_control_answers_controllers_the_group_and_the_wire_and_keeps_the_maintenance_word_to_itself)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root for a network namespace";
+    VESK_REQUIRE_TOOL(test::missing_program("tshark", "tshark"));
+    VESK_REQUIRE_TOOL(test::missing_program("socat", "socat"));
+    VESK_REQUIRE_TOOL(test::missing_program("nc", "netcat-openbsd"));
+    test::namespace_set nets;
+    ASSERT_TRUE(nets.add("sc")) << nets.reason();
+    const std::string ns = nets.name("sc");
+    // Multicast on the namespace's loopback, so that the reply group is reached and heard there.
+    ASSERT_TRUE(nets.run("ip -n " + ns + " link set lo multicast on && ip -n " + ns + " route add 224.0.0.0/4 dev lo"))
+        << nets.reason();
+
+    std::smatch match;
+    ASSERT_TRUE(std::regex_search(registry_keys_, match, std::regex("show_control_port\" type=\"dword\">(\\d+)<")));
+    const std::string port = match[1];
+    const std::string word = "0C5A7E21_9B3D_4F60_A8E2_51D7C90B3A4F";
+    write_registry("  <key root=\"HKEY_LOCAL_MACHINE\" name=\"Software\\Qel\\software\\sorvel\\ShowControl\">\n"
+                   "    <value name=\"maintenance_word\" type=\"string\">" +
+                   word + "</value>\n  </key>\n");
+
+    const auto in_ns = [&](std::vector<std::string> command) {
+        command.insert(command.begin(), {"ip", "netns", "exec", ns});
+        return command;
+    };
+    // tshark prints each reply's bytes in hex; a skipped reply-shaped probe tells when it captures.
+    test::child_process wire(
+        in_ns({"tshark", "-i", "lo", "-l", "-n", "-f", "udp dst port " + port, "-T", "fields", "-e", "data.data"}));
+    const std::string probe = "<qel_response> PROBE </qel_response>";
+    const auto hex = [](const std::string& text) {
+        static const char* digits = "0123456789abcdef";
+        std::string out;
+        for (const unsigned char c : text)
+            out += {digits[c >> 4], digits[c & 15]};
+        return out;
+    };
+    const auto send_probe = [&] {
+        return nets.run("printf '%s' '" + probe + "' | ip netns exec " + ns + " nc -u -w0 127.0.0.1 " + port);
+    };
+    std::string line;
+    ASSERT_TRUE(wait_until([&] { return send_probe() && wire.read_line(line, 200) && line == hex(probe); }))
+        << "tshark never saw the probe";
+
+    // python3 on the reply group.
+    test::write_file(
+        dir_.file("group.py"),
+        "import socket, struct, sys\n"
+        "s = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)\n"
+        "s.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)\n"
+        "s.bind(('236.11.11.8', " +
+            port +
+            "))\n"
+            "s.setsockopt(socket.IPPROTO_IP, socket.IP_ADD_MEMBERSHIP,\n"
+            "             struct.pack('4s4s', socket.inet_aton('236.11.11.8'), socket.inet_aton('127.0.0.1')))\n"
+            "print('ready', flush=True)\n"
+            "while True:\n"
+            "    print(s.recv(65536).decode(errors='replace'), flush=True)\n");
+    test::child_process group(in_ns({"python3", dir_.file("group.py")}));
+    ASSERT_TRUE(group.wait_line("ready", 10000));
+
+    const fs::path project = dir_.path() / "show";
+    server_process server({{"-project", project.string()}, environment(), dir_.file("sc"), [ns] {
+                               const int fd = ::open(("/var/run/netns/" + ns).c_str(), O_RDONLY | O_CLOEXEC);
+                               return fd >= 0 && ::setns(fd, CLONE_NEWNET) == 0;
+                           }});
+    ASSERT_TRUE(server.started());
+    ASSERT_TRUE(wait_running(server, project)) << server.how_it_ended() << "\n" << server.output() << server.error();
+
+    // The rows: what a line sends and the reply it gets ("" for none).
+    struct row {
+        std::string line;
+        std::string reply;
+    };
+    const std::vector<row> rows = {
+        {"<sorvel> SET_LAYER 2 </sorvel>", "<sorvel_response> SET_LAYER 3 </sorvel_response>"},
+        {"<sorvel> SET_TIME_SPEED 0.5 </sorvel>", "<sorvel_response> SET_TIME_SPEED 0.5 </sorvel_response>"},
+        {"<sorvel> SET_TIME_NEXT </sorvel>", "<sorvel_response> SET_TIME_NEXT 0 </sorvel_response>"},
+        {"<sorvel> SET_TIME_SEEK 120 </sorvel>", "<sorvel_response> SET_TIME_SEEK 120 </sorvel_response>"},
+        {"<sorvel> SET_TIME_FR 1 </sorvel>", "<sorvel_response> SET_TIME_FR 0 </sorvel_response>"},
+        {"<sorvel> SET_TIME_LTC 1 </sorvel>", "<sorvel_response> SET_TIME_LTC 0 </sorvel_response>"},
+        {"<sorvel> MEDIA_OPACITY 0.25 </sorvel>", "<sorvel_response> MEDIA_OPACITY 0.25 </sorvel_response>"},
+        {"<sorvel> MEDIA_MIX_MODE 2 </sorvel>", "<sorvel_response> MEDIA_MIX_MODE 0 </sorvel_response>"},
+        {"<sorvel> MEDIA_FB 1 </sorvel>", "<sorvel_response> MEDIA_FB 0 </sorvel_response>"},
+        {"<sorvel> MEDIA_POS 0.5 0.5 </sorvel>", ""},
+        {"<sorvel> MEDIA_SIZE 1 1 </sorvel>", ""},
+        {"<sorvel> SEL_MEDIA_TYPE 3 </sorvel>", "<sorvel_response> SEL_MEDIA_TYPE 0 </sorvel_response>"},
+        {"<sorvel> SEL_MEDIA_TYPE 11 </sorvel>", ""},
+        {"<sorvel> SEL_MEDIA_ID 4 </sorvel>", "<sorvel_response> SEL_MEDIA_ID 0 </sorvel_response>"},
+        {"<sorvel> SEL_MEDIA_ID 2147483647 </sorvel>", ""},
+        {"<sorvel> VIDEO_SPEED -2 </sorvel>", "<sorvel_response> VIDEO_SPEED -2 </sorvel_response>"},
+        {"<sorvel> VIDEO_FR 0 </sorvel>", "<sorvel_response> VIDEO_FR 0 </sorvel_response>"},
+        {"<sorvel> VIDEO_IN_TIME 1.5 </sorvel>", "<sorvel_response> VIDEO_IN_TIME 1.5 </sorvel_response>"},
+        {"<sorvel> VIDEO_OUT_TIME 8 </sorvel>", "<sorvel_response> VIDEO_OUT_TIME 8 </sorvel_response>"},
+        {"<sorvel> CUE_EXEC 1 </sorvel>", "<sorvel_response> CUE_EXEC 1 </sorvel_response>"},
+        {"<sorvel> CUE_EXEC_ID 12 </sorvel>", "<sorvel_response> CUE_EXEC_ID 12 </sorvel_response>"},
+        {"<sorvel_layer> 0 MEDIA_VOL 0.5 </sorvel_layer>", "<sorvel_response> MEDIA_VOL 50 </sorvel_response>"},
+        {"<sorvel> " + word + " 10 </sorvel>", "<sorvel_response> MAINTENANCE 0 </sorvel_response>"},
+        {"<sorvel> set_layer 1 </sorvel>", ""},
+        {"<sorvel> SET_TIME_FR 1.5 </sorvel>", ""},
+        {"<sorvel> SET_TIME_FR 99999999999999999999 </sorvel>", ""},
+        {"SET_LAYER 1", ""},
+        {"<sorvel_response> SET_LAYER 3 </sorvel_response>", ""},
+        {"<qel> SET_TIME_PREV </qel>", "<qel_response> SET_TIME_PREV 0 </qel_response>"},
+    };
+    std::string lines;
+    std::vector<std::string> expected;
+    for (const row& r : rows) {
+        lines += r.line + "\n";
+        if (!r.reply.empty())
+            expected.push_back(r.reply);
+    }
+    test::write_file(dir_.file("lines.txt"), lines);
+    test::write_file(dir_.file("controller.py"), "import socket, sys\n"
+                                                 "s = socket.create_connection(('127.0.0.1', " +
+                                                     port +
+                                                     "))\n"
+                                                     "s.sendall(open(sys.argv[1], 'rb').read())\n"
+                                                     "s.settimeout(20)\n"
+                                                     "data = b''\n"
+                                                     "while data.count(b'\\n') < int(sys.argv[2]):\n"
+                                                     "    data += s.recv(65536)\n"
+                                                     "sys.stdout.write(data.decode())\n");
+    test::child_process controller(
+        in_ns({"python3", dir_.file("controller.py"), dir_.file("lines.txt"), std::to_string(expected.size())}));
+    std::vector<std::string> replies;
+    while (replies.size() < expected.size() && controller.read_line(line, 30000))
+        replies.push_back(line);
+    EXPECT_EQ(replies, expected);
+
+    // socat over TCP and nc as one datagram: each gets the same envelope's reply.
+    const std::string socat_out = dir_.file("socat.out");
+    ASSERT_TRUE(nets.run("(printf '<qel> SET_TIME_NEXT </qel>\\n'; sleep 3) | ip netns exec " + ns +
+                         " socat -t 5 - TCP:127.0.0.1:" + port + " > " + socat_out));
+    // (The server's keep-alive probes may follow the reply on the connection.)
+    EXPECT_EQ(test::read_file(socat_out).substr(0, 47), "<qel_response> SET_TIME_NEXT 0 </qel_response>\n");
+    expected.push_back("<qel_response> SET_TIME_NEXT 0 </qel_response>");
+    ASSERT_TRUE(
+        nets.run("printf '<sorvel> MEDIA_VOL 0.5 </murane>' | ip netns exec " + ns + " nc -u -w0 127.0.0.1 " + port));
+    expected.push_back("<sorvel_response> MEDIA_VOL 50 </sorvel_response>");
+
+    // The wire and the group carry every reply, in order (the probes aside).
+    std::vector<std::string> on_wire;
+    const auto is_reply = [&](const std::string& bytes) {
+        return bytes != hex(probe) &&
+               (bytes.rfind(hex("<sorvel_response> "), 0) == 0 || bytes.rfind(hex("<qel_response> "), 0) == 0);
+    };
+    // (The controllers' own datagrams to the port pass there too.)
+    while (on_wire.size() < expected.size() && wire.read_line(line, 20000))
+        if (is_reply(line))
+            on_wire.push_back(line);
+    std::vector<std::string> expected_hex;
+    for (const std::string& reply : expected)
+        expected_hex.push_back(hex(reply));
+    EXPECT_EQ(on_wire, expected_hex);
+    std::vector<std::string> heard;
+    while (heard.size() < expected.size() && group.read_line(line, 20000))
+        if (line != probe)
+            heard.push_back(line);
+    EXPECT_EQ(heard, expected);
+
+    server.signal(SIGTERM);
+    ASSERT_TRUE(server.wait_exit());
+    const std::string logs = all_logs(project / "logs");
+    // Each answered envelope is logged once; malformed forms warn; the word stays out of every log and file.
+    size_t answered = 0;
+    for (size_t at = logs.find("SHOW CONTROL : "); at != std::string::npos; at = logs.find("SHOW CONTROL : ", at + 1))
+        ++answered;
+    EXPECT_EQ(answered, expected.size());
+    // (Warnings are limited to one per period: the first malformed line's is there.)
+    EXPECT_NE(logs.find("Incorrect message received : <sorvel> SEL_MEDIA_ID 2147483647 </sorvel>"), std::string::npos);
+    EXPECT_NE(logs.find("SHOW CONTROL : <sorvel> <maintenance word> 10 </sorvel>"), std::string::npos);
+    EXPECT_EQ(logs.find(word), std::string::npos);
+    for (const auto& entry : fs::recursive_directory_iterator(project))
+        if (entry.is_regular_file())
+            EXPECT_EQ(test::read_file(entry.path().string()).find(word), std::string::npos) << entry.path();
+}
+
+#ifdef HOVRANE_BINARY
+// The Hovrane tool against the real server: our command-line tool asks for the program name and quits the
+// server; python3 sends a command of an unknown type and a datagram whose binary length claims more than it
+// holds. The tool is started with posix_spawn and an argument list.
+TEST_F(sorvel_server, the_hovrane_tool_reads_the_program_name_and_quits_the_server)
+{
+    std::smatch match;
+    ASSERT_TRUE(std::regex_search(registry_keys_, match, std::regex("\"hovrane_port\" type=\"dword\">(\\d+)<")));
+    const std::string port = match[1];
+    ASSERT_TRUE(std::regex_search(registry_keys_, match, std::regex("\"hovrane_reply_port\" type=\"dword\">(\\d+)<")));
+    const std::string reply_port = match[1];
+    const fs::path project = dir_.path() / "show";
+    server_process server({{"-project", project.string()}, environment(), dir_.file("hovrane")});
+    ASSERT_TRUE(server.started());
+    ASSERT_TRUE(wait_running(server, project)) << server.how_it_ended() << "\n" << server.output() << server.error();
+
+    const auto tool = [&](const std::vector<std::string>& words, std::string& out) {
+        std::vector<std::string> args{HOVRANE_BINARY, "--port",       port,   "--reply-port",
+                                      reply_port,     "--timeout-ms", "20000"};
+        args.insert(args.end(), words.begin(), words.end());
+        std::vector<char*> argv;
+        for (auto& a : args)
+            argv.push_back(a.data());
+        argv.push_back(nullptr);
+        const std::string out_file = dir_.file("hovrane.out");
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, 1, out_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        pid_t pid = -1;
+        const int spawned = ::posix_spawn(&pid, args[0].c_str(), &actions, nullptr, argv.data(), environ);
+        posix_spawn_file_actions_destroy(&actions);
+        int status = -1;
+        if (spawned != 0 || ::waitpid(pid, &status, 0) != pid)
+            return -1;
+        out = test::read_file(out_file);
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    };
+    std::string out;
+    EXPECT_EQ(tool({"name"}, out), 0);
+    EXPECT_EQ(out, "sorvel\n");
+
+    // python3: an unknown type, then a binary length far beyond the datagram; the server goes on answering.
+    const std::string magic = "C7318562-0230-40D6-A61C-B1985D36F382";
+    test::write_file(
+        dir_.file("tool.py"),
+        "import socket, sys\n"
+        "m = '" +
+            magic +
+            "'\n"
+            "s = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)\n"
+            "for body in ['<command>\\n<type>\\n3\\n</type>\\n\\n</command>\\n',\n"
+            "             "
+            "'<command>\\n<bin>\\n18446744073709551615\\nxy\\n</bin>\\n<type>\\n5\\n</type>\\n</command>\\n']:\n"
+            "    s.sendto((m + '\\n<version/> 1 0\\n' + body + m).encode(), ('127.0.0.1', " +
+            port + "))\n");
+    ASSERT_EQ(std::system(("python3 " + dir_.file("tool.py")).c_str()), 0);
+    ASSERT_TRUE(wait_until(
+        [&] { return all_logs(project / "logs").find("Received invalid Hovrane command : 3") != std::string::npos; }));
+    EXPECT_EQ(tool({"name"}, out), 0);
+    EXPECT_EQ(out, "sorvel\n");
+
+    EXPECT_EQ(tool({"quit"}, out), 0);
+    ASSERT_TRUE(server.wait_exit());
+    EXPECT_EQ(server.exit_code(), 0) << server.how_it_ended() << "\n" << server.error();
+    EXPECT_TRUE(fs::is_regular_file(project / "config/default_save.sdx"));
+}
+#endif
 
 } // namespace
 } // namespace vesk
