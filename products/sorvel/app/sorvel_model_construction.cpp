@@ -138,13 +138,14 @@ void sorvel_model::complete_construction()
     remote_connexion_->set_event_callback([this](vesk::vglui::event& e) { on_event(e); });
     setup_remote_replies();
 
-    // 7. The media system, and the project sections of components above the project library.
+    // 7. The media system.
     setup_media_system();
-    register_section_owners(*data_);
 
     // 8. The show with its media system and its network time sync. (Display roles, capture folder, scene graph
     //    and module settings page once they exist.)
     setup_show();
+    // The project sections of components above the project library: colour correction and the show.
+    register_section_owners(*data_, get_show());
     // 9. (The model library loads "<assets>/models" once it exists.)
 
     // 10. The canvas shows the full view.

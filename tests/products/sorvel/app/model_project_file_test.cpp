@@ -3,6 +3,8 @@
 #include "tests/products/sorvel/app/model_test_support.h"
 
 #include "products/sorvel/project/data.h"
+#include "vesk/show/sequence.h"
+#include "vesk/show/show_interface.h"
 
 #include <gtest/gtest.h>
 
@@ -113,6 +115,33 @@ TEST_F(model_project_file_fixture, an_empty_path_is_refused_and_touches_nothing)
     EXPECT_FALSE(model->load(""));
     for (const auto& entry : std::filesystem::recursive_directory_iterator(keys.dir().path()))
         EXPECT_EQ(entry.path().filename(), "registry.xml") << entry.path();
+}
+
+TEST_F(model_project_file_fixture, the_show_and_colour_correction_travel_in_their_own_sections)
+{
+    vesk::show::show_interface& show = *model->get_show();
+    show.data().sequences.sequences.at(0)->name = "Opening Night";
+    const std::string saved = whole_project_text();
+    // The frame's tag, then the show's own root tag: twice, as older servers read it.
+    EXPECT_NE(saved.find("\n<show_interface>\n<show_interface>"), std::string::npos);
+    EXPECT_NE(saved.find("Opening Night"), std::string::npos);
+    EXPECT_NE(saved.find("<data_cc_interface>\n<cci>"), std::string::npos);
+
+    show.data().sequences.sequences.at(0)->name = "Changed";
+    const std::string path = keys.dir().file("whole.sdx");
+    ASSERT_TRUE(model->load(path));
+    EXPECT_EQ(show.data().sequences.sequences.at(0)->name, "Opening Night");
+
+    // A damaged show document: the show keeps what it had, the sections after it still load.
+    std::string damaged = saved;
+    const size_t size_at = damaged.find("<ssd_size>");
+    ASSERT_NE(size_at, std::string::npos);
+    damaged.insert(size_at + std::string("<ssd_size>").size(), " x");
+    const std::string damaged_path = keys.dir().file("damaged.sdx");
+    vesk::test::write_file(damaged_path, damaged);
+    show.data().sequences.sequences.at(0)->name = "Kept";
+    EXPECT_TRUE(model->load(damaged_path));
+    EXPECT_EQ(show.data().sequences.sequences.at(0)->name, "Kept");
 }
 
 } // namespace
