@@ -73,15 +73,16 @@ public:
     // the context's framebuffer objects are released here. Then the window goes.
     ~sorvel_dialog() override;
 
-    // At most this long between two pictures of a window that shows the UI, for what changes the UI without
-    // an event or a redraw request (a panel's per-frame refresh).
-    static constexpr uint64_t ui_refresh_interval_ms = 100;
+    // At most this long between two pictures of a window, for what changes without an event or a redraw
+    // request (a panel's per-frame refresh, a record the model changed).
+    static constexpr uint64_t refresh_interval_ms = 100;
 
     // One frame, on the main thread: nothing for a window that is not created, hidden or minimised (a
     // threaded one is first taken back to the main thread, so that the swap group does not wait for it).
     // A window drawn on the main thread keeps its last picture, neither drawn nor swapped, while nothing it
     // shows changed: no window message, no redraw request, no pending UI event, the same frame state, fade,
-    // size and status text, the show's picture still, and the UI drawn less than ui_refresh_interval_ms ago.
+    // size and status text, the show's picture still, and the last picture drawn less than refresh_interval_ms
+    // ago. A picture drawn for a change is drawn once more at the next frame.
     // A threaded one draws every frame (its swap group flips together).
     void draw(const dialog_frame_state& state);
     // The next draw draws and swaps (the model or the show changed something the window shows).
@@ -176,6 +177,7 @@ private:
     int drawn_height_ = 0;
     std::string drawn_status_text_;
     uint64_t drawn_at_ms_ = 0;
+    int settle_pictures_ = 0;
 };
 
 } // namespace sorvel
