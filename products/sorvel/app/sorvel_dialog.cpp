@@ -197,19 +197,18 @@ bool sorvel_dialog::picture_outdated(const dialog_frame_state& state)
              : nullptr);
     std::string status = ui != nullptr ? status_text(vesk::log_manager::version_text) : std::string();
     const uint64_t now = vesk::timing::get_milliseconds64();
-    const bool outdated = redraw_requested_.exchange(false) || !drawn_once_ || state.picture_changing ||
-                          !(state == drawn_state_) || width != drawn_width_ || height != drawn_height_ ||
-                          status != drawn_status_text_ || (ui != nullptr && ui->pending_event_count() > 0) ||
-                          now - drawn_at_ms_ >= refresh_interval_ms;
-    if (!outdated) {
-        if (settle_pictures_ == 0)
-            return false;
+    const bool changed = redraw_requested_.exchange(false) || !drawn_once_ || state.picture_changing ||
+                         !(state == drawn_state_) || width != drawn_width_ || height != drawn_height_ ||
+                         status != drawn_status_text_ || (ui != nullptr && ui->pending_event_count() > 0);
+    if (changed) {
+        // The window system may give the drawable its new size only after the first swap of a change: the
+        // next frame draws once more.
+        settle_pictures_ = 1;
+    } else if (settle_pictures_ > 0) {
         --settle_pictures_;
-        return true;
+    } else if (now - drawn_at_ms_ < refresh_interval_ms) {
+        return false;
     }
-    // The window system may give the drawable its new size only after the first swap of a change: the next
-    // frame draws once more.
-    settle_pictures_ = 1;
     drawn_once_ = true;
     drawn_state_ = state;
     drawn_width_ = width;
