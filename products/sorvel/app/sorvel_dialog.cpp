@@ -142,6 +142,8 @@ void sorvel_dialog::draw(const dialog_frame_state& state)
         if (is_threaded_draw())
             set_threaded_draw(false);
         collect_stalled_thread();
+        // What was on screen is not kept while the window is away.
+        request_redraw();
         return;
     }
     profile_scope scope("sorvel_dialog::draw()");
@@ -161,20 +163,59 @@ void sorvel_dialog::draw(const dialog_frame_state& state)
             thread_state_ = state;
         }
         frame_start_.release();
-        if (frame_done_.wait_for(settings_.frame_done_timeout_ms))
+        if (frame_done_.wait_for(settings_.frame_done_timeout_ms)) {
+            ++pictures_drawn_;
             return;
+        }
         fall_back_to_main_thread();
         if (!collect_stalled_thread())
             return; // the stalled thread still holds the context: the window keeps its last picture
     }
     if (render_thread_ != nullptr)
         return;
-    profile_scope normal_scope("sorvel_dialog - normal draw");
-    if (!get_context()->make_current())
+    // An idle window costs neither the UI's drawing nor a swap.
+    if (!picture_outdated(state))
         return;
+    profile_scope normal_scope("sorvel_dialog - normal draw");
+    if (!get_context()->make_current()) {
+        request_redraw();
+        return;
+    }
     internal_draw(state, false);
     profile_scope swap_scope("sorvel_dialog - swap_buffers");
     get_context()->swap_buffers();
+    ++pictures_drawn_;
+}
+
+bool sorvel_dialog::picture_outdated(const dialog_frame_state& state)
+{
+    const int width = client_width();
+    const int height = client_height();
+    vesk::vglui::vglui_interface* ui =
+        (view_ != nullptr && controller_ != nullptr && vesk::vglui::vglui_interface::exists()
+             ? vesk::vglui::vglui_interface::instance()
+             : nullptr);
+    std::string status = ui != nullptr ? status_text(vesk::log_manager::version_text) : std::string();
+    const uint64_t now = vesk::timing::get_milliseconds64();
+    const bool changed = redraw_requested_.exchange(false) || !drawn_once_ || state.picture_changing ||
+                         !(state == drawn_state_) || width != drawn_width_ || height != drawn_height_ ||
+                         status != drawn_status_text_ || (ui != nullptr && ui->pending_event_count() > 0);
+    if (changed) {
+        // The window system may give the drawable its new size only after the first swap of a change: the
+        // next frame draws once more.
+        settle_pictures_ = 1;
+    } else if (settle_pictures_ > 0) {
+        --settle_pictures_;
+    } else if (now - drawn_at_ms_ < refresh_interval_ms) {
+        return false;
+    }
+    drawn_once_ = true;
+    drawn_state_ = state;
+    drawn_width_ = width;
+    drawn_height_ = height;
+    drawn_status_text_ = std::move(status);
+    drawn_at_ms_ = now;
+    return true;
 }
 
 void sorvel_dialog::set_threaded_draw(bool on)
@@ -388,12 +429,13 @@ void sorvel_dialog::internal_draw(const dialog_frame_state& state, bool threaded
         bool locked = false;
         if (controller_ != nullptr && ui != nullptr) {
             ui->resize(ui_width, h);
+            // The text of this frame's picture: a window that keeps its picture redraws when it changes.
+            if (vesk::vglui::status_bar* bar = ui->get_status_bar())
+                bar->set_left_text(status_text(vesk::log_manager::version_text));
             {
                 profile_scope draw_scope("vglui::draw()");
                 ui->draw();
             }
-            if (vesk::vglui::status_bar* bar = ui->get_status_bar())
-                bar->set_left_text(status_text(vesk::log_manager::version_text));
             locked = state.interface_lock_mode == 2;
         }
         if (canvas_view_ || (ui != nullptr && ui->is_shown()))
@@ -498,6 +540,8 @@ void sorvel_dialog::draw_gsync_flash(uint32_t frame, int width, int height)
 bool sorvel_dialog::wnd_proc(uint32_t message, vesk::gl::wparam_t wparam, vesk::gl::lparam_t lparam)
 {
     using namespace vesk::gl;
+    // Whatever reaches the window (input, focus, size, exposure) may change what it shows.
+    request_redraw();
     switch (message) {
     case wm_close:
     case wm_destroy:

@@ -51,6 +51,10 @@ struct dialog_frame_state {
     bool canvas_beside_outputs = false;
     // The show clock that counts the swap group's frames (null: none yet).
     vesk::time_engine* time_engine = nullptr;
+    // The show's picture moves (a sequence plays, a transition runs): every frame is drawn.
+    bool picture_changing = false;
+
+    bool operator==(const dialog_frame_state&) const = default;
 };
 
 class sorvel_dialog : public vesk::gl::gl_window {
@@ -69,9 +73,22 @@ public:
     // the context's framebuffer objects are released here. Then the window goes.
     ~sorvel_dialog() override;
 
+    // At most this long between two pictures of a window, for what changes without an event or a redraw
+    // request (a panel's per-frame refresh, a record the model changed).
+    static constexpr uint64_t refresh_interval_ms = 100;
+
     // One frame, on the main thread: nothing for a window that is not created, hidden or minimised (a
     // threaded one is first taken back to the main thread, so that the swap group does not wait for it).
+    // A window drawn on the main thread keeps its last picture, neither drawn nor swapped, while nothing it
+    // shows changed: no window message, no redraw request, no pending UI event, the same frame state, fade,
+    // size and status text, the show's picture still, and the last picture drawn less than refresh_interval_ms
+    // ago. A picture drawn for a change is drawn once more at the next frame.
+    // A threaded one draws every frame (its swap group flips together).
     void draw(const dialog_frame_state& state);
+    // The next draw draws and swaps (the model or the show changed something the window shows).
+    void request_redraw() { redraw_requested_.store(true); }
+    // The pictures drawn and swapped so far (draw calls that kept the last picture do not count).
+    uint64_t pictures_drawn() const { return pictures_drawn_.load(); }
     // Switches the drawing mode. Off: the render thread finishes its iteration (timed), leaves the swap
     // group, releases the context and ends.
     void set_threaded_draw(bool on);
@@ -81,16 +98,32 @@ public:
     // True while a render thread exists (threaded, or stalled and not yet ended).
     bool has_render_thread() const { return render_thread_ != nullptr; }
 
-    void set_fade(double fade) { fade_.store(fade); }
+    void set_fade(double fade)
+    {
+        if (fade_.exchange(fade) != fade)
+            request_redraw();
+    }
     double get_fade() const { return fade_.load(); }
 
-    void set_view(sorvel_view* view) { view_ = view; }
+    void set_view(sorvel_view* view)
+    {
+        view_ = view;
+        request_redraw();
+    }
     sorvel_view* get_view() const { return view_; }
-    void set_projector_view(projector_view* projector) { projector_view_ = projector; }
+    void set_projector_view(projector_view* projector)
+    {
+        projector_view_ = projector;
+        request_redraw();
+    }
     projector_view* get_projector_view() const { return projector_view_; }
     void set_controller(sorvel_controller* controller) { controller_ = controller; }
     sorvel_controller* get_controller() const { return controller_; }
-    void set_canvas_view(bool canvas_view) { canvas_view_ = canvas_view; }
+    void set_canvas_view(bool canvas_view)
+    {
+        canvas_view_ = canvas_view;
+        request_redraw();
+    }
     bool get_canvas_view() const { return canvas_view_; }
 
     // Closing ends the main loop; keys and mouse go to the controller alone (mouse only with a main view),
@@ -111,6 +144,8 @@ private:
     void update_swap_group_membership();
     void fall_back_to_main_thread();
     bool collect_stalled_thread();
+    // Whether this main-thread frame must draw (and notes what it draws from when it must).
+    bool picture_outdated(const dialog_frame_state& state);
 
     sorvel_view* view_ = nullptr;
     projector_view* projector_view_ = nullptr;
@@ -132,6 +167,17 @@ private:
     std::atomic<bool> context_released_{false};
     bool canvas_view_ = true;
     std::atomic<double> fade_{0.0};
+
+    // What the last picture was drawn from (see draw).
+    std::atomic<bool> redraw_requested_{true};
+    std::atomic<uint64_t> pictures_drawn_{0};
+    bool drawn_once_ = false;
+    dialog_frame_state drawn_state_;
+    int drawn_width_ = 0;
+    int drawn_height_ = 0;
+    std::string drawn_status_text_;
+    uint64_t drawn_at_ms_ = 0;
+    int settle_pictures_ = 0;
 };
 
 } // namespace sorvel

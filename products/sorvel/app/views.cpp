@@ -107,6 +107,8 @@ dialog_frame_state views::frame_state()
     state.interface_lock_mode = sorvel_model_->interface_lock_mode();
     const sorvel_data& data = sorvel_model_->local_data();
     state.canvas_beside_outputs = !data.auto_window_creation && data.ui_options.draw_canvas_view;
+    // picture_changing stays off until the show renders into the views: then it is on while its picture
+    // moves, and the dialogs draw every frame.
     return state;
 }
 
@@ -613,6 +615,12 @@ void views::set_fade(double level)
 {
     for (auto& dialog : sorvel_dialog_list_)
         dialog->set_fade(level);
+}
+
+void views::request_redraw()
+{
+    for (auto& dialog : sorvel_dialog_list_)
+        dialog->request_redraw();
 }
 
 void views::controller_update()

@@ -10,7 +10,7 @@
 // - single window (auto_window_creation off, reset_dialogs): one dialog spanning the UI and every output;
 // - default (auto_window_creation off at start-up): one or two dialogs sized from the projector resolution.
 //
-// Each frame update_views draws the dialogs in list order, each on the main thread or on its own render
+// Each frame update_views draws the dialogs in list order (a dialog whose picture did not change keeps it), each on the main thread or on its own render
 // thread in lock-step with the main thread, so two dialogs never draw at once. At destruction the views
 // print "~views() duration : <seconds> sec" on standard output.
 //
@@ -105,6 +105,9 @@ public:
     void update_mouse_cursor();
     // The brightness of every dialog (the model's fade level, each frame).
     void set_fade(double level);
+    // Every dialog draws and swaps at the next update_views (the model or the show changed what they show;
+    // a dialog otherwise keeps its last picture while nothing it shows changed).
+    void request_redraw();
     sorvel_view& get_view() { return view_; }
     const std::vector<std::unique_ptr<projector_view>>& get_projector_views() const { return projector_view_list_; }
     vesk::gl::gl_window* get_dummy_window() const { return dummy_window_.get(); }

@@ -1,7 +1,8 @@
 // The windows' drawing read back from the window's own framebuffer: the main thread and the render thread
 // give the same pixels; a render thread held at its swap (a member of the swap group that never swaps) is
 // logged once and the window goes back to the main thread; a hidden threaded window does not hold the
-// others at the swap barrier; the lock and learning overlays in their order of priority, and the fade.
+// others at the swap barrier; the lock and learning overlays in their order of priority, and the fade; an idle
+// window keeps its picture until something it shows changes.
 
 #include "tests/products/sorvel/app/views_fixture.h"
 
@@ -12,6 +13,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <functional>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -159,7 +161,9 @@ TEST_F(views_draw_test, a_stalled_render_thread_is_logged_once_and_the_window_re
     ASSERT_TRUE(other.get_context()->join_swap_group(0));
     EXPECT_TRUE(vesk::test::wait_until([&] { return !window.has_render_thread(); }, std::chrono::seconds(10),
                                        std::chrono::milliseconds(5), [&] { views_->update_views(); }));
+    // The model announces a change of what the windows show.
     record().get_output(0)->background_color = {0.0, 0.0, 1.0};
+    views_->request_redraw();
     views_->update_views();
     EXPECT_FALSE(window.is_threaded_draw());
     const std::vector<uint8_t> pixels = window_pixels(window);
@@ -256,6 +260,72 @@ TEST_F(views_draw_test, overlays_and_the_fade_tint_the_window)
             EXPECT_NEAR(got.b, expected.b, 2) << x << "," << y << " " << got;
         }
     }
+}
+
+TEST_F(views_draw_test, an_idle_window_keeps_its_picture_until_something_it_shows_changes)
+{
+    sorvel_dialog& window = single_window();
+    const int width = window.client_width();
+    const int corner_x = 5;
+    const int corner_y = ui_height - 5;
+    const int output_x = ui_width + output_width / 2;
+    const int output_y = output_height / 2;
+    views_->options.gl_threaded = false;
+
+    // Frames with nothing to do draw nothing and swap nothing. The status clock's second and the UI's refresh
+    // interval redraw now and then: one quiet run of frames is enough.
+    const auto frames_hold_the_picture = [&] {
+        for (int attempt = 0; attempt < 5; ++attempt) {
+            views_->update_views();
+            const uint64_t before = window.pictures_drawn();
+            for (int frame = 0; frame < 5; ++frame)
+                views_->update_views();
+            if (window.pictures_drawn() == before)
+                return true;
+        }
+        return false;
+    };
+    ASSERT_TRUE(frames_hold_the_picture());
+
+    struct change_case {
+        const char* name;
+        std::function<void()> change;
+        rgba8 corner, output;
+    };
+    const change_case cases[] = {
+        {"locked", [&] { views_->options.interface_lock_mode = 2; }, {0, 0, 128, 255}, {255, 0, 0, 255}},
+        {"unlocked", [&] { views_->options.interface_lock_mode = 0; }, {0, 0, 0, 255}, {255, 0, 0, 255}},
+        {"half faded", [&] { views_->set_fade(0.5); }, {0, 0, 0, 255}, {128, 0, 0, 255}},
+        {"faded in", [&] { views_->set_fade(1.0); }, {0, 0, 0, 255}, {255, 0, 0, 255}},
+        {"a redraw request", [&] { views_->request_redraw(); }, {0, 0, 0, 255}, {255, 0, 0, 255}},
+        {"a window message", [&] { window.wnd_proc(vesk::gl::wm_setfocus, 0, 0); }, {0, 0, 0, 255}, {255, 0, 0, 255}},
+        {"the show's picture moves",
+         [&] { views_->options.picture_changing = true; },
+         {0, 0, 0, 255},
+         {255, 0, 0, 255}},
+    };
+    for (const change_case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const uint64_t before = window.pictures_drawn();
+        c.change();
+        views_->update_views();
+        EXPECT_EQ(window.pictures_drawn(), before + 1);
+        const std::vector<uint8_t> pixels = window_pixels(window);
+        for (const auto& [x, y, expected] :
+             {std::tuple{corner_x, corner_y, c.corner}, {output_x, output_y, c.output}}) {
+            const rgba8 got = pixel(pixels, width, x, y);
+            EXPECT_NEAR(got.r, expected.r, 2) << x << "," << y << " " << got;
+            EXPECT_NEAR(got.g, expected.g, 2) << x << "," << y << " " << got;
+            EXPECT_NEAR(got.b, expected.b, 2) << x << "," << y << " " << got;
+        }
+    }
+    // While the show's picture moves every frame is drawn; once it is still the window is idle again.
+    const uint64_t moving = window.pictures_drawn();
+    for (int frame = 0; frame < 3; ++frame)
+        views_->update_views();
+    EXPECT_EQ(window.pictures_drawn(), moving + 3);
+    views_->options.picture_changing = false;
+    EXPECT_TRUE(frames_hold_the_picture());
 }
 
 } // namespace
