@@ -167,6 +167,34 @@ display_settings display_settings_of(const sorvel_data& record)
     return settings;
 }
 
+// The fields of a ring message (discovery request or reply, removal) up to its closing word; other words are
+// passed over. closed is false when the text ended first.
+struct ring_message {
+    std::string recipients;
+    std::string ports;
+    std::string server_name;
+    bool closed = false;
+};
+
+ring_message read_ring_message(std::istream& in, const std::string& closing)
+{
+    ring_message message;
+    std::string word;
+    while (in >> word) {
+        if (word == closing) {
+            message.closed = true;
+            break;
+        }
+        if (word == "<recipients>")
+            message.recipients = read_until_tag(in, "</recipients>");
+        else if (word == "<ports>")
+            message.ports = read_until_tag(in, "</ports>");
+        else if (word == "<server_name>")
+            message.server_name = trimmed(read_until_tag(in, "</server_name>"));
+    }
+    return message;
+}
+
 } // namespace cluster_messages_detail
 
 namespace cmd = cluster_messages_detail;
@@ -561,21 +589,10 @@ void sorvel_model::apply_control_text(const std::string& text, const std::string
 
 void sorvel_model::apply_discovery_request(std::istream& in)
 {
-    std::string recipients;
-    std::string ports;
-    std::string word;
-    bool closed = false;
-    while (in >> word) {
-        if (word == "</server_discovery_request>") {
-            closed = true;
-            break;
-        }
-        if (word == "<recipients>")
-            recipients = cmd::read_until_tag(in, "</recipients>");
-        else if (word == "<ports>")
-            ports = cmd::read_until_tag(in, "</ports>");
-    }
-    VESK_ASSERT(closed, "expected </server_discovery_request>");
+    const cmd::ring_message request = cmd::read_ring_message(in, "</server_discovery_request>");
+    VESK_ASSERT(request.closed, "expected </server_discovery_request>");
+    const std::string& recipients = request.recipients;
+    const std::string& ports = request.ports;
     const std::string local = local_server_name();
     if (!names_recipient(recipients, local))
         return;
@@ -610,24 +627,11 @@ void sorvel_model::apply_ports(const std::string& ports_text)
 
 void sorvel_model::apply_discovery_reply(std::istream& in, const std::string& sender)
 {
-    std::string recipients;
-    std::string ports;
-    std::string server_name;
-    std::string word;
-    bool closed = false;
-    while (in >> word) {
-        if (word == "</server_discovery_reply>") {
-            closed = true;
-            break;
-        }
-        if (word == "<recipients>")
-            recipients = cmd::read_until_tag(in, "</recipients>");
-        else if (word == "<ports>")
-            ports = cmd::read_until_tag(in, "</ports>");
-        else if (word == "<server_name>")
-            server_name = cmd::trimmed(cmd::read_until_tag(in, "</server_name>"));
-    }
-    VESK_ASSERT(closed, "expected </server_discovery_reply>");
+    const cmd::ring_message reply = cmd::read_ring_message(in, "</server_discovery_reply>");
+    VESK_ASSERT(reply.closed, "expected </server_discovery_reply>");
+    const std::string& recipients = reply.recipients;
+    const std::string& ports = reply.ports;
+    const std::string& server_name = reply.server_name;
     if (!names_recipient(recipients, local_server_name()))
         return;
     std::string registered;
@@ -645,21 +649,10 @@ void sorvel_model::apply_discovery_reply(std::istream& in, const std::string& se
 
 void sorvel_model::apply_removal(std::istream& in, const std::string& sender)
 {
-    std::string recipients;
-    std::string server_name;
-    std::string word;
-    bool closed = false;
-    while (in >> word) {
-        if (word == "</remove_server_from_ring>") {
-            closed = true;
-            break;
-        }
-        if (word == "<recipients>")
-            recipients = cmd::read_until_tag(in, "</recipients>");
-        else if (word == "<server_name>")
-            server_name = cmd::trimmed(cmd::read_until_tag(in, "</server_name>"));
-    }
-    VESK_ASSERT(closed, "expected </remove_server_from_ring>");
+    const cmd::ring_message removal = cmd::read_ring_message(in, "</remove_server_from_ring>");
+    VESK_ASSERT(removal.closed, "expected </remove_server_from_ring>");
+    const std::string& recipients = removal.recipients;
+    const std::string& server_name = removal.server_name;
     const std::string local = local_server_name();
     if (!names_recipient(recipients, local))
         return;
