@@ -1,0 +1,165 @@
+#include "vesk/show/show_undo_actions.h"
+
+#include "vesk/show/layer_editing.h"
+#include "vesk/show/sequence.h"
+#include "vesk/show/sequence_interface.h"
+#include "vesk/show/sequence_xml.h"
+#include "vesk/show/sub_sequence.h"
+
+#include <algorithm>
+#include <sstream>
+
+namespace vesk::show {
+
+namespace {
+
+void undo_element(std::string& out, const char* tag, int32_t value)
+{
+    out += "<";
+    out += tag;
+    out += ">\n";
+    out += std::to_string(value);
+    out += "\n</";
+    out += tag;
+    out += ">\n";
+}
+
+void undo_write_iteration(std::string& out, int32_t sequence_id, const sub_sequence& sub)
+{
+    out += "<sub_seq_iter>\n";
+    undo_element(out, "sequence_id", sequence_id);
+    undo_element(out, "sub_sequence_id", sub.id);
+    undo_element(out, "sub_sequence_screen_id", sub.screen_id);
+    std::ostringstream text;
+    write_sub_sequence(text, sub);
+    out += "<sub_sequence>\n";
+    out += text.str();
+    out += "\n</sub_sequence>\n";
+    out += "</sub_seq_iter>\n";
+}
+
+xml_stream::ptr undo_parse(const std::string& text)
+{
+    std::istringstream in(text);
+    return xml_stream::create(in, true);
+}
+
+bool undo_recording(const undoable_object& target)
+{
+    const auto& manager = *undo_manager::instance();
+    return target.is_undo_enabled() && manager.is_enable_ && !manager.is_processing();
+}
+
+// The sub-sequence an iteration names by its sequence and screen, or null.
+sub_sequence* undo_find(sequence_interface& show, const xml_stream& iteration)
+{
+    int32_t sequence_id = 0;
+    int32_t screen_id = 0;
+    if (!iteration.get_value("sequence_id", sequence_id) || !iteration.get_value("sub_sequence_screen_id", screen_id))
+        return nullptr;
+    sequence* owner = show.find_sequence(sequence_id);
+    return owner ? owner->find_sub_sequence_by_screen(screen_id) : nullptr;
+}
+
+} // namespace
+
+std::string write_modify_sub_sequences_text(const sequence& source, const std::vector<int32_t>& sub_sequence_ids)
+{
+    std::string out = "<modify_sub_sequences_action>\n";
+    for (const sub_sequence* sub : source.sub_sequences) {
+        if (!sub_sequence_ids.empty() &&
+            std::find(sub_sequence_ids.begin(), sub_sequence_ids.end(), sub->id) == sub_sequence_ids.end())
+            continue;
+        undo_write_iteration(out, source.id, *sub);
+    }
+    out += "</modify_sub_sequences_action>\n";
+    return out;
+}
+
+std::unique_ptr<undo_action> create_modify_sub_sequences_action(undoable_object& target, const sequence& source,
+                                                                const std::string& description)
+{
+    if (!undo_recording(target))
+        return nullptr;
+    auto action = std::make_unique<undo_action>(&target, std::string(modify_sub_sequences_action_name), description);
+    action->set_undo_data(undo_parse(write_modify_sub_sequences_text(source, {})));
+    return action;
+}
+
+std::unique_ptr<undo_action> make_modify_sub_sequences_inverse(undoable_object& target, sequence_interface& show,
+                                                               const undo_action& action)
+{
+    const auto& data = action.undo_data();
+    if (!data || data->tag() != modify_sub_sequences_action_name)
+        return nullptr;
+    std::string out = "<modify_sub_sequences_action>\n";
+    for (const auto& iteration : data->get_sub_streams("sub_seq_iter")) {
+        const sub_sequence* sub = undo_find(show, *iteration);
+        if (!sub)
+            continue;
+        int32_t sequence_id = 0;
+        iteration->get_value("sequence_id", sequence_id);
+        undo_write_iteration(out, sequence_id, *sub);
+    }
+    out += "</modify_sub_sequences_action>\n";
+    auto inverse = std::make_unique<undo_action>(&target, action.name(), action.description());
+    inverse->set_undo_data(undo_parse(out));
+    return inverse;
+}
+
+void apply_modify_sub_sequences_action(sequence_interface& show, const undo_action& action)
+{
+    const auto& data = action.undo_data();
+    if (!data || data->tag() != modify_sub_sequences_action_name)
+        return;
+    for (const auto& iteration : data->get_sub_streams("sub_seq_iter")) {
+        sub_sequence* sub = undo_find(show, *iteration);
+        const auto saved = iteration->get_sub_stream("sub_sequence");
+        if (!sub || !saved || saved->get_sub_streams("sequence").empty())
+            continue;
+        std::istringstream in(saved->get_sub_streams("sequence").front()->to_string());
+        read_sub_sequence(in, *sub);
+    }
+}
+
+show_edit_undo::show_edit_undo(sequence_interface& show) : show_(show)
+{
+    set_edit_undo_hook(
+        [this](sequence& target, std::string_view operation, bool done) { on_edit(target, operation, done); });
+}
+
+show_edit_undo::~show_edit_undo()
+{
+    set_edit_undo_hook({});
+}
+
+void show_edit_undo::on_edit(sequence& target, std::string_view operation, bool done)
+{
+    // Edits may run other edits: only the outermost bracket records.
+    if (!done) {
+        if (depth_++ == 0) {
+            pending_ = create_modify_sub_sequences_action(*this, target, std::string(operation));
+            before_ = pending_ ? write_modify_sub_sequences_text(target, {}) : std::string();
+        }
+        return;
+    }
+    if (depth_ == 0 || --depth_ > 0)
+        return;
+    // An edit that changed nothing leaves nothing to undo.
+    if (pending_ && write_modify_sub_sequences_text(target, {}) != before_)
+        undo_manager::instance()->push_action(std::move(pending_));
+    pending_.reset();
+    before_.clear();
+}
+
+std::unique_ptr<undo_action> show_edit_undo::make_inverse_action(const undo_action& action)
+{
+    return make_modify_sub_sequences_inverse(*this, show_, action);
+}
+
+void show_edit_undo::undo(const undo_action& action)
+{
+    apply_modify_sub_sequences_action(show_, action);
+}
+
+} // namespace vesk::show
