@@ -95,8 +95,8 @@
 //   sequence_xml.h ............. <ssd> (a sequence) and <sequence> (a sub-sequence) with their layers
 //
 // Undo, export and import of sequences (library vesk_show)
-//   show_undo_actions.h ........ show_edit_undo: the time line's sequence edits recorded and replayed as
-//                                "modify_sub_sequences_action" texts
+//   show_undo_actions.h ........ show_edit_undo: the time line's sequence edits and added layers, recorded and
+//                                replayed as "modify_sub_sequences_action" and "add_layer_action" texts
 //   sequence_export.h .......... export_sequence / import_sequences: ".seq" files, imported with fresh ids
 
 #include "vesk/show/alpha_transfer_settings.h"

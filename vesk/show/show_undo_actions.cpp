@@ -1,6 +1,8 @@
 #include "vesk/show/show_undo_actions.h"
 
+#include "vesk/show/layer.h"
 #include "vesk/show/layer_editing.h"
+#include "vesk/show/layer_xml.h"
 #include "vesk/show/sequence.h"
 #include "vesk/show/sequence_interface.h"
 #include "vesk/show/sequence_xml.h"
@@ -61,7 +63,84 @@ sub_sequence* undo_find(sequence_interface& show, const xml_stream& iteration)
     return owner ? owner->find_sub_sequence_by_screen(screen_id) : nullptr;
 }
 
+sub_sequence* undo_find_sub_sequence(sequence_interface& show, int32_t sub_sequence_id)
+{
+    for (sequence* owner : show.sequences)
+        if (sub_sequence* found = owner->find_sub_sequence(sub_sequence_id))
+            return found;
+    return nullptr;
+}
+
+// The saved layer of an add_layer_action read into a temporary layer with the sub-sequence, its index and
+// whether all three were found.
+struct undo_saved_layer {
+    sub_sequence* owner = nullptr;
+    int32_t index = -1;
+    std::unique_ptr<layer> row;
+};
+
+undo_saved_layer undo_read_saved_layer(sequence_interface& show, const undo_action& action)
+{
+    undo_saved_layer saved;
+    const auto& data = action.undo_data();
+    if (!data || data->tag() != add_layer_action_name)
+        return saved;
+    int32_t sub_sequence_id = 0;
+    const auto text = data->get_sub_stream("layer");
+    if (!data->get_value("sub_sequence_id", sub_sequence_id) || !data->get_value("layer_index", saved.index) || !text ||
+        text->get_sub_streams("layer").empty())
+        return saved;
+    saved.owner = undo_find_sub_sequence(show, sub_sequence_id);
+    if (!saved.owner)
+        return saved;
+    saved.row = std::make_unique<layer>(std::string(), saved.owner->data);
+    std::istringstream in(text->get_sub_streams("layer").front()->to_string());
+    read_layer(in, *saved.row);
+    return saved;
+}
+
 } // namespace
+
+std::unique_ptr<undo_action> create_add_layer_action(undoable_object& target, int32_t sub_sequence_id,
+                                                     int32_t layer_index, const layer& added,
+                                                     const std::string& description)
+{
+    if (!undo_recording(target))
+        return nullptr;
+    auto action = std::make_unique<undo_action>(&target, std::string(add_layer_action_name), description);
+    std::string out = "<add_layer_action>\n";
+    undo_element(out, "sub_sequence_id", sub_sequence_id);
+    undo_element(out, "layer_index", layer_index);
+    std::ostringstream text;
+    write_layer(text, added);
+    out += "<layer>\n";
+    out += text.str();
+    out += "\n</layer>\n";
+    out += "\n</add_layer_action>\n";
+    action->set_undo_data(undo_parse(out));
+    return action;
+}
+
+std::unique_ptr<undo_action> make_add_layer_inverse(const undo_action& action)
+{
+    auto inverse = std::make_unique<undo_action>(action.target(), action.name(), action.description());
+    inverse->set_undo_data(action.undo_data());
+    return inverse;
+}
+
+void undo_add_layer_action(sequence_interface& show, const undo_action& action)
+{
+    const undo_saved_layer saved = undo_read_saved_layer(show, action);
+    if (saved.owner && saved.row)
+        saved.owner->remove_layer(saved.row->id);
+}
+
+void redo_add_layer_action(sequence_interface& show, const undo_action& action)
+{
+    const undo_saved_layer saved = undo_read_saved_layer(show, action);
+    if (saved.owner && saved.row)
+        saved.owner->add_layer_copy(*saved.row, saved.index, false);
+}
 
 std::string write_modify_sub_sequences_text(const sequence& source, const std::vector<int32_t>& sub_sequence_ids)
 {
@@ -154,12 +233,25 @@ void show_edit_undo::on_edit(sequence& target, std::string_view operation, bool 
 
 std::unique_ptr<undo_action> show_edit_undo::make_inverse_action(const undo_action& action)
 {
+    if (action.name() == add_layer_action_name)
+        return make_add_layer_inverse(action);
     return make_modify_sub_sequences_inverse(*this, show_, action);
 }
 
 void show_edit_undo::undo(const undo_action& action)
 {
-    apply_modify_sub_sequences_action(show_, action);
+    if (action.name() == add_layer_action_name)
+        undo_add_layer_action(show_, action);
+    else
+        apply_modify_sub_sequences_action(show_, action);
+}
+
+void show_edit_undo::redo(const undo_action& action)
+{
+    if (action.name() == add_layer_action_name)
+        redo_add_layer_action(show_, action);
+    else
+        apply_modify_sub_sequences_action(show_, action);
 }
 
 } // namespace vesk::show

@@ -28,7 +28,22 @@ namespace vesk::show {
 class sequence;
 class sequence_interface;
 
+class layer;
+
 inline constexpr std::string_view modify_sub_sequences_action_name = "modify_sub_sequences_action";
+inline constexpr std::string_view add_layer_action_name = "add_layer_action";
+
+// An "add_layer_action" of the target for a layer just added at layer_index of the sub-sequence: <sub_sequence_id>,
+// <layer_index> and the layer's <layer> text as it now stands; null when the target's recording or the undo
+// manager is off. The caller pushes it; its inverse is a copy (same name, description and data).
+std::unique_ptr<undo_action> create_add_layer_action(undoable_object& target, int32_t sub_sequence_id,
+                                                     int32_t layer_index, const layer& added,
+                                                     const std::string& description);
+std::unique_ptr<undo_action> make_add_layer_inverse(const undo_action& action);
+// Undo: removes the saved layer (by its id) again; a layer at the base layer's place stays.
+void undo_add_layer_action(sequence_interface& show, const undo_action& action);
+// Redo: puts a copy of the saved layer, with its saved ids, back at its index; it becomes current.
+void redo_add_layer_action(sequence_interface& show, const undo_action& action);
 
 // The action text holding the present content of the sequence's sub-sequences with the given ids (every
 // sub-sequence when the list is empty).
@@ -44,7 +59,7 @@ std::unique_ptr<undo_action> make_modify_sub_sequences_inverse(undoable_object& 
 void apply_modify_sub_sequences_action(sequence_interface& show, const undo_action& action);
 
 // Records the time line's sequence edits of one show while it exists: installs the edit undo hook on
-// construction and removes it on destruction.
+// construction and removes it on destruction. It also replays the "add_layer_action"s made for it.
 class show_edit_undo : public undoable_object {
 public:
     explicit show_edit_undo(sequence_interface& show);
@@ -53,6 +68,7 @@ public:
     std::string name() const override { return "show_edit_undo"; }
     std::unique_ptr<undo_action> make_inverse_action(const undo_action& action) override;
     void undo(const undo_action& action) override;
+    void redo(const undo_action& action) override;
 
 private:
     void on_edit(sequence& target, std::string_view operation, bool done);

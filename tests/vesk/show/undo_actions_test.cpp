@@ -152,5 +152,33 @@ TEST_F(undo_fixture, an_action_for_a_missing_sequence_or_of_another_name_does_no
     EXPECT_EQ(undo_difference(undo_text(first()), saved), "");
 }
 
+TEST_F(undo_fixture, an_added_layer_undoes_away_and_redoes_back_with_its_ids_at_its_index)
+{
+    show_edit_undo recorder(show.sequences);
+    const std::string saved = undo_text(first());
+    layer* added = insert_layer(master(), false);
+    ASSERT_TRUE(added);
+    clip(*added, editing_seconds(3), editing_seconds(1));
+    const int32_t index = static_cast<int32_t>(master().layers.size()) - 1;
+    const int32_t id = added->id;
+    manager().push_action(create_add_layer_action(recorder, master().id, index, *added, "Insert Layer"));
+    const std::string edited = undo_text(first());
+
+    manager().undo();
+    EXPECT_EQ(undo_difference(undo_text(first()), saved), "");
+    manager().redo();
+    ASSERT_EQ(master().layers.size(), size_t(index + 1));
+    EXPECT_EQ(master().layers.back()->id, id);
+    EXPECT_EQ(master().current_layer_id, id);
+    EXPECT_EQ(undo_difference(undo_text(first()), edited), "");
+
+    // At the base layer's place the layer stays; with recording off no action is made.
+    auto at_base = create_add_layer_action(recorder, master().id, 0, *master().layers.front(), "base");
+    undo_add_layer_action(show.sequences, *at_base);
+    EXPECT_EQ(master().layers.size(), size_t(index + 1));
+    recorder.set_undo_enabled(false);
+    EXPECT_FALSE(create_add_layer_action(recorder, master().id, index, *added, "off"));
+}
+
 } // namespace
 } // namespace vesk::show::test
