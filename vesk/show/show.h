@@ -96,7 +96,8 @@
 //
 // Undo, export and import of sequences (library vesk_show)
 //   show_undo_actions.h ........ show_edit_undo: the time line's sequence edits and added layers, recorded and
-//                                replayed as "modify_sub_sequences_action" and "add_layer_action" texts
+//                                replayed as "modify_sub_sequences_action" and "add_layer_action" texts; the
+//                                replay of the keyframe editor's and preview windows' clip save actions
 //   sequence_export.h .......... export_sequence / import_sequences: ".seq" files, imported with fresh ids
 
 #include "vesk/show/alpha_transfer_settings.h"

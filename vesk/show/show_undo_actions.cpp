@@ -1,11 +1,14 @@
 #include "vesk/show/show_undo_actions.h"
 
 #include "vesk/show/layer.h"
+#include "vesk/show/layer_container.h"
+#include "vesk/show/layer_container_xml.h"
 #include "vesk/show/layer_editing.h"
 #include "vesk/show/layer_xml.h"
 #include "vesk/show/sequence.h"
 #include "vesk/show/sequence_interface.h"
 #include "vesk/show/sequence_xml.h"
+#include "vesk/show/show_controller_module.h"
 #include "vesk/show/sub_sequence.h"
 
 #include <algorithm>
@@ -140,6 +143,43 @@ void redo_add_layer_action(sequence_interface& show, const undo_action& action)
     const undo_saved_layer saved = undo_read_saved_layer(show, action);
     if (saved.owner && saved.row)
         saved.owner->add_layer_copy(*saved.row, saved.index, false);
+}
+
+bool apply_clip_save_action(sequence_interface& show, const undo_action& action)
+{
+    const auto& data = action.undo_data();
+    if (!data)
+        return false;
+    int32_t sub_sequence_id = -1;
+    int32_t container_id = -1;
+    data->get_value("sub_sequence_id", sub_sequence_id);
+    data->get_value("container_id", container_id);
+    const sub_sequence* owner = undo_find_sub_sequence(show, sub_sequence_id);
+    const std::shared_ptr<layer_container> clip = owner ? owner->find_container(container_id) : nullptr;
+    if (!clip)
+        return false;
+    const auto saved = data->get_sub_stream("layer_container");
+    if (!saved || saved->get_sub_streams("lc_v4").empty())
+        return true;
+    std::istringstream in(saved->get_sub_streams("lc_v4").front()->to_string());
+    read_layer_container(in, *clip);
+    // Every parameter is re-evaluated from the restored keys.
+    for (auto& [id, parameter] : clip->parameters) {
+        parameter.changed = true;
+        parameter.default_key.changed = true;
+    }
+    for (auto& [id, keys] : clip->keyframes)
+        for (auto& key : keys)
+            if (key)
+                key->changed = true;
+    return true;
+}
+
+void apply_keyframe_editor_clip_action(show_controller_module& editor, sequence_interface& show,
+                                       const undo_action& action)
+{
+    if (apply_clip_save_action(show, action))
+        editor.call_update_callback(6);
 }
 
 std::string write_modify_sub_sequences_text(const sequence& source, const std::vector<int32_t>& sub_sequence_ids)

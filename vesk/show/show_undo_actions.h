@@ -29,6 +29,7 @@ class sequence;
 class sequence_interface;
 
 class layer;
+class show_controller_module;
 
 inline constexpr std::string_view modify_sub_sequences_action_name = "modify_sub_sequences_action";
 inline constexpr std::string_view add_layer_action_name = "add_layer_action";
@@ -57,6 +58,15 @@ std::unique_ptr<undo_action> make_modify_sub_sequences_inverse(undoable_object& 
                                                                const undo_action& action);
 // Reads the saved content back into the existing sub-sequences.
 void apply_modify_sub_sequences_action(sequence_interface& show, const undo_action& action);
+
+// Clip save actions ("kf_editor_save_layer_container", "canvas_save_layer_container", made by the keyframe
+// editor and the preview window manager with <sub_sequence_id>, <container_id> and <layer_container>): the
+// saved clip text is read back into the existing clip and every keyframe parameter, default key and key of
+// the clip is marked changed. False, with nothing changed, when the sub-sequence or the clip no longer exists.
+bool apply_clip_save_action(sequence_interface& show, const undo_action& action);
+// The keyframe editor's undo slot: the same, then its update callback with kind 6 when the clip was restored.
+void apply_keyframe_editor_clip_action(show_controller_module& editor, sequence_interface& show,
+                                       const undo_action& action);
 
 // Records the time line's sequence edits of one show while it exists: installs the edit undo hook on
 // construction and removes it on destruction. It also replays the "add_layer_action"s made for it.

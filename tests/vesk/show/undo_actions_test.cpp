@@ -1,6 +1,7 @@
 #include "editing_support.h"
 
 #include "vesk/core/undo_manager.h"
+#include "vesk/show/layer_container_xml.h"
 #include "vesk/show/sequence_xml.h"
 #include "vesk/show/show_undo_actions.h"
 
@@ -178,6 +179,34 @@ TEST_F(undo_fixture, an_added_layer_undoes_away_and_redoes_back_with_its_ids_at_
     EXPECT_EQ(master().layers.size(), size_t(index + 1));
     recorder.set_undo_enabled(false);
     EXPECT_FALSE(create_add_layer_action(recorder, master().id, index, *added, "off"));
+}
+
+TEST_F(undo_fixture, a_clip_save_action_restores_the_clip_and_does_nothing_once_the_clip_is_gone)
+{
+    show_edit_undo recorder(show.sequences);
+    layer& row = *master().layers.back();
+    auto held = clip(row, editing_seconds(20), editing_seconds(2));
+    const std::string saved = undo_text(first());
+    std::ostringstream text;
+    write_layer_container(text, *held);
+    std::istringstream in("<canvas_save_layer_container>\n<sub_sequence_id>\n" + std::to_string(master().id) +
+                          "\n</sub_sequence_id>\n<container_id>\n" + std::to_string(held->id) +
+                          "\n</container_id>\n<layer_container>\n" + text.str() +
+                          "\n</layer_container>\n</canvas_save_layer_container>\n");
+    undo_action action(&recorder, "canvas_save_layer_container");
+    action.set_undo_data(xml_stream::create(in, true));
+
+    held->start = editing_seconds(30);
+    held->duration = editing_seconds(4);
+    for (auto& [id, parameter] : held->parameters)
+        parameter.changed = false;
+    EXPECT_TRUE(apply_clip_save_action(show.sequences, action));
+    EXPECT_EQ(undo_difference(undo_text(first()), saved), "");
+    for (const auto& [id, parameter] : held->parameters)
+        EXPECT_TRUE(parameter.changed) << "parameter " << id;
+
+    ASSERT_TRUE(row.remove_container(held->id));
+    EXPECT_FALSE(apply_clip_save_action(show.sequences, action));
 }
 
 } // namespace
