@@ -93,6 +93,12 @@
 // The show document (library vesk_show)
 //   show_xml.h ................. <show_interface>: the whole show read whole or not at all, written in one pass
 //   sequence_xml.h ............. <ssd> (a sequence) and <sequence> (a sub-sequence) with their layers
+//
+// Undo, export and import of sequences (library vesk_show)
+//   show_undo_actions.h ........ show_edit_undo: the time line's sequence edits and added layers, recorded and
+//                                replayed as "modify_sub_sequences_action" and "add_layer_action" texts; the
+//                                replay of the keyframe editor's and preview windows' clip save actions
+//   sequence_export.h .......... export_sequence / import_sequences: ".seq" files, imported with fresh ids
 
 #include "vesk/show/alpha_transfer_settings.h"
 #include "vesk/show/audio_playback_settings.h"
@@ -130,6 +136,7 @@
 #include "vesk/show/preview_window_manager.h"
 #include "vesk/show/rendering_interface.h"
 #include "vesk/show/sequence.h"
+#include "vesk/show/sequence_export.h"
 #include "vesk/show/sequence_interface.h"
 #include "vesk/show/sequence_management.h"
 #include "vesk/show/sequence_proxy.h"
@@ -143,6 +150,7 @@
 #include "vesk/show/show_interface.h"
 #include "vesk/show/show_outside_services.h"
 #include "vesk/show/show_ui_ids.h"
+#include "vesk/show/show_undo_actions.h"
 #include "vesk/show/show_update_event.h"
 #include "vesk/show/show_xml.h"
 #include "vesk/show/show_xml_sections.h"
