@@ -249,7 +249,7 @@ TEST_F(sync_cluster, multicast_off_sends_to_the_adapters_broadcast_address)
     start(false);
     auto listener = sync_python(spaces_, 'c', sync_listener_script, {std::to_string(sync_cluster_port), "10.231.0.3"});
     ASSERT_TRUE(listener->wait_line("@@ listening", 10000));
-    EXPECT_TRUE(nodes_[0]->wait_line("@@ ready 10.231.0.1 10.231.0.255", 1000));
+    EXPECT_TRUE(nodes_[0]->wait_line("@@ ready 10.231.0.1 10.231.0.255", 10000));
     EXPECT_TRUE(nodes_[1]->wait_line("@@ master 1 10.231.0.1 0", 10000));
     EXPECT_TRUE(nodes_[2]->wait_line("@@ master 1 10.231.0.1 0", 10000));
     std::string datagram;
