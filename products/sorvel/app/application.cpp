@@ -54,6 +54,10 @@ application::application(sorvel_model_settings settings)
 
 application::~application()
 {
+    // A signal ends the run without the Quit command's workspace save: the layout as it is now goes into the
+    // exit save, not the one of the last save.
+    if (vesk::vglui::vglui_interface::exists())
+        controller_->vglui_save_workspace(0);
     // A project whose load failed is not replaced: the model refuses the save and says why.
     model_->save_at_exit(options_.default_project);
     if (!options_.project_folder.empty())
