@@ -342,6 +342,10 @@ void register_remote_information(remote_connexion& connexion, data* project, con
     });
 }
 
+namespace {
+constexpr const char* remote_default_project = "config/default_save.sdx";
+}
+
 void sorvel_model::setup_remote_replies()
 {
     remote_layers_ = std::make_unique<show_layer_query>();
@@ -350,6 +354,18 @@ void sorvel_model::setup_remote_replies()
     remote_calibration_ =
         std::make_unique<remote_calibration_exchange>(*remote_connexion_, data_.get(), remote_queries_);
     remote_calibration_->register_handlers();
+    // The default project, read or written in place as a remote client asks (no reply): through the model's
+    // own load and save, so a refused file changes nothing and a save is all or nothing.
+    remote_connexion_->set_handler(remote_request::load_default_project,
+                                   [this](const remote_request_args&) -> std::optional<std::string> {
+                                       load(remote_default_project);
+                                       return std::nullopt;
+                                   });
+    remote_connexion_->set_handler(remote_request::save_default_project,
+                                   [this](const remote_request_args&) -> std::optional<std::string> {
+                                       save(remote_default_project);
+                                       return std::nullopt;
+                                   });
 }
 
 } // namespace sorvel

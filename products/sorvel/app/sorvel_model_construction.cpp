@@ -9,6 +9,7 @@
 #include "products/sorvel/app/remote_information.h"
 #include "products/sorvel/project/data.h"
 #include "products/sorvel/remote/remote_connexion.h"
+#include "vesk/show/show_interface.h"
 
 #include "platform/nvidia/nvapi_wrapper.h"
 #include "vesk/core/directory_manager.h"
@@ -146,6 +147,8 @@ void sorvel_model::complete_construction()
     setup_show();
     // The project sections of components above the project library: colour correction and the show.
     register_section_owners(*data_, get_show());
+    if (get_show() != nullptr)
+        remote_layer_source().set_sequences(&get_show()->data().sequences);
     // 9. (The model library loads "<assets>/models" once it exists.)
 
     // 10. The canvas shows the full view.

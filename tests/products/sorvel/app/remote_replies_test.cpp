@@ -18,6 +18,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include <future>
 #include <limits>
 #include <map>
@@ -645,16 +647,27 @@ TEST(remote_model, the_model_answers_with_empty_sources_until_providers_are_inst
     EXPECT_EQ(ask("</get_artnet_presets>"),
               frames{"<artnet_presets>\n0\n<current_preset>\n0\n</current_preset>\n<presets>\n</presets>\n"
                      "<fixtures>\n</fixtures>\n</artnet_presets>\n"});
-    EXPECT_EQ(ask("</get_layer_list>"), frames{});
     EXPECT_EQ(ask("</get_dml_infos>"), frames{});
     EXPECT_EQ(ask("<get_output_data> <projector_id> 1 </projector_id> </get_output_data>"), frames{});
 
-    vesk::show::show_data show;
-    model.remote_layer_source().set_sequences(&show.sequences);
+    // The layers are those of the model's own show; without a show to read nothing is sent.
     const std::vector<std::string> layers = ask("</get_layer_list>");
     ASSERT_EQ(layers.size(), 1u);
     EXPECT_EQ(layers[0].rfind("<layer_list>\n", 0), 0u);
     model.remote_layer_source().set_sequences(nullptr);
+    EXPECT_EQ(ask("</get_layer_list>"), frames{});
+
+    // The default project is written and read where the project folder (the working folder) keeps it; neither
+    // request has a reply.
+    const std::filesystem::path working = std::filesystem::current_path();
+    vesk::test::temp_dir project;
+    std::filesystem::create_directories(project.path() / "config");
+    std::filesystem::current_path(project.path());
+    EXPECT_EQ(ask("<save_default_project>"), frames{});
+    const std::string saved = vesk::test::read_file((project.path() / "config/default_save.sdx").string());
+    EXPECT_NE(saved.find("<data>"), std::string::npos);
+    EXPECT_EQ(ask("<load_default_project>"), frames{});
+    std::filesystem::current_path(working);
 }
 
 // A remote mark expires at the first update past its lifetime: the projector's mark is cleared, a moving
