@@ -829,9 +829,31 @@ void network_communication::notify_arrival()
         listener();
 }
 
+network_communication::datagram_watch_entry network_communication::current_datagram_entry(unsigned channel)
+{
+    socket_udp* udp = channel == channel_cluster        ? cluster_receive_socket_.get()
+                      : channel == channel_show_control ? show_control_socket_.get()
+                                                        : hovrane_socket_.get();
+    datagram_watch_entry entry;
+    if (udp == nullptr || udp->get_handle() == platform::invalid_handle)
+        return entry;
+    entry.socket = udp;
+    entry.handle = udp->get_handle();
+    entry.port = udp->get_bound_port();
+    return entry;
+}
+
 void network_communication::rearm_datagram_watch(unsigned channels)
 {
-    datagram_rearm_.fetch_or(channels);
+    unsigned needed = 0;
+    for (unsigned index = 0; index < 3; ++index) {
+        const unsigned channel = 1u << index;
+        if ((channels & channel) != 0 && !(datagram_watched_[index] == current_datagram_entry(channel)))
+            needed |= channel;
+    }
+    if (needed == 0)
+        return;
+    datagram_rearm_.fetch_or(needed);
     if (datagram_watch_running_.load())
         if (auto* wake = static_cast<platform::wake_event*>(datagram_watch_wake_.get()))
             wake->signal();
@@ -855,21 +877,18 @@ void network_communication::watch_datagrams()
             // Under the UDP lock, which every read of these sockets holds: a read may bind a socket anew
             // (closing its old handle), and a handle must not be closed while it is put into the set.
             annotated_lock lock(udp_mutex_);
-            std::map<unsigned, platform::socket_handle> current;
-            current[channel_cluster] =
-                cluster_receive_socket_ ? cluster_receive_socket_->get_handle() : platform::invalid_handle;
-            current[channel_show_control] =
-                show_control_socket_ ? show_control_socket_->get_handle() : platform::invalid_handle;
-            current[channel_tool] = hovrane_socket_ ? hovrane_socket_->get_handle() : platform::invalid_handle;
-            for (const auto& [channel, handle] : current) {
+            for (unsigned index = 0; index < 3; ++index) {
+                const unsigned channel = 1u << index;
                 if ((rearm & channel) == 0)
                     continue;
+                const datagram_watch_entry entry = current_datagram_entry(channel);
                 const auto old = handles.find(channel);
                 if (old != handles.end() && old->second != platform::invalid_handle)
                     watched.forget(old->second);
-                handles[channel] = handle;
-                if (handle != platform::invalid_handle)
-                    watched.watch(handle, channel, true, false);
+                handles[channel] = entry.handle;
+                if (entry.handle != platform::invalid_handle)
+                    watched.watch(entry.handle, channel, true, false);
+                datagram_watched_[index] = entry;
             }
         }
         watched.wait(events, 1000);
@@ -884,6 +903,10 @@ void network_communication::watch_datagrams()
                 const auto found = handles.find(static_cast<unsigned>(event.key));
                 if (found != handles.end() && found->second != platform::invalid_handle) {
                     watched.forget(found->second);
+                    found->second = platform::invalid_handle;
+                    for (unsigned index = 0; index < 3; ++index)
+                        if (found->first == (1u << index))
+                            datagram_watched_[index] = {};
                     arrived = arrived || event.readable;
                 }
             }
@@ -891,6 +914,10 @@ void network_communication::watch_datagrams()
         if (arrived)
             notify_arrival();
     }
+    // A watcher started later sets everything afresh.
+    annotated_lock lock(udp_mutex_);
+    for (datagram_watch_entry& entry : datagram_watched_)
+        entry = {};
 }
 
 // --- log hosts ---

@@ -235,7 +235,18 @@ private:
         channel_tool = 4,
         channel_all = 7
     };
-    void rearm_datagram_watch(unsigned channels);
+    // Asks the watcher only for channels whose socket is not in its set as it is now (left out after an
+    // arrival, or made or bound anew): a read that found nothing costs the watcher no turn.
+    void rearm_datagram_watch(unsigned channels) VESK_REQUIRES(udp_mutex_);
+    // What the watcher has in its set per channel (index: the channel's bit), under the UDP lock; a socket is
+    // known by its object, handle and bound port, since a new binding may reuse the handle's number.
+    struct datagram_watch_entry {
+        const void* socket = nullptr;
+        platform::socket_handle handle = platform::invalid_handle;
+        int port = -1;
+        bool operator==(const datagram_watch_entry&) const = default;
+    };
+    datagram_watch_entry current_datagram_entry(unsigned channel) VESK_REQUIRES(udp_mutex_);
     void give_up_link_client(std::unique_ptr<tcp_client> client);
     // Whether the host is in the list (state lock held).
     bool is_configured(const std::string& lower_name) VESK_REQUIRES(state_mutex_);
@@ -320,6 +331,7 @@ private:
     std::thread datagram_watcher_;
     std::atomic<bool> datagram_watch_running_{false};
     std::atomic<unsigned> datagram_rearm_{0};
+    datagram_watch_entry datagram_watched_[3] VESK_GUARDED_BY(udp_mutex_);
 
     std::mutex listener_mutex_;
     log_hosts_listener log_hosts_listener_;

@@ -101,6 +101,38 @@ void peer_socket::send(shared_text text)
         owner_wake_->signal(); // the owner's loop sends it
 }
 
+bool peer_socket::send_now(shared_text text)
+{
+    if (!text)
+        return true;
+    if (!served_by_owner_) {
+        send(std::move(text));
+        return false;
+    }
+    bool first = false;
+    {
+        std::lock_guard<std::mutex> lock(send_mutex_);
+        first = !sending_ && send_queue_.empty();
+        if (first) {
+            send_queue_.push_back(std::move(text));
+            texts_queued_.store(true);
+        }
+    }
+    if (!first) {
+        // Others wait before it: queued behind them and sent in order by the owner's turn.
+        send(std::move(text));
+        return false;
+    }
+    turn_result result;
+    if (!is_broken() && !stopping_.load())
+        send_queued(timing::get_milliseconds64(), result);
+    if (!result.wants_write && !texts_queued_.load() && !is_broken())
+        return true;
+    if (owner_wake_)
+        owner_wake_->signal(); // the rest, the retry or the broken connection: the owner's loop sees to it
+    return false;
+}
+
 void peer_socket::set_delimiter(const std::string& delimiter)
 {
     std::lock_guard<std::recursive_mutex> lock(mutex_);

@@ -83,6 +83,11 @@ public:
 
     // Queues a text (already ending with the delimiter) for sending.
     void send(shared_text text);
+    // Queues a text and, for a peer its owner serves, sends what the connection takes now on the calling
+    // thread, so that a reply does not wait for the owner's loop to turn. The caller must hold what
+    // serialises the owner's turns (the TCP server's client lock). True: everything queued went out; false:
+    // something waits and the owner is woken to send it.
+    bool send_now(shared_text text);
     void set_delimiter(const std::string& delimiter);
     std::string get_delimiter() const;
     void set_max_messages(int limit);

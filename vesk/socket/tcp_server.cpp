@@ -223,10 +223,12 @@ void tcp_server::send_to_all(const std::string& payload)
         return;
     // One text shared by every client's queue.
     const auto text = std::make_shared<const std::string>(payload + delimiter_);
-    for (auto& [key, entry] : clients_) {
-        entry.peer->send(text);
-        mark_due(key, entry);
-    }
+    // Sent at once on the caller's thread where the connection takes it (the client lock keeps this
+    // thread's turn out meanwhile): a reply then costs no hand-off to this server's thread. What waits is
+    // left to that thread's turn.
+    for (auto& [key, entry] : clients_)
+        if (!entry.peer->send_now(text))
+            mark_due(key, entry);
 }
 
 void tcp_server::send_to(const std::string& payload, const std::string& address)
@@ -234,8 +236,8 @@ void tcp_server::send_to(const std::string& payload, const std::string& address)
     std::lock_guard<std::recursive_mutex> lock(client_mutex_);
     for (auto& [key, entry] : clients_) {
         if (entry.peer->get_address() == address) {
-            entry.peer->send(std::make_shared<const std::string>(payload + delimiter_));
-            mark_due(key, entry);
+            if (!entry.peer->send_now(std::make_shared<const std::string>(payload + delimiter_)))
+                mark_due(key, entry);
             return;
         }
     }

@@ -102,6 +102,41 @@ TEST(tcp_server_bounds, a_connection_flood_is_capped_logged_sparingly_and_costs_
     ::close(controller);
 }
 
+TEST(tcp_server_bounds, a_reply_the_connection_takes_goes_out_on_the_senders_thread_without_a_turn)
+{
+    // A controller's reply must not wait for the server's thread to be woken and scheduled: the owner's
+    // send writes it when the connection takes it. Texts a full connection cannot take still go out in
+    // order through the server's turns.
+    auto server = line_server();
+    const int client = raw_connect(server->get_listening_port());
+    ASSERT_GE(client, 0);
+    ASSERT_TRUE(raw_send_all(client, "HI\n"));
+    ASSERT_EQ(take_until(*server, [](const auto& all) { return !all.empty(); }), std::vector<std::string>{"HI"});
+    ASSERT_TRUE(wait_until([&] { return server->get_client_count() == 1; }));
+
+    const uint64_t turns_before = server->get_turn_count();
+    for (int i = 0; i < 20; ++i) {
+        const std::string text = "REPLY " + std::to_string(i);
+        if (i % 2 == 0)
+            server->send_to_all(text);
+        else
+            server->send_to(text, "127.0.0.1");
+        ASSERT_EQ(raw_receive(client, text.size() + 1), text + "\n") << "reply " << i;
+    }
+    // Old behaviour: one wake and one turn of the server's thread per reply.
+    EXPECT_LE(server->get_turn_count() - turns_before, 3u);
+
+    // A burst larger than the connection takes at once arrives whole and in order.
+    std::string expected;
+    for (int i = 0; i < 500; ++i) {
+        const std::string text = "BURST " + std::to_string(i) + std::string(1000, 'x');
+        server->send_to_all(text);
+        expected += text + "\n";
+    }
+    EXPECT_EQ(raw_receive(client, expected.size(), 10000), expected);
+    ::close(client);
+}
+
 TEST(tcp_server_bounds, a_silent_client_is_closed_after_the_idle_time_out_and_the_probes_do_not_keep_it)
 {
     auto server = line_server();

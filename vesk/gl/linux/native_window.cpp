@@ -626,12 +626,15 @@ bool native_waiting_in_glfw = false; // under native_wake_mutex
 
 void wake_waiting()
 {
-    std::lock_guard<std::mutex> lock(native_wake_mutex());
-    native_wake_requested = true;
-    // Only while the main thread waits inside the window system, which is then initialised and stays so
-    // until that wait has ended (it ends the window system itself, never while waiting).
-    if (native_waiting_in_glfw)
-        glfwPostEmptyEvent();
+    {
+        std::lock_guard<std::mutex> lock(native_wake_mutex());
+        native_wake_requested = true;
+        // Only while the main thread waits inside the window system, which is then initialised and stays so
+        // until that wait has ended (it ends the window system itself, never while waiting).
+        if (native_waiting_in_glfw)
+            glfwPostEmptyEvent();
+    }
+    // After the lock is let go: a waiter woken under it would at once block on it again.
     native_wake_condition().notify_all();
 }
 
