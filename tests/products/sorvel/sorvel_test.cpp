@@ -1064,8 +1064,9 @@ TEST_F(sorvel_server, show_control_answers_controllers_the_group_and_the_wire_an
     const std::string socat_out = dir_.file("socat.out");
     ASSERT_TRUE(nets.run("(printf '<qel> SET_TIME_NEXT </qel>\\n'; sleep 3) | ip netns exec " + ns +
                          " socat -t 5 - TCP:127.0.0.1:" + port + " > " + socat_out));
-    // (The server's keep-alive probes may follow the reply on the connection.)
-    EXPECT_EQ(test::read_file(socat_out).substr(0, 47), "<qel_response> SET_TIME_NEXT 0 </qel_response>\n");
+    // (The server's keep-alive probes may come before or after the reply on the connection.)
+    EXPECT_NE(test::read_file(socat_out).find("<qel_response> SET_TIME_NEXT 0 </qel_response>\n"), std::string::npos)
+        << test::read_file(socat_out);
     expected.push_back("<qel_response> SET_TIME_NEXT 0 </qel_response>");
     ASSERT_TRUE(
         nets.run("printf '<sorvel> MEDIA_VOL 0.5 </murane>' | ip netns exec " + ns + " nc -u -w0 127.0.0.1 " + port));
