@@ -3,6 +3,7 @@
 // move, as `ss -ltn` shows), serves zlib-compressed state messages over the link a server opens to it, and
 // removes a server from its group (back to the standalone ports); a stranger's proposal is refused. Nothing
 // leaves the namespaces. Needs root for the namespaces (skipped otherwise) and Xvfb.
+#include "tests/products/sorvel/xvfb_display.h"
 #include "tests/support/network_namespace.h"
 #include "tests/support/test_support.h"
 
@@ -42,53 +43,6 @@ bool listens(const test::namespace_set& spaces, const std::string& role, int por
     const std::string out = test::command_output("ip netns exec " + spaces.name(role) + " ss -Hltn 2>/dev/null");
     return out.find(":" + std::to_string(port) + " ") != std::string::npos;
 }
-
-// An X display for the servers (its socket file reaches every namespace).
-class display {
-public:
-    display()
-    {
-        int ends[2] = {-1, -1};
-        if (::pipe(ends) != 0)
-            return;
-        pid_ = ::fork();
-        if (pid_ == 0) {
-            ::close(ends[0]);
-            const int devnull = ::open("/dev/null", O_WRONLY);
-            ::dup2(devnull, 1);
-            ::dup2(devnull, 2);
-            const std::string fd = std::to_string(ends[1]);
-            ::execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x720x24", "-nolisten", "tcp",
-                     static_cast<char*>(nullptr));
-            ::_exit(127);
-        }
-        ::close(ends[1]);
-        std::string number;
-        pollfd watched{ends[0], POLLIN, 0};
-        while (number.find('\n') == std::string::npos && ::poll(&watched, 1, 20000) > 0) {
-            char buffer[16];
-            const ssize_t got = ::read(ends[0], buffer, sizeof buffer);
-            if (got <= 0)
-                break;
-            number.append(buffer, static_cast<size_t>(got));
-        }
-        ::close(ends[0]);
-        if (number.find('\n') != std::string::npos)
-            name_ = ":" + number.substr(0, number.find('\n'));
-    }
-    ~display()
-    {
-        if (pid_ > 0) {
-            ::kill(pid_, SIGTERM);
-            ::waitpid(pid_, nullptr, 0);
-        }
-    }
-    const std::string& name() const { return name_; }
-
-private:
-    pid_t pid_ = -1;
-    std::string name_;
-};
 
 // One server in its namespace, named by its own host name, with the group's host list in its project.
 class server {
@@ -158,7 +112,7 @@ TEST(sorvel_cluster, proposals_links_and_removals_between_real_servers_in_namesp
         GTEST_SKIP() << "network namespaces need root";
     test::namespace_set spaces;
     ASSERT_TRUE(spaces.build(4)) << spaces.reason();
-    display screen;
+    vesk::test::xvfb_display screen("1280x720x24");
     if (screen.name().empty())
         GTEST_SKIP() << test::missing_program("Xvfb", "xvfb");
     const test::temp_dir dir;

@@ -6,6 +6,7 @@
 //
 // Positions: the menu bar's titles are 120 pixels wide from the window's left edge and 18 high; the entries
 // of a drop-down are 18 pixels apart below it (the toolkit's sizes with the project's fonts).
+#include "tests/products/sorvel/xvfb_display.h"
 #include "tests/support/test_support.h"
 
 #include <gtest/gtest.h>
@@ -35,58 +36,6 @@ namespace sorvel_menu_test_detail {
 
 namespace fs = std::filesystem;
 
-// The X display of this test alone: Xvfb picks a free display number and writes it to a pipe.
-class menu_display {
-public:
-    menu_display()
-    {
-        int ends[2] = {-1, -1};
-        if (::pipe(ends) != 0)
-            return;
-        pid_ = ::fork();
-        if (pid_ == 0) {
-            ::close(ends[0]);
-            const int devnull = ::open("/dev/null", O_WRONLY);
-            ::dup2(devnull, 1);
-            ::dup2(devnull, 2);
-            const std::string fd = std::to_string(ends[1]);
-            ::execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1920x1080x24", "-nolisten", "tcp",
-                     static_cast<char*>(nullptr));
-            ::_exit(127);
-        }
-        ::close(ends[1]);
-        std::string number;
-        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-        while (pid_ > 0 && number.find('\n') == std::string::npos && std::chrono::steady_clock::now() < end) {
-            pollfd watched{ends[0], POLLIN, 0};
-            if (::poll(&watched, 1, 200) <= 0)
-                continue;
-            char buffer[16];
-            const ssize_t got = ::read(ends[0], buffer, sizeof buffer);
-            if (got <= 0)
-                break;
-            number.append(buffer, static_cast<size_t>(got));
-        }
-        ::close(ends[0]);
-        if (number.find('\n') != std::string::npos)
-            name_ = ":" + number.substr(0, number.find('\n'));
-    }
-    ~menu_display()
-    {
-        if (pid_ > 0) {
-            ::kill(pid_, SIGTERM);
-            ::waitpid(pid_, nullptr, 0);
-        }
-    }
-    menu_display(const menu_display&) = delete;
-    menu_display& operator=(const menu_display&) = delete;
-    const std::string& name() const { return name_; }
-
-private:
-    pid_t pid_ = -1;
-    std::string name_;
-};
-
 int free_port()
 {
     const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
@@ -109,7 +58,7 @@ protected:
         VESK_REQUIRE_TOOL(test::missing_program("Xvfb", "xvfb"));
         VESK_REQUIRE_TOOL(test::missing_program("xdotool", "xdotool"));
         VESK_REQUIRE_TOOL(test::missing_program("import", "imagemagick"));
-        display_ = std::make_unique<menu_display>();
+        display_ = std::make_unique<vesk::test::xvfb_display>();
         ASSERT_FALSE(display_->name().empty()) << "Xvfb did not start";
         fs::create_directory(dir_.file("run"));
         fs::permissions(dir_.file("run"), fs::perms::owner_all);
@@ -228,7 +177,7 @@ protected:
     }
 
     test::temp_dir dir_;
-    std::unique_ptr<menu_display> display_;
+    std::unique_ptr<vesk::test::xvfb_display> display_;
     pid_t pid_ = -1;
     int remote_port_ = -1;
 };

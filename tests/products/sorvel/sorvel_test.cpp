@@ -5,6 +5,7 @@
 //
 // Exit codes (products/sorvel/app/exit_codes.h): 0 quit or "-help", 2 command line or start-up error,
 // 3 another instance, 4 fatal.
+#include "tests/products/sorvel/xvfb_display.h"
 #include "tests/support/network_namespace.h"
 #include "tests/support/test_support.h"
 
@@ -231,56 +232,6 @@ std::vector<std::string> files_of(const fs::path& folder)
     return names;
 }
 
-// The X display of this test program alone: Xvfb picks a free display number and writes it to a pipe.
-class private_display {
-public:
-    private_display()
-    {
-        int ends[2] = {-1, -1};
-        if (::pipe(ends) != 0)
-            return;
-        pid_ = ::fork();
-        if (pid_ == 0) {
-            ::close(ends[0]);
-            const int devnull = ::open("/dev/null", O_WRONLY);
-            ::dup2(devnull, 1);
-            ::dup2(devnull, 2);
-            const std::string fd = std::to_string(ends[1]);
-            ::execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1920x1080x24", "-nolisten", "tcp",
-                     static_cast<char*>(nullptr));
-            ::_exit(127);
-        }
-        ::close(ends[1]);
-        std::string number;
-        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-        while (pid_ > 0 && number.find('\n') == std::string::npos && std::chrono::steady_clock::now() < end) {
-            pollfd watched{ends[0], POLLIN, 0};
-            if (::poll(&watched, 1, 200) <= 0)
-                continue;
-            char buffer[16];
-            const ssize_t got = ::read(ends[0], buffer, sizeof buffer);
-            if (got <= 0)
-                break;
-            number.append(buffer, static_cast<size_t>(got));
-        }
-        ::close(ends[0]);
-        if (number.find('\n') != std::string::npos)
-            name_ = ":" + number.substr(0, number.find('\n'));
-    }
-    ~private_display()
-    {
-        if (pid_ > 0) {
-            ::kill(pid_, SIGTERM);
-            ::waitpid(pid_, nullptr, 0);
-        }
-    }
-    const std::string& name() const { return name_; }
-
-private:
-    pid_t pid_ = -1;
-    std::string name_;
-};
-
 // The named top-level windows of a display with their map state ("IsViewable", "IsUnMapped"), by name,
 // read with xwininfo.
 std::map<std::string, std::string> window_states(const std::string& display)
@@ -385,7 +336,7 @@ const std::vector<std::string> shutdown_lines = {
 
 class sorvel_server : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() { display_ = new private_display(); }
+    static void SetUpTestSuite() { display_ = new vesk::test::xvfb_display(); }
     static void TearDownTestSuite()
     {
         delete display_;
@@ -441,7 +392,7 @@ protected:
                !server.wait_exit_now();
     }
 
-    static inline private_display* display_ = nullptr;
+    static inline vesk::test::xvfb_display* display_ = nullptr;
     test::temp_dir dir_;
     std::string registry_keys_;
     std::unique_ptr<syslog_listener> syslog_;
@@ -1104,9 +1055,11 @@ TEST_F(sorvel_server, show_control_answers_controllers_the_group_and_the_wire_an
     EXPECT_NE(logs.find("Incorrect message received : <sorvel> SEL_MEDIA_ID 2147483647 </sorvel>"), std::string::npos);
     EXPECT_NE(logs.find("SHOW CONTROL : <sorvel> <maintenance word> 10 </sorvel>"), std::string::npos);
     EXPECT_EQ(logs.find(word), std::string::npos);
-    for (const auto& entry : fs::recursive_directory_iterator(project))
-        if (entry.is_regular_file())
+    for (const auto& entry : fs::recursive_directory_iterator(project)) {
+        if (entry.is_regular_file()) {
             EXPECT_EQ(test::read_file(entry.path().string()).find(word), std::string::npos) << entry.path();
+        }
+    }
 }
 
 #ifdef HOVRANE_BINARY
