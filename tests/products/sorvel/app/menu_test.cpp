@@ -194,8 +194,9 @@ TEST_F(menu_test, the_menu_tree_has_its_entries_identifiers_kinds_and_shortcut_t
         const std::string shortcut = r.type == button ? static_cast<vglui::menu_button*>(it)->shortcut_text()
                                                       : static_cast<vglui::menu_toggle*>(it)->shortcut_text();
         EXPECT_EQ(shortcut, r.shortcut) << r.id;
-        if (r.type == toggle)
+        if (r.type == toggle) {
             EXPECT_FALSE(static_cast<vglui::menu_toggle*>(it)->checked()) << r.id;
+        }
     }
 }
 

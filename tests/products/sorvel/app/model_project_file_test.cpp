@@ -54,12 +54,13 @@ TEST_F(model_project_file_fixture, a_refused_project_is_left_alone_and_never_sav
         std::filesystem::create_directories(folder + "/config");
         const std::string path = folder + "/config/" + r.file;
         vesk::test::write_file(path, r.content);
-        if (r.compress_and_cut)
+        if (r.compress_and_cut) {
             ASSERT_EQ(
                 vesk::test::run_command("python3 -c \"import zlib,sys; p=sys.argv[1]; d=zlib.compress(open(p,'rb')"
                                         ".read()); open(p,'wb').write(d[:len(d)//2])\" '" +
                                         path + "'"),
                 0);
+        }
         const std::string before = vesk::test::read_file(path);
 
         model->get_data().settings().autosave_frequency = 7.5f;
