@@ -49,6 +49,11 @@ protected:
     }
     void TearDown() override
     {
+        // A skipped test has no context to restore.
+        if (IsSkipped()) {
+            test::gl_test::TearDown();
+            return;
+        }
         glBlendFunc(GL_ONE, GL_ZERO);
         glBlendEquation(GL_FUNC_ADD);
         glDisable(GL_BLEND);

@@ -260,9 +260,16 @@ TEST_F(sync_cluster, multicast_off_sends_to_the_adapters_broadcast_address)
     for (auto& node : nodes_)
         node->command("multicast 1");
     EXPECT_TRUE(listener->wait_line("@@ dg 10.231.0.1 236.10.10.8 b'ID 1 ST ", 10000, &datagram)) << datagram;
-    const std::string state = nodes_[1]->state();
+    // The follower moves to the group at its own next send or receive.
+    std::string state;
+    EXPECT_TRUE(test::wait_until(
+        [&] {
+            state = nodes_[1]->state();
+            return state.find("address=236.10.10.8") != std::string::npos;
+        },
+        std::chrono::seconds(10)))
+        << state;
     EXPECT_NE(state.find("master=1 is_master=0"), std::string::npos) << state;
-    EXPECT_NE(state.find("address=236.10.10.8"), std::string::npos) << state;
     EXPECT_TRUE(test::wait_until([&] { return spread_ms() < 5; }, std::chrono::seconds(10)));
 }
 
