@@ -5,8 +5,7 @@
 
 #include "vesk/core/log_stream.h"
 #include "vesk/socket/hovrane_defs.h"
-
-#include <unistd.h>
+#include "vesk/system/system_tools.h"
 
 namespace sorvel {
 
@@ -39,11 +38,9 @@ void run_hovrane_message(const std::string& datagram, const hovrane_hooks& hooks
 const std::string& own_program_file_name()
 {
     static const std::string name = [] {
-        char path[4096] = {};
-        const ssize_t length = ::readlink("/proc/self/exe", path, sizeof(path) - 1);
-        if (length <= 0)
+        const std::string& full = vesk::system::system_tools::get_executable_path();
+        if (full.empty())
             return std::string("sorvel");
-        const std::string full(path, size_t(length));
         const size_t slash = full.rfind('/');
         return slash == std::string::npos ? full : full.substr(slash + 1);
     }();

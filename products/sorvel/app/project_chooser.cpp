@@ -24,7 +24,6 @@
 #include <cctype>
 #include <filesystem>
 
-#include <unistd.h>
 
 namespace sorvel {
 
@@ -278,20 +277,13 @@ bool sorvel_model::apply_project_and_restart()
     // starts the program again, which opens the recorded project.
     std::string config = vesk::directory_manager::instance()->get_directory(vesk::config_directory);
     save((config.empty() ? std::string("config/") : config) + "default_save.sdx");
-    char program[4096] = {};
-    const ssize_t length = ::readlink("/proc/self/exe", program, sizeof(program) - 1);
-    const std::string launcher =
-        restart_launcher_.empty() ? vesk::system::system_tools::default_restart_launcher() : restart_launcher_;
-    if (length <= 0 || vesk::system::system_tools::spawn_restart_launcher(
-                           launcher, ::getpid(), std::string(program, size_t(length)),
-                           restart_arguments_without_project(vesk::system::system_tools::own_arguments())) < 0) {
+    if (!launch_restart(restart_arguments_without_project(vesk::system::system_tools::own_arguments()))) {
         vesk::log_error << vesk::log_module(pch::module) << "The project \"" << current_project_
                         << "\" is recorded, but the restart launcher could not be started; quit and start the "
                            "program again to open it."
                         << vesk::log_end();
         return false;
     }
-    vesk::gl::gl_window_manager::post_quit_message(0);
     return true;
 }
 

@@ -397,6 +397,9 @@ private:
     void run_system_command(const char* what, const std::vector<std::string>& arguments);
     void save_before_system_command();
     void restart_program();
+    // Starts the restart launcher on this program with the arguments, then asks the loop to quit; false, with
+    // nothing asked, when the launcher could not be started.
+    bool launch_restart(const std::vector<std::string>& arguments);
     uint64_t broadcast_now_ms() const;
     void send_to_cluster(const std::string& text);
     void send_compressible(int32_t kind, const std::string& payload, const char* what);

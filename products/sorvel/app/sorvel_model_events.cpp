@@ -21,6 +21,7 @@
 #include "vesk/gl/ui/vglui/vglui_types.h"
 #include "vesk/system/process_restart.h"
 #include "vesk/system/registry_store.h"
+#include "vesk/system/system_tools.h"
 #include "vesk/system/zip_archive.h"
 
 #include <algorithm>
@@ -751,22 +752,27 @@ void sorvel_model::restart_program()
 {
     // The launcher waits for this process to end (its ports, files and instance guard freed), then starts
     // the program again with the same arguments; this process leaves through the normal shutdown.
-    char program[4096] = {};
-    const ssize_t length = ::readlink("/proc/self/exe", program, sizeof(program) - 1);
-    if (length <= 0 ||
-        vesk::system::system_tools::spawn_restart_launcher(
-            restart_launcher_.empty() ? vesk::system::system_tools::default_restart_launcher() : restart_launcher_,
-            ::getpid(), std::string(program, size_t(length)), vesk::system::system_tools::own_arguments()) < 0) {
-        vesk::log_error << vesk::log_module(sme::module)
-                        << "The restart launcher could not be started; the program keeps running. Quit and start it "
-                           "again by hand."
-                        << vesk::log_end();
-        if (application_)
-            application_->show_dialogs(true);
-        fade_to(1.0);
+    if (launch_restart(vesk::system::system_tools::own_arguments()))
         return;
-    }
+    vesk::log_error << vesk::log_module(sme::module)
+                    << "The restart launcher could not be started; the program keeps running. Quit and start it "
+                       "again by hand."
+                    << vesk::log_end();
+    if (application_)
+        application_->show_dialogs(true);
+    fade_to(1.0);
+}
+
+bool sorvel_model::launch_restart(const std::vector<std::string>& arguments)
+{
+    const std::string& program = vesk::system::system_tools::get_executable_path();
+    const std::string launcher =
+        restart_launcher_.empty() ? vesk::system::system_tools::default_restart_launcher() : restart_launcher_;
+    if (program.empty() ||
+        vesk::system::system_tools::spawn_restart_launcher(launcher, ::getpid(), program, arguments) < 0)
+        return false;
     vesk::gl::gl_window_manager::post_quit_message(0);
+    return true;
 }
 
 bool sorvel_model::system_commands_allowed() const
