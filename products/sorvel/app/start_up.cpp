@@ -17,6 +17,7 @@
 #include "vesk/system/os_tools.h"
 #include "vesk/system/process_restart.h"
 #include "vesk/system/registry_store.h"
+#include "vesk/system/system_tools.h"
 #include "vesk/threading/thread_crash_services.h"
 #include "vesk/threading/timer.h"
 
@@ -105,9 +106,9 @@ bool start_make_folder(const std::string& path, std::string& reason)
 
 std::string start_program_folder()
 {
+    const std::string& folder = vesk::system::system_tools::get_executable_directory();
     std::error_code ec;
-    const fs::path executable = fs::read_symlink("/proc/self/exe", ec);
-    return ec ? fs::current_path(ec).string() : executable.parent_path().string();
+    return folder.empty() ? fs::current_path(ec).string() : folder;
 }
 
 // Registers the well-known folders, makes the project's sub-folders and points the log at its logs folder.
