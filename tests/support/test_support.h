@@ -5,6 +5,8 @@
 #include <functional>
 #include <string>
 
+#include <sys/socket.h>
+
 namespace vesk::test {
 
 // A fresh folder under the system's temporary folder, removed with everything in it on destruction.
@@ -28,6 +30,10 @@ private:
 bool wait_until(const std::function<bool()>& condition, std::chrono::milliseconds limit = std::chrono::seconds(10),
                 std::chrono::milliseconds pause = std::chrono::milliseconds(5),
                 const std::function<void()>& between = {});
+
+// A port of the address that was free a moment ago (bound to port 0 and released), for the socket type;
+// -1 when none could be had.
+int free_port(int type = SOCK_STREAM, const char* address = "127.0.0.1");
 
 // Runs a shell command (a real tool that makes a fixture or checks an output); returns its exit code.
 int run_command(const std::string& command);

@@ -36,19 +36,8 @@ namespace vesk::socket::cluster_test {
 // The bounded wait all tests share.
 using ::vesk::test::wait_until;
 
-// A port that was free a moment ago (bound to port 0 and released), of the given socket type.
-inline int free_port(int type = SOCK_STREAM, const char* address = "127.0.0.1")
-{
-    const int fd = ::socket(AF_INET, type, 0);
-    sockaddr_in local{};
-    local.sin_family = AF_INET;
-    ::inet_pton(AF_INET, address, &local.sin_addr);
-    ::bind(fd, reinterpret_cast<sockaddr*>(&local), sizeof(local));
-    socklen_t length = sizeof(local);
-    ::getsockname(fd, reinterpret_cast<sockaddr*>(&local), &length);
-    ::close(fd);
-    return ntohs(local.sin_port);
-}
+// A port that was free a moment ago, of the given socket type.
+using ::vesk::test::free_port;
 
 // A port free for TCP and UDP alike on the loopback.
 inline int free_tcp_udp_port()

@@ -24,19 +24,7 @@
 
 namespace sorvel::events_test {
 
-// A port that was free a moment ago.
-inline int free_port(int type = SOCK_STREAM)
-{
-    const int fd = ::socket(AF_INET, type, 0);
-    sockaddr_in local{};
-    local.sin_family = AF_INET;
-    ::inet_pton(AF_INET, "127.0.0.1", &local.sin_addr);
-    ::bind(fd, reinterpret_cast<sockaddr*>(&local), sizeof(local));
-    socklen_t length = sizeof(local);
-    ::getsockname(fd, reinterpret_cast<sockaddr*>(&local), &length);
-    ::close(fd);
-    return ntohs(local.sin_port);
-}
+using ::vesk::test::free_port;
 
 // A model of its own: every port chosen here, no settings file, short cycles, no diagrams.
 inline sorvel_model_settings loopback_model_settings(const std::string& name, const std::string& address = "")
