@@ -339,6 +339,25 @@ std::string make_open_tag(const std::string& name)
     return "<" + name + ">";
 }
 
+std::string trim(std::string_view text)
+{
+    const size_t first = text.find_first_not_of(" \t\r\n");
+    if (first == std::string_view::npos)
+        return {};
+    return std::string(text.substr(first, text.find_last_not_of(" \t\r\n") - first + 1));
+}
+
+std::string read_non_empty_line(std::istream& in)
+{
+    std::string line;
+    while (std::getline(in, line)) {
+        line = trim(line);
+        if (!line.empty())
+            return line;
+    }
+    return {};
+}
+
 bool read_text_line(std::istream& in, std::string& line)
 {
     if (!std::getline(in, line))

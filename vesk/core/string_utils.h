@@ -92,6 +92,10 @@ std::string make_open_tag(const std::string& name);
 //
 // One line up to the next "\n" (consumed), without the line end; false when nothing is left to read.
 bool read_text_line(std::istream& in, std::string& line);
+// The text without the blanks, tabs and line ends at either end.
+std::string trim(std::string_view text);
+// The next line that is not empty once trimmed, trimmed; "" when the stream ends first.
+std::string read_non_empty_line(std::istream& in);
 // Multi-line text with the stream just after the opening tag, up to a line that equals close_tag exactly
 // (consumed): the rest of the opening tag's line is skipped when it is empty (else it is the first line),
 // the lines before the closing line are joined with "\n" (no line break at either end) and entities written

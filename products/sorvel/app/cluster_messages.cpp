@@ -67,26 +67,6 @@ bool lower_equal(const std::string& a, const std::string& b)
            });
 }
 
-std::string trimmed(const std::string& text)
-{
-    const size_t first = text.find_first_not_of(" \t\r\n");
-    if (first == std::string::npos)
-        return {};
-    return text.substr(first, text.find_last_not_of(" \t\r\n") - first + 1);
-}
-
-// The next non-empty line (trimmed); "" at the end of the text.
-std::string next_line(std::istream& in)
-{
-    std::string line;
-    while (std::getline(in, line)) {
-        line = trimmed(line);
-        if (!line.empty())
-            return line;
-    }
-    return {};
-}
-
 // An element's value after its opening word: the lines up to the one that equals the closing tag, joined by
 // line feeds (the line feed right after the opening word is skipped).
 std::string read_until_tag(std::istream& in, const std::string& closing)
@@ -102,7 +82,7 @@ std::string read_until_tag(std::istream& in, const std::string& closing)
     while (std::getline(in, line)) {
         if (!line.empty() && line.back() == '\r')
             line.pop_back();
-        if (trimmed(line) == closing) {
+        if (vesk::string_utils::trim(line) == closing) {
             closed = true;
             break;
         }
@@ -190,7 +170,7 @@ ring_message read_ring_message(std::istream& in, const std::string& closing)
         else if (word == "<ports>")
             message.ports = read_until_tag(in, "</ports>");
         else if (word == "<server_name>")
-            message.server_name = trimmed(read_until_tag(in, "</server_name>"));
+            message.server_name = vesk::string_utils::trim(read_until_tag(in, "</server_name>"));
     }
     return message;
 }
@@ -207,7 +187,7 @@ std::vector<std::string> split_recipients(const std::string& recipients)
     std::string piece;
     std::istringstream in(recipients);
     while (std::getline(in, piece, '|')) {
-        piece = cmd::trimmed(piece);
+        piece = vesk::string_utils::trim(piece);
         if (!piece.empty())
             names.push_back(piece);
     }
@@ -216,7 +196,7 @@ std::vector<std::string> split_recipients(const std::string& recipients)
 
 bool names_recipient(const std::string& recipients, const std::string& name)
 {
-    if (cmd::trimmed(recipients).empty())
+    if (vesk::string_utils::trim(recipients).empty())
         return true;
     for (const std::string& piece : split_recipients(recipients))
         if (cmd::lower_equal(piece, name))
@@ -227,11 +207,11 @@ bool names_recipient(const std::string& recipients, const std::string& name)
 std::optional<std::array<int32_t, 3>> parse_group_ports(const std::string& text)
 {
     std::array<int32_t, 3> ports{};
-    std::istringstream in(cmd::trimmed(text));
+    std::istringstream in(vesk::string_utils::trim(text));
     std::string piece;
     size_t count = 0;
     while (std::getline(in, piece, '|')) {
-        piece = cmd::trimmed(piece);
+        piece = vesk::string_utils::trim(piece);
         if (count >= 3 || piece.empty() || piece.size() > 5 ||
             !std::all_of(piece.begin(), piece.end(), [](char c) { return c >= '0' && c <= '9'; }))
             return std::nullopt;
@@ -240,7 +220,7 @@ std::optional<std::array<int32_t, 3>> parse_group_ports(const std::string& text)
             return std::nullopt;
         ports[count++] = port;
     }
-    if (count != 3 || (!text.empty() && cmd::trimmed(text).back() == '|'))
+    if (count != 3 || (!text.empty() && vesk::string_utils::trim(text).back() == '|'))
         return std::nullopt;
     return ports;
 }
@@ -475,7 +455,7 @@ void sorvel_model::receive_server_record(const std::string& text)
     std::istringstream in(text);
     int32_t kind = -1;
     in >> kind;
-    const std::string name = cmd::next_line(in);
+    const std::string name = vesk::string_utils::read_non_empty_line(in);
     if (name.empty())
         return;
     sorvel_data* record = data_->get_or_create_sorvel_data(name);
@@ -544,7 +524,7 @@ void sorvel_model::apply_control_text(const std::string& text, const std::string
     std::string word;
     while (in >> word) {
         if (word == "<sorvel_network_info>") {
-            const std::string name = cmd::next_line(in);
+            const std::string name = vesk::string_utils::read_non_empty_line(in);
             cmd::expect_word(in, "</sorvel_network_info>");
             std::string registered;
             // A server names itself only: it must be the host the directory heard at the sender's address.
@@ -606,7 +586,7 @@ void sorvel_model::apply_discovery_request(std::istream& in)
 
 void sorvel_model::apply_ports(const std::string& ports_text)
 {
-    if (cmd::trimmed(ports_text).empty())
+    if (vesk::string_utils::trim(ports_text).empty())
         return;
     const std::optional<std::array<int32_t, 3>> ports = parse_group_ports(ports_text);
     if (!ports) {

@@ -12,6 +12,7 @@
 #include "vesk/core/assert.h"
 #include "vesk/core/directory_manager.h"
 #include "vesk/core/log_stream.h"
+#include "vesk/core/string_utils.h"
 #include "vesk/gl/gl_context.h"
 #include "vesk/gl/gl_extensions.h"
 #include "vesk/gl/ui/vglui/vglui_interface.h"
@@ -37,25 +38,6 @@ constexpr GLenum gpu_memory_available_kib = 0x9049;
 double finite_or_zero(double value)
 {
     return std::isfinite(value) ? value : 0.0;
-}
-
-std::string trimmed(const std::string& text)
-{
-    const size_t first = text.find_first_not_of(" \t\r\n");
-    if (first == std::string::npos)
-        return {};
-    return text.substr(first, text.find_last_not_of(" \t\r\n") - first + 1);
-}
-
-std::string next_line(std::istream& in)
-{
-    std::string line;
-    while (std::getline(in, line)) {
-        line = trimmed(line);
-        if (!line.empty())
-            return line;
-    }
-    return {};
 }
 
 template <class T>
@@ -126,7 +108,7 @@ int32_t read_computer_data(const std::string& text, computer_data& block)
         return -1;
     block = computer_data{};
     if (type == 8) {
-        block.host_name = ssd::next_line(in);
+        block.host_name = vesk::string_utils::read_non_empty_line(in);
         in >> block.cpu_usage >> block.memory_usage >> block.disk_usage >> block.fps;
         return 8;
     }
@@ -137,7 +119,7 @@ int32_t read_computer_data(const std::string& text, computer_data& block)
     VESK_ASSERT(word == "<computer_data>", "<computer_data>");
     while (in >> word && word != "</computer_data>") {
         if (word == "<host_name>") {
-            block.host_name = ssd::next_line(in);
+            block.host_name = vesk::string_utils::read_non_empty_line(in);
             in >> word;
             VESK_ASSERT(word == "</host_name>", "</host_name>");
         } else if (word == "<cpu_usage>") {
@@ -171,7 +153,7 @@ int32_t read_computer_data(const std::string& text, computer_data& block)
             block.gsync = flag != 0;
             ssd::read_value(in, block.house_sync_rate, "</gsync>");
         } else if (word == "<version>") {
-            const std::string line = ssd::next_line(in);
+            const std::string line = vesk::string_utils::read_non_empty_line(in);
             if (line != "</version>") {
                 block.version = line;
                 in >> word;
