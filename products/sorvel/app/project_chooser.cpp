@@ -24,7 +24,6 @@
 #include <cctype>
 #include <filesystem>
 
-
 namespace sorvel {
 
 namespace vglui = vesk::vglui;
