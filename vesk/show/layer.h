@@ -9,6 +9,7 @@
 
 #include "vesk/core/noncopyable.h"
 #include "vesk/gl/texture_rectangle.h"
+#include "vesk/math/quad.h"
 #include "vesk/show/layer_container.h"
 #include "vesk/show/player.h"
 #include "vesk/show/preload_container.h"
@@ -19,6 +20,10 @@
 #include <memory>
 #include <string>
 #include <vector>
+
+namespace vesk::gl {
+class framebuffer;
+}
 
 namespace vesk::show {
 
@@ -78,6 +83,45 @@ public:
     bool paused = false;
     show_data* data = nullptr;
 
+    // --- Layer render and compose (layer_render.cpp, layer_compose.cpp) ---
+    // This frame's picture of the current clip, for a target of width x height: a media clip's frame
+    // (cross-mixing two players while its media changes), an input, proxy, composer, effect or graph
+    // picture. source1 and source2 are the pictures of the clip's source layers (null when none),
+    // screen_id the sub-sequence's screen, canvas the screen's canvas quad. Sets picture_present.
+    void render(int32_t width, int32_t height, double speed, const gl::texture_rectangle* source1,
+                const gl::texture_rectangle* source2, int32_t screen_id, const math::quad& canvas);
+    // Draws the picture onto the bound draw target with the clip's placement, crop, colour correction,
+    // blend mode and opacity times alpha; m is the master factor (the base layer's alpha in a screen's
+    // compose pass, else 1). override_picture replaces the picture (the base clip's); mask is the
+    // alpha-transfer source's picture. A premixed picture is drawn as it is.
+    void compose(int32_t width, int32_t height, bool wrap, const gl::texture_rectangle* override_picture,
+                 const gl::texture_rectangle* mask, double m);
+    // The current media clip's frame position at the layer's time (fractional; speed applied); 0 when
+    // the current clip is not a media clip with an open file.
+    double get_media_frame() const;
+    // True when the layer has a current clip whose type is not 0.
+    bool current_clip_type() const;
+    gl::texture_rectangle& layer_texture() { return textures[texture_picture]; }
+    const gl::texture_rectangle& layer_texture() const { return textures[texture_picture]; }
+    // Made on first use (a layer that never composes its own picture never makes one).
+    gl::framebuffer& layer_framebuffer();
+
+    static constexpr size_t texture_picture = 0;
+    static constexpr size_t texture_incoming = 1;
+    static constexpr size_t texture_outgoing = 2;
+    static constexpr size_t texture_background = 3;
+    // This frame only: the picture texture already holds the clip placed (cross mix); the layer rendered.
+    bool premixed = false;
+    bool rendered = false;
+    // A cross mix is running this frame.
+    bool cross_mixing = false;
+    // The outgoing player's volume when the mix that began at outgoing_volume_mix_ms started: its mixed
+    // volume is taken from this each frame, never from the volume of the frame before.
+    double outgoing_base_volume = 0.0;
+    int64_t outgoing_volume_mix_ms = -1;
+    // The part of the media the layer's picture holds when it is not the current player's.
+    decoded_region region;
+
     // Playback working state (layer playback and cross-mix).
     double free_run_offset_ms = 0.0;
     std::shared_ptr<layer_container> outgoing_container;
@@ -136,6 +180,9 @@ public:
     open_retry open_retry_state;
     // The media name last opened (or tried) for the current clip: a different name is a change of media.
     std::string played_media_name;
+
+private:
+    std::shared_ptr<gl::framebuffer> framebuffer_; // layer render: made on first use
 };
 
 } // namespace vesk::show
