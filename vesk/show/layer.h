@@ -79,6 +79,14 @@ public:
     // Playback working state (layer playback and cross-mix).
     double free_run_offset_ms = 0.0;
     std::shared_ptr<layer_container> outgoing_container;
+
+    // --- Cross fades (cross_fade.cpp) -------------------------------------------------------------------------
+    // A render copy takes over from its source: settings, playback state and clips (the current clip privately
+    // copied unless it is a Media clip); the current players, player volumes and layer textures are exchanged
+    // when the source's player has a media file open, else both layers' textures are emptied.
+    void take_over(layer& source);
+    // The volume factor of the current player while a cross fade mixes this layer in or out.
+    double player_volume = 1.0;
 };
 
 } // namespace vesk::show
