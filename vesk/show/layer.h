@@ -85,8 +85,6 @@ public:
     // copied unless it is a Media clip); the current players, player volumes and layer textures are exchanged
     // when the source's player has a media file open, else both layers' textures are emptied.
     void take_over(layer& source);
-    // The volume factor of the current player while a cross fade mixes this layer in or out.
-    double player_volume = 1.0;
 };
 
 } // namespace vesk::show
