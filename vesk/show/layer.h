@@ -8,6 +8,9 @@
 // Threads: main thread (the drawing thread reads layers while the main thread waits).
 
 #include "vesk/core/noncopyable.h"
+#include "vesk/gl/texture_rectangle.h"
+#include "vesk/math/quad.h"
+#include "vesk/show/decoded_region.h"
 #include "vesk/show/layer_container.h"
 #include "vesk/show/player.h"
 #include "vesk/timing/time.h"
@@ -17,6 +20,10 @@
 #include <memory>
 #include <string>
 #include <vector>
+
+namespace vesk::gl {
+class framebuffer;
+}
 
 namespace vesk::show {
 
@@ -76,6 +83,54 @@ public:
     bool paused = false;
     show_data* data = nullptr;
 
+    // --- Layer render and compose (layer_render.cpp, layer_compose.cpp) ---
+    // This frame's picture of the current clip, for a target of width x height: a media clip's frame
+    // (cross-mixing two players while its media changes), an input, proxy, composer, effect or graph
+    // picture. source1 and source2 are the pictures of the clip's source layers (null when none),
+    // screen_id the sub-sequence's screen, canvas the screen's canvas quad. Sets picture_present.
+    void render(int32_t width, int32_t height, double speed, const gl::texture_rectangle* source1,
+                const gl::texture_rectangle* source2, int32_t screen_id, const math::quad& canvas);
+    // Draws the picture onto the bound draw target with the clip's placement, crop, colour correction,
+    // blend mode and opacity times alpha; m is the master factor (the base layer's alpha in a screen's
+    // compose pass, else 1). override_picture replaces the picture (the base clip's); mask is the
+    // alpha-transfer source's picture. A premixed picture is drawn as it is.
+    void compose(int32_t width, int32_t height, bool wrap, const gl::texture_rectangle* override_picture,
+                 const gl::texture_rectangle* mask, double m);
+    // The current media clip's frame position at the layer's time (fractional; speed applied); 0 when
+    // the current clip is not a media clip with an open file.
+    double get_media_frame() const;
+    // True when the layer has a current clip whose type is not 0.
+    bool current_clip_type() const;
+    std::shared_ptr<layer_container> current_clip() const { return find_container(current_container_id); }
+    gl::texture_rectangle& layer_texture() { return textures[texture_picture]; }
+    const gl::texture_rectangle& layer_texture() const { return textures[texture_picture]; }
+    // Made on first use (a layer that never composes its own picture never makes one).
+    gl::framebuffer& layer_framebuffer();
+
+    static constexpr size_t texture_picture = 0;
+    static constexpr size_t texture_incoming = 1;
+    static constexpr size_t texture_outgoing = 2;
+    static constexpr size_t texture_background = 3;
+    // The picture, the two players' frames of a cross mix and the custom blend modes' background copy.
+    std::array<gl::texture_rectangle, 4> textures;
+    // This frame only: the picture texture holds the picture; it already holds the clip placed (cross
+    // mix); the layer rendered.
+    bool picture_present = false;
+    bool premixed = false;
+    bool rendered = false;
+    // The current player's volume factor (a sequence cross fade sets it to the fade weight).
+    double player_volume = 1.0;
+    // Millisecond clock when the current cross mix began (the playback starts a mix by setting it).
+    int64_t cross_mix_start_ms = 0;
+    // A cross mix is running this frame.
+    bool cross_mixing = false;
+    // The outgoing player's volume when the mix that began at outgoing_volume_mix_ms started: its mixed
+    // volume is taken from this each frame, never from the volume of the frame before.
+    double outgoing_base_volume = 0.0;
+    int64_t outgoing_volume_mix_ms = -1;
+    // The part of the media the layer's picture holds when it is not the current player's.
+    decoded_region region;
+
     // Playback working state (layer playback and cross-mix).
     double free_run_offset_ms = 0.0;
     std::shared_ptr<layer_container> outgoing_container;
@@ -85,6 +140,9 @@ public:
     // copied unless it is a Media clip); the current players, player volumes and layer textures are exchanged
     // when the source's player has a media file open, else both layers' textures are emptied.
     void take_over(layer& source);
+
+private:
+    std::shared_ptr<gl::framebuffer> framebuffer_; // layer render
 };
 
 } // namespace vesk::show
