@@ -59,8 +59,8 @@ public:
     // the cross-fade mix and the own-clock screens.
     void render(const timing::time& time, bool low_res, bool preview_shown);
     static constexpr int64_t cross_fade_jump_frames = 120;
-    // The compositions played by the current sequence's composition clips, into their layers.
-    void render_compositions(sequence& current, bool low_res, bool preview_shown);
+    // The compositions played by the current sequence's composition clips at show time, into their layers.
+    void render_compositions(sequence& current, const timing::time& time, bool low_res, bool preview_shown);
     // The time line's "Create VCI Cache": every Media clip's first frame rendered once.
     void create_vci_cache();
     // The current screen of the current sequence (not following compositions), null when none.
