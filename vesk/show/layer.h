@@ -13,6 +13,7 @@
 #include "vesk/show/decoded_region.h"
 #include "vesk/show/layer_container.h"
 #include "vesk/show/player.h"
+#include "vesk/show/preload_container.h"
 #include "vesk/timing/time.h"
 
 #include <array>
@@ -140,6 +141,52 @@ public:
     // copied unless it is a Media clip); the current players, player volumes and layer textures are exchanged
     // when the source's player has a media file open, else both layers' textures are emptied.
     void take_over(layer& source);
+
+    // --- Playback (layer_playback.cpp) -----------------------------------------------------------------
+    // Rules: everything here runs on the thread that updates the show; the preloaded player (players[2]) and
+    // the preload record are touched only once the preload thread is idle, and only where the cut takes
+    // the preload (open_current_clip) or a new one is requested, never to poll it.
+    // Finds the clip at t (nothing when t is unchanged and force is off; a later clip wins an overlap),
+    // handles a change of clip and requests the preload of the next clip whose preload time has come.
+    void set_time(const timing::time& t, bool force);
+    // Per frame for the current clip of an active layer: opens or reopens its media (a missing file is
+    // retried with back-off), keeps its keyframe parameters and slide show going.
+    void update_current_clip();
+    // Opens the current clip's media in the current player, or swaps in the preloaded player; true when the
+    // current player plays the clip.
+    bool open_current_clip();
+    // The layer stops playing: textures released; a Media clip's players closed, an FX Stack reset.
+    void stop_playback();
+    // Closes the current and the outgoing player and clears the free-run paused flag.
+    void close_players();
+    // Releases the valid textures and clears picture_present.
+    void release_textures();
+    // The clip's fade level (state.fade_level) at the layer's time from its fade-in and fade-out.
+    void update_fade(layer_container& clip) const;
+    // A slide-show Media clip moves to the next media of its playlist once its interval has passed.
+    void advance_slide_show();
+    // The clip being played, empty when none.
+    std::shared_ptr<layer_container> current_container() const { return find_container(current_container_id); }
+
+    // Plays and renders in this frame (set by the sequence step).
+    bool active = false;
+    // Millisecond system timer (timing::get_milliseconds64) when the slide show started (the cross mix's
+    // start is the layer render's cross_mix_start_ms).
+    int64_t slide_show_start_ms = 0;
+    // A frame the current player must be moved to when that clip's media is next opened (-1: none).
+    int32_t pending_seek_container_id = -1;
+    int64_t pending_seek_frame = 0;
+    // Opens the next clip's media ahead of its start on its own thread (declared after players: destroyed
+    // first, waiting for an open into players[2] to end).
+    std::unique_ptr<preload_container> preload = std::make_unique<preload_container>();
+    // A Media clip whose media could not be opened: its id, name and when the next try is due.
+    struct open_retry {
+        int32_t container_id = -1;
+        std::string media_name;
+        uint64_t next_try_ms = 0;
+        uint64_t delay_ms = 0;
+    };
+    open_retry open_retry_state;
 
 private:
     std::shared_ptr<gl::framebuffer> framebuffer_; // layer render

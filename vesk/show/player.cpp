@@ -53,6 +53,29 @@ void player::set_speed(double) {}
 
 void player::set_volume(double) {}
 
+void player::set_audio_channel_map(const std::map<int32_t, int32_t>&) {}
+
+void player::set_audio_sync_tolerance(double) {}
+
+void player::set_frame_blending(bool) {}
+
+void player::set_decode_region(double, double, double, double) {}
+
+bool player::render_current_frame(gl::texture_rectangle&)
+{
+    return false;
+}
+
+bool player::render_frame(gl::texture_rectangle&, double, double)
+{
+    return false;
+}
+
+bool player::get_frame_texture(gl::texture_rectangle&, int64_t)
+{
+    return false;
+}
+
 void set_player_factory(player_factory factory)
 {
     player_installed_factory() = std::move(factory);

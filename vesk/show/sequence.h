@@ -94,6 +94,26 @@ public:
     // frame before the layers are updated.
     void update_clip_mappings(const timing::time& time);
 
+    // --- Playback (layer_playback.cpp) -----------------------------------------------------------------
+    // The per-frame step: brings every layer of the enabled, on-screen sub-sequences without an own clock
+    // to t, decides which layers are active (kept_layer_id and play_all: the one layer the clip editor
+    // plays) and starts or stops their clips.
+    void update_playback(const timing::time& t, int32_t kept_layer_id, bool play_all);
+    // Activates the layers of one sub-sequence (walked from the top) that the active layers read as
+    // sources; needs (layer id -> needed as a source) is shared by the calls of one step.
+    void mark_source_layers(const std::vector<layer*>& layers, std::map<int32_t, bool>& needs);
+    // Set by whoever draws the master sub-sequence's layers itself: the step then leaves their active flags.
+    bool master_layers_kept = false;
+
+    // --- Data update (sequence_data_update.cpp) ----------------------------------------------------------
+    // Brings the sub-sequences in line with the scene's screens (created, renamed, shown, hidden, removed;
+    // canvas sizes); true when anything changed. Without a scene: reported, false.
+    bool update_data();
+    // Clip selection from the time line (a base clip is only ever selected alone).
+    void select_containers(const std::vector<int32_t>& container_ids, bool toggle);
+    // Every selected Media clip lasts n times its media's play range (out point - in point).
+    void set_media_clip_loops(int32_t n);
+
     std::string name;
     int32_t id = -1;
     int32_t current_screen_id = -1;

@@ -147,6 +147,21 @@ public:
     // The UI toolkit's event entry (empty: no UI; the Play/Pause callbacks and searches then do nothing).
     void set_ui_event_sender(ui_event_sender sender);
 
+    // --- Scene binding (sequence_data_update.cpp) --------------------------------------------------------
+    // Gives the show its scene: the show, its modules and every sequence keep it; every sequence then runs
+    // update_data in list order.
+    void set_scene(sg::scene_graph* scene);
+
+    // --- Controller module panels (show_module_panels.cpp) -------------------------------------------------
+    // A panel is in front when it is the UI's top container; a panel never built is neither visible nor in
+    // front. Main thread.
+    bool is_timeline_panel_in_front() const;
+    bool is_screen_mixer_panel_visible() const;
+    bool is_screen_mixer_panel_in_front() const;
+    // Lets drags that start on the item land on the time line (nothing for ids below 0 or before the time
+    // line has its main widget).
+    void add_timeline_drag_source(int32_t item_id);
+
     type::update_mask pending_update_mask;
     int32_t base_item_id = 0;
     bool editing = false;
