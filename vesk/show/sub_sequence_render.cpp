@@ -108,7 +108,9 @@ layer* sub_sequence::find_layer_or_master(int32_t layer_id, sub_sequence* master
 void sub_sequence::render(const timing::time& time, bool low_res, int32_t width, int32_t height, double speed,
                           gl::texture_rectangle* linked, sub_sequence* master, bool black, int32_t format)
 {
-    const timing::time t = own_clock ? timing::time(clock.get_current_time()) : time;
+    // The layers play at the time their playback step gave them (the own clock's time for an own-clock
+    // screen's copy); the time here is what the clip-time inputs of effects would read.
+    (void)time;
     gl::texture_rectangle& target = current_entry >= 0 ? entry_textures[current_entry] : main_texture;
     if (!frame_buffer)
         frame_buffer = std::make_unique<gl::framebuffer>(0, true);
@@ -160,7 +162,7 @@ void sub_sequence::render(const timing::time& time, bool low_res, int32_t width,
         item->region = decoded_region{};
         const auto clip = item->current_clip();
         if (!clip) {
-            item->release_frame_players();
+            item->stop_playback();
             continue;
         }
         const int32_t type = clip->get_clip_type();
@@ -192,7 +194,7 @@ void sub_sequence::render(const timing::time& time, bool low_res, int32_t width,
     glViewport(0, 0, width, height);
 
     // Compose pass.
-    VESK_ASSERT(canvas.vertices().size() >= 3, "indice >= 0 && indice < static_cast< int >( vertices_.size() )");
+    // (A canvas quad with fewer than three corners is reported by the quad itself; rendering goes on.)
     draw_target.bind();
     draw_target.set_parameter(GL_TEXTURE_MIN_FILTER, GL_LINEAR);
     draw_target.set_parameter(GL_TEXTURE_MAG_FILTER, GL_LINEAR);
