@@ -143,6 +143,8 @@ public:
     // Asks for a snapshot of the current layer at the next frame (rendered at full size).
     void request_snapshot() { snapshot_requested = true; }
     bool snapshot_requested = false;
+    // Whether the UI item (id, type) is shown, itself and its ancestors (empty: no UI, nothing is shown).
+    std::function<bool(int32_t item_id, int32_t type)> ui_item_shown;
 
     // The UI toolkit's event entry (empty: no UI; the Play/Pause callbacks and searches then do nothing).
     void set_ui_event_sender(ui_event_sender sender);
