@@ -191,7 +191,10 @@ public:
     std::string played_media_name;
 
 private:
-    std::shared_ptr<gl::framebuffer> framebuffer_; // layer render: made on first use
+    // Layer render: the media clip's frame and cross mix; the framebuffer made on first use.
+    void render_media(layer_container& clip, player& current, double speed, int32_t width, int32_t height,
+                      const math::quad& canvas);
+    std::shared_ptr<gl::framebuffer> framebuffer_;
 };
 
 } // namespace vesk::show
