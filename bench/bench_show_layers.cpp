@@ -12,10 +12,10 @@
 #include "vesk/core/directory_manager.h"
 #include "vesk/gl/engine.h"
 #include "vesk/gl/gl_window.h"
+#include "vesk/gl/shaders/cg_fragment_program.h"
 #include "vesk/gl/shaders/layer_programs.h"
 #include "vesk/math/vector/vector.h"
 #include "vesk/media/fx/transform_fx.h"
-#include "vesk/media/fx/transform_programs.h"
 #include "vesk/media/media_record.h"
 #include "vesk/media/media_system.h"
 #include "vesk/picture/png_io.h"
@@ -31,6 +31,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <array>
 #include <chrono>
 #include <cmath>
@@ -90,6 +91,7 @@ struct bench_setup {
     // The bare peer.
     GLuint framebuffer = 0, target = 0, background = 0, pipeline = 0;
     std::array<GLuint, layers.size()> textures{};
+    vesk::gl::cg::fragment_program overlay;
     GLuint overlay_program = 0;
 
     bench_setup()
@@ -119,8 +121,11 @@ struct bench_setup {
                 return;
             }
         }
+        // Row 0 is the pictures' bottom row, as save_png writes them and the show's player reads them back.
         make_peer(pictures);
         make_show();
+        if (failure.empty())
+            compare_frames();
     }
     ~bench_setup()
     {
@@ -154,9 +159,13 @@ struct bench_setup {
         }
         glBindTexture(GL_TEXTURE_RECTANGLE, 0);
 
-        // The overlay formula's program as the show compiles it; its uniforms hold still from frame to frame.
-        vesk::media::fx::build_transform_programs();
-        overlay_program = vesk::media::fx::get_transform_program(vesk::media::fx::transform_program::overlay).get_program();
+        // The overlay formula's program from the texts the show compiles it from (a program of the peer's own:
+        // the show's keeps its uniforms to itself); its uniforms hold still from frame to frame.
+        namespace cg = vesk::gl::cg;
+        overlay.load_cg({cg::color_library_text(), cg::hsl_functions_text(),
+                         cg::blend_formula_text(cg::blend_formula::overlay), cg::transform_fp_text()},
+                        "transform_fp", cg::transform_parameter_names());
+        overlay_program = overlay.get_program();
         if (overlay_program == 0) {
             failure = "the overlay program did not compile";
             return;
@@ -174,7 +183,7 @@ struct bench_setup {
         glProgramUniform2f(overlay_program, glGetUniformLocation(overlay_program, "alpha_texture_size"), 1, 1);
         set("crop_params", 0, 1, 1, 0);
         set("crop_params_2", 0, 0, 0, 0);
-        set("texture_back_params", 1, 0, 0, 0);
+        set3("texture_back_params", 1, 0, 0);
         set("alpha_bcg_params", 0, 1, 1, 0);
         set("alpha_options", 1, 0, 0, 0);
         glProgramUniform2f(overlay_program, glGetUniformLocation(overlay_program, "bc"), 0, 0);
@@ -187,7 +196,7 @@ struct bench_setup {
         glProgramUniform2f(overlay_program, glGetUniformLocation(overlay_program, "shadows"), 0, 0);
         glProgramUniform2f(overlay_program, glGetUniformLocation(overlay_program, "midtones"), 0, 0);
         glProgramUniform2f(overlay_program, glGetUniformLocation(overlay_program, "highlights"), 0, 0);
-        set("curves_color_map_options", 0, 0, 0, 0);
+        set3("curves_color_map_options", 0, 0, 0);
         glGenProgramPipelines(1, &pipeline);
         glUseProgramStages(pipeline, GL_FRAGMENT_SHADER_BIT, overlay_program);
     }
@@ -238,9 +247,42 @@ struct bench_setup {
             failure = "the show's layers did not get their pictures within 20 s";
     }
 
+    // Both draw the same picture, or the comparison means nothing: one frame of each, read back.
+    void compare_frames()
+    {
+        const vesk::show::sub_sequence* master = show->data().sequences.get_master_sub_sequence();
+        if (!master->main_texture.is_valid() || master->main_texture.width() != width ||
+            master->main_texture.height() != height) {
+            failure = "the show's screen texture is not " + std::to_string(width) + "x" + std::to_string(height);
+            return;
+        }
+        draw_peer();
+        std::vector<uint8_t> ours(size_t(width) * height * 3), peer(ours.size());
+        glPixelStorei(GL_PACK_ALIGNMENT, 1);
+        glBindTexture(GL_TEXTURE_RECTANGLE, master->main_texture.get_id());
+        glGetTexImage(GL_TEXTURE_RECTANGLE, 0, GL_RGB, GL_UNSIGNED_BYTE, ours.data());
+        glBindTexture(GL_TEXTURE_RECTANGLE, target);
+        glGetTexImage(GL_TEXTURE_RECTANGLE, 0, GL_RGB, GL_UNSIGNED_BYTE, peer.data());
+        glBindTexture(GL_TEXTURE_RECTANGLE, 0);
+        int largest = 0;
+        for (size_t i = 0; i < ours.size(); ++i)
+            largest = std::max(largest, std::abs(int(ours[i]) - int(peer[i])));
+        std::printf("The show's frame and the bare GL frame differ by at most %d/255 per channel.\n", largest);
+        if (largest > 2)
+            failure = "the show's frame differs from the bare GL frame by " + std::to_string(largest) +
+                      "/255: the two do not draw the same picture";
+    }
+
     // One frame of the peer into its own target.
     void draw_peer() const
     {
+        // Whatever program or pipeline the show left bound is put aside (and back afterwards): the peer draws
+        // fixed-function quads and its own overlay program.
+        GLint program_before = 0, pipeline_before = 0;
+        glGetIntegerv(GL_CURRENT_PROGRAM, &program_before);
+        glGetIntegerv(GL_PROGRAM_PIPELINE_BINDING, &pipeline_before);
+        glUseProgram(0);
+        glBindProgramPipeline(0);
         glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
         glViewport(0, 0, width, height);
         glMatrixMode(GL_PROJECTION);
@@ -291,6 +333,8 @@ struct bench_setup {
         glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
         glDisable(GL_BLEND);
         glBindFramebuffer(GL_FRAMEBUFFER, 0);
+        glUseProgram(GLuint(program_before));
+        glBindProgramPipeline(GLuint(pipeline_before));
     }
 };
 
