@@ -387,6 +387,14 @@ TEST_F(layer_render_test, compose_places_wraps_crops_corrects_and_masks_the_clip
          false,
          false,
          {{10, 128}}},
+        {"curves of the record",
+         [](layer&, layer_container& c) {
+             c.state.color_correction->curves.curves[0] = {{0.0, 0.5}, {1.0, 0.5}};
+             c.state.color_correction->curves.update();
+         },
+         false,
+         false,
+         {{10, 128}}},
         {"alpha from the mask", [](layer&, layer_container&) {}, false, true, {{3, 0}, {16, 255}}},
         {"cue never draws",
          [](layer&, layer_container& c) { c.set_clip_type(clip_type_cue); },
