@@ -10,7 +10,6 @@
 #include "vesk/core/noncopyable.h"
 #include "vesk/gl/texture_rectangle.h"
 #include "vesk/math/quad.h"
-#include "vesk/show/decoded_region.h"
 #include "vesk/show/layer_container.h"
 #include "vesk/show/player.h"
 #include "vesk/show/preload_container.h"
@@ -102,7 +101,6 @@ public:
     double get_media_frame() const;
     // True when the layer has a current clip whose type is not 0.
     bool current_clip_type() const;
-    std::shared_ptr<layer_container> current_clip() const { return find_container(current_container_id); }
     gl::texture_rectangle& layer_texture() { return textures[texture_picture]; }
     const gl::texture_rectangle& layer_texture() const { return textures[texture_picture]; }
     // Made on first use (a layer that never composes its own picture never makes one).
@@ -112,17 +110,9 @@ public:
     static constexpr size_t texture_incoming = 1;
     static constexpr size_t texture_outgoing = 2;
     static constexpr size_t texture_background = 3;
-    // The picture, the two players' frames of a cross mix and the custom blend modes' background copy.
-    std::array<gl::texture_rectangle, 4> textures;
-    // This frame only: the picture texture holds the picture; it already holds the clip placed (cross
-    // mix); the layer rendered.
-    bool picture_present = false;
+    // This frame only: the picture texture already holds the clip placed (cross mix); the layer rendered.
     bool premixed = false;
     bool rendered = false;
-    // The current player's volume factor (a sequence cross fade sets it to the fade weight).
-    double player_volume = 1.0;
-    // Millisecond clock when the current cross mix began (the playback starts a mix by setting it).
-    int64_t cross_mix_start_ms = 0;
     // A cross mix is running this frame.
     bool cross_mixing = false;
     // The outgoing player's volume when the mix that began at outgoing_volume_mix_ms started: its mixed
@@ -189,7 +179,10 @@ public:
     open_retry open_retry_state;
 
 private:
-    std::shared_ptr<gl::framebuffer> framebuffer_; // layer render
+    // Layer render: the media clip's frame and cross mix; the framebuffer made on first use.
+    void render_media(layer_container& clip, player& current, double speed, int32_t width, int32_t height,
+                      const math::quad& canvas);
+    std::shared_ptr<gl::framebuffer> framebuffer_;
 };
 
 } // namespace vesk::show

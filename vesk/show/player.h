@@ -8,8 +8,6 @@
 // Threads: a player belongs to its layer (main or drawing thread, and the layer's preload thread while it
 // opens the next clip).
 
-#include "vesk/show/decoded_region.h"
-
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -21,6 +19,19 @@ class texture_rectangle;
 }
 
 namespace vesk::show {
+
+// The part of the media frame a player decodes (all zero while closed): the decoded size, the full size of
+// the media and where the decoded part lies in it, in pixels.
+struct decoded_region {
+    int32_t decoded_width = 0;
+    int32_t decoded_height = 0;
+    int32_t full_width = 0;
+    int32_t full_height = 0;
+    int32_t offset_x = 0;
+    int32_t offset_y = 0;
+
+    bool operator==(const decoded_region&) const = default;
+};
 
 class player {
 public:
