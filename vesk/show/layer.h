@@ -177,6 +177,8 @@ public:
         uint64_t delay_ms = 0;
     };
     open_retry open_retry_state;
+    // The media name last opened (or tried) for the current clip: a different name is a change of media.
+    std::string played_media_name;
 
 private:
     // Layer render: the media clip's frame and cross mix; the framebuffer made on first use.

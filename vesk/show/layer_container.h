@@ -274,6 +274,12 @@ public:
                       const gl::texture_rectangle* override_picture, const gl::texture_rectangle* mask, double m,
                       bool& picture_present, const gl::texture_rectangle& picture, bool blend);
 
+    // --- Playback (layer_playback.cpp) -----------------------------------------------------------------
+    // Every keyframe parameter of the clip, or the one with that id when the clip has it, evaluated at the
+    // layer time t into the current values.
+    void apply_keyframe_parameters(const timing::time& t);
+    void apply_keyframe_parameter_by_id(int64_t id, const timing::time& t);
+
 private:
     void add_table_parameter(int64_t id);
     container_keyframe* find_in_list(keyframe_list& list, const timing::time& r);

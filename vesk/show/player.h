@@ -84,6 +84,7 @@ public:
     // Puts a picture into target, which may afterwards share the player's own storage (no copy): the
     // frame the decoder shows now, the frame at a fractional position (phase: the fraction, for blending),
     // or one whole frame. False, target unchanged, when there is none. Drawing thread, GL context current.
+    // A target that may share the player's storage is reset (texture::reset) before anything draws into it.
     virtual bool render_current_frame(gl::texture_rectangle& target);
     virtual bool render_frame(gl::texture_rectangle& target, double frame, double phase);
     virtual bool get_frame_texture(gl::texture_rectangle& target, int64_t frame);
