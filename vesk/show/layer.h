@@ -101,6 +101,7 @@ public:
     double get_media_frame() const;
     // True when the layer has a current clip whose type is not 0.
     bool current_clip_type() const;
+    std::shared_ptr<layer_container> current_clip() const { return find_container(current_container_id); }
     gl::texture_rectangle& layer_texture() { return textures[texture_picture]; }
     const gl::texture_rectangle& layer_texture() const { return textures[texture_picture]; }
     // Made on first use (a layer that never composes its own picture never makes one).
@@ -160,6 +161,15 @@ public:
 
     // Plays and renders in this frame (set by the sequence step).
     bool active = false;
+    // textures[0] holds a picture for this frame.
+    bool picture_present = false;
+    // Volume factor of the current player (a sequence cross fade sets it; it moves with the player).
+    double player_volume = 1.0;
+    // Millisecond system timer (timing::get_milliseconds64) when the cross mix started.
+    int64_t cross_mix_start_ms = 0;
+    // The layer's pictures: 0 the layer texture, 1 incoming and 2 outgoing (cross mix), 3 the background
+    // copy of the custom blend modes.
+    std::array<gl::texture_rectangle, 4> textures;
     // Millisecond system timer (timing::get_milliseconds64) when the slide show started (the cross mix's
     // start is the layer render's cross_mix_start_ms).
     int64_t slide_show_start_ms = 0;
