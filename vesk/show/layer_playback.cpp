@@ -254,8 +254,11 @@ bool layer::open_current_clip()
     if (indexed && !preload->is_idle()) {
         // The preload thread is still opening: this clip's media is taken when it is done (a later frame);
         // another clip's preload is left alone and this one opens here.
-        if (preload->holds(clip->id, clip->name))
+        if (preload->holds(clip->id, clip->name)) {
+            // The clip left is not shown meanwhile; the closed player makes the next frames ask again.
+            players[0]->close();
             return false;
+        }
     } else if (indexed) {
         if (preload->holds(clip->id, clip->name) && players[2]->is_open()) {
             preload->reset();

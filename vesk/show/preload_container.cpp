@@ -62,11 +62,17 @@ void preload_container::wait_idle()
 
 void preload_container::run(void*)
 {
+    // The open itself runs without the record's lock, so the layer's look at the record (holds) never waits
+    // for a file that takes long to open; the layer leaves the record alone until busy_ is cleared.
+    player* target = nullptr;
+    std::string file_name;
     {
         std::lock_guard<std::mutex> lock(mutex_);
-        if (player_)
-            player_->open(file_name_, false, true);
+        target = player_;
+        file_name = file_name_;
     }
+    if (target)
+        target->open(file_name, false, true);
     busy_.store(false, std::memory_order_release);
 }
 
