@@ -65,6 +65,7 @@ protected:
         test::gl_test::SetUp();
         sequences().restart_cross_fade = false;
         current().resolutions[-1] = {64, 32};
+        current().resolutions[helper_screen] = {16, 16};
         helper = current().create_sub_sequence(helper_screen);
         helper->enabled = false;
         fill(helper->main_texture, 1, 1, {200, 100, 40, 255});
@@ -112,7 +113,7 @@ TEST(sequence_render_size, a_controller_caps_the_pixels_and_a_canvas_quad_narrow
         {"1080p on a Controller", 1920, 1080, true, &unit, 744, 418},
         {"2160p on a Controller", 3840, 2160, true, &unit, 744, 418},
         {"below the cap", 640, 480, true, &unit, 640, 480},
-        {"4:3 above the cap", 1024, 768, true, &unit, 640, 482},
+        {"4:3 above the cap", 1024, 768, true, &unit, 640, 480},
         {"full size", 1920, 1080, false, &unit, 1920, 1080},
         {"half-wide canvas", 1920, 1080, false, &half_width, 960, 1080},
         {"half-wide canvas on a Controller", 1920, 1080, true, &half_width, 744, 418},

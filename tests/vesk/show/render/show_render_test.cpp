@@ -102,6 +102,7 @@ TEST_F(show_render_test, a_requested_snapshot_renders_its_frame_at_full_size_on_
     current.resolutions[-1] = {1920, 1080};
     show.data().sequences.restart_cross_fade = false;
     // Something beneath the master's layers, so that it renders at its size.
+    current.resolutions[40] = {16, 16};
     sub_sequence* helper = current.create_sub_sequence(40);
     helper->enabled = false;
     fill_halves(helper->main_texture, 1, 1, green, green);
