@@ -101,6 +101,7 @@ public:
     double get_media_frame() const;
     // True when the layer has a current clip whose type is not 0.
     bool current_clip_type() const;
+    std::shared_ptr<layer_container> current_clip() const { return find_container(current_container_id); }
     gl::texture_rectangle& layer_texture() { return textures[texture_picture]; }
     const gl::texture_rectangle& layer_texture() const { return textures[texture_picture]; }
     // Made on first use (a layer that never composes its own picture never makes one).
@@ -125,6 +126,12 @@ public:
     // Playback working state (layer playback and cross-mix).
     double free_run_offset_ms = 0.0;
     std::shared_ptr<layer_container> outgoing_container;
+
+    // --- Cross fades (cross_fade.cpp) -------------------------------------------------------------------------
+    // A render copy takes over from its source: settings, playback state and clips (the current clip privately
+    // copied unless it is a Media clip); the current players, player volumes and layer textures are exchanged
+    // when the source's player has a media file open, else both layers' textures are emptied.
+    void take_over(layer& source);
 
     // --- Playback (layer_playback.cpp) -----------------------------------------------------------------
     // Rules: everything here runs on the thread that updates the show; the preloaded player (players[2]) and
@@ -158,15 +165,17 @@ public:
     bool picture_present = false;
     // Volume factor of the current player (a sequence cross fade sets it; it moves with the player).
     double player_volume = 1.0;
-    // Millisecond system timer (timing::get_milliseconds64) when the cross mix / the slide show started.
+    // Millisecond system timer (timing::get_milliseconds64) when the cross mix started.
     int64_t cross_mix_start_ms = 0;
+    // The layer's pictures: 0 the layer texture, 1 incoming and 2 outgoing (cross mix), 3 the background
+    // copy of the custom blend modes.
+    std::array<gl::texture_rectangle, 4> textures;
+    // Millisecond system timer (timing::get_milliseconds64) when the slide show started (the cross mix's
+    // start is the layer render's cross_mix_start_ms).
     int64_t slide_show_start_ms = 0;
     // A frame the current player must be moved to when that clip's media is next opened (-1: none).
     int32_t pending_seek_container_id = -1;
     int64_t pending_seek_frame = 0;
-    // The layer's pictures: 0 the layer texture, 1 incoming and 2 outgoing (cross mix), 3 the background
-    // copy of the custom blend modes.
-    std::array<gl::texture_rectangle, 4> textures;
     // Opens the next clip's media ahead of its start on its own thread (declared after players: destroyed
     // first, waiting for an open into players[2] to end).
     std::unique_ptr<preload_container> preload = std::make_unique<preload_container>();
