@@ -3,6 +3,7 @@
 #include "vesk/core/log_manager.h"
 #include "vesk/media/fx/transform_fx.h"
 #include "vesk/show/player.h"
+#include "vesk/show/still_picture_player.h"
 #include "vesk/timing/clock/clocks.h"
 #include "vesk/timing/frame_rate.h"
 
@@ -331,6 +332,35 @@ TEST_F(layer_render_test, a_composer_draws_its_sources_in_order_with_their_modes
     EXPECT_NEAR(pixels[0], 0.0, 0.01);
     EXPECT_NEAR(pixels[1], 0.0, 0.01);
     EXPECT_NEAR(pixels[3], 1.0, 0.01);
+}
+
+TEST_F(layer_render_test, a_still_picture_plays_through_a_media_clip_placed_on_its_screen)
+{
+    VESK_REQUIRE_TOOL(test::missing_program("convert", "imagemagick"));
+    test::temp_dir folder;
+    const std::string path = folder.file("halves.png");
+    ASSERT_EQ(test::run_command("convert -size 2x2 xc:red -size 2x2 xc:blue +append " + path), 0);
+    layer owner("still", nullptr);
+    const std::shared_ptr<layer_container> clip = add_current_clip(owner, clip_type_media);
+    clip->position_x = 0.25;
+    clip->size_x = 0.5;
+    owner.time_invalid = false;
+    auto still = std::make_unique<still_picture_player>();
+    ASSERT_TRUE(still->open(path, false, true));
+    owner.players[0] = std::move(still);
+
+    owner.render(16, 8, 1.0, nullptr, nullptr, -1, math::quad());
+    ASSERT_TRUE(owner.picture_present);
+    test::gl_test_target target(16, 8);
+    pixel_projection(16, 8);
+    glClearColor(0, 0, 0, 0);
+    glClear(GL_COLOR_BUFFER_BIT);
+    glEnable(GL_BLEND);
+    owner.compose(16, 8, false, nullptr, nullptr, 1.0);
+    glDisable(GL_BLEND);
+    EXPECT_EQ(target.pixel(1, 4), (test::rgba8{255, 0, 0, 255}));
+    EXPECT_EQ(target.pixel(6, 4), (test::rgba8{0, 0, 255, 255}));
+    EXPECT_EQ(target.pixel(11, 4), (test::rgba8{0, 0, 0, 0}));
 }
 
 // What the compose hands the transform effect: placement, wrap, crop, opacity, colour correction, mask, the
