@@ -138,6 +138,13 @@ public:
     // texture live as long as the interface.
     bool render(const data_pointer& data, const gl::texture_rectangle& source);
 
+    // --- Shutdown (color_correction_shutdown.cpp) ---
+    // After the main loop, while the application's GL context lives: the render pass's GL objects go.
+    void release_gpu_resources();
+    // The first singleton destroyed at shutdown: looks, selection, callback and GPU objects go. The object
+    // itself stays, so that clip states outliving main can still hand back their records.
+    static void destroy();
+
 private:
     struct by_address {
         bool operator()(const data_pointer& a, const data_pointer& b) const { return a.get() < b.get(); }

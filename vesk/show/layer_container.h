@@ -261,12 +261,6 @@ public:
 
     bool play_mov_changed = false;
 
-    // --- Playback (layer_playback.cpp) -----------------------------------------------------------------
-    // Every keyframe parameter of the clip, or the one with that id when the clip has it, evaluated at the
-    // layer time t into the current values.
-    void apply_keyframe_parameters(const timing::time& t);
-    void apply_keyframe_parameter_by_id(int64_t id, const timing::time& t);
-
     // --- Compose (layer_compose.cpp) ---
     // Draws picture (or override_picture) as this clip onto the bound draw target of width x height:
     // placed, cropped and colour-corrected by the shared transform effect, blended by the clip's blend mode
@@ -279,6 +273,12 @@ public:
     void draw_picture(layer& owner, player* current, int32_t width, int32_t height, bool wrap,
                       const gl::texture_rectangle* override_picture, const gl::texture_rectangle* mask, double m,
                       bool& picture_present, const gl::texture_rectangle& picture, bool blend);
+
+    // --- Playback (layer_playback.cpp) -----------------------------------------------------------------
+    // Every keyframe parameter of the clip, or the one with that id when the clip has it, evaluated at the
+    // layer time t into the current values.
+    void apply_keyframe_parameters(const timing::time& t);
+    void apply_keyframe_parameter_by_id(int64_t id, const timing::time& t);
 
 private:
     void add_table_parameter(int64_t id);
