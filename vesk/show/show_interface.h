@@ -138,8 +138,10 @@ public:
     // "snapshot_<layer>_<YYYYMMDD>_<HHMMSS>.png" in the snapshot folder (render_parameter's directory); the
     // layer's name becomes one path component. The path written, empty when nothing was saved.
     std::string save_current_layer_picture();
-    // The sync master publishes the free-run positions of the current sequence's layers in the show clock.
+    // The sync master publishes the free-run positions of the current sequence's layers in the show clock; a
+    // follower moves its free-running layers (and own-clock screens) to the positions it received.
     void send_free_run_sync();
+    void receive_free_run_positions();
     // Asks for a snapshot of the current layer at the next frame (rendered at full size).
     void request_snapshot() { snapshot_requested = true; }
     bool snapshot_requested = false;

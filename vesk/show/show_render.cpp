@@ -13,9 +13,11 @@
 #include "vesk/picture/picture.h"
 #include "vesk/picture/png_io.h"
 #include "vesk/show/color_correction_interface.h"
+#include "vesk/show/free_run_clock.h"
 #include "vesk/show/sequence.h"
 #include "vesk/timing/clock/clocks.h"
 #include "vesk/timing/clock/date_time.h"
+#include "vesk/timing/frame_rate.h"
 
 #include <GL/glew.h>
 
@@ -71,6 +73,30 @@ std::string selection_name(const std::vector<std::shared_ptr<layer_container>>& 
     return get_default_clip_name(first.get_clip_type());
 }
 
+// The layers whose free-run positions the cluster shares, in the order that numbers them: screen by screen,
+// a screen's own layers, or for a screen with its own clock the layers of its render copies.
+std::vector<layer*> flattened_layers(const sequence& current)
+{
+    std::vector<layer*> layers;
+    for (sub_sequence* sub : current.sub_sequences) {
+        if (!sub->own_clock) {
+            layers.insert(layers.end(), sub->layers.begin(), sub->layers.end());
+            continue;
+        }
+        const auto proxies = current.screen_proxies.find(sub->screen_id);
+        if (proxies == current.screen_proxies.end())
+            continue;
+        for (sub_sequence* copied : proxies->second->first.sub_sequences)
+            layers.insert(layers.end(), copied->layers.begin(), copied->layers.end());
+    }
+    return layers;
+}
+
+bool plays_free(const layer_container& clip, const show_data& data)
+{
+    return clip.free_run || data.global_free_run;
+}
+
 // A preview window's widget: the preview manager's base id + this + the window's index, of the widget type.
 constexpr int32_t preview_window_widget_offset = 37;
 constexpr int32_t ui_widget_type = 9;
@@ -83,7 +109,7 @@ void show_interface::render(bool low_res)
     // ("update_ltc": the time line follows incoming LTC once time-code inputs decode it.)
     {
         monitoring::profile_scope scope("receive_free_run_sync");
-        // (The follower's corrections of free-running layers come with the free-run clocks' owner.)
+        receive_free_run_positions();
     }
     {
         monitoring::profile_scope scope("pre_check_pause_cue");
@@ -196,6 +222,51 @@ std::string show_interface::save_current_layer_picture()
     return path;
 }
 
+void show_interface::receive_free_run_positions()
+{
+    time_engine& clock = data_.show_clock;
+    sequence* current = data_.sequences.find_sequence(data_.sequences.current_sequence_id);
+    if (current == nullptr)
+        return;
+    const std::vector<layer*> layers = flattened_layers(*current);
+    const int32_t rate = int32_t(timing::get_frame_rate_or_default());
+    const double tolerance = data_.freerun_sync_max_frame_offset;
+    receive_free_run_sync(clock, int32_t(layers.size()), [&](int32_t index, int64_t value) {
+        layer& item = *layers[size_t(index)];
+        if (item.is_base_layer()) {
+            sub_sequence* holder = current->find_sub_sequence_by_layer(item.id);
+            if (holder == nullptr || !holder->own_clock)
+                return;
+            const int64_t frames = timing::time(holder->clock.get_current_time()).total_frames();
+            if (own_clock_needs_resync(frames, value, tolerance)) {
+                timing::time target;
+                target.set_frames(value);
+                time_engine_lock lock(holder->clock.mutex());
+                holder->clock.set_current_time(target.microseconds());
+            }
+            return;
+        }
+        const auto clip = item.current_clip();
+        if (!clip || !plays_free(*clip, data_))
+            return;
+        if (clip->get_clip_type() == clip_type_composition) {
+            const int64_t now = int64_t(timing::get_milliseconds64());
+            if (composition_needs_resync(now - int64_t(item.free_run_offset_ms), value, tolerance, rate)) {
+                log_free_run_resync(resync_kind::free_run_composition);
+                item.free_run_offset_ms = double(now - value);
+            }
+            return;
+        }
+        player* shown = item.current_player();
+        const int64_t frame = shown != nullptr && shown->is_open() ? shown->get_frame(true) : -1;
+        if (media_needs_resync(frame, value, tolerance)) {
+            log_free_run_resync(resync_kind::free_run_media);
+            if (shown != nullptr)
+                shown->set_frame(value, true);
+        }
+    });
+}
+
 void show_interface::send_free_run_sync()
 {
     time_engine& clock = data_.show_clock;
@@ -205,16 +276,8 @@ void show_interface::send_free_run_sync()
     if (current == nullptr)
         return;
     int32_t index = 0;
-    for (sub_sequence* sub : current->sub_sequences) {
-        std::vector<layer*> layers = sub->layers;
-        if (sub->own_clock) {
-            const auto proxies = current->screen_proxies.find(sub->screen_id);
-            layers.clear();
-            if (proxies != current->screen_proxies.end())
-                for (sub_sequence* copied : proxies->second->first.sub_sequences)
-                    layers.insert(layers.end(), copied->layers.begin(), copied->layers.end());
-        }
-        for (layer* item : layers) {
+    {
+        for (layer* item : flattened_layers(*current)) {
             const int32_t j = index++;
             bool has_value = false;
             int64_t value = 0;
@@ -224,8 +287,7 @@ void show_interface::send_free_run_sync()
                     value = timing::time(holder->clock.get_current_time()).total_frames();
                     has_value = true;
                 }
-            } else if (const auto clip = item->current_clip();
-                       clip && (clip->free_run || data_.global_free_run)) {
+            } else if (const auto clip = item->current_clip(); clip && plays_free(*clip, data_)) {
                 if (clip->get_clip_type() != clip_type_composition) {
                     const player* shown = item->current_player();
                     value = shown != nullptr && shown->is_open() ? shown->get_frame(true) : -1;

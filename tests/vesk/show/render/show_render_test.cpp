@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -118,6 +119,24 @@ TEST_F(show_render_test, a_requested_snapshot_renders_its_frame_at_full_size_on_
     EXPECT_EQ(std::distance(fs::directory_iterator(folder.path()), fs::directory_iterator{}), 1);
     show.render(true);
     EXPECT_EQ(screen->main_texture.width(), 744);
+}
+
+TEST_F(show_render_test, the_sync_master_publishes_free_run_positions_by_layer_index)
+{
+    layer* free = insert_layer(*screen, false);
+    auto clip = screen->add_container(free->id, timing::time(), clip_type_media);
+    clip->free_run = true;
+    free->current_container_id = clip->id;
+    time_engine& clock = show.data().show_clock;
+
+    show.send_free_run_sync();
+    EXPECT_TRUE(clock.take_free_run_sync_entries().empty()); // not the sync master
+
+    clock.set_sync_master(true);
+    show.send_free_run_sync();
+    // The base layer (index 0) of a screen without its own clock gives nothing; a free-running layer without
+    // open media gives -1.
+    EXPECT_EQ(clock.take_free_run_sync_entries(), (std::map<int32_t, int64_t>{{1, -1}}));
 }
 
 } // namespace
