@@ -5,16 +5,18 @@ usage: compose_reference.py PROJECT GRAB WIDTH HEIGHT
 
 PROJECT holds content/ and example_layers.txt (picture, blend mode, opacity; first drawn first); GRAB is the
 window's pixels as raw 8-bit RGB rows, top row first (ImageMagick's "import -window ID rgb:GRAB"). Prints
-"max_error N" (the largest channel difference in 1/255 steps), where it lies, and the error against the
-compositions of fewer layers (so a missing or extra layer shows by name). Exit status 0 when it could compare.
+"max_error N" (the largest channel difference in 1/255 steps), "above_2 P" (the per cent of channel values
+more than 2/255 off), where the largest lies, and the error against the compositions of fewer layers (so a
+missing or extra layer shows by name). Exit status 0 when it could compare.
 
 The composition follows the screen's compose pass: the target starts cleared, every layer is drawn in list
-order at full canvas with its opacity g (master factor 1) into an 8-bit RGB target, so each result is rounded
-to 1/255 before the next layer reads it:
+order at full canvas with its opacity g (master factor 1) into the screen's 8-bit RGB texture. The GL blend
+works in that target's precision: the fragment's colour, the blend factors and each product are 8-bit values,
+so each is rounded to 1/255 here as well:
   Mix      b*g + a*(1-g)                    (GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA)
   Add      a + b*g, clamped                 (GL_SRC_ALPHA, GL_ONE)
   Screen   s + a*(1-s), s = b*g             (colour (g, g, g, g); GL_ONE, GL_ONE_MINUS_SRC_COLOR)
-  Overlay  f*g + a*(1-g), f = 2ab if a < 0.5 else 1 - 2(1-a)(1-b), a the background copy
+  Overlay  f*g + a*(1-g), f = 2ab if a < 0.5 else 1 - 2(1-a)(1-b), a the 8-bit background copy
 """
 import subprocess
 import sys
@@ -31,17 +33,25 @@ def load(path, width, height):
     return picture.reshape(height, width, 3).astype(np.float64) / 255.0
 
 
+def unorm8(x):
+    """A value as an 8-bit target or blend unit holds it."""
+    return np.round(np.clip(x, 0.0, 1.0) * 255.0) / 255.0
+
+
 def blend(mode, a, b, g):
-    if mode == "Mix":
-        return b * g + a * (1.0 - g)
-    if mode == "Add":
-        return np.minimum(a + b * g, 1.0)
     if mode == "Screen":
-        s = b * g
-        return s + a * (1.0 - s)
+        # The opacity scales the fragment's colour (exact), which then is the blend's 8-bit source factor.
+        s = unorm8(b * g)
+        return s + unorm8(a * (1.0 - s))
+    # The opacity is the fragment's alpha: an 8-bit blend factor.
+    g = unorm8(g)
+    if mode == "Mix":
+        return unorm8(b * g) + unorm8(a * (1.0 - g))
+    if mode == "Add":
+        return a + unorm8(b * g)
     if mode == "Overlay":
-        f = np.where(a < 0.5, 2.0 * a * b, 1.0 - 2.0 * (1.0 - a) * (1.0 - b))
-        return f * g + a * (1.0 - g)
+        f = unorm8(np.where(a < 0.5, 2.0 * a * b, 1.0 - 2.0 * (1.0 - a) * (1.0 - b)))
+        return unorm8(f * g) + unorm8(a * (1.0 - g))
     sys.exit(f"no reference for the blend mode {mode}")
 
 
@@ -62,13 +72,13 @@ def main():
     target = np.zeros((height, width, 3))
     errors = []
     for picture, mode, opacity in layers:
-        target = np.round(np.clip(blend(mode, target, load(f"{project}/content/{picture}", width, height), opacity),
-                                  0.0, 1.0) * 255.0) / 255.0
+        target = unorm8(blend(mode, target, load(f"{project}/content/{picture}", width, height), opacity))
         errors.append(np.abs(grab - np.round(target * 255.0).astype(np.int32)))
     error = errors[-1]
     y, x, c = np.unravel_index(np.argmax(error), error.shape)
     prefixes = ", ".join(f"{k + 1} layer{'s' if k else ''}: {int(e.max())}" for k, e in enumerate(errors))
-    print(f"max_error {int(error.max())} at x {x} y {y} channel {c} (window {grab[y, x].tolist()}, "
+    print(f"max_error {int(error.max())} above_2 {100.0 * (error > 2).mean():.4f} at x {x} y {y} channel {c} "
+          f"(window {grab[y, x].tolist()}, "
           f"reference {np.round(target[y, x] * 255).astype(int).tolist()}); mean {error.mean():.3f}; "
           f"against the first {prefixes}")
     return 0
