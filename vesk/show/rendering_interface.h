@@ -51,6 +51,10 @@ public:
     void stop();
     bool is_panel_visible() const;
     void set_panel_visible(bool show);
+    // "Rendering", item id base + 1800 (show_module_panels.cpp).
+    bool is_panel_in_front() const;
+    // Whether the render-to-file job renders and captures frames now.
+    bool is_rendering() const { return rendering; }
 
     settings render;
     bool rendering = false;
