@@ -27,6 +27,9 @@ namespace vesk::show {
 class layer;
 class sequence_proxy;
 class show_data;
+namespace type {
+class time_code_data;
+}
 
 // The time line's edit of a sub-sequence's selected clips at a time (flag as given by the caller); the time line
 // lives above the show and installs it.
@@ -129,6 +132,29 @@ public:
     bool root_aspect_ratio_locked = false;
     // Render copies for sub-sequences that run their own clock, by screen id.
     std::map<int32_t, std::unique_ptr<std::pair<sequence_proxy, sequence_proxy>>> screen_proxies;
+
+    // --- Render (sequence_render.cpp, cross_fade.cpp) -----------------------------------------------------
+    // Drawing thread, with the GL context current.
+
+    // Renders every screen that renders this frame: the master at its canvas, then the others in list order
+    // (not own-clock ones; on a Controller with "Controller Render Optimisation" only the current screen).
+    void render(const timing::time& time, double speed, bool low_res);
+    // The clip-bound mappings for time, then the layers' playback update (kept layer and play-all flag from
+    // low_res, preview_shown, composition and "Force Root Rendering").
+    void prepare_playback(const timing::time& time, bool low_res, bool preview_shown);
+    // The screens with their own clock: each renders through its proxy pair at its own time (with its own
+    // cross fade on jumps) and is copied into the real screen; pairs of screens that lost their clock go.
+    void render_own_clock_screens(bool low_res, bool preview_shown, const timing::time& cross_fade_duration,
+                                  const std::shared_ptr<type::time_code_data>& time_codes);
+    // Hands the clips of the proxy sub-sequences back to the given sub-sequences with the same screen ids.
+    void take_back_clips(const std::vector<sub_sequence*>& subs);
+    // Every screen's players closed, the own-clock proxies deleted.
+    void release_playback();
+    // The first sub-sequence with screen id -1, null when none.
+    sub_sequence* get_master_sub_sequence() const;
+    // The canvas size of a screen as rendered: a missing entry or a side below 16 is reported (at most once
+    // per second per place) and falls back to fallback (missing) or 16 x 16.
+    std::pair<int32_t, int32_t> render_canvas(int32_t screen_id, std::pair<int32_t, int32_t> fallback) const;
 
 protected:
     // For sequence_proxy: no master sub-sequence and no canvas (copy() fills them).

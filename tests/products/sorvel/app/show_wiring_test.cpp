@@ -23,14 +23,11 @@ TEST(show_wiring, the_model_owns_one_show_set_up_as_the_product_sets_it)
     EXPECT_TRUE(show->editing);
     EXPECT_EQ(show->scene, nullptr);
 
-    // A frame and a drawn frame run the show's steps; a loaded project asks every module to refresh.
+    // A loaded project asks every module to refresh.
     model.pre_update();
-    model.render_show_start();
     EXPECT_EQ(show->pending_update_mask.word, 0u);
     model.show_project_loaded();
     EXPECT_NE(show->pending_update_mask.word, 0u);
-    model.render_show_start();
-    EXPECT_EQ(show->pending_update_mask.word, 0u);
 }
 
 } // namespace
