@@ -39,10 +39,10 @@ TEST(show_wiring, the_model_owns_one_show_set_up_as_the_product_sets_it)
     EXPECT_TRUE(show->ui_item_shown);
 
     // The windows draw every frame while the show plays.
+    show->data().show_clock.set_speed(0.0);
     EXPECT_FALSE(model.show_picture_changing());
     show->data().show_clock.set_speed(1.0);
     EXPECT_TRUE(model.show_picture_changing());
-    show->data().show_clock.set_speed(0.0);
 
     // A loaded project asks every module to refresh.
     model.pre_update();
