@@ -237,8 +237,9 @@ void layer::render(int32_t width, int32_t height, double speed, const gl::textur
             break;
         camera->set_input(0, *source1);
         camera->set_screen_id(screen_id);
-        camera->set_virtual_projector_id(clip->state.virtual_projector_id);
-        camera->set_shadows(clip->state.virtual_projector_shadows);
+        camera->set_virtual_camera(clip->state.virtual_projector_id);
+        camera->set_world_transform(true);
+        camera->set_use_shadows(clip->state.virtual_projector_shadows);
         camera->set_normal_shading(clip->state.virtual_projector_normal_shading);
         camera->set_inner_fade(clip->state.virtual_projector_inner_fade);
         camera->set_outer_fade(clip->state.virtual_projector_outer_fade);

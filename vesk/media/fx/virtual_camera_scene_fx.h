@@ -19,9 +19,11 @@ public:
 
     using light_fx::light_fx;
 
+    // Each assigns its field only. The 3D model is the screen's; the camera is the virtual projector's.
     virtual void set_screen_id(int32_t screen_id) = 0;
-    virtual void set_virtual_projector_id(int32_t projector_id) = 0;
-    virtual void set_shadows(bool shadows) = 0;
+    virtual void set_virtual_camera(int32_t projector_id) = 0;
+    virtual void set_world_transform(bool on) = 0;
+    virtual void set_use_shadows(bool on) = 0;
     virtual void set_normal_shading(double amount) = 0;
     virtual void set_inner_fade(double amount) = 0;
     virtual void set_outer_fade(double amount) = 0;
