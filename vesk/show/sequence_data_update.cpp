@@ -71,9 +71,16 @@ void set_scene_primitive_query(scene_primitive_query query)
 bool sequence::update_data()
 {
     if (!scene) {
-        // A show without a scene is usual until the scene is built: said once, not every frame.
+        // Without the scene subsystem (no query installed) a show has no scene and renders its master
+        // alone; with it, a sequence left without one is a fault, said once rather than every frame.
         static std::atomic<bool> reported{false};
-        if (!reported.exchange(true))
+        bool has_query = false;
+        {
+            auto& state = data_update_query();
+            std::lock_guard lock(state.mutex);
+            has_query = static_cast<bool>(state.query);
+        }
+        if (has_query && !reported.exchange(true))
             assert_check(false, "sg_ != 0", "vesk/show/sequence_impl", __LINE__, nullptr);
         return false;
     }
