@@ -235,8 +235,8 @@ bool layer::open_current_clip()
         return false;
     const uint64_t now = playback_clock_ms();
     const std::string& media_name = clip->state.media_name;
-    const bool retry_pending = open_retry_state.container_id == clip->id &&
-                               open_retry_state.media_name == media_name && now < open_retry_state.next_try_ms;
+    const bool retry_pending = open_retry_state.container_id == clip->id && open_retry_state.media_name == media_name &&
+                               now < open_retry_state.next_try_ms;
     if (retry_pending)
         return false;
 
@@ -467,9 +467,7 @@ void sequence::mark_source_layers(const std::vector<layer*>& layers, std::map<in
             need(clip->state.fx_src_2);
             break;
         case clip_type_proxy:
-        case clip_type_virtual_projector:
-            need(clip->state.fx_src_1);
-            break;
+        case clip_type_virtual_projector: need(clip->state.fx_src_1); break;
         case clip_type_composer:
             for (const auto& source : clip->composer.sources) {
                 if (source.alpha > 0.0)
@@ -488,8 +486,7 @@ void sequence::mark_source_layers(const std::vector<layer*>& layers, std::map<in
                 need(layer_id);
             }
             break;
-        default:
-            break;
+        default: break;
         }
     }
 }

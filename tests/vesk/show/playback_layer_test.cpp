@@ -22,15 +22,15 @@ TEST_F(playback_fixture, the_clip_under_the_play_head_is_current_and_a_later_cli
 {
     layer* row = add_layer();
     const int32_t a = add_clip(row, 0, clip_type_empty, 10)->id;
-    const int32_t b = add_clip(row, 8, clip_type_empty, 12)->id;  // overlaps a from 8 s
+    const int32_t b = add_clip(row, 8, clip_type_empty, 12)->id;    // overlaps a from 8 s
     const int32_t open = add_clip(row, 30, clip_type_empty, 0)->id; // open: lasts until the next clip
     const int32_t d = add_clip(row, 40, clip_type_empty, 5)->id;
     // In the order given: forward, backward into a clip, into gaps, past the end.
     const struct {
         double t;
         int32_t current;
-    } cases[] = {{5, a}, {9, b}, {19.9, b}, {25, -1}, {35, open}, {39.9, open}, {41, d},
-                 {50, -1}, {9.5, b}, {2, a}, {7.99, a}, {30, open}};
+    } cases[] = {{5, a},  {9, b},   {19.9, b}, {25, -1}, {35, open}, {39.9, open},
+                 {41, d}, {50, -1}, {9.5, b},  {2, a},   {7.99, a},  {30, open}};
     for (const auto& c : cases) {
         row->set_time(seconds(c.t), false);
         EXPECT_EQ(row->current_container_id, c.current) << "at " << c.t << " s";

@@ -129,7 +129,8 @@ TEST_F(data_update_fixture, a_screen_removed_from_the_scene_takes_its_clips_and_
     EXPECT_EQ(target.find_sub_sequence_by_screen(10), nullptr);
     EXPECT_EQ(target.current_screen_id, -1) << "the master becomes current";
     EXPECT_EQ(target.resolutions.count(10), 0u);
-    const std::vector<std::string> expected = {clip_mapping_key(base_clip_id) + "@-1", clip_mapping_key(clip_id) + "@-1"};
+    const std::vector<std::string> expected = {clip_mapping_key(base_clip_id) + "@-1",
+                                               clip_mapping_key(clip_id) + "@-1"};
     EXPECT_EQ(mappings.extracted, expected);
 
     primitives.clear(); // the floor deleted
