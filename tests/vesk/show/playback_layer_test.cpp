@@ -256,5 +256,34 @@ TEST_F(playback_fixture, a_transparent_layer_that_another_layer_reads_plays_as_i
     EXPECT_FALSE(current(*source).is_open());
 }
 
+TEST_F(playback_fixture, with_screens_the_master_s_layers_play_only_as_sources)
+{
+    sequence& target = first();
+    add_media("m.mov");
+    layer* shown_alone = add_layer("alone");
+    add_media_clip(shown_alone, 0, 10, "m.mov");
+    layer* source = add_layer("source");
+    add_media_clip(source, 0, 10, "m.mov");
+    sub_sequence* screen = target.create_sub_sequence(10);
+    layer blank("reader", &show.data());
+    layer* reader = screen->add_layer_copy(blank, -1, true);
+    screen->add_container(reader->id, seconds(0), clip_type_proxy)->state.fx_src_1 = source->id;
+
+    // Without a scene the master is the one screen: its layers play themselves.
+    target.update_playback(seconds(1), -1, false);
+    EXPECT_TRUE(shown_alone->active);
+    int scene_token = 0;
+    target.scene = reinterpret_cast<sg::scene_graph*>(&scene_token);
+    target.update_playback(seconds(2), -1, false);
+    EXPECT_FALSE(shown_alone->active);
+    EXPECT_FALSE(current(*shown_alone).is_open());
+    EXPECT_TRUE(source->active) << "a screen's layer reads it";
+    EXPECT_TRUE(reader->active);
+    // Play all (a Controller, a composition) plays them all.
+    target.update_playback(seconds(3), -1, true);
+    EXPECT_TRUE(shown_alone->active);
+    target.scene = nullptr;
+}
+
 } // namespace
 } // namespace vesk::show
