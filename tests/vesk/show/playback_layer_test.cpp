@@ -159,6 +159,34 @@ TEST_F(playback_fixture, an_opened_player_gets_speed_volume_and_the_pending_seek
     EXPECT_EQ(row->pending_seek_container_id, -1);
 }
 
+TEST_F(playback_fixture, an_opened_player_stands_still_then_follows_the_clip_and_show_speed)
+{
+    add_media("m.mov");
+    const struct {
+        int32_t decoder_type;
+        double clip_speed, show_speed;
+        std::vector<double> speeds;
+    } cases[] = {
+        {1, 1.0, 1.0, {0.0, 1.0}}, // stopped on open, then the clip's pace
+        {1, 0.5, 2.0, {0.0, 1.0}},
+        {3, 2.0, 1.0, {2.0}}, // a decoder of type 3 is not stopped first
+        {1, 1.0, 0.0, {0.0}}, // the show paused: it stays stopped
+    };
+    for (const auto& c : cases) {
+        layer* row = add_layer();
+        auto clip = add_media_clip(row, 0, 10, "m.mov");
+        clip->speed = c.clip_speed;
+        clip->parameters.erase(15); // keep the speed set here
+        show.data().show_clock.set_speed(c.show_speed);
+        current(*row).decoder_type = c.decoder_type;
+        frame(*row, 1);
+        EXPECT_EQ(current(*row).speeds, c.speeds)
+            << "decoder " << c.decoder_type << ", clip " << c.clip_speed << ", show " << c.show_speed;
+        master().remove_layer(row->id);
+    }
+    show.data().show_clock.set_speed(1.0);
+}
+
 TEST_F(playback_fixture, a_slide_show_steps_through_its_playlist_and_wraps)
 {
     for (const char* name : {"a.png", "b.png", "c.png"})
