@@ -51,6 +51,10 @@ public:
     void stop();
     bool is_panel_visible() const;
     void set_panel_visible(bool show);
+    // "Rendering", item id base + 1800 (show_module_panels.cpp).
+    bool is_panel_in_front() const;
+    // Whether the render-to-file job renders and captures frames now.
+    bool is_rendering() const { return rendering; }
 
     // --- Render to file (show_render.cpp) --------------------------------------------------------------------
     // One frame of the job at show time t (drawing thread): 0 stop (nothing to render or no writer), 1 a frame
