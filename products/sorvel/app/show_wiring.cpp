@@ -12,6 +12,7 @@
 #include "vesk/show/show_interface.h"
 #include "vesk/show/show_ui_ids.h"
 #include "vesk/show/show_undo_actions.h"
+#include "vesk/show/still_picture_player.h"
 #include "vesk/socket/network_communication.h"
 
 namespace sorvel {
@@ -23,7 +24,10 @@ constexpr int32_t product_render_parameter = 7;
 
 show_wiring::show_wiring(vesk::media::media_system& media, vesk::socket::network_communication& cluster, int sync_port,
                          uint32_t network_id)
-    : show_(std::make_unique<vesk::show::show_interface>())
+    : show_((
+          // Media clips play still pictures until the media decoding installs its players through the same hook;
+          // installed before the show makes its first layer.
+          vesk::show::install_still_picture_player(), std::make_unique<vesk::show::show_interface>()))
 {
     show_->scene = nullptr; // (the scene graph arrives with its subsystem)
     show_->render_parameter = show_wiring_detail::product_render_parameter;
