@@ -189,8 +189,7 @@ void sub_sequence::chase_time_code(const std::shared_ptr<type::time_code_data>& 
     const double speed = clock.get_speed();
     if (time_code_play_callback && itc_auto_play && speed == 0.0 && itc_running_frames == transport_follow_frames)
         time_code_play_callback();
-    else if (time_code_pause_callback && itc_auto_pause && speed != 0.0 &&
-             itc_still_frames == transport_follow_frames)
+    else if (time_code_pause_callback && itc_auto_pause && speed != 0.0 && itc_still_frames == transport_follow_frames)
         time_code_pause_callback();
 
     if (step >= 1 && step <= 3) {

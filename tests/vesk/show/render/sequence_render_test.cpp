@@ -168,10 +168,8 @@ TEST_F(sequence_render_test, a_jump_of_more_than_120_frames_starts_a_cross_fade_
         bool fades;
     };
     const jump_case cases[] = {
-        {"120 frames", 1000, 1120, 2.0, true, false},
-        {"121 frames", 1000, 1121, 2.0, true, true},
-        {"121 frames back", 1121, 1000, 2.0, true, true},
-        {"no cross-fade time", 1000, 2000, 0.0, true, false},
+        {"120 frames", 1000, 1120, 2.0, true, false},       {"121 frames", 1000, 1121, 2.0, true, true},
+        {"121 frames back", 1121, 1000, 2.0, true, true},   {"no cross-fade time", 1000, 2000, 0.0, true, false},
         {"cross fades off", 1000, 2000, 2.0, false, false},
     };
     for (const auto& c : cases) {
@@ -225,10 +223,7 @@ TEST_F(sequence_render_test, the_cross_mix_weighs_the_outgoing_picture_against_t
     };
     const mix_case cases[] = {
         {-1.0, {100, 0, 0, 255}}, // nothing done
-        {0.0, {0, 200, 100, 255}},
-        {0.25, {25, 150, 75, 255}},
-        {0.5, {50, 100, 50, 255}},
-        {1.0, {100, 0, 0, 255}},
+        {0.0, {0, 200, 100, 255}}, {0.25, {25, 150, 75, 255}}, {0.5, {50, 100, 50, 255}}, {1.0, {100, 0, 0, 255}},
     };
     sub_sequence& screen = master();
     for (const auto& c : cases) {
