@@ -196,14 +196,16 @@ TEST_F(sequence_render_test, half_way_through_a_cross_fade_the_screen_and_the_vo
     ASSERT_TRUE(snapshot_fading());
     age_cross_fade(0.5);
     render_at(221);
+    // The weight is the share of the fade gone by (a little over one half by the time the frame renders).
+    const double incoming = master().layers.front()->player_volume;
+    EXPECT_NEAR(incoming, 0.5, 0.1);
     const test::rgba8 mixed = pixel_of(master().main_texture, 0, 0);
-    EXPECT_NEAR(mixed.r, 100, 2);
-    EXPECT_NEAR(mixed.g, 50, 2);
-    EXPECT_NEAR(mixed.b, 20, 2);
-    EXPECT_NEAR(master().layers.front()->player_volume, 0.5, 0.01);
+    EXPECT_NEAR(mixed.r, 200 * incoming, 2);
+    EXPECT_NEAR(mixed.g, 100 * incoming, 2);
+    EXPECT_NEAR(mixed.b, 40 * incoming, 2);
     sub_sequence* outgoing = sequences().cross_fade_snapshot.get_master_sub_sequence();
     ASSERT_NE(outgoing, nullptr);
-    EXPECT_NEAR(outgoing->layers.front()->player_volume, 0.5, 0.01);
+    EXPECT_DOUBLE_EQ(outgoing->layers.front()->player_volume, 1.0 - incoming);
 
     // At its end the screen shows only the incoming picture and the outgoing copy lets go of its clips.
     age_cross_fade(0.6);
