@@ -169,6 +169,41 @@ TEST_F(show_render_test, a_composition_clip_shows_the_picture_its_composition_pl
     set_player_factory({});
 }
 
+TEST_F(show_render_test, render_to_file_stops_with_its_status_while_no_writer_is_available)
+{
+    rendering_interface& job = show.controller().rendering_interface;
+    ASSERT_NE(job.sequences, nullptr);
+    sequence& current = *show.data().sequences.get_current_sequence();
+    current.resolutions[-1] = {32, 16};
+    fill_halves(screen->main_texture, 2, 2, green, green);
+    struct job_case {
+        const char* name;
+        int32_t sequence_id;
+        double time_out_s;
+        int32_t status;
+    };
+    const job_case cases[] = {
+        {"unknown sequence", 999, 60.0, 4},
+        {"end time passed", current.id, -1.0, 0},
+        {"no writer", current.id, 60.0, 4},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        job.render.sequence_id = c.sequence_id;
+        job.render.sub_sequence_id = screen->id;
+        job.render.rendering_mode = 0;
+        job.render.time_in = timing::time();
+        job.render.time_out = timing::time(c.time_out_s * 1e6);
+        job.rendering = true;
+        EXPECT_EQ(job.capture_frame(timing::time()), c.status == 0 ? 2 : 0);
+        show.render(false);
+        EXPECT_FALSE(job.rendering);
+        EXPECT_EQ(job.status_index, c.status);
+        EXPECT_STREQ(rendering_interface::status_text(job.status_index),
+                     c.status == 0 ? "Ready " : "An error occurred ");
+    }
+}
+
 TEST_F(show_render_test, the_sync_master_publishes_free_run_positions_by_layer_index)
 {
     layer* free = insert_layer(*screen, false);
