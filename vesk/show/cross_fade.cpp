@@ -225,6 +225,8 @@ void layer::take_over(layer& source)
     std::swap(current_container_id, source.current_container_id);
     std::swap(previous_container_id, source.previous_container_id);
     std::swap(container_index_hint, source.container_index_hint);
+    // The tree's layer looks its clip up again at its next time, also when the show stands still.
+    source.time_invalid = true;
     rendered = false;
     premixed = false;
     picture_present = false;
