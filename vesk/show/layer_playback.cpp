@@ -168,12 +168,15 @@ void layer::set_time(const timing::time& t, bool force)
     }
 
     // Preload: the clip reached and the one after it.
+    media::media_library* library = playback_library();
     const int32_t from = found >= 0 ? found : std::min(index, count - 1);
     for (int32_t look = std::max(from, 0); look < count && look <= from + 1; ++look) {
         const layer_container& next = *containers[look];
         if (next.state.preload < 0.001)
             continue;
-        if (preload->holds(next.id, next.name))
+        const media::media next_media = library ? playback_find_media(*library, next.state.media_name) : media::media();
+        // Preloaded already (and still the media the clip names).
+        if (preload->holds(next.id, next.name) && preload->file_name() == next_media.get_file_path())
             break;
         const timing::time lead(std::max(next.start.microseconds() - next.state.preload * 1e6, 0.0));
         if (lead <= t && t < next.start) {
@@ -182,13 +185,9 @@ void layer::set_time(const timing::time& t, bool force)
                 break;
             if (players[2]->is_open())
                 players[2]->close();
-            media::media_library* library = playback_library();
-            if (!library || library->is_media_locked(next.state.media_name))
+            if (!library || library->is_media_locked(next.state.media_name) || next_media.get_media_type() == -1)
                 break;
-            const media::media found_media = playback_find_media(*library, next.state.media_name);
-            if (found_media.get_media_type() == -1)
-                break;
-            preload->request(next.id, next.name, players[2].get(), found_media.get_file_path());
+            preload->request(next.id, next.name, players[2].get(), next_media.get_file_path());
             break;
         }
     }
@@ -235,8 +234,8 @@ bool layer::open_current_clip()
         return false;
     const uint64_t now = playback_clock_ms();
     const std::string& media_name = clip->state.media_name;
-    const bool retry_pending = open_retry_state.container_id == clip->id &&
-                               open_retry_state.media_name == media_name && now < open_retry_state.next_try_ms;
+    const bool retry_pending = open_retry_state.container_id == clip->id && open_retry_state.media_name == media_name &&
+                               now < open_retry_state.next_try_ms;
     if (retry_pending)
         return false;
 
@@ -260,7 +259,11 @@ bool layer::open_current_clip()
             return false;
         }
     } else if (indexed) {
-        if (preload->holds(clip->id, clip->name) && players[2]->is_open()) {
+        // The preload is taken only while it holds the media the clip names now (not one renamed since).
+        media::media_library* library = playback_library();
+        const bool same_media =
+            library && preload->file_name() == playback_find_media(*library, media_name).get_file_path();
+        if (preload->holds(clip->id, clip->name) && players[2]->is_open() && same_media) {
             preload->reset();
             std::swap(players[2], players[0]);
             if (players[2]->is_open())
@@ -467,9 +470,7 @@ void sequence::mark_source_layers(const std::vector<layer*>& layers, std::map<in
             need(clip->state.fx_src_2);
             break;
         case clip_type_proxy:
-        case clip_type_virtual_projector:
-            need(clip->state.fx_src_1);
-            break;
+        case clip_type_virtual_projector: need(clip->state.fx_src_1); break;
         case clip_type_composer:
             for (const auto& source : clip->composer.sources) {
                 if (source.alpha > 0.0)
@@ -488,8 +489,7 @@ void sequence::mark_source_layers(const std::vector<layer*>& layers, std::map<in
                 need(layer_id);
             }
             break;
-        default:
-            break;
+        default: break;
         }
     }
 }

@@ -13,7 +13,7 @@
 namespace vesk::vglui {
 class container;
 class item;
-}
+} // namespace vesk::vglui
 
 namespace vesk::show {
 

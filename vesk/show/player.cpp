@@ -1,5 +1,7 @@
 #include "vesk/show/player.h"
 
+#include "vesk/show/still_picture_player.h"
+
 #include "vesk/core/assert.h"
 #include "vesk/core/log_entry.h"
 
@@ -87,7 +89,8 @@ std::unique_ptr<player> make_player()
         if (auto made = factory())
             return made;
     }
-    return std::make_unique<player>();
+    // Until video decoding installs its players, stills play and every other file reports why it does not.
+    return std::make_unique<still_picture_player>();
 }
 
 } // namespace vesk::show

@@ -2,7 +2,8 @@
 
 // player: the media player a layer steers (three per layer: current, outgoing and preloaded). Decoding
 // arrives with the media decoding library, which installs its players through set_player_factory; until
-// then make_player gives this class itself, the null player: it opens nothing, answers "closed" and
+// then make_player gives the still-picture player (still_picture_player.h), which plays pictures and says
+// why it opens nothing else. This class itself is the null player: it opens nothing, answers "closed" and
 // neutral values, and logs once per run that media playback is not available.
 //
 // Threads: a player belongs to its layer (main or drawing thread, and the layer's preload thread while it

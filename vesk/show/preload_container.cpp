@@ -44,6 +44,12 @@ bool preload_container::holds(int32_t container_id, const std::string& container
     return container_id_ == container_id && container_name_ == container_name;
 }
 
+std::string preload_container::file_name() const
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    return file_name_;
+}
+
 void preload_container::reset()
 {
     std::lock_guard<std::mutex> lock(mutex_);

@@ -37,6 +37,8 @@ public:
     bool request(int32_t container_id, const std::string& container_name, player* target, std::string file_name);
     // Whether the clip (id, name) is the one requested last (and not reset since).
     bool holds(int32_t container_id, const std::string& container_name) const;
+    // The file of the last request ("" after reset).
+    std::string file_name() const;
     // Forgets the preloaded clip (its player is the caller's to close).
     void reset();
     // Blocks until idle.

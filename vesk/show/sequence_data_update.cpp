@@ -33,15 +33,13 @@ data_update_query_state& data_update_query()
     return state;
 }
 
-std::vector<scene_primitive> data_update_primitives(sg::scene_graph& scene)
+// Visits the scene's primitives through the installed query (nothing without one).
+void data_update_visit(sg::scene_graph& scene, const scene_primitive_visitor& visit)
 {
-    scene_primitive_query query;
-    {
-        auto& state = data_update_query();
-        std::lock_guard lock(state.mutex);
-        query = state.query;
-    }
-    return query ? query(scene) : std::vector<scene_primitive>();
+    auto& state = data_update_query();
+    std::lock_guard lock(state.mutex);
+    if (state.query)
+        state.query(scene, visit);
 }
 
 void data_update_remove_clip_mappings(sub_sequence& removed)
@@ -71,36 +69,39 @@ void set_scene_primitive_query(scene_primitive_query query)
 bool sequence::update_data()
 {
     if (!scene) {
-        // A show without a scene is usual until the scene is built: said once, not every frame.
+        // Without the scene subsystem (no query installed) a show has no scene and renders its master
+        // alone; with it, a sequence left without one is a fault, said once rather than every frame.
         static std::atomic<bool> reported{false};
-        if (!reported.exchange(true))
+        bool has_query = false;
+        {
+            auto& state = data_update_query();
+            std::lock_guard lock(state.mutex);
+            has_query = static_cast<bool>(state.query);
+        }
+        if (has_query && !reported.exchange(true))
             assert_check(false, "sg_ != 0", "vesk/show/sequence_impl", __LINE__, nullptr);
         return false;
     }
     if (is_composition)
         return false;
 
-    const std::vector<scene_primitive> primitives = data_update_primitives(*scene);
-    const auto find_primitive = [&primitives](int32_t id) -> const scene_primitive* {
-        for (const auto& primitive : primitives) {
-            if (primitive.id == id)
-                return &primitive;
-        }
-        return nullptr;
-    };
-
+    // The ids and types seen this frame, kept for the removal pass (the buffer keeps its capacity).
+    static thread_local std::vector<std::pair<int32_t, int32_t>> seen;
+    seen.clear();
     bool changed = false;
-    for (const auto& primitive : primitives) {
+    // Two captures keep the visitor inside std::function's own storage: no allocation per frame.
+    const scene_primitive_visitor visit = [this, &changed](const scene_primitive& primitive) {
+        seen.emplace_back(primitive.id, primitive.type);
         if (!is_screen_primitive_type(primitive.type))
-            continue;
+            return;
         const std::pair<double, double> size{static_cast<double>(static_cast<int32_t>(primitive.width)),
                                              static_cast<double>(static_cast<int32_t>(primitive.height))};
         sub_sequence* screen = find_sub_sequence_by_screen(primitive.id);
         if (!screen) {
-            create_sub_sequence(primitive.id)->name = primitive.name;
+            create_sub_sequence(primitive.id)->name = std::string(primitive.name);
             resolutions[primitive.id] = size;
             changed = true;
-            continue;
+            return;
         }
         if (screen->visible != primitive.visible) {
             screen->visible = primitive.visible;
@@ -118,17 +119,25 @@ bool sequence::update_data()
             }
         }
         if (screen->name != primitive.name) {
-            screen->name = primitive.name;
+            screen->name = std::string(primitive.name);
             changed = true;
         }
         resolutions[primitive.id] = size;
-    }
+    };
+    data_update_visit(*scene, visit);
+    const auto type_of = [](int32_t id) -> const std::pair<int32_t, int32_t>* {
+        for (const auto& entry : seen) {
+            if (entry.first == id)
+                return &entry;
+        }
+        return nullptr;
+    };
 
     for (size_t index = 0; index < sub_sequences.size();) {
         sub_sequence* screen = sub_sequences[index];
         const int32_t screen_id = screen->screen_id;
-        const scene_primitive* primitive = find_primitive(screen_id);
-        const bool keep = primitive ? is_screen_primitive_type(primitive->type) : screen_id == -1;
+        const auto* primitive = type_of(screen_id);
+        const bool keep = primitive ? is_screen_primitive_type(primitive->second) : screen_id == -1;
         if (keep) {
             ++index;
             continue;

@@ -9,8 +9,7 @@
 
 #include <cstdint>
 #include <functional>
-#include <string>
-#include <vector>
+#include <string_view>
 
 namespace vesk::sg {
 class scene_graph;
@@ -27,10 +26,10 @@ inline constexpr int32_t primitive_type_null = 7;
 inline constexpr int32_t primitive_type_automation = 9;
 bool is_screen_primitive_type(int32_t type);
 
-// One primitive of the scene as the data update sees it.
+// One primitive of the scene as the data update sees it (name valid during the visit only).
 struct scene_primitive {
     int32_t id = -1;
-    std::string name;
+    std::string_view name;
     int32_t type = primitive_type_null;
     bool visible = true;
     double intensity = 1.0; // the current value of its fade animation
@@ -40,8 +39,10 @@ struct scene_primitive {
     double height = 0.0;
 };
 
-// Every primitive of the scene in the scene's order (the root is not one).
-using scene_primitive_query = std::function<std::vector<scene_primitive>(sg::scene_graph& scene)>;
+// Visits every primitive of the scene in the scene's order (the root is not one). The update runs every
+// frame: a visit that copies nothing lets an unchanged scene cost no allocation.
+using scene_primitive_visitor = std::function<void(const scene_primitive& primitive)>;
+using scene_primitive_query = std::function<void(sg::scene_graph& scene, const scene_primitive_visitor& visit)>;
 // Installs the scene's query (empty: none).
 void set_scene_primitive_query(scene_primitive_query query);
 

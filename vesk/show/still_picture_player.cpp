@@ -1,5 +1,6 @@
 #include "vesk/show/still_picture_player.h"
 
+#include "vesk/core/assert.h"
 #include "vesk/core/log_entry.h"
 #include "vesk/core/string_utils.h"
 #include "vesk/picture/exr_io.h"
@@ -134,10 +135,10 @@ bool still_picture_player::open(const std::string& path, bool, bool)
         break;
     }
     case still_format::none:
-        log_warning << log_module("show.player") << "Cannot play \"" << path
-                    << "\": only still pictures (PNG, JPEG, TIFF, EXR, PPM) can be played until video "
-                       "decoding is installed."
-                    << log_end();
+        VESK_LOG_EVERY(20000, log_level::warning, "show.player",
+                       "Cannot play \"" + path +
+                           "\": only still pictures (PNG, JPEG, TIFF, EXR, PPM) can be played until video "
+                           "decoding is installed.");
         return false;
     }
     if (!loaded || width < 1 || height < 1)

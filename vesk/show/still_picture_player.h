@@ -6,8 +6,8 @@
 // out without copying. A still has one frame: every frame position shows it, at the media frame rate of the
 // show clock. It plays no sound.
 //
-// install_still_picture_player makes make_player give this player (set_player_factory); a video player
-// installed later through the same hook takes over, falling back to this one for still pictures.
+// make_player gives this player while no other is installed (install_still_picture_player says so
+// explicitly); a video player installed later through set_player_factory takes over.
 //
 // Threads: open and close on the layer's thread or its preload thread (never both at once: the layer
 // waits for the preload to end before it uses the player); renders on the drawing thread.

@@ -19,7 +19,7 @@
 namespace vesk::vglui {
 class container;
 class item;
-}
+} // namespace vesk::vglui
 
 namespace vesk::show {
 

@@ -22,15 +22,15 @@ TEST_F(playback_fixture, the_clip_under_the_play_head_is_current_and_a_later_cli
 {
     layer* row = add_layer();
     const int32_t a = add_clip(row, 0, clip_type_empty, 10)->id;
-    const int32_t b = add_clip(row, 8, clip_type_empty, 12)->id;  // overlaps a from 8 s
+    const int32_t b = add_clip(row, 8, clip_type_empty, 12)->id;    // overlaps a from 8 s
     const int32_t open = add_clip(row, 30, clip_type_empty, 0)->id; // open: lasts until the next clip
     const int32_t d = add_clip(row, 40, clip_type_empty, 5)->id;
     // In the order given: forward, backward into a clip, into gaps, past the end.
     const struct {
         double t;
         int32_t current;
-    } cases[] = {{5, a}, {9, b}, {19.9, b}, {25, -1}, {35, open}, {39.9, open}, {41, d},
-                 {50, -1}, {9.5, b}, {2, a}, {7.99, a}, {30, open}};
+    } cases[] = {{5, a},  {9, b},   {19.9, b}, {25, -1}, {35, open}, {39.9, open},
+                 {41, d}, {50, -1}, {9.5, b},  {2, a},   {7.99, a},  {30, open}};
     for (const auto& c : cases) {
         row->set_time(seconds(c.t), false);
         EXPECT_EQ(row->current_container_id, c.current) << "at " << c.t << " s";
@@ -159,6 +159,34 @@ TEST_F(playback_fixture, an_opened_player_gets_speed_volume_and_the_pending_seek
     EXPECT_EQ(row->pending_seek_container_id, -1);
 }
 
+TEST_F(playback_fixture, an_opened_player_stands_still_then_follows_the_clip_and_show_speed)
+{
+    add_media("m.mov");
+    const struct {
+        int32_t decoder_type;
+        double clip_speed, show_speed;
+        std::vector<double> speeds;
+    } cases[] = {
+        {1, 1.0, 1.0, {0.0, 1.0}}, // stopped on open, then the clip's pace
+        {1, 0.5, 2.0, {0.0, 1.0}},
+        {3, 2.0, 1.0, {2.0}}, // a decoder of type 3 is not stopped first
+        {1, 1.0, 0.0, {0.0}}, // the show paused: it stays stopped
+    };
+    for (const auto& c : cases) {
+        layer* row = add_layer();
+        auto clip = add_media_clip(row, 0, 10, "m.mov");
+        clip->speed = c.clip_speed;
+        clip->parameters.erase(15); // keep the speed set here
+        show.data().show_clock.set_speed(c.show_speed);
+        current(*row).decoder_type = c.decoder_type;
+        frame(*row, 1);
+        EXPECT_EQ(current(*row).speeds, c.speeds)
+            << "decoder " << c.decoder_type << ", clip " << c.clip_speed << ", show " << c.show_speed;
+        master().remove_layer(row->id);
+    }
+    show.data().show_clock.set_speed(1.0);
+}
+
 TEST_F(playback_fixture, a_slide_show_steps_through_its_playlist_and_wraps)
 {
     for (const char* name : {"a.png", "b.png", "c.png"})
@@ -254,6 +282,35 @@ TEST_F(playback_fixture, a_transparent_layer_that_another_layer_reads_plays_as_i
     target.update_playback(seconds(2), -1, false);
     EXPECT_FALSE(reader->active);
     EXPECT_FALSE(current(*source).is_open());
+}
+
+TEST_F(playback_fixture, with_screens_the_master_s_layers_play_only_as_sources)
+{
+    sequence& target = first();
+    add_media("m.mov");
+    layer* shown_alone = add_layer("alone");
+    add_media_clip(shown_alone, 0, 10, "m.mov");
+    layer* source = add_layer("source");
+    add_media_clip(source, 0, 10, "m.mov");
+    sub_sequence* screen = target.create_sub_sequence(10);
+    layer blank("reader", &show.data());
+    layer* reader = screen->add_layer_copy(blank, -1, true);
+    screen->add_container(reader->id, seconds(0), clip_type_proxy)->state.fx_src_1 = source->id;
+
+    // Without a scene the master is the one screen: its layers play themselves.
+    target.update_playback(seconds(1), -1, false);
+    EXPECT_TRUE(shown_alone->active);
+    int scene_token = 0;
+    target.scene = reinterpret_cast<sg::scene_graph*>(&scene_token);
+    target.update_playback(seconds(2), -1, false);
+    EXPECT_FALSE(shown_alone->active);
+    EXPECT_FALSE(current(*shown_alone).is_open());
+    EXPECT_TRUE(source->active) << "a screen's layer reads it";
+    EXPECT_TRUE(reader->active);
+    // Play all (a Controller, a composition) plays them all.
+    target.update_playback(seconds(3), -1, true);
+    EXPECT_TRUE(shown_alone->active);
+    target.scene = nullptr;
 }
 
 } // namespace

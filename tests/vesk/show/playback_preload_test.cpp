@@ -70,6 +70,29 @@ TEST_F(playback_fixture, a_preloaded_clip_opens_on_the_preload_thread_and_the_cu
     }
 }
 
+TEST_F(playback_fixture, a_preload_of_media_the_clip_no_longer_names_is_not_taken)
+{
+    add_media("first.mov");
+    add_media("next.mov");
+    add_media("other.mov");
+    layer* row = add_layer();
+    add_media_clip(row, 0, 10, "first.mov");
+    auto next = add_media_clip(row, 10, 10, "next.mov");
+    next->state.preload = 2.0;
+    frame(*row, 8.0);
+    wait_until_idle(*row);
+    // Renamed while its preload time runs: preloaded again.
+    next->state.media_name = "other.mov";
+    frame(*row, 9.0);
+    wait_until_idle(*row);
+    EXPECT_EQ(preloaded(*row).get_file_name(), "other.mov");
+    // Renamed at the cut: the stale preload is closed and the clip opens its media.
+    next->state.media_name = "next.mov";
+    frame(*row, 10.0);
+    EXPECT_EQ(current(*row).get_file_name(), "next.mov");
+    EXPECT_FALSE(preloaded(*row).is_open());
+}
+
 TEST_F(playback_fixture, the_layer_never_waits_for_a_preload_that_is_still_opening)
 {
     add_media("first.mov");

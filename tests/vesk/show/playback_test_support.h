@@ -76,7 +76,12 @@ struct recording_player : player {
     int64_t get_frame_position(int32_t) const override { return is_open() ? frame : -1; }
     void set_frame(int64_t f, bool) override { frame = f; }
     double get_speed() const override { return speed; }
-    void set_speed(double s) override { speed = s; }
+    void set_speed(double s) override
+    {
+        speed = s;
+        speeds.push_back(s);
+    }
+    int32_t get_decoder_type() const override { return is_open() ? decoder_type : -1; }
     double get_volume() const override { return volume; }
     void set_volume(double v) override { volume = v; }
 
@@ -86,6 +91,8 @@ struct recording_player : player {
     bool accurate = false;
     int64_t frame = 0;
     double speed = 0.0;
+    std::vector<double> speeds; // every speed set, in order
+    int32_t decoder_type = 1;
     double volume = 0.0;
 };
 

@@ -29,7 +29,13 @@ struct recording_mapping_link : mapping_manager_link {
 struct data_update_fixture : show_fixture {
     data_update_fixture()
     {
-        set_scene_primitive_query([this](sg::scene_graph&) { return primitives; });
+        set_scene_primitive_query([this](sg::scene_graph&, const scene_primitive_visitor& visit) {
+            for (const auto& p : primitives) {
+                scene_primitive seen = p.first;
+                seen.name = p.second;
+                visit(seen);
+            }
+        });
         set_mapping_manager_link(&mappings);
     }
     ~data_update_fixture() override
@@ -38,37 +44,39 @@ struct data_update_fixture : show_fixture {
         set_mapping_manager_link(nullptr);
     }
     sg::scene_graph* fake_scene() { return reinterpret_cast<sg::scene_graph*>(&scene_token); }
-    scene_primitive& primitive(int32_t id)
+    // The primitive's values and its name (the visit hands the name as a view).
+    scene_primitive& primitive(int32_t id) { return entry(id).first; }
+    std::string& name_of(int32_t id) { return entry(id).second; }
+    std::pair<scene_primitive, std::string>& entry(int32_t id)
     {
         for (auto& p : primitives) {
-            if (p.id == id)
+            if (p.first.id == id)
                 return p;
         }
         throw std::logic_error("no primitive");
     }
 
     int scene_token = 0;
-    std::vector<scene_primitive> primitives;
+    std::vector<std::pair<scene_primitive, std::string>> primitives;
     recording_mapping_link mappings;
 };
 
-scene_primitive wall(int32_t id, const std::string& name)
+std::pair<scene_primitive, std::string> wall(int32_t id, const std::string& name)
 {
     scene_primitive p;
     p.id = id;
-    p.name = name;
     p.type = primitive_type_object;
     p.width = 800.7;
     p.height = 600.2;
-    return p;
+    return {p, name};
 }
 
 TEST_F(data_update_fixture, screens_follow_the_scene)
 {
     sequence& target = first();
     target.resolutions[-1] = {1280.0, 720.0};
-    scene_primitive camera = wall(11, "Projector");
-    camera.type = primitive_type_virtual_camera;
+    auto camera = wall(11, "Projector");
+    camera.first.type = primitive_type_virtual_camera;
     primitives = {wall(10, "Wall"), camera};
     show.set_scene(fake_scene());
     EXPECT_EQ(target.scene, fake_scene());
@@ -96,7 +104,7 @@ TEST_F(data_update_fixture, screens_follow_the_scene)
         {"hidden", [&] { primitive(10).visible = false; }, true, false, true, true, "Wall"},
         {"faded out", [&] { primitive(10).intensity = 0.0; }, false, false, false, true, "Wall"},
         {"faded in (stays off)", [&] { primitive(10).intensity = 1.0; }, false, false, false, true, "Wall"},
-        {"renamed", [&] { primitive(10).name = "Floor"; }, true, false, false, true, "Floor"},
+        {"renamed", [&] { name_of(10) = "Floor"; }, true, false, false, true, "Floor"},
         {"resized", [&] { primitive(10).width = 1024; }, false, false, false, true, "Floor"},
     };
     for (const auto& step : steps) {
@@ -129,7 +137,8 @@ TEST_F(data_update_fixture, a_screen_removed_from_the_scene_takes_its_clips_and_
     EXPECT_EQ(target.find_sub_sequence_by_screen(10), nullptr);
     EXPECT_EQ(target.current_screen_id, -1) << "the master becomes current";
     EXPECT_EQ(target.resolutions.count(10), 0u);
-    const std::vector<std::string> expected = {clip_mapping_key(base_clip_id) + "@-1", clip_mapping_key(clip_id) + "@-1"};
+    const std::vector<std::string> expected = {clip_mapping_key(base_clip_id) + "@-1",
+                                               clip_mapping_key(clip_id) + "@-1"};
     EXPECT_EQ(mappings.extracted, expected);
 
     primitives.clear(); // the floor deleted

@@ -25,11 +25,10 @@ struct show_panels_test : test::gl_test {
         show = std::make_unique<show_interface>();
         show->base_item_id = base;
         auto& modules = show->controller();
-        for (show_controller_module* module :
-             std::initializer_list<show_controller_module*>{&modules.layer_interface, &modules.fx_graph_interface,
-                                                            &modules.time_code_interface, &modules.rendering_interface,
-                                                            &modules.preview_window_manager, &modules.keyframe_editor,
-                                                            &modules.media_file_interface, &modules.time_line})
+        for (show_controller_module* module : std::initializer_list<show_controller_module*>{
+                 &modules.layer_interface, &modules.fx_graph_interface, &modules.time_code_interface,
+                 &modules.rendering_interface, &modules.preview_window_manager, &modules.keyframe_editor,
+                 &modules.media_file_interface, &modules.time_line})
             module->base_item_id = base;
     }
     void TearDown() override
@@ -82,8 +81,10 @@ TEST_F(show_panels_test, a_panel_is_in_front_when_shown_last_and_its_module_show
         std::function<bool()> in_front;
     } panels[] = {
         {"FX Graph", panel_offset_fx_graph, [&] { return show->controller().fx_graph_interface.is_panel_in_front(); }},
-        {"Time Code", panel_offset_time_code, [&] { return show->controller().time_code_interface.is_panel_in_front(); }},
-        {"Rendering", panel_offset_rendering, [&] { return show->controller().rendering_interface.is_panel_in_front(); }},
+        {"Time Code", panel_offset_time_code,
+         [&] { return show->controller().time_code_interface.is_panel_in_front(); }},
+        {"Rendering", panel_offset_rendering,
+         [&] { return show->controller().rendering_interface.is_panel_in_front(); }},
         {"Screen Mixer", panel_offset_screen_mixer, [&] { return show->is_screen_mixer_panel_in_front(); }},
         {"preview 1", panel_offset_preview_window + 1,
          [&] { return show->controller().preview_window_manager.is_window_panel_in_front(1); }},
