@@ -89,7 +89,9 @@ bool color_correction_pass::render(const std::shared_ptr<color::color_correction
         return false;
     if (load_pending_)
         load();
-    if (!source.is_valid())
+    // Without a program an uncorrected picture would pass for the corrected one: nothing is drawn (the
+    // failure was logged when the text was compiled).
+    if (!source.is_valid() || !program_.is_loaded())
         return true;
 
     program_.set_texture_parameter(cc_parameter::texture, source.get_id());

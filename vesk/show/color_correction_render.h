@@ -41,7 +41,8 @@ public:
     explicit color_correction_pass(std::vector<std::string> texts);
 
     // Draws source into the bound framebuffer and viewport, corrected by data. False for a null record
-    // (nothing drawn); true otherwise, also when source is not valid (nothing drawn). A record whose curves
+    // (nothing drawn); true otherwise, also when source is not valid or no program ever compiled (nothing
+    // drawn). A record whose curves
     // picture is not 256 x 1 gets the identity picture. The caller binds the target, sets the viewport,
     // turns blending off and sets the colour to white.
     bool render(const std::shared_ptr<color::color_correction_data>& data, const gl::texture_rectangle& source);

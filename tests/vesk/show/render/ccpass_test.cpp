@@ -5,6 +5,7 @@
 #include "vesk/show/color_correction_interface.h"
 #include "vesk/show/color_correction_render.h"
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <sstream>
@@ -256,12 +257,12 @@ TEST_F(ccpass_test, a_text_that_does_not_compile_is_logged_once_and_the_last_goo
     auto data = std::make_shared<record>();
     data->invert_r = true;
 
-    // Never compiled: logged once however many frames ask, nothing drawn.
+    // Never compiled: logged once however many frames ask, nothing drawn (not even the uncorrected picture).
     color_correction_pass never(broken);
     const int errors = log_count("Shader compilation error:");
     for (int frame = 0; frame < 3; ++frame) {
         const std::vector<float> drawn = draw(never, data, picture);
-        EXPECT_FLOAT_EQ(drawn[3], 0.0f);
+        EXPECT_EQ(*std::max_element(drawn.begin(), drawn.end()), 0.0f);
     }
     EXPECT_FALSE(never.is_loaded());
     EXPECT_EQ(log_count("Shader compilation error:"), errors + 1);

@@ -363,6 +363,35 @@ TEST_F(layer_render_test, a_still_picture_plays_through_a_media_clip_placed_on_i
     EXPECT_EQ(target.pixel(11, 4), (test::rgba8{0, 0, 0, 0}));
 }
 
+TEST_F(layer_render_test, a_custom_mode_drawn_at_unit_size_blends_against_the_whole_viewport)
+{
+    const gl::texture_rectangle white = upload(4, 4, solid(4, 4, {255, 255, 255, 255}));
+    layer owner("unit", nullptr);
+    const std::shared_ptr<layer_container> clip = add_current_clip(owner, clip_type_proxy);
+    owner.render(8, 8, 1.0, &white, nullptr, -1, math::quad());
+    clip->blend_mode = 20; // Difference: |background - white|
+    test::gl_test_target target(8, 8);
+    glBindProgramPipeline(0);
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    glOrtho(0, 1, 0, 1, -1, 1);
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+    // Background: dark grey on the left, light grey on the right.
+    glClearColor(0.25f, 0.25f, 0.25f, 1);
+    glClear(GL_COLOR_BUFFER_BIT);
+    glEnable(GL_SCISSOR_TEST);
+    glScissor(4, 0, 4, 8);
+    glClearColor(0.75f, 0.75f, 0.75f, 1);
+    glClear(GL_COLOR_BUFFER_BIT);
+    glDisable(GL_SCISSOR_TEST);
+    glEnable(GL_BLEND);
+    owner.compose(1, 1, false, nullptr, nullptr, 1.0);
+    glDisable(GL_BLEND);
+    EXPECT_NEAR(target.pixel(1, 4).r, 191, 2);
+    EXPECT_NEAR(target.pixel(6, 4).r, 64, 2);
+}
+
 // What the compose hands the transform effect: placement, wrap, crop, opacity, colour correction, mask, the
 // base clip's override, and the Cue clip that never draws. Probes on an RGBA8 target over a 1.5-wide canvas.
 TEST_F(layer_render_test, compose_places_wraps_crops_corrects_and_masks_the_clip)
