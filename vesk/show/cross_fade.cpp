@@ -189,8 +189,7 @@ void sub_sequence::chase_time_code(const std::shared_ptr<type::time_code_data>& 
     const double speed = clock.get_speed();
     if (time_code_play_callback && itc_auto_play && speed == 0.0 && itc_running_frames == transport_follow_frames)
         time_code_play_callback();
-    else if (time_code_pause_callback && itc_auto_pause && speed != 0.0 &&
-             itc_still_frames == transport_follow_frames)
+    else if (time_code_pause_callback && itc_auto_pause && speed != 0.0 && itc_still_frames == transport_follow_frames)
         time_code_pause_callback();
 
     if (step >= 1 && step <= 3) {
@@ -226,6 +225,8 @@ void layer::take_over(layer& source)
     std::swap(current_container_id, source.current_container_id);
     std::swap(previous_container_id, source.previous_container_id);
     std::swap(container_index_hint, source.container_index_hint);
+    // The tree's layer looks its clip up again at its next time, also when the show stands still.
+    source.time_invalid = true;
     rendered = false;
     premixed = false;
     picture_present = false;

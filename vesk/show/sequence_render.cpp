@@ -121,8 +121,7 @@ void sequence::prepare_playback(const timing::time& time, bool low_res, bool pre
                 break;
             }
     }
-    const bool play_all =
-        low_res || is_composition || config_singleton::get_menu_setting(force_root_rendering_setting);
+    const bool play_all = low_res || is_composition || config_singleton::get_menu_setting(force_root_rendering_setting);
     update_clip_mappings(time);
     update_playback(time, kept_layer, play_all);
 }

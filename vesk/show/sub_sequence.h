@@ -75,7 +75,6 @@ public:
     // 0.3 s times the own clock's absolute speed; 0 when own_clock is off.
     double get_clock_step();
 
-
     // Selection (type-14 clips are never selected; locked layers are skipped except by unselect_all).
     void select_all();
     void select_from(const timing::time& time);

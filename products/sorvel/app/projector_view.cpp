@@ -1,8 +1,8 @@
 #include "products/sorvel/app/projector_view.h"
 
+#include "products/sorvel/app/sorvel_model.h"
 #include "products/sorvel/project/display_descriptions.h"
 #include "products/sorvel/project/sorvel_data.h"
-#include "products/sorvel/app/sorvel_model.h"
 #include "vesk/gl/debug_group_scope.h"
 #include "vesk/show/show_interface.h"
 

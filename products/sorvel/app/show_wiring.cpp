@@ -8,10 +8,11 @@
 #include "vesk/gl/ui/vglui/vglui_interface.h"
 #include "vesk/show/network_time_sync.h"
 #include "vesk/show/sequence_proxy.h"
-#include "vesk/show/sub_sequence_proxy.h"
 #include "vesk/show/show_interface.h"
 #include "vesk/show/show_ui_ids.h"
 #include "vesk/show/show_undo_actions.h"
+#include "vesk/show/still_picture_player.h"
+#include "vesk/show/sub_sequence_proxy.h"
 #include "vesk/socket/network_communication.h"
 
 namespace sorvel {
@@ -93,6 +94,9 @@ bool show_wiring::picture_changing()
 
 void sorvel_model::setup_show()
 {
+    // Media clips play still pictures until the media decoding installs its players through the same hook;
+    // installed before the show makes its first layer.
+    vesk::show::install_still_picture_player();
     show_wiring_ =
         std::make_unique<show_wiring>(data_->get_media_system(), *network_communication_,
                                       network_communication_->get_udp_port(), network_communication_->get_network_id());

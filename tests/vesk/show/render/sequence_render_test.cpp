@@ -168,10 +168,8 @@ TEST_F(sequence_render_test, a_jump_of_more_than_120_frames_starts_a_cross_fade_
         bool fades;
     };
     const jump_case cases[] = {
-        {"120 frames", 1000, 1120, 2.0, true, false},
-        {"121 frames", 1000, 1121, 2.0, true, true},
-        {"121 frames back", 1121, 1000, 2.0, true, true},
-        {"no cross-fade time", 1000, 2000, 0.0, true, false},
+        {"120 frames", 1000, 1120, 2.0, true, false},       {"121 frames", 1000, 1121, 2.0, true, true},
+        {"121 frames back", 1121, 1000, 2.0, true, true},   {"no cross-fade time", 1000, 2000, 0.0, true, false},
         {"cross fades off", 1000, 2000, 2.0, false, false},
     };
     for (const auto& c : cases) {
@@ -198,14 +196,16 @@ TEST_F(sequence_render_test, half_way_through_a_cross_fade_the_screen_and_the_vo
     ASSERT_TRUE(snapshot_fading());
     age_cross_fade(0.5);
     render_at(221);
+    // The weight is the share of the fade gone by (a little over one half by the time the frame renders).
+    const double incoming = master().layers.front()->player_volume;
+    EXPECT_NEAR(incoming, 0.5, 0.1);
     const test::rgba8 mixed = pixel_of(master().main_texture, 0, 0);
-    EXPECT_NEAR(mixed.r, 100, 2);
-    EXPECT_NEAR(mixed.g, 50, 2);
-    EXPECT_NEAR(mixed.b, 20, 2);
-    EXPECT_NEAR(master().layers.front()->player_volume, 0.5, 0.01);
+    EXPECT_NEAR(mixed.r, 200 * incoming, 2);
+    EXPECT_NEAR(mixed.g, 100 * incoming, 2);
+    EXPECT_NEAR(mixed.b, 40 * incoming, 2);
     sub_sequence* outgoing = sequences().cross_fade_snapshot.get_master_sub_sequence();
     ASSERT_NE(outgoing, nullptr);
-    EXPECT_NEAR(outgoing->layers.front()->player_volume, 0.5, 0.01);
+    EXPECT_DOUBLE_EQ(outgoing->layers.front()->player_volume, 1.0 - incoming);
 
     // At its end the screen shows only the incoming picture and the outgoing copy lets go of its clips.
     age_cross_fade(0.6);
@@ -225,10 +225,7 @@ TEST_F(sequence_render_test, the_cross_mix_weighs_the_outgoing_picture_against_t
     };
     const mix_case cases[] = {
         {-1.0, {100, 0, 0, 255}}, // nothing done
-        {0.0, {0, 200, 100, 255}},
-        {0.25, {25, 150, 75, 255}},
-        {0.5, {50, 100, 50, 255}},
-        {1.0, {100, 0, 0, 255}},
+        {0.0, {0, 200, 100, 255}}, {0.25, {25, 150, 75, 255}}, {0.5, {50, 100, 50, 255}}, {1.0, {100, 0, 0, 255}},
     };
     sub_sequence& screen = master();
     for (const auto& c : cases) {

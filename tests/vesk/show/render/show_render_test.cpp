@@ -6,8 +6,12 @@
 #include "tests/support/test_support.h"
 
 #include "vesk/core/directory_manager.h"
+#include "vesk/gl/framebuffer.h"
+#include "vesk/media/fx/transform_fx.h"
+#include "vesk/media/media_system.h"
 #include "vesk/show/layer_editing.h"
 #include "vesk/show/show_interface.h"
+#include "vesk/show/still_picture_player.h"
 
 #include <GL/glew.h>
 
@@ -119,6 +123,85 @@ TEST_F(show_render_test, a_requested_snapshot_renders_its_frame_at_full_size_on_
     EXPECT_EQ(std::distance(fs::directory_iterator(folder.path()), fs::directory_iterator{}), 1);
     show.render(true);
     EXPECT_EQ(screen->main_texture.width(), 744);
+}
+
+TEST_F(show_render_test, a_composition_clip_shows_the_picture_its_composition_plays)
+{
+    VESK_REQUIRE_TOOL(test::missing_program("convert", "imagemagick"));
+    ASSERT_EQ(test::run_command("convert -size 64x32 xc:'rgb(20,220,120)' PNG24:'" + folder.file("inner.png") + "'"),
+              0);
+    install_still_picture_player();
+    media::fx::transform_fx::register_fx();
+    media::media_system system;
+    directory_manager::instance()->set_directory(0, folder.path().string());
+    media::media record;
+    ASSERT_TRUE(record.set_file_properties(0, "inner.png"));
+    system.get_library().set_media(record);
+    show.set_media_system(&system);
+
+    sequence_interface& sequences = show.data().sequences;
+    sequences.restart_cross_fade = false;
+    sequence& shown = *sequences.get_current_sequence();
+    sequence* composition = sequences.add_composition();
+    ASSERT_NE(composition, nullptr);
+    sequences.set_current_sequence_id(shown.id);
+    shown.resolutions[-1] = {64, 32};
+    composition->resolutions[-1] = {64, 32};
+
+    sub_sequence& inner_master = *composition->get_master_sub_sequence();
+    layer* inner = insert_layer(inner_master, false);
+    auto picture = inner_master.add_container(inner->id, timing::time(), clip_type_media);
+    picture->state.media_name = "inner.png";
+    picture->duration = timing::time(60e6);
+    layer* row = insert_layer(*screen, false);
+    auto clip = screen->add_container(row->id, timing::time(), clip_type_composition);
+    clip->duration = timing::time(60e6);
+    clip->state.composition.id = composition->id;
+
+    sequences.render(timing::time(1e6), false, false);
+    gl::framebuffer reader(0, true);
+    reader.bind();
+    reader.attach(screen->main_texture, 0);
+    EXPECT_EQ(test::read_pixel(10, 10), (test::rgba8{20, 220, 120, 255}));
+    reader.unbind();
+
+    show.set_media_system(nullptr);
+    set_player_factory({});
+}
+
+TEST_F(show_render_test, render_to_file_stops_with_its_status_while_no_writer_is_available)
+{
+    rendering_interface& job = show.controller().rendering_interface;
+    ASSERT_NE(job.sequences, nullptr);
+    sequence& current = *show.data().sequences.get_current_sequence();
+    current.resolutions[-1] = {32, 16};
+    fill_halves(screen->main_texture, 2, 2, green, green);
+    struct job_case {
+        const char* name;
+        int32_t sequence_id;
+        double time_out_s;
+        int32_t status;
+    };
+    const job_case cases[] = {
+        {"unknown sequence", 999, 60.0, 4},
+        {"end time passed", current.id, -1.0, 0},
+        {"no writer", current.id, 60.0, 4},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        job.render.sequence_id = c.sequence_id;
+        job.render.sub_sequence_id = screen->id;
+        job.render.rendering_mode = 0;
+        job.render.time_in = timing::time();
+        job.render.time_out = timing::time(c.time_out_s * 1e6);
+        job.rendering = true;
+        EXPECT_EQ(job.capture_frame(timing::time()), c.status == 0 ? 2 : 0);
+        show.render(false);
+        EXPECT_FALSE(job.rendering);
+        EXPECT_EQ(job.status_index, c.status);
+        EXPECT_STREQ(rendering_interface::status_text(job.status_index),
+                     c.status == 0 ? "Ready " : "An error occurred ");
+    }
 }
 
 TEST_F(show_render_test, the_sync_master_publishes_free_run_positions_by_layer_index)
