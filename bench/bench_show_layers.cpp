@@ -300,9 +300,18 @@ struct bench_setup {
             glBlendEquationSeparate(GL_FUNC_ADD, GL_MAX);
             const bool overlay = spec.blend_mode == 10;
             switch (spec.blend_mode) {
-            case 2: glBlendFunc(GL_SRC_ALPHA, GL_ONE); glColor4f(1, 1, 1, g); break;
-            case 9: glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_COLOR); glColor4f(g, g, g, g); break;
-            default: glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA); glColor4f(1, 1, 1, g); break;
+            case 2:
+                glBlendFunc(GL_SRC_ALPHA, GL_ONE);
+                glColor4f(1, 1, 1, g);
+                break;
+            case 9:
+                glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_COLOR);
+                glColor4f(g, g, g, g);
+                break;
+            default:
+                glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+                glColor4f(1, 1, 1, g);
+                break;
             }
             if (overlay) {
                 glActiveTexture(GL_TEXTURE1);

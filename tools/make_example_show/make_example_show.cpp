@@ -53,11 +53,30 @@ namespace fs = std::filesystem;
 
 // The blend modes by number (index + 1), named as the clip panel names them.
 constexpr std::array<const char*, 25> blend_mode_names = {
-    "Mix",        "Add",         "Sub",        "Sub Reverse", "Maximum",
-    "Minimum",    "Mix Alpha",   "Multiply",   "Screen",      "Overlay",
-    "Soft-Light", "Hard-Light",  "Multiply + Mix Alpha",      "Multiply + Mix Alpha 2",
-    "Color",      "Color Dodge", "Color Burn", "Linear Burn", "Divide",
-    "Difference", "Screen Alpha", "Exclusion", "Hue",         "Saturation",
+    "Mix",
+    "Add",
+    "Sub",
+    "Sub Reverse",
+    "Maximum",
+    "Minimum",
+    "Mix Alpha",
+    "Multiply",
+    "Screen",
+    "Overlay",
+    "Soft-Light",
+    "Hard-Light",
+    "Multiply + Mix Alpha",
+    "Multiply + Mix Alpha 2",
+    "Color",
+    "Color Dodge",
+    "Color Burn",
+    "Linear Burn",
+    "Divide",
+    "Difference",
+    "Screen Alpha",
+    "Exclusion",
+    "Hue",
+    "Saturation",
     "Luminosity",
 };
 
@@ -154,8 +173,9 @@ void register_project_folders(const std::string& project)
     auto& folders = *vesk::directory_manager::instance();
     const std::string program = vesk::system::system_tools::get_executable_directory();
     folders.set_directory(vesk::program_directory, program + "/");
-    for (const auto& [id, name] : {std::pair{vesk::skins_directory, "skin"}, std::pair{vesk::fonts_directory, "fonts"},
-                                   std::pair{vesk::effects_directory, "fx"}, std::pair{vesk::assets_directory, "assets"}})
+    for (const auto& [id, name] :
+         {std::pair{vesk::skins_directory, "skin"}, std::pair{vesk::fonts_directory, "fonts"},
+          std::pair{vesk::effects_directory, "fx"}, std::pair{vesk::assets_directory, "assets"}})
         folders.set_directory(id, program + "/../" + name + "/");
     const std::pair<vesk::directory_id, const char*> project_folders[] = {
         {vesk::project_directory, ""},  {vesk::config_directory, "config"}, {vesk::content_directory, "content"},

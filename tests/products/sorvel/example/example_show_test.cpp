@@ -93,7 +93,10 @@ public:
             exited_ = ::waitpid(pid_, &status_, WNOHANG) == pid_;
         return exited_;
     }
-    bool wait_end() { return test::wait_until([this] { return ended(); }, std::chrono::seconds(60)); }
+    bool wait_end()
+    {
+        return test::wait_until([this] { return ended(); }, std::chrono::seconds(60));
+    }
     std::string how_it_ended() const
     {
         if (!exited_)
@@ -173,7 +176,8 @@ TEST(example_show, the_server_shows_the_composed_layers_as_numpy_composes_them_a
     ASSERT_TRUE(fs::is_regular_file(project / "config/default_save.sdx")) << test::read_file(dir.file("make.out"));
 
     // A home, lock folder, key store (ports of this test) and display of its own.
-    std::string keys = "<registry>\n  <key root=\"HKEY_LOCAL_MACHINE\" name=\"Software\\Qel\\software\\sorvel\\Ports\">\n";
+    std::string keys =
+        "<registry>\n  <key root=\"HKEY_LOCAL_MACHINE\" name=\"Software\\Qel\\software\\sorvel\\Ports\">\n";
     for (const char* name : {"cluster_udp_port", "tcp_port", "udp_port", "first_tcp_port", "show_control_port",
                              "hovrane_port", "hovrane_reply_port", "log_port", "remote_port", "network_log_port"})
         keys += "    <value name=\"" + std::string(name) + "\" type=\"dword\">" + std::to_string(test::free_port()) +
@@ -182,9 +186,9 @@ TEST(example_show, the_server_shows_the_composed_layers_as_numpy_composes_them_a
     fs::create_directories(dir.path() / "config_home/vesk");
     fs::create_directories(dir.path() / "run");
     test::write_file(dir.file("config_home/vesk/registry.xml"), keys);
-    const std::vector<std::string> environment = {
-        "XDG_RUNTIME_DIR=" + dir.file("run"), "HOME=" + dir.path().string(),
-        "XDG_CONFIG_HOME=" + dir.file("config_home"), "DISPLAY=" + display.name()};
+    const std::vector<std::string> environment = {"XDG_RUNTIME_DIR=" + dir.file("run"), "HOME=" + dir.path().string(),
+                                                  "XDG_CONFIG_HOME=" + dir.file("config_home"),
+                                                  "DISPLAY=" + display.name()};
 
     server_run server({"-project", project.string(), "-no_splash", "-subnet", "127.0.0.0"}, environment,
                       dir.file("server"));
@@ -206,8 +210,8 @@ TEST(example_show, the_server_shows_the_composed_layers_as_numpy_composes_them_a
     // The windows fade in over the first second and the pictures load on the preload thread: the grab is
     // taken again until it matches or a generous time has passed; the last comparison is the one reported.
     const std::string grab = dir.file("grab.rgb");
-    const std::string compare = "/usr/bin/python3 " VESK_EXAMPLE_TEST_DIR "/compose_reference.py " + project.string() + " " +
-                                grab + " " + std::to_string(canvas_width) + " " + std::to_string(canvas_height);
+    const std::string compare = "/usr/bin/python3 " VESK_EXAMPLE_TEST_DIR "/compose_reference.py " + project.string() +
+                                " " + grab + " " + std::to_string(canvas_width) + " " + std::to_string(canvas_height);
     std::string verdict;
     int error = 255;
     double above_per_cent = 100.0;
