@@ -254,37 +254,47 @@ int main(int argc, char** argv)
                      "314572 pixels; a Controller will show it scaled\n",
                      width, height);
 
-    // Every picture is read before anything is written.
+    // Every picture must be there before anything is written; the log (which a picture that cannot be decoded
+    // writes to) goes to the project's logs folder, as the server's does.
+    for (const layer_request& request : layers) {
+        const std::string path = project + "/content/" + request.picture;
+        if (!fs::is_regular_file(path, ec)) {
+            std::fprintf(stderr, "make_example_show: no picture %s; make it first (scripts/make_example.sh)\n",
+                         path.c_str());
+            return 2;
+        }
+    }
+    for (const char* folder : {"config", "logs", "tmp"})
+        fs::create_directories(project + "/" + folder, ec);
+    register_project_folders(project);
+    vesk::log_manager::set_log_directory(project + "/logs/");
     std::vector<std::pair<int32_t, int32_t>> sizes;
     for (const layer_request& request : layers) {
         const std::string path = project + "/content/" + request.picture;
         int32_t w = 0;
         int32_t h = 0;
         if (!picture_size(path, w, h)) {
-            std::fprintf(stderr,
-                         "make_example_show: cannot read the picture %s (PNG, TIFF or JPEG); make it first "
-                         "(scripts/make_example.sh)\n",
-                         path.c_str());
+            std::fprintf(
+                stderr, "make_example_show: cannot read the picture %s as PNG, TIFF or JPEG (see the log in %s/logs)\n",
+                path.c_str(), project.c_str());
+            vesk::log_manager::instance()->stop();
             return 2;
         }
         sizes.emplace_back(w, h);
     }
-    for (const char* folder : {"config", "logs", "tmp"})
-        fs::create_directories(project + "/" + folder, ec);
 
     // A key store of its own: the model reads the current project's name from it, and nothing of the user's
     // installation may change.
     char key_folder[] = "/tmp/make_example_show.XXXXXX";
     if (::mkdtemp(key_folder) == nullptr) {
         std::fprintf(stderr, "make_example_show: cannot make a temporary folder in /tmp: %s\n", std::strerror(errno));
+        vesk::log_manager::instance()->stop();
         return 1;
     }
     vesk::system::registry_store::set_file_path(std::string(key_folder) + "/registry.xml");
-    register_project_folders(project);
-    vesk::log_manager::set_log_directory(project + "/logs/");
 
-    bool saved = false;
-    {
+    // The model, the show and the save; every way out of it goes through the clean-up below.
+    const auto build_and_save = [&]() -> bool {
         sorvel::sorvel_model_settings settings;
         settings.cluster.cluster_udp_port = 0;
         settings.cluster.tcp_port = 0;
@@ -301,13 +311,13 @@ int main(int argc, char** argv)
         vesk::show::show_interface* show = model.get_show();
         if (media == nullptr || show == nullptr) {
             std::fprintf(stderr, "make_example_show: the product model has no media system or no show\n");
-            return 1;
+            return false;
         }
         for (size_t i = 0; i < layers.size(); ++i) {
             if (!import_picture(*media, layers[i].picture, sizes[i].first, sizes[i].second)) {
                 std::fprintf(stderr, "make_example_show: the media library refused %s (see the log in %s/logs)\n",
                              layers[i].picture.c_str(), project.c_str());
-                return 1;
+                return false;
             }
         }
 
@@ -317,7 +327,7 @@ int main(int argc, char** argv)
         vesk::show::sub_sequence* master = show->data().sequences.get_master_sub_sequence();
         if (sequence == nullptr || master == nullptr) {
             std::fprintf(stderr, "make_example_show: the new show has no current sequence with a master screen\n");
-            return 1;
+            return false;
         }
         sequence->name = sequence_name;
         sequence->set_sub_sequence_width(-1, width);
@@ -326,13 +336,13 @@ int main(int argc, char** argv)
             vesk::show::layer* row = vesk::show::insert_layer(*master, true);
             if (row == nullptr) {
                 std::fprintf(stderr, "make_example_show: no layer could be added for %s\n", request.picture.c_str());
-                return 1;
+                return false;
             }
             row->name = fs::path(request.picture).stem().string();
             const auto clip = master->add_container(row->id, vesk::timing::time(), vesk::show::clip_type_media);
             if (!clip) {
                 std::fprintf(stderr, "make_example_show: no clip could be added for %s\n", request.picture.c_str());
-                return 1;
+                return false;
             }
             vesk::show::set_container_media_name(*master, clip->id, request.picture, true);
             clip->set_default_keyframe_value(4, request.blend_mode);
@@ -359,13 +369,15 @@ int main(int argc, char** argv)
         local.canvas_height = height;
 
         const std::string file = project + "/config/default_save.sdx";
-        saved = model.save(file);
+        const bool saved = model.save(file);
         if (saved)
             std::printf("saved %s: sequence \"%s\", %dx%d canvas, %zu layers, server \"%s\"\n", file.c_str(),
                         sequence_name.c_str(), width, height, layers.size(), model.local_server_name().c_str());
         else
             std::fprintf(stderr, "make_example_show: %s\n", model.last_save_status().message().c_str());
-    }
+        return saved;
+    };
+    const bool saved = build_and_save();
     vesk::log_manager::instance()->stop();
     vesk::system::registry_store::set_file_path("");
     fs::remove_all(key_folder, ec);
