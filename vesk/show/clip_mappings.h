@@ -23,6 +23,13 @@ public:
     virtual void set_mappings_state(const std::string& text, bool state);
     // Switches off every enabled mapping of every preset and of the global preset.
     virtual void reset_mapping_states() {}
+    // Removes (and discards) the mappings whose target holds text, at any target index when index is -1
+    // (a screen and its clips are deleted).
+    virtual void extract_target_mappings(const std::string& text, int32_t index)
+    {
+        (void)text;
+        (void)index;
+    }
 };
 
 // Installs the mapping manager's link (null restores the null link); main thread.

@@ -23,7 +23,13 @@
 #include <string>
 #include <vector>
 
+namespace vesk::gl {
+class texture_rectangle;
+}
+
 namespace vesk::show {
+
+class color_correction_pass;
 
 namespace type {
 struct show_update_event;
@@ -126,6 +132,19 @@ public:
     void set_show_callback(show_callback callback) { set_show_update_callback(std::move(callback)); }
     const show_callback& get_show_callback() const { return show_callback_; }
 
+    // --- Render pass (color_correction_render.cpp) ---
+    // Draws source into the bound framebuffer and viewport corrected by data (color_correction_pass::render):
+    // false for a null record. Profiled as "color_correct::render". The interface's program and curves
+    // texture live as long as the interface.
+    bool render(const data_pointer& data, const gl::texture_rectangle& source);
+
+    // --- Shutdown (color_correction_shutdown.cpp) ---
+    // After the main loop, while the application's GL context lives: the render pass's GL objects go.
+    void release_gpu_resources();
+    // The first singleton destroyed at shutdown: looks, selection, callback and GPU objects go. The object
+    // itself stays, so that clip states outliving main can still hand back their records.
+    static void destroy();
+
 private:
     struct by_address {
         bool operator()(const data_pointer& a, const data_pointer& b) const { return a.get() < b.get(); }
@@ -151,6 +170,7 @@ private:
     bool gamma_lock_ = false;
     std::vector<int> exposed_ids_;
     show_callback show_callback_;
+    std::shared_ptr<color_correction_pass> pass_; // render pass, made on first render
 };
 
 } // namespace vesk::show

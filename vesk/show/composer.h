@@ -43,6 +43,12 @@ struct composer {
 
     // The most sources one composer holds; a file that declares more gets this many at most.
     static constexpr int32_t max_sources = 4096;
+
+    // --- Render (composer_render.cpp) ---
+    // Composes the sources' current clips, in order, onto the bound draw target of width x height (cleared
+    // first), looking the layers up among layer_references; without use_source_alpha each is drawn with
+    // the source's blend mode and opacity.
+    void render(int32_t width, int32_t height) const;
 };
 
 // Reads one <composer> element into the record; when the next token is not <composer> the stream is put

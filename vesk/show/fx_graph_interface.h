@@ -22,6 +22,10 @@ public:
     void update();
     bool is_panel_visible() const;
 
+    // --- Panel (show_module_panels.cpp): "FX Graph", item id base + 50763200 -------------------------------
+    bool is_panel_in_front() const;
+    void set_panel_visible(bool show);
+
 protected:
     const char* module_name() const override { return "FX Graph"; }
 };

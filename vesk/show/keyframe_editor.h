@@ -13,6 +13,11 @@
 #include <string>
 #include <vector>
 
+namespace vesk::vglui {
+class container;
+class item;
+} // namespace vesk::vglui
+
 namespace vesk::show {
 
 class keyframe_editor : public undoable_object, public show_controller_module {
@@ -22,6 +27,8 @@ public:
         bool linked = true;
         bool has_panel = false;
         bool panel_visible = false;
+        // The view's panel once built (null until then).
+        vglui::container* panel = nullptr;
         double time_min = 0.0;
         double time_max = 0.0;
         double second_min = 0.0;
@@ -39,6 +46,12 @@ public:
     void set_view_range(double time_min, double time_max, double second_min, double second_max, bool lock);
     void update_vglui_interface();
     bool is_view_panel_visible(int32_t index) const;
+
+    // --- View panels (show_module_panels.cpp) ------------------------------------------------------------------
+    // False for an index outside the view list or a view without a panel.
+    bool is_view_panel_in_front(int32_t index) const;
+    // Nothing for an index outside the view list or a view without a panel.
+    void set_view_panel_visible(bool show, int32_t index);
 
     std::vector<view> views;
 

@@ -40,6 +40,9 @@ layer::layer(const layer& source)
 
 layer::~layer()
 {
+    // An open into the preloaded player may still be running.
+    if (preload)
+        preload->wait_idle();
     for (auto& closing : players) {
         if (closing)
             closing->close();

@@ -8,8 +8,11 @@
 // Threads: main thread (the drawing thread reads layers while the main thread waits).
 
 #include "vesk/core/noncopyable.h"
+#include "vesk/gl/texture_rectangle.h"
+#include "vesk/math/quad.h"
 #include "vesk/show/layer_container.h"
 #include "vesk/show/player.h"
+#include "vesk/show/preload_container.h"
 #include "vesk/timing/time.h"
 
 #include <array>
@@ -17,6 +20,10 @@
 #include <memory>
 #include <string>
 #include <vector>
+
+namespace vesk::gl {
+class framebuffer;
+}
 
 namespace vesk::show {
 
@@ -76,9 +83,118 @@ public:
     bool paused = false;
     show_data* data = nullptr;
 
+    // --- Layer render and compose (layer_render.cpp, layer_compose.cpp) ---
+    // This frame's picture of the current clip, for a target of width x height: a media clip's frame
+    // (cross-mixing two players while its media changes), an input, proxy, composer, effect or graph
+    // picture. source1 and source2 are the pictures of the clip's source layers (null when none),
+    // screen_id the sub-sequence's screen, canvas the screen's canvas quad. Sets picture_present.
+    void render(int32_t width, int32_t height, double speed, const gl::texture_rectangle* source1,
+                const gl::texture_rectangle* source2, int32_t screen_id, const math::quad& canvas);
+    // Draws the picture onto the bound draw target with the clip's placement, crop, colour correction,
+    // blend mode and opacity times alpha; m is the master factor (the base layer's alpha in a screen's
+    // compose pass, else 1). override_picture replaces the picture (the base clip's); mask is the
+    // alpha-transfer source's picture. A premixed picture is drawn as it is.
+    void compose(int32_t width, int32_t height, bool wrap, const gl::texture_rectangle* override_picture,
+                 const gl::texture_rectangle* mask, double m);
+    // The current media clip's frame position at the layer's time (fractional; speed applied); 0 when
+    // the current clip is not a media clip with an open file.
+    double get_media_frame() const;
+    // True when the layer has a current clip whose type is not 0.
+    bool current_clip_type() const;
+    std::shared_ptr<layer_container> current_clip() const { return find_container(current_container_id); }
+    gl::texture_rectangle& layer_texture() { return textures[texture_picture]; }
+    const gl::texture_rectangle& layer_texture() const { return textures[texture_picture]; }
+    // Made on first use (a layer that never composes its own picture never makes one).
+    gl::framebuffer& layer_framebuffer();
+
+    static constexpr size_t texture_picture = 0;
+    static constexpr size_t texture_incoming = 1;
+    static constexpr size_t texture_outgoing = 2;
+    static constexpr size_t texture_background = 3;
+    // This frame only: the picture texture already holds the clip placed (cross mix); the layer rendered.
+    bool premixed = false;
+    bool rendered = false;
+    // A cross mix is running this frame.
+    bool cross_mixing = false;
+    // The outgoing player's volume when the mix that began at outgoing_volume_mix_ms started: its mixed
+    // volume is taken from this each frame, never from the volume of the frame before.
+    double outgoing_base_volume = 0.0;
+    int64_t outgoing_volume_mix_ms = -1;
+    // The part of the media the layer's picture holds when it is not the current player's.
+    decoded_region region;
+
     // Playback working state (layer playback and cross-mix).
     double free_run_offset_ms = 0.0;
     std::shared_ptr<layer_container> outgoing_container;
+
+    // --- Cross fades (cross_fade.cpp) -------------------------------------------------------------------------
+    // A render copy takes over from its source: settings, playback state and clips (the current clip privately
+    // copied unless it is a Media clip); the current players, player volumes and layer textures are exchanged
+    // when the source's player has a media file open, else both layers' textures are emptied.
+    void take_over(layer& source);
+
+    // --- Playback (layer_playback.cpp) -----------------------------------------------------------------
+    // Rules: everything here runs on the thread that updates the show; the preloaded player (players[2]) and
+    // the preload record are touched only once the preload thread is idle, and only where the cut takes
+    // the preload (open_current_clip) or a new one is requested, never to poll it.
+    // Finds the clip at t (nothing when t is unchanged and force is off; a later clip wins an overlap),
+    // handles a change of clip and requests the preload of the next clip whose preload time has come.
+    void set_time(const timing::time& t, bool force);
+    // Per frame for the current clip of an active layer: opens or reopens its media (a missing file is
+    // retried with back-off), keeps its keyframe parameters and slide show going.
+    void update_current_clip();
+    // Opens the current clip's media in the current player, or swaps in the preloaded player; true when the
+    // current player plays the clip.
+    bool open_current_clip();
+    // The layer stops playing: textures released; a Media clip's players closed, an FX Stack reset.
+    void stop_playback();
+    // Closes the current and the outgoing player and clears the free-run paused flag.
+    void close_players();
+    // Releases the valid textures and clears picture_present.
+    void release_textures();
+    // The clip's fade level (state.fade_level) at the layer's time from its fade-in and fade-out.
+    void update_fade(layer_container& clip) const;
+    // A slide-show Media clip moves to the next media of its playlist once its interval has passed.
+    void advance_slide_show();
+    // The clip being played, empty when none.
+    std::shared_ptr<layer_container> current_container() const { return find_container(current_container_id); }
+
+    // Plays and renders in this frame (set by the sequence step).
+    bool active = false;
+    // textures[0] holds a picture for this frame.
+    bool picture_present = false;
+    // Volume factor of the current player (a sequence cross fade sets it; it moves with the player).
+    double player_volume = 1.0;
+    // Millisecond system timer (timing::get_milliseconds64) when the cross mix started.
+    int64_t cross_mix_start_ms = 0;
+    // The layer's pictures: 0 the layer texture, 1 incoming and 2 outgoing (cross mix), 3 the background
+    // copy of the custom blend modes.
+    std::array<gl::texture_rectangle, 4> textures;
+    // Millisecond system timer (timing::get_milliseconds64) when the slide show started (the cross mix's
+    // start is the layer render's cross_mix_start_ms).
+    int64_t slide_show_start_ms = 0;
+    // A frame the current player must be moved to when that clip's media is next opened (-1: none).
+    int32_t pending_seek_container_id = -1;
+    int64_t pending_seek_frame = 0;
+    // Opens the next clip's media ahead of its start on its own thread (declared after players: destroyed
+    // first, waiting for an open into players[2] to end).
+    std::unique_ptr<preload_container> preload = std::make_unique<preload_container>();
+    // A Media clip whose media could not be opened: its id, name and when the next try is due.
+    struct open_retry {
+        int32_t container_id = -1;
+        std::string media_name;
+        uint64_t next_try_ms = 0;
+        uint64_t delay_ms = 0;
+    };
+    open_retry open_retry_state;
+    // The media name last opened (or tried) for the current clip: a different name is a change of media.
+    std::string played_media_name;
+
+private:
+    // Layer render: the media clip's frame and cross mix; the framebuffer made on first use.
+    void render_media(layer_container& clip, player& current, double speed, int32_t width, int32_t height,
+                      const math::quad& canvas);
+    std::shared_ptr<gl::framebuffer> framebuffer_;
 };
 
 } // namespace vesk::show

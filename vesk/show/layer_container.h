@@ -41,8 +41,14 @@
 namespace vesk {
 class auto_parameter;
 }
+namespace vesk::gl {
+class texture_rectangle;
+}
 
 namespace vesk::show {
+
+class layer;
+class player;
 
 // The clip types: the integers 0 to 21; other values are kept as read but have no name or colour.
 inline constexpr int32_t clip_type_empty = 0;
@@ -254,6 +260,25 @@ public:
     double center_y = 0.0;       // 143
 
     bool play_mov_changed = false;
+
+    // --- Compose (layer_compose.cpp) ---
+    // Draws picture (or override_picture) as this clip onto the bound draw target of width x height:
+    // placed, cropped and colour-corrected by the shared transform effect, blended by the clip's blend mode
+    // with colour (m, m, m, opacity x fade level x owner's alpha) as the mode's colour rule makes it. The
+    // texture mapping comes from current's decoded region for a media clip with an open file, else from the
+    // owner's region; the custom modes copy the target into the owner's background texture. With blend the
+    // mode's GL blend state is set before and (add, SRC_ALPHA, ONE_MINUS_SRC_ALPHA) after; without, the
+    // blend state is the caller's. wrap draws a second time one canvas width to the right.
+    // picture_present is read and, for the base clip, written.
+    void draw_picture(layer& owner, player* current, int32_t width, int32_t height, bool wrap,
+                      const gl::texture_rectangle* override_picture, const gl::texture_rectangle* mask, double m,
+                      bool& picture_present, const gl::texture_rectangle& picture, bool blend);
+
+    // --- Playback (layer_playback.cpp) -----------------------------------------------------------------
+    // Every keyframe parameter of the clip, or the one with that id when the clip has it, evaluated at the
+    // layer time t into the current values.
+    void apply_keyframe_parameters(const timing::time& t);
+    void apply_keyframe_parameter_by_id(int64_t id, const timing::time& t);
 
 private:
     void add_table_parameter(int64_t id);

@@ -37,6 +37,11 @@ public:
     void update();
     bool is_panel_visible() const;
 
+    // --- Panel (show_module_panels.cpp): "Clip Editor", item id base + 4 ---------------------------------
+    bool is_panel_in_front() const;
+    // Shows (and brings to the front) or hides the panel; nothing while it is not built.
+    void set_panel_visible(bool show);
+
     preview_window_manager* preview_windows = nullptr;
     bool clip_changed = false;
     // Whether the clip panels exist (built with the UI).

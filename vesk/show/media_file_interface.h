@@ -10,6 +10,11 @@
 #include <istream>
 #include <ostream>
 
+namespace vesk::vglui {
+class container;
+class item;
+} // namespace vesk::vglui
+
 namespace vesk::show {
 
 class media_file_interface : public show_controller_module {
@@ -27,6 +32,10 @@ public:
 
     bool has_panel = false;
     bool panel_visible = false;
+    // The "File Manager" panel once built (null until then) and whether it is in front
+    // (show_module_panels.cpp).
+    vglui::container* panel = nullptr;
+    bool is_panel_in_front() const;
 
 protected:
     const char* module_name() const override { return "File Manager"; }

@@ -1,5 +1,7 @@
 #include "vesk/show/player.h"
 
+#include "vesk/show/still_picture_player.h"
+
 #include "vesk/core/assert.h"
 #include "vesk/core/log_entry.h"
 
@@ -53,6 +55,29 @@ void player::set_speed(double) {}
 
 void player::set_volume(double) {}
 
+void player::set_audio_channel_map(const std::map<int32_t, int32_t>&) {}
+
+void player::set_audio_sync_tolerance(double) {}
+
+void player::set_frame_blending(bool) {}
+
+void player::set_decode_region(double, double, double, double) {}
+
+bool player::render_current_frame(gl::texture_rectangle&)
+{
+    return false;
+}
+
+bool player::render_frame(gl::texture_rectangle&, double, double)
+{
+    return false;
+}
+
+bool player::get_frame_texture(gl::texture_rectangle&, int64_t)
+{
+    return false;
+}
+
 void set_player_factory(player_factory factory)
 {
     player_installed_factory() = std::move(factory);
@@ -64,7 +89,8 @@ std::unique_ptr<player> make_player()
         if (auto made = factory())
             return made;
     }
-    return std::make_unique<player>();
+    // Until video decoding installs its players, stills play and every other file reports why it does not.
+    return std::make_unique<still_picture_player>();
 }
 
 } // namespace vesk::show

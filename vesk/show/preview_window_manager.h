@@ -60,6 +60,13 @@ public:
     void update_vglui_interface();
     bool is_window_panel_visible(int32_t index) const;
 
+    // --- Panels (show_module_panels.cpp): preview window n is item id base + 37 + n ------------------------
+    // Looked up whatever the length of the window list.
+    bool is_window_panel_in_front(int32_t index) const;
+    // The window's preview mode (0 "Preview 2D", 1 "Layer View", 2 "Preview 3D", 3 "Screens
+    // Multi-Preview"); -1 for an index outside the list.
+    int32_t get_window_mode(int32_t index) const;
+
     std::vector<window> windows;
     bool preview_option = false;
 

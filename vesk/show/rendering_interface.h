@@ -51,6 +51,20 @@ public:
     void stop();
     bool is_panel_visible() const;
     void set_panel_visible(bool show);
+    // "Rendering", item id base + 1800 (show_module_panels.cpp).
+    bool is_panel_in_front() const;
+    // Whether the render-to-file job renders and captures frames now.
+    bool is_rendering() const { return rendering; }
+
+    // --- Render to file (show_render.cpp) --------------------------------------------------------------------
+    // One frame of the job at show time t (drawing thread): 0 stop (nothing to render or no writer), 1 a frame
+    // written, 2 the end time is passed. No writer is available yet: the first frame logs that and stops.
+    int capture_frame(const timing::time& t);
+    // Status texts by index: "Ready ", "Recording ", "Saving ", "Cancelled ", "An error occurred ".
+    static const char* status_text(int32_t index);
+    void set_status(int32_t index);
+    int32_t status_index = 0;
+    double progress = 0.0;
 
     settings render;
     bool rendering = false;

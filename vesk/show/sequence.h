@@ -27,6 +27,9 @@ namespace vesk::show {
 class layer;
 class sequence_proxy;
 class show_data;
+namespace type {
+class time_code_data;
+}
 
 // The time line's edit of a sub-sequence's selected clips at a time (flag as given by the caller); the time line
 // lives above the show and installs it.
@@ -91,6 +94,26 @@ public:
     // frame before the layers are updated.
     void update_clip_mappings(const timing::time& time);
 
+    // --- Playback (layer_playback.cpp) -----------------------------------------------------------------
+    // The per-frame step: brings every layer of the enabled, on-screen sub-sequences without an own clock
+    // to t, decides which layers are active (kept_layer_id and play_all: the one layer the clip editor
+    // plays) and starts or stops their clips.
+    void update_playback(const timing::time& t, int32_t kept_layer_id, bool play_all);
+    // Activates the layers of one sub-sequence (walked from the top) that the active layers read as
+    // sources; needs (layer id -> needed as a source) is shared by the calls of one step.
+    void mark_source_layers(const std::vector<layer*>& layers, std::map<int32_t, bool>& needs);
+    // Set by whoever draws the master sub-sequence's layers itself: the step then leaves their active flags.
+    bool master_layers_kept = false;
+
+    // --- Data update (sequence_data_update.cpp) ----------------------------------------------------------
+    // Brings the sub-sequences in line with the scene's screens (created, renamed, shown, hidden, removed;
+    // canvas sizes); true when anything changed. Without a scene: reported, false.
+    bool update_data();
+    // Clip selection from the time line (a base clip is only ever selected alone).
+    void select_containers(const std::vector<int32_t>& container_ids, bool toggle);
+    // Every selected Media clip lasts n times its media's play range (out point - in point).
+    void set_media_clip_loops(int32_t n);
+
     std::string name;
     int32_t id = -1;
     int32_t current_screen_id = -1;
@@ -109,6 +132,29 @@ public:
     bool root_aspect_ratio_locked = false;
     // Render copies for sub-sequences that run their own clock, by screen id.
     std::map<int32_t, std::unique_ptr<std::pair<sequence_proxy, sequence_proxy>>> screen_proxies;
+
+    // --- Render (sequence_render.cpp, cross_fade.cpp) -----------------------------------------------------
+    // Drawing thread, with the GL context current.
+
+    // Renders every screen that renders this frame: the master at its canvas, then the others in list order
+    // (not own-clock ones; on a Controller with "Controller Render Optimisation" only the current screen).
+    void render(const timing::time& time, double speed, bool low_res);
+    // The clip-bound mappings for time, then the layers' playback update (kept layer and play-all flag from
+    // low_res, preview_shown, composition and "Force Root Rendering").
+    void prepare_playback(const timing::time& time, bool low_res, bool preview_shown);
+    // The screens with their own clock: each renders through its proxy pair at its own time (with its own
+    // cross fade on jumps) and is copied into the real screen; pairs of screens that lost their clock go.
+    void render_own_clock_screens(bool low_res, bool preview_shown, const timing::time& cross_fade_duration,
+                                  const std::shared_ptr<type::time_code_data>& time_codes);
+    // Hands the clips of the proxy sub-sequences back to the given sub-sequences with the same screen ids.
+    void take_back_clips(const std::vector<sub_sequence*>& subs);
+    // Every screen's players closed, the own-clock proxies deleted.
+    void release_playback();
+    // The first sub-sequence with screen id -1, null when none.
+    sub_sequence* get_master_sub_sequence() const;
+    // The canvas size of a screen as rendered: a missing entry or a side below 16 is reported (at most once
+    // per second per place) and falls back to fallback (missing) or 16 x 16.
+    std::pair<int32_t, int32_t> render_canvas(int32_t screen_id, std::pair<int32_t, int32_t> fallback) const;
 
 protected:
     // For sequence_proxy: no master sub-sequence and no canvas (copy() fills them).

@@ -53,6 +53,19 @@ public:
     sub_sequence* get_master_sub_sequence(bool follow = false) const;
     int32_t get_current_sub_sequence_id(bool follow = false) const;
 
+    // --- Render (sequence_render.cpp, cross_fade.cpp) -----------------------------------------------------
+    // Drawing thread, with the GL context current. One frame of the current sequence at time: data update,
+    // cross-fade start on a jump of more than cross_fade_jump_frames, playback, compositions, every screen,
+    // the cross-fade mix and the own-clock screens.
+    void render(const timing::time& time, bool low_res, bool preview_shown);
+    static constexpr int64_t cross_fade_jump_frames = 120;
+    // The compositions played by the current sequence's composition clips at show time, into their layers.
+    void render_compositions(sequence& current, const timing::time& time, bool low_res, bool preview_shown);
+    // The time line's "Create VCI Cache": every Media clip's first frame rendered once.
+    void create_vci_cache();
+    // The current screen of the current sequence (not following compositions), null when none.
+    sub_sequence* get_current_sub_sequence() const;
+
     std::vector<sequence*> sequences;
     int32_t current_sequence_id = -1;
     bool cleared = false;

@@ -128,8 +128,43 @@ public:
     // any order; <canvas> ... </show_pwm> accepted) and answers true, or puts the stream back and answers false.
     bool read_module_section(std::istream& in);
 
+    // --- Show frame render (show_render.cpp) ----------------------------------------------------------------
+    // One frame of the show on the drawing thread, with its GL context current: notifications, LTC follow,
+    // free-run re-synchronisation, pause cues, the current sequence at the time line's time, render to file,
+    // a requested layer snapshot, the modules' per-frame updates, the colour-correction selection and the
+    // free-run positions for the cluster. low_res: a Controller's reduced screens (never for a snapshot).
+    void render(bool low_res);
+    // Saves the current layer's picture (the whole screen for the base clip) as an upright PNG
+    // "snapshot_<layer>_<YYYYMMDD>_<HHMMSS>.png" in the snapshot folder (render_parameter's directory); the
+    // layer's name becomes one path component. The path written, empty when nothing was saved.
+    std::string save_current_layer_picture();
+    // The sync master publishes the free-run positions of the current sequence's layers in the show clock; a
+    // follower moves its free-running layers (and own-clock screens) to the positions it received.
+    void send_free_run_sync();
+    void receive_free_run_positions();
+    // Asks for a snapshot of the current layer at the next frame (rendered at full size).
+    void request_snapshot() { snapshot_requested = true; }
+    bool snapshot_requested = false;
+    // Whether the UI item (id, type) is shown, itself and its ancestors (empty: no UI, nothing is shown).
+    std::function<bool(int32_t item_id, int32_t type)> ui_item_shown;
+
     // The UI toolkit's event entry (empty: no UI; the Play/Pause callbacks and searches then do nothing).
     void set_ui_event_sender(ui_event_sender sender);
+
+    // --- Scene binding (sequence_data_update.cpp) --------------------------------------------------------
+    // Gives the show its scene: the show, its modules and every sequence keep it; every sequence then runs
+    // update_data in list order.
+    void set_scene(sg::scene_graph* scene);
+
+    // --- Controller module panels (show_module_panels.cpp) -------------------------------------------------
+    // A panel is in front when it is the UI's top container; a panel never built is neither visible nor in
+    // front. Main thread.
+    bool is_timeline_panel_in_front() const;
+    bool is_screen_mixer_panel_visible() const;
+    bool is_screen_mixer_panel_in_front() const;
+    // Lets drags that start on the item land on the time line (nothing for ids below 0 or before the time
+    // line has its main widget).
+    void add_timeline_drag_source(int32_t item_id);
 
     type::update_mask pending_update_mask;
     int32_t base_item_id = 0;

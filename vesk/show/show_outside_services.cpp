@@ -97,4 +97,10 @@ bool find_cue_action(int32_t cue_id, int32_t command_id, int64_t& delay_frames)
     return f ? f(cue_id, command_id, delay_frames) : false;
 }
 
+void execute_cue(int32_t cue_id)
+{
+    if (const auto f = outside_take(&show_outside_services::execute_cue, "Cue editor (cue execution)"))
+        f(cue_id);
+}
+
 } // namespace vesk::show

@@ -28,6 +28,8 @@ struct show_outside_services {
     std::function<std::vector<int32_t>(const std::string&)> find_scene_objects;
     // Whether the cue has an action for the command id, and its delay in whole frames.
     std::function<bool(int32_t cue_id, int32_t command_id, int64_t& delay_frames)> find_cue_action;
+    // Runs a cue (a Cue clip becoming current on its layer).
+    std::function<void(int32_t cue_id)> execute_cue;
 };
 
 // Installs the services (fields left empty stay "not available").
@@ -42,5 +44,6 @@ std::vector<int32_t> find_input_devices(const std::string& text);
 std::vector<int32_t> find_shadow_sessions(const std::string& text);
 std::vector<int32_t> find_scene_objects(const std::string& text);
 bool find_cue_action(int32_t cue_id, int32_t command_id, int64_t& delay_frames);
+void execute_cue(int32_t cue_id);
 
 } // namespace vesk::show

@@ -1,7 +1,6 @@
 #include "vesk/show/sub_sequence.h"
 
 #include "vesk/core/assert.h"
-#include "vesk/core/log_entry.h"
 #include "vesk/show/show_data.h"
 #include "vesk/show/show_ids.h"
 #include "vesk/timing/clock/clocks.h"
@@ -11,34 +10,6 @@
 #include <cmath>
 
 namespace vesk::show {
-
-namespace {
-
-sub_sequence_renderer& sub_sequence_installed_renderer()
-{
-    static sub_sequence_renderer renderer;
-    return renderer;
-}
-
-} // namespace
-
-void set_sub_sequence_renderer(sub_sequence_renderer renderer)
-{
-    sub_sequence_installed_renderer() = std::move(renderer);
-}
-
-void sub_sequence::render(const timing::time& time, bool low_res, int32_t width, int32_t height, double speed,
-                          gl::texture_rectangle* linked, sub_sequence* master, bool black, int32_t format)
-{
-    const auto& renderer = sub_sequence_installed_renderer();
-    if (!renderer) {
-        VESK_LOG_ONCE(log_level::warning, "show.render",
-                      "Screen rendering not available: the show's screens stay empty until the show render is "
-                      "installed.");
-        return;
-    }
-    renderer(*this, time, low_res, width, height, speed, linked, master, black, format);
-}
 
 sub_sequence::sub_sequence(std::string sub_name, int32_t sub_id, int32_t screen, show_data* show)
     : sub_sequence(std::move(sub_name), sub_id, screen, show, no_base_layer{})

@@ -8,6 +8,8 @@
 // own lock, taken by select_single_container and get_clock_step.
 
 #include "vesk/core/noncopyable.h"
+#include "vesk/gl/framebuffer.h"
+#include "vesk/gl/texture_rectangle.h"
 #include "vesk/math/quad.h"
 #include "vesk/show/layer.h"
 #include "vesk/show/layer_container.h"
@@ -17,26 +19,17 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
-namespace vesk::gl {
-class texture_rectangle;
-}
-
 namespace vesk::show {
 
 class show_data;
-class sub_sequence;
-
-// The drawing of a sub-sequence (layer pass, then compose pass) lives in the show render above this library,
-// which installs it; arguments as sub_sequence::render.
-using sub_sequence_renderer =
-    std::function<void(sub_sequence& target, const timing::time& time, bool low_res, int32_t width, int32_t height,
-                       double speed, gl::texture_rectangle* linked, sub_sequence* master, bool black, int32_t format)>;
-// Installs the show render's drawing (empty: none); main thread, before the first frame.
-void set_sub_sequence_renderer(sub_sequence_renderer renderer);
+namespace type {
+class time_code_data;
+}
 
 class sub_sequence : public noncopyable {
 public:
@@ -82,13 +75,6 @@ public:
     // 0.3 s times the own clock's absolute speed; 0 when own_clock is off.
     double get_clock_step();
 
-    // Renders the sub-sequence into its target at time (its own clock's time when own_clock is set): linked
-    // is drawn beneath the layers (may be null), master is searched for layers this one does not hold (null
-    // for the master), black forces an empty picture, format is the GL texture format. Drawing thread, with
-    // the GL context current. Until the show render is installed it draws nothing and says so once.
-    void render(const timing::time& time, bool low_res, int32_t width, int32_t height, double speed,
-                gl::texture_rectangle* linked, sub_sequence* master, bool black, int32_t format);
-
     // Selection (type-14 clips are never selected; locked layers are skipped except by unselect_all).
     void select_all();
     void select_from(const timing::time& time);
@@ -130,6 +116,41 @@ public:
     // Built without the base layer (duplicates and render copies bring their layers); the own clock at speed 1.
     struct no_base_layer {};
     sub_sequence(std::string name, int32_t id, int32_t screen_id, show_data* data, no_base_layer);
+
+    // --- Render (sub_sequence_render.cpp, cross_fade.cpp) -------------------------------------------------
+    // Drawing thread, with the GL context current; the targets are made on first use and kept.
+
+    // Renders the sub-sequence into its target at time (its own clock's time when own_clock is set): linked
+    // is drawn beneath the layers (may be null), master is searched for layers this one does not hold (null
+    // for the master), black forces an empty picture, format is the GL texture format. The target is the
+    // main texture, or the per-entry texture of current_entry when that is 0 or more. An empty screen costs
+    // one 1 x 1 clear, and nothing while its target already is 1 x 1.
+    void render(const timing::time& time, bool low_res, int32_t width, int32_t height, double speed,
+                gl::texture_rectangle* linked, sub_sequence* master, bool black, int32_t format);
+    // The size a screen renders at: with low_res capped at low_res_pixel_cap pixels (width a multiple of 8,
+    // height even); without, scaled by a canvas quad narrower or lower than the unit square.
+    static std::pair<int32_t, int32_t> render_size(int32_t width, int32_t height, bool low_res,
+                                                   const math::quad& canvas);
+    static constexpr double low_res_pixel_cap = 314572.8;
+    // Replaces the canvas quad and its flag.
+    void set_canvas_quad(const math::quad& canvas, bool flag);
+    // The layer with that id here, else in master (when given), else null.
+    layer* find_layer_or_master(int32_t layer_id, sub_sequence* master) const;
+    // Mixes this screen's picture with a cross texture: (1 - x) x cross + x x own; x 0 copies the cross
+    // texture, x below 0 does nothing. The per-entry form does the same for every entry of cross.
+    void mix_cross_texture(gl::texture_rectangle& cross, double x);
+    void mix_cross_textures(std::map<int32_t, gl::texture_rectangle>& cross, double x);
+    // Closes the players of every layer (preloads stopped, effect stacks released); no clip is current after.
+    void release_playback();
+    // Follows a time-code input with the own clock (relocate, auto play and pause, counters); only with
+    // itc_enabled and an active source itc_id.
+    void chase_time_code(const std::shared_ptr<type::time_code_data>& time_codes);
+
+    gl::texture_rectangle main_texture;
+    gl::texture_rectangle second_texture;
+    std::unique_ptr<gl::framebuffer> frame_buffer;
+    std::map<int32_t, gl::texture_rectangle> entry_textures;
+    bool quad_flag = false;
 };
 
 } // namespace vesk::show

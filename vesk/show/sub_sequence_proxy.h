@@ -8,6 +8,8 @@
 #include "vesk/show/sub_sequence.h"
 #include "vesk/timing/time.h"
 
+#include <cstdint>
+
 namespace vesk::show {
 
 class sub_sequence_proxy : public sub_sequence {
@@ -19,11 +21,22 @@ public:
     // object), never with new ids.
     layer* add_layer_copy(layer& source, int32_t index, bool new_ids) override;
 
-    // Render state of the copy.
-    timing::time proxy_time_1;
-    timing::time proxy_time_2;
-    double proxy_value = 0.0;
-    bool proxy_flag = false;
+    // --- Cross fades and own-clock screens (cross_fade.cpp) --------------------------------------------------
+    // Progress of this screen's cross fade in [0, 1), or -1 when none runs; the first call at or after its
+    // end ends it (own clock stopped, players released).
+    double cross_fade_progress();
+    // Brings the copy in step with source: refresh_from copies everything and takes over the source's layers
+    // (their players and textures), update_from (own-clock copies) only the settings and the shared clips,
+    // falling back to refresh_from when the layer counts differ.
+    void refresh_from(sub_sequence* source);
+    void update_from(sub_sequence* source);
+
+    // One cross fade of this screen: show time of the outgoing picture when it began, its length, the
+    // millisecond clock when it began, running.
+    timing::time cross_fade_start;
+    timing::time cross_fade_duration;
+    int64_t cross_fade_start_ms = 0;
+    bool cross_fading = false;
 };
 
 } // namespace vesk::show

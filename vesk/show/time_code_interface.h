@@ -49,6 +49,8 @@ public:
     void update_vglui();
     bool is_panel_visible() const;
     void set_panel_visible(bool show);
+    // "Time Code", item id base + 70 (show_module_panels.cpp).
+    bool is_panel_in_front() const;
 
     std::vector<output> outputs;
     // The interface's own time (kept just before the show time, see show_interface::update_current_time).

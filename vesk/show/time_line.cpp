@@ -86,8 +86,9 @@ std::unique_ptr<undo_action> time_line::build_changed_media_action(int32_t seque
     return action;
 }
 
-void time_line::set_play_speed(double)
+void time_line::set_play_speed(double speed)
 {
+    play_speed = speed;
     thin_call("set_play_speed");
 }
 

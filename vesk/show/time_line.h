@@ -16,6 +16,11 @@
 #include <string>
 #include <vector>
 
+namespace vesk::vglui {
+class container;
+class item;
+} // namespace vesk::vglui
+
 namespace vesk::show {
 
 class keyframe_editor;
@@ -66,6 +71,13 @@ public:
     // Per frame (render_update_interfaces).
     void update();
     bool is_panel_visible() const;
+
+    // --- Panels (show_module_panels.cpp) -------------------------------------------------------------------
+    // The speed set_play_speed last stored (0 until then).
+    double get_play_speed() const { return play_speed; }
+    double play_speed = 0.0;
+    // The time line's main widget once built (null until then): drags from its accepted sources land on it.
+    vglui::item* main_widget = nullptr;
 
     timing::time current_time;
     keyframe_editor* keyframes = nullptr;

@@ -12,6 +12,7 @@
 #include "vesk/gl/gl_manager.h"
 #include "vesk/gl/gl_window_manager.h"
 #include "vesk/gl/ui/vglui/vglui_interface.h"
+#include "vesk/media/fx/transform_fx.h"
 #include "vesk/monitoring/monitoring_singleton.h"
 #include "vesk/system/event_log.h"
 #include "vesk/threading/action_queue.h"
@@ -108,8 +109,14 @@ bool application::init(const application_options& options)
     views::init(model_->local_data().auto_window_creation);
     vesk::gl::manager::instance();
 
-    // The effect factory and the node-graph modules join here once they are built.
+    // The node-graph modules join here once they are built.
     progress("FXs Initialization...");
+    // The transform effect that places and blends every layer, built in the shared context before a project
+    // makes layers.
+    if (vesk::gl::gl_context* context = get_shared_gl_context(); context != nullptr) {
+        context->make_current();
+        vesk::media::fx::transform_fx::register_fx();
+    }
 
     progress("Fonts & Skins Initialization...");
     auto* directories = vesk::directory_manager::instance();

@@ -1,8 +1,10 @@
 #include "products/sorvel/app/projector_view.h"
 
+#include "products/sorvel/app/sorvel_model.h"
 #include "products/sorvel/project/display_descriptions.h"
 #include "products/sorvel/project/sorvel_data.h"
 #include "vesk/gl/debug_group_scope.h"
+#include "vesk/show/show_interface.h"
 
 #include <GL/glew.h>
 
@@ -82,8 +84,17 @@ void projector_view::draw(int x_offset, int window_height)
 void projector_view::render_output(const sorvel_output& output, int, int)
 {
     // Slot of the scene's per-output render (linked primitive, master contrast, background colour, name, size).
-    // Until the scene lands the output shows its background colour.
+    // Until the scene lands the output shows the show's master screen over the whole viewport, or its
+    // background colour while the show has no picture.
     glDisable(GL_DEPTH_TEST);
+    vesk::show::show_interface* show = sorvel_model_ != nullptr ? sorvel_model_->get_show() : nullptr;
+    vesk::show::sub_sequence* master = show != nullptr ? show->data().sequences.get_master_sub_sequence() : nullptr;
+    if (master != nullptr && master->main_texture.is_valid()) {
+        glColor4f(1, 1, 1, 1);
+        master->main_texture.draw(0, 0, 1, 1, false);
+        glEnable(GL_DEPTH_TEST);
+        return;
+    }
     glColor4f(float(output.background_color[0]), float(output.background_color[1]), float(output.background_color[2]),
               1.0f);
     glBegin(GL_QUADS);

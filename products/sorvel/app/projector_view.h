@@ -2,8 +2,9 @@
 
 // An output view: draws each output it holds (indices into the local server's output list) in a cell of
 // its area, from the output's linked projector or display primitive through the scene's per-output
-// renderer. Until the scene lands, the renderer's slot fills the output's viewport with the output's
-// background colour (black unless a remote client set one).
+// renderer. Until the scene lands, the renderer's slot draws the show's master screen over the output's
+// viewport, or fills it with the output's background colour (black unless a remote client set one) while
+// the show has no picture.
 //
 // Threads: draw on the thread that draws the dialog (as sorvel_view); the rest on the main thread.
 
@@ -55,7 +56,7 @@ public:
 private:
     local_data_source local_data_;
 
-    // Slot of the scene's per-output render: fills the viewport with the output's background colour.
+    // Slot of the scene's per-output render: the master screen, else the output's background colour.
     void render_output(const sorvel_output& output, int width, int height);
 };
 

@@ -17,6 +17,7 @@ class media_system;
 }
 namespace show {
 class show_interface;
+class show_edit_undo;
 class network_time_sync;
 } // namespace show
 namespace socket {
@@ -29,8 +30,9 @@ namespace sorvel {
 class show_wiring {
 public:
     // The show with the model's settings: no scene yet, render parameter 7, editing on, the media system,
-    // the show's UI ids from show_base_item_id; the time sync on the port and adapter given (trusting the
-    // cluster directory's hosts), started.
+    // the show's UI ids from show_base_item_id, its edits recorded for undo, the UI's widgets asked whether
+    // they are shown; the time sync on the port and adapter given (trusting the cluster directory's hosts),
+    // started.
     show_wiring(vesk::media::media_system& media, vesk::socket::network_communication& cluster, int sync_port,
                 uint32_t network_id);
     ~show_wiring();
@@ -44,12 +46,15 @@ public:
     void new_project();
     // Start of every frame: the show time to the time line and time-code outputs.
     void frame_start();
-    // Start of the show's render, per drawn frame: the media task notifications, the pause cues, every
-    // module's per-frame update and the modules' UI refresh.
-    void render_start();
+    // The show's frame, per drawn frame on the drawing thread with its GL context current (show_interface::
+    // render), then the modules' UI refresh.
+    void render(bool low_res);
+    // The show's picture moves: the show clock runs, a cross fade mixes, or a screen's own clock runs.
+    bool picture_changing();
 
 private:
     std::unique_ptr<vesk::show::show_interface> show_;
+    std::unique_ptr<vesk::show::show_edit_undo> undo_;
     std::unique_ptr<vesk::show::network_time_sync> sync_;
 };
 

@@ -11,6 +11,7 @@
 #include "vesk/gl/tex_manager.h"
 #include "vesk/gl/ui/vglui/vglui_interface.h"
 #include "vesk/monitoring/monitoring_singleton.h"
+#include "vesk/show/color_correction_interface.h"
 #include "vesk/socket/network_adapter_manager.h"
 #include "vesk/socket/tcp_client_garbage_collector.h"
 #include "vesk/threading/scoped_timer.h"
@@ -47,10 +48,12 @@ constexpr int shutdown_keep_tcp_collector_setting = 57;
 shutdown_list make_shutdown_list(std::function<void()> delete_application)
 {
     shutdown_list list = {
-        {"color_correction_interface", "Singleton - color_correction_interface - release cuda resources", {}},
+        {"color_correction_interface", "Singleton - color_correction_interface - release cuda resources",
+         [] { vesk::show::color_correction_interface::instance().release_gpu_resources(); }},
         {"buffer_pool", "", {}},
         {"application", "", std::move(delete_application)},
-        {"color_correction_interface", "Singleton - color_correction_interface - destruction", {}},
+        {"color_correction_interface", "Singleton - color_correction_interface - destruction",
+         [] { vesk::show::color_correction_interface::destroy(); }},
         {"varnix_interface", "Singleton - Varnix - destruction", {}},
         {"structured_light_auto_calibration", "Singleton - Dravo - destruction", {}},
         {"optitrack_manager", "Singleton - optitrack manager - unregister listener", {}},

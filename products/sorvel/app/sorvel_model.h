@@ -514,8 +514,10 @@ public:
     // --- The show (show_wiring.cpp) ------------------------------------------------------------------------
     // The show the model owns (null only during construction and teardown).
     vesk::show::show_interface* get_show();
-    // Start of the show's render (the main view's show slot), once per drawn frame.
-    void render_show_start();
+    // The show's frame (the main view's show slot), once per drawn frame on the drawing thread.
+    void render_show(bool low_res);
+    // The show's picture moves (its clock runs, a cross fade mixes): the windows draw every frame.
+    bool show_picture_changing();
     // After a project was loaded: the time sync's adapter and the show's full refresh.
     void show_project_loaded();
 

@@ -9,6 +9,7 @@
 #include "vesk/gl/debug_group_scope.h"
 #include "vesk/monitoring/profile_scope.h"
 #include "vesk/picture/png_io.h"
+#include "vesk/show/show_interface.h"
 
 #include <GL/glew.h>
 
@@ -128,16 +129,22 @@ void sorvel_view::draw_show_canvas(int x, int y, int width, int height)
 {
     glViewport(x, y, width, height);
     glClear(GL_DEPTH_BUFFER_BIT);
-    // The current screen of the show's current sequence is drawn here once the show lands; without one the
+    // The current screen of the show's current sequence (compositions not followed); without one the
     // viewport keeps the colour clear.
+    vesk::show::show_interface* show = sorvel_model_ != nullptr ? sorvel_model_->get_show() : nullptr;
+    vesk::show::sub_sequence* screen = show != nullptr ? show->data().sequences.get_current_sub_sequence() : nullptr;
+    if (screen == nullptr || !screen->main_texture.is_valid())
+        return;
+    glColor4f(1, 1, 1, 1);
+    screen->main_texture.draw(0, 0, 1, 1, true);
 }
 
-void sorvel_view::render_show(bool)
+void sorvel_view::render_show(bool low_resolution)
 {
+    // (The screens bound to the scene's primitives are chosen here, select_screens_to_render, once the show
+    // has a scene; without one every screen renders.)
     if (sorvel_model_)
-        sorvel_model_->render_show_start();
-    // Slot of the show render: marks the screens this server needs (select_screens_to_render), then renders
-    // the current sequence. Nothing until the show lands.
+        sorvel_model_->render_show(low_resolution);
 }
 
 void sorvel_view::render_scene()
@@ -152,8 +159,8 @@ void sorvel_view::draw_3d_view(int, int)
 
 bool sorvel_view::show_renders_to_file() const
 {
-    // The show's render-to-file module answers here once the show lands.
-    return false;
+    vesk::show::show_interface* show = sorvel_model_ != nullptr ? sorvel_model_->get_show() : nullptr;
+    return show != nullptr && show->controller().rendering_interface.rendering;
 }
 
 } // namespace sorvel

@@ -5,8 +5,9 @@
 // renders the scene, and, where the dialog shows the canvas view, draws the current screen of the show,
 // the 3D view or both side by side, with the skin's background picture over the bottom-right corner.
 //
-// The show render and the scene render are slots (render_show, render_scene, draw_3d_view) that draw
-// nothing until the show and the scene land: the canvas shows the background picture only.
+// The show renders once per frame (render_show: the show's frame at the Controller's low resolution when
+// it applies) and the canvas shows the current screen's picture. The scene render is a slot (render_scene,
+// draw_3d_view) that draws nothing until the scene lands.
 //
 // Threads: draw on the thread that draws the dialog (the main thread, or the dialog's render thread while
 // the main thread waits for it); the setters on the main thread.
@@ -71,7 +72,7 @@ public:
     int ui_height = 1080;
 
 private:
-    // Slots of the show render and the scene render: they draw nothing yet.
+    // The show's frame; then slots of the scene render, which draw nothing yet.
     void render_show(bool low_resolution);
     void render_scene();
     void draw_3d_view(int width, int height);

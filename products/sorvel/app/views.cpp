@@ -107,8 +107,8 @@ dialog_frame_state views::frame_state()
     state.interface_lock_mode = sorvel_model_->interface_lock_mode();
     const sorvel_data& data = sorvel_model_->local_data();
     state.canvas_beside_outputs = !data.auto_window_creation && data.ui_options.draw_canvas_view;
-    // picture_changing stays off until the show renders into the views: then it is on while its picture
-    // moves, and the dialogs draw every frame.
+    // While the show's picture moves the dialogs draw every frame.
+    state.picture_changing = sorvel_model_->show_picture_changing();
     return state;
 }
 

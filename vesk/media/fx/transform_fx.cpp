@@ -212,8 +212,9 @@ void transform_fx::draw(const transform_settings& settings, int32_t output_width
         fy = downscale_factor(fy);
     }
 
-    const bool straight = parameters_untouched(settings) && settings.blend_mode < 10 && fx <= 1 && fy <= 1 &&
-                          !settings.curves_enabled && near(settings.alpha_brightness, 0) &&
+    // A mask changes the alpha even with every parameter at its default: only transform_fp reads it.
+    const bool straight = parameters_untouched(settings) && !has_alpha_source && settings.blend_mode < 10 && fx <= 1 &&
+                          fy <= 1 && !settings.curves_enabled && near(settings.alpha_brightness, 0) &&
                           near(settings.alpha_contrast, 1) && near(settings.alpha_gamma, 1) && !settings.alpha_invert &&
                           !settings.disable_alpha_transfer && !settings.alpha_from_intensity && !settings.show_alpha;
     const transform_program which =

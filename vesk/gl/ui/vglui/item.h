@@ -202,6 +202,9 @@ public:
     std::shared_ptr<container> contextual_menu() const { return contextual_menu_; }
     void set_accept_drop(bool accept, std::vector<int32_t> source_ids, std::vector<std::string> source_string_ids);
     bool accept_drop() const { return accept_drop_; }
+    // The item ids whose drags the item accepts; one more (an id added twice is held twice).
+    const std::vector<int32_t>& accepted_drop_ids() const { return accepted_drop_ids_; }
+    void add_accepted_drop_id(int32_t id) { accepted_drop_ids_.push_back(id); }
     point drop_position() const { return drop_position_; }
     void set_accept_scroll_event(bool value) { accept_scroll_event_ = value; }
     bool accept_scroll_event() const { return accept_scroll_event_; }

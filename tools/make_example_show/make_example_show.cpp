@@ -1,0 +1,353 @@
+// make_example_show: builds an example project the server plays as it is. The pictures must already lie in
+// the project's content folder; the program imports them into the project's media library, builds one
+// sequence whose master screen holds one picture layer per picture (in the order given, the first drawn
+// first) with its blend mode and opacity, gives the local server one output window the size of the canvas,
+// and saves the project as "<project>/config/default_save.sdx" with the product's own project writer, so the
+// files have exactly the layout the server reads.
+//
+//   make_example_show --project FOLDER --size WIDTHxHEIGHT [--name "SEQUENCE NAME"]
+//                     --layer PICTURE:MODE:OPACITY [--layer ...]
+//
+// MODE is a blend mode's name as the clip panel shows it ("Mix", "Add", "Screen", "Overlay", ...) or its
+// number 1 to 25; OPACITY lies in 0..1. The canvas should stay at or below 314572 pixels (a Controller's
+// low-resolution cap) so that every server shows it pixel for pixel. Exit status 0 when the project was
+// saved, 2 for a wrong command line or a picture that cannot be read, 1 when the save failed.
+//
+// The project is built by a product model of its own: on the loopback, every port chosen by the system, no
+// cluster settings file, a key store in a temporary folder, its log in the project's logs folder. The local
+// server's record is made under this computer's name, as the server names itself.
+#include "products/sorvel/app/sorvel_model.h"
+#include "products/sorvel/project/data.h"
+#include "products/sorvel/project/sorvel_data.h"
+
+#include "vesk/core/directory_manager.h"
+#include "vesk/core/log_manager.h"
+#include "vesk/math/vector/vector.h"
+#include "vesk/media/media_record.h"
+#include "vesk/media/media_system.h"
+#include "vesk/picture/jpeg_io.h"
+#include "vesk/picture/png_io.h"
+#include "vesk/picture/tiff_io.h"
+#include "vesk/show/layer.h"
+#include "vesk/show/layer_container.h"
+#include "vesk/show/layer_editing.h"
+#include "vesk/show/sequence.h"
+#include "vesk/show/show_interface.h"
+#include "vesk/show/sub_sequence.h"
+#include "vesk/system/registry_store.h"
+#include "vesk/system/system_tools.h"
+
+#include <array>
+#include <cctype>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// The blend modes by number (index + 1), named as the clip panel names them.
+constexpr std::array<const char*, 25> blend_mode_names = {
+    "Mix",        "Add",         "Sub",        "Sub Reverse", "Maximum",
+    "Minimum",    "Mix Alpha",   "Multiply",   "Screen",      "Overlay",
+    "Soft-Light", "Hard-Light",  "Multiply + Mix Alpha",      "Multiply + Mix Alpha 2",
+    "Color",      "Color Dodge", "Color Burn", "Linear Burn", "Divide",
+    "Difference", "Screen Alpha", "Exclusion", "Hue",         "Saturation",
+    "Luminosity",
+};
+
+// A Controller renders every screen above this many pixels smaller (its low-resolution cap).
+constexpr double low_res_cap_pixels = 314572.8;
+
+struct layer_request {
+    std::string picture;
+    int32_t blend_mode = 1;
+    double opacity = 1.0;
+};
+
+void usage()
+{
+    std::fprintf(stderr, "usage: make_example_show --project FOLDER --size WIDTHxHEIGHT [--name NAME] "
+                         "--layer PICTURE:MODE:OPACITY [--layer ...]\n");
+}
+
+int32_t blend_mode_of(const std::string& text)
+{
+    for (size_t i = 0; i < blend_mode_names.size(); ++i)
+        if (text == blend_mode_names[i])
+            return int32_t(i + 1);
+    char* end = nullptr;
+    errno = 0;
+    const long number = std::strtol(text.c_str(), &end, 10);
+    if (errno == 0 && end != text.c_str() && *end == '\0' && number >= 1 && number <= 25)
+        return int32_t(number);
+    return 0;
+}
+
+// "PICTURE:MODE:OPACITY", split at the last two colons (a picture name may hold one).
+bool parse_layer(const std::string& text, layer_request& out)
+{
+    const size_t second = text.rfind(':');
+    if (second == std::string::npos || second == 0)
+        return false;
+    const size_t first = text.rfind(':', second - 1);
+    if (first == std::string::npos || first == 0)
+        return false;
+    out.picture = text.substr(0, first);
+    out.blend_mode = blend_mode_of(text.substr(first + 1, second - first - 1));
+    const std::string opacity = text.substr(second + 1);
+    char* end = nullptr;
+    errno = 0;
+    out.opacity = std::strtod(opacity.c_str(), &end);
+    return out.blend_mode != 0 && errno == 0 && end != opacity.c_str() && *end == '\0' && out.opacity >= 0.0 &&
+           out.opacity <= 1.0 && out.picture.find('/') == std::string::npos;
+}
+
+bool parse_size(const std::string& text, int32_t& width, int32_t& height)
+{
+    char tail = 0;
+    return std::sscanf(text.c_str(), "%dx%d%c", &width, &height, &tail) == 2 && width >= 16 && height >= 16 &&
+           width <= 16384 && height <= 16384;
+}
+
+// The picture's size from its file, by extension; false when it cannot be read.
+bool picture_size(const std::string& path, int32_t& width, int32_t& height)
+{
+    std::string extension = fs::path(path).extension().string();
+    for (char& c : extension)
+        c = char(std::tolower(static_cast<unsigned char>(c)));
+    if (extension == ".png") {
+        vesk::picture::png_header header;
+        if (!vesk::picture::read_png_info(path, header))
+            return false;
+        width = int32_t(header.width);
+        height = int32_t(header.height);
+        return true;
+    }
+    if (extension == ".tif" || extension == ".tiff") {
+        vesk::picture::picture_rgba picture;
+        if (!vesk::picture::load_tiff(path, picture))
+            return false;
+        width = picture.width();
+        height = picture.height();
+        return true;
+    }
+    if (extension == ".jpg" || extension == ".jpeg") {
+        vesk::picture::picture_rgb picture;
+        if (!vesk::picture::load_jpeg(path, picture))
+            return false;
+        width = picture.width();
+        height = picture.height();
+        return true;
+    }
+    return false;
+}
+
+// Registers the well-known folders as the server does at its start (without making them).
+void register_project_folders(const std::string& project)
+{
+    auto& folders = *vesk::directory_manager::instance();
+    const std::string program = vesk::system::system_tools::get_executable_directory();
+    folders.set_directory(vesk::program_directory, program + "/");
+    for (const auto& [id, name] : {std::pair{vesk::skins_directory, "skin"}, std::pair{vesk::fonts_directory, "fonts"},
+                                   std::pair{vesk::effects_directory, "fx"}, std::pair{vesk::assets_directory, "assets"}})
+        folders.set_directory(id, program + "/../" + name + "/");
+    const std::pair<vesk::directory_id, const char*> project_folders[] = {
+        {vesk::project_directory, ""},  {vesk::config_directory, "config"}, {vesk::content_directory, "content"},
+        {vesk::logs_directory, "logs"}, {vesk::models_directory, "models"}, {vesk::plugins_directory, "plugins"},
+        {vesk::tmp_directory, "tmp"},   {vesk::dravo_directory, "dravo"},   {vesk::monitoring_directory, "monitoring"},
+    };
+    for (const auto& [id, name] : project_folders)
+        folders.set_directory(id, name[0] == '\0' ? project + "/" : project + "/" + name + "/");
+}
+
+// The library's record of a picture in the content folder: the file's own properties and its size.
+bool import_picture(vesk::media::media_system& media, const std::string& name, int32_t width, int32_t height)
+{
+    vesk::media::media record;
+    if (!record.set_file_properties(vesk::content_directory, name))
+        return false;
+    const vesk::math::vector<2, int> size{{width, height}};
+    record.set_property(vesk::media::media_property_resolution, size);
+    record.set_property(vesk::media::media_property_native_resolution, size);
+    record.set_property(vesk::media::media_property_video, uint32_t(1));
+    return media.get_library().set_media(record);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    std::string project;
+    std::string sequence_name = "Four layers";
+    int32_t width = 0;
+    int32_t height = 0;
+    std::vector<layer_request> layers;
+    for (int i = 1; i < argc; ++i) {
+        const std::string option = argv[i];
+        if (i + 1 >= argc) {
+            usage();
+            return 2;
+        }
+        const std::string value = argv[++i];
+        layer_request request;
+        if (option == "--project") {
+            project = value;
+        } else if (option == "--name") {
+            sequence_name = value;
+        } else if (option == "--size") {
+            if (!parse_size(value, width, height)) {
+                std::fprintf(stderr, "make_example_show: \"%s\" is not a size WIDTHxHEIGHT of 16 to 16384 each\n",
+                             value.c_str());
+                return 2;
+            }
+        } else if (option == "--layer") {
+            if (!parse_layer(value, request)) {
+                std::fprintf(stderr,
+                             "make_example_show: \"%s\" is not PICTURE:MODE:OPACITY (a file name in the content "
+                             "folder, a blend mode name or 1 to 25, an opacity in 0..1)\n",
+                             value.c_str());
+                return 2;
+            }
+            layers.push_back(request);
+        } else {
+            usage();
+            return 2;
+        }
+    }
+    if (project.empty() || width == 0 || layers.empty()) {
+        usage();
+        return 2;
+    }
+    std::error_code ec;
+    project = fs::absolute(project, ec).lexically_normal().string();
+    while (project.size() > 1 && project.back() == '/')
+        project.pop_back();
+    if (double(width) * double(height) > low_res_cap_pixels)
+        std::fprintf(stderr,
+                     "make_example_show: warning: a %dx%d canvas is above a Controller's low-resolution cap of "
+                     "314572 pixels; a Controller will show it scaled\n",
+                     width, height);
+
+    // Every picture is read before anything is written.
+    std::vector<std::pair<int32_t, int32_t>> sizes;
+    for (const layer_request& request : layers) {
+        const std::string path = project + "/content/" + request.picture;
+        int32_t w = 0;
+        int32_t h = 0;
+        if (!picture_size(path, w, h)) {
+            std::fprintf(stderr,
+                         "make_example_show: cannot read the picture %s (PNG, TIFF or JPEG); make it first "
+                         "(scripts/make_example.sh)\n",
+                         path.c_str());
+            return 2;
+        }
+        sizes.emplace_back(w, h);
+    }
+    for (const char* folder : {"config", "logs", "tmp"})
+        fs::create_directories(project + "/" + folder, ec);
+
+    // A key store of its own: the model reads the current project's name from it, and nothing of the user's
+    // installation may change.
+    char key_folder[] = "/tmp/make_example_show.XXXXXX";
+    if (::mkdtemp(key_folder) == nullptr) {
+        std::fprintf(stderr, "make_example_show: cannot make a temporary folder in /tmp: %s\n", std::strerror(errno));
+        return 1;
+    }
+    vesk::system::registry_store::set_file_path(std::string(key_folder) + "/registry.xml");
+    register_project_folders(project);
+    vesk::log_manager::set_log_directory(project + "/logs/");
+
+    bool saved = false;
+    {
+        sorvel::sorvel_model_settings settings;
+        settings.cluster.cluster_udp_port = 0;
+        settings.cluster.tcp_port = 0;
+        settings.cluster.first_tcp_port = 0;
+        settings.cluster.show_control_port = 0;
+        settings.cluster.hovrane_port = 0;
+        settings.cluster.use_config_file = false;
+        settings.remote_port = 0;
+        settings.network_log_port = 0;
+        settings.make_monitoring_diagrams = false;
+        sorvel::sorvel_model model(settings);
+
+        vesk::media::media_system* media = model.get_media_system();
+        vesk::show::show_interface* show = model.get_show();
+        if (media == nullptr || show == nullptr) {
+            std::fprintf(stderr, "make_example_show: the product model has no media system or no show\n");
+            return 1;
+        }
+        for (size_t i = 0; i < layers.size(); ++i) {
+            if (!import_picture(*media, layers[i].picture, sizes[i].first, sizes[i].second)) {
+                std::fprintf(stderr, "make_example_show: the media library refused %s (see the log in %s/logs)\n",
+                             layers[i].picture.c_str(), project.c_str());
+                return 1;
+            }
+        }
+
+        // The show: the new show's one sequence, its master screen at the canvas size, one media clip per
+        // layer from the start on, open (it lasts to the end of the show).
+        vesk::show::sequence* sequence = show->data().sequences.get_current_sequence();
+        vesk::show::sub_sequence* master = show->data().sequences.get_master_sub_sequence();
+        if (sequence == nullptr || master == nullptr) {
+            std::fprintf(stderr, "make_example_show: the new show has no current sequence with a master screen\n");
+            return 1;
+        }
+        sequence->name = sequence_name;
+        sequence->set_sub_sequence_width(-1, width);
+        sequence->set_sub_sequence_height(-1, height);
+        for (const layer_request& request : layers) {
+            vesk::show::layer* row = vesk::show::insert_layer(*master, true);
+            if (row == nullptr) {
+                std::fprintf(stderr, "make_example_show: no layer could be added for %s\n", request.picture.c_str());
+                return 1;
+            }
+            row->name = fs::path(request.picture).stem().string();
+            const auto clip = master->add_container(row->id, vesk::timing::time(), vesk::show::clip_type_media);
+            if (!clip) {
+                std::fprintf(stderr, "make_example_show: no clip could be added for %s\n", request.picture.c_str());
+                return 1;
+            }
+            vesk::show::set_container_media_name(*master, clip->id, request.picture, true);
+            clip->set_default_keyframe_value(4, request.blend_mode);
+            clip->set_default_keyframe_value(5, request.opacity);
+            clip->blend_mode = request.blend_mode;
+            clip->opacity = request.opacity;
+            std::printf("layer \"%s\": %s, %s, opacity %g\n", row->name.c_str(), request.picture.c_str(),
+                        blend_mode_names[size_t(request.blend_mode - 1)], request.opacity);
+        }
+        show->update_used_media_names();
+
+        // One output window the size of the canvas, alone in the server's window (no UI canvas beside it), so
+        // the output shows the master screen pixel for pixel.
+        sorvel::sorvel_data& local = model.local_data();
+        local.outputs.clear();
+        local.next_generate_projector_id = 0;
+        local.add_output(true);
+        local.ui_options.projector_resolution_x = width;
+        local.ui_options.projector_resolution_y = height;
+        local.ui_options.custom_projector_resolution = false;
+        local.ui_options.draw_canvas_view = false;
+        local.auto_window_creation = false;
+        local.canvas_width = width;
+        local.canvas_height = height;
+
+        const std::string file = project + "/config/default_save.sdx";
+        saved = model.save(file);
+        if (saved)
+            std::printf("saved %s: sequence \"%s\", %dx%d canvas, %zu layers, server \"%s\"\n", file.c_str(),
+                        sequence_name.c_str(), width, height, layers.size(), model.local_server_name().c_str());
+        else
+            std::fprintf(stderr, "make_example_show: %s\n", model.last_save_status().message().c_str());
+    }
+    vesk::log_manager::instance()->stop();
+    vesk::system::registry_store::set_file_path("");
+    fs::remove_all(key_folder, ec);
+    return saved ? 0 : 1;
+}
