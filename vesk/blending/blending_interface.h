@@ -47,7 +47,7 @@ public:
     int first_mask_value = 0;
     int mask_image_width = 640;
     int mask_image_height = 480;
-    std::vector<int> mask_image; // 3 x width x height
+    std::vector<int> mask_image; // 3 x width x height, made by the mask computation when it first runs
     math::quad mask_quad;
     // blending channel -> object id -> entry
     std::map<int, std::map<int, blending_object_entry>> gpu_cache;
