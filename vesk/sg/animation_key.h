@@ -7,7 +7,6 @@
 //                                    fixture presets and the warp grid of a projector, camera or moving light
 //   led_processor_animation_key .... kind 2: adds the quads and the linked source ids of an LED processor
 //   animation_key_list ............. the owned keys, `current_id`, `key_type`, `auto_save_locked`
-//   vertex_weight, vertex_info ..... the records of a primitive's vertex information list (<wi>, <vi>)
 //
 // Rules
 // - Ids: add_key and add_fixture_preset take the smallest free id from 1; a key made only to receive a copy
@@ -48,7 +47,7 @@ class led_quad;
 
 using vector2 = math::vector<2, double>;
 using vector3 = math::vector<3, double>;
-using matrix34 = math::matrix<3, 4, double>;
+using matrix3x4 = math::matrix<3, 4, double>;
 
 // Key kinds as type() reports them and as `key_type` stores them.
 enum key_kind : int32_t {
@@ -249,26 +248,10 @@ public:
     bool auto_save_locked = false;
 };
 
-struct vertex_weight {
-    int32_t psi = -1;
-    double w = 0.0;
-    int32_t ti = -1;
-
-    std::istream& read_xml(std::istream& in);        // <wi>
-    std::ostream& write_xml(std::ostream& out) const; // <wi>
-    bool operator==(const vertex_weight&) const = default;
-};
-
-struct vertex_info {
-    vector3 pos{};
-    std::vector<vertex_weight> weights;
-
-    std::istream& read_xml(std::istream& in);        // <vi>
-    std::ostream& write_xml(std::ostream& out) const; // <vi>
-};
-
 // The name rule of the key forms: whole lines after <name> up to the first non-empty one; "</name>" there
-// gives "no name". Escaped text is decoded.
+// gives "no name"; otherwise the line (blanks kept) is the name and "</name>" must follow. The writer escapes
+// "&", "<", ">" and line ends ("&#10;", "&#13;") so a name never ends its own element; the reader decodes
+// them, and text of older files (no entities) reads as written.
 std::istream& read_key_name(std::istream& in, std::string& name);
 void write_key_name(std::ostream& out, const std::string& name); // "<name>\n", escaped name, "\n</name>\n"
 
