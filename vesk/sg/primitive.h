@@ -44,8 +44,13 @@
 #include "vesk/math/matrix.h"
 #include "vesk/math/quad.h"
 #include "vesk/math/vector/vector.h"
+#include "vesk/sg/fixture_preset.h"
+#include "vesk/sg/view_control.h"
+// after the two above: the key list holds view controls and fixture presets by value
+#include "vesk/sg/animation_key.h"
 #include "vesk/sg/primitive_data.h"
 #include "vesk/sg/primitive_tree.h"
+#include "vesk/sg/value_ramp.h"
 
 #include <cstdint>
 #include <iosfwd>
@@ -55,9 +60,6 @@
 
 namespace vesk::sg {
 
-class animation_key_list;
-class animation_key;
-class value_ramp;
 class model_3d;
 
 // Kind numbers (type ids). A display is a projector of kind 4, 5 or 10.
@@ -153,7 +155,10 @@ public:
 
     virtual matrix3x4 get_init_pose() const { return init_pose_; }
     virtual matrix3x4 get_pose_matrix() const { return pose_matrix_; }
-    virtual matrix3x4 get_freeze_matrix() const { return transformation_freeze_; }
+    // transformation_freeze . S(scale_freeze) (with the y/z exchange of an object that swaps them).
+    virtual matrix3x4 get_freeze_matrix() const;
+    matrix3x4 get_pose_transformation() const;
+    const matrix3x4& get_transformation_freeze() const { return transformation_freeze_; }
     bool get_init_pose_pending() const { return init_pose_pending_; }
     const vector3& get_translation_abs() const { return translation_abs_; }
     const vector3& get_scale_abs() const { return scale_abs_; }
@@ -172,6 +177,9 @@ public:
     virtual matrix3x4 get_inverse_world_matrix(bool with_offsets) const;
     virtual matrix3x4 get_parent_world_matrix() const;
     virtual vector3 get_world_position(const vector3& point, bool with_offsets) const;
+    // Objects that exchange their y and z axes (object.h) answer true; the chain then swaps the second and
+    // third columns of its linear part.
+    virtual bool swaps_zy() const { return false; }
     virtual void set_world_matrix(const matrix3x4& m, bool flag);
     virtual void set_local_matrix(const matrix3x4& m, bool flag);
 
@@ -184,11 +192,15 @@ public:
     void set_pix_res(const vector2& v) { pix_res_ = v; }
 
     // --- Opacity (a ramp on the millisecond clock) ---------------------------------------------------------
+    // The *_at forms take the time from the caller (the frame time, or a test's clock).
     virtual double get_opacity() const;
+    double get_opacity_at(int64_t now_ms) const;
     virtual void set_opacity(double v, bool to_key);
     void fade_in(bool to_key, int64_t duration_ms);
     void fade_out(bool to_key, int64_t duration_ms);
-    const value_ramp& get_opacity_ramp() const { return *opacity_; }
+    void fade_in_at(bool to_key, int64_t duration_ms, int64_t now_ms);
+    void fade_out_at(bool to_key, int64_t duration_ms, int64_t now_ms);
+    const value_ramp& get_opacity_ramp() const { return opacity_; }
 
     // --- Look, limits and vertex-tracking settings --------------------------------------------------------
     virtual void set_silhouette_opacity(double v);
@@ -255,8 +267,8 @@ public:
     vector2 csbbo{{0.0, 0.0}};
 
     // --- Animation keys ------------------------------------------------------------------------------------
-    animation_key_list& get_keys() { return *keys_; }
-    const animation_key_list& get_keys() const { return *keys_; }
+    animation_key_list& get_keys() { return keys_; }
+    const animation_key_list& get_keys() const { return keys_; }
 
     // --- Automation entries ---------------------------------------------------------------------------------
     varnix_automation_data& get_varnix_automation_data() { return varnix_automation_data_; }
@@ -305,7 +317,7 @@ private:
     std::string label_;
     varnix_automation_data varnix_automation_data_;
     std::vector<automation_data> automation_data_list_;
-    std::unique_ptr<animation_key_list> keys_;
+    animation_key_list keys_;
     std::vector<ps_item> points_;
     int selected_point_ = -1;
     std::vector<vertex_info> vertex_info_list_;
@@ -326,7 +338,7 @@ private:
     vector2 tex_transfer_start_{{0.0, 0.0}};
     vector2 tex_transfer_end_{{1.0, 1.0}};
     vector2 pix_res_{{1920.0, 1080.0}};
-    std::unique_ptr<value_ramp> opacity_;
+    value_ramp opacity_{0, 1.0, 1.0, 0.0, 0.0};
     double silhouette_opacity_ = 0.0;
     double silhouette_pj_size_ = 0.0;
     double max_speed_t_ = 5.0;

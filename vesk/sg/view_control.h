@@ -193,6 +193,8 @@ public:
     calibration_interface calib_interface;
 
 private:
+    void load_into_gl(const matrices& m);
+    void capture(const matrices& m, const matrix3x4& parent);
     // Enough points and a computed projector/camera calibration, or a fixture calibration.
     bool calibration_follows_view() const;
 };
