@@ -148,7 +148,9 @@ bool display_frustum_points(virtual_camera& display, display_frustum& out)
 void display_frustum_mesh(virtual_camera& display, model_3d& model)
 {
     display_frustum f;
-    display_frustum_points(display, f);
+    // Without a frustum there is nothing to show: a pyramid collapsed onto the origin would only mislead.
+    if (!display_frustum_points(display, f))
+        return;
     const view_control& view = display.get_view_control();
     if (view.projection_mode == 1) {
         int32_t v[8];

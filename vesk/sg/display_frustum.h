@@ -36,7 +36,7 @@ struct display_frustum {
 bool display_frustum_points(virtual_camera& display, display_frustum& out);
 
 // Appends the frustum to a mesh: orthographic, the far and near quads; perspective (0 < fovy < 180), the eye
-// and four triangles of an open pyramid; nothing otherwise.
+// and four triangles of an open pyramid; nothing otherwise, nor when display_frustum_points gives false.
 void display_frustum_mesh(virtual_camera& display, model_3d& model);
 
 // a <- a * b for 3x4 affine matrices.

@@ -83,8 +83,7 @@ TEST(projector, the_kind_sets_its_defaults_and_a_wrong_kind_changes_nothing)
     log_mark mark;
     p.set_type(7);
     EXPECT_EQ(p.type(), projector_type);
-    EXPECT_TRUE(mark.any_containing("t == projector_type || t == camera_type || t == moving_light_type") ||
-                mark.any_containing("kind == projector_type"));
+    EXPECT_TRUE(mark.any_containing("t == projector_type || t == camera_type || t == moving_light_type"));
 }
 
 TEST(projector, without_a_current_projector_key_the_own_view_is_used)
@@ -360,9 +359,15 @@ TEST(display_frustum, meshes_follow_the_projection_and_the_calibration_state)
         view_control& view = camera.get_view_control();
         view.projection_mode = c.mode;
         view.view_fovy = c.fovy;
-        for (int i = 0; i < c.active_points; ++i) {
-            view.calib_interface.add_point();
-            view.calib_interface.set_current_point_active(true, vector3{{0.5, 0.5, 1.0}});
+        if (c.active_points > 0) {
+            std::vector<vector3> points, pixels;
+            for (int i = 0; i < c.active_points; ++i) {
+                points.push_back(vector3{{double(i), double(i % 2), 1.0}});
+                pixels.push_back(vector3{{0.1 * i, 0.2, 1.0}});
+            }
+            // Correspondences without a computed calibration.
+            view.calib_interface.set_correspondences(points, pixels, std::vector<bool>(points.size(), true), false,
+                                                     false, false);
         }
         display_frustum f;
         EXPECT_EQ(display_frustum_points(camera, f), c.computed) << c.what;
