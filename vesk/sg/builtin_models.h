@@ -29,6 +29,7 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -48,6 +49,11 @@ struct builtin_model_entry {
     const char* name;
     int shape_id;
 };
+
+// A new model of the shape: vertices, normals, texture coordinates (u, v, 0), the triangles with their
+// corner wedges, and its bounding box; empty for a shape without tables.
+class model_3d;
+std::shared_ptr<model_3d> build_builtin_model(int shape_id);
 
 // In registration order.
 const std::vector<builtin_model_entry>& get_builtin_model_entries();

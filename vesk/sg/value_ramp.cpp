@@ -6,7 +6,7 @@ namespace vesk::sg {
 
 namespace {
 
-int64_t now()
+int64_t ramp_clock_now()
 {
     return static_cast<int64_t>(timing::get_milliseconds64());
 }
@@ -28,7 +28,7 @@ double value_ramp::progress(int64_t now_ms) const
 
 double value_ramp::progress() const
 {
-    return progress(now());
+    return progress(ramp_clock_now());
 }
 
 double value_ramp::value(int64_t now_ms) const
@@ -41,7 +41,7 @@ double value_ramp::value(int64_t now_ms) const
 
 double value_ramp::value() const
 {
-    return value(now());
+    return value(ramp_clock_now());
 }
 
 void value_ramp::start(double target, double duration_s, double delay_s, int64_t now_ms)
@@ -65,7 +65,7 @@ void value_ramp::start(double target, double duration_s, double delay_s, int64_t
 
 void value_ramp::start(double target, double duration_s, double delay_s)
 {
-    start(target, duration_s, delay_s, now());
+    start(target, duration_s, delay_s, ramp_clock_now());
 }
 
 } // namespace vesk::sg

@@ -77,6 +77,13 @@ std::string unescape_line(const std::string& text)
     return string_utils::xml_unescape(out);
 }
 
+void write_line_double(std::ostream& out, const char* name, double value)
+{
+    out << '<' << name << ">\n";
+    string_utils::write_double(out, value);
+    out << "\n</" << name << ">\n";
+}
+
 std::string read_name(std::istream& in, const char* file, int line)
 {
     std::string text;

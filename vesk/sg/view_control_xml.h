@@ -1,6 +1,6 @@
 #pragma once
 
-#include <iosfwd>
+#include <ostream>
 #include <string>
 
 // Token helpers shared by the readers of the view control, the fixture preset and the display primitives.
@@ -30,5 +30,13 @@ std::string read_name(std::istream& in, const char* file, int line);
 // so that a name never splits its line; read_name turns them back.
 std::string escape_line(const std::string& text);
 std::string unescape_line(const std::string& text);
+
+// The line form "<name>\n" value "\n</name>\n"; doubles as their shortest exact text, non-finite as 0.
+void write_line_double(std::ostream& out, const char* name, double value);
+template <class T>
+void write_line_value(std::ostream& out, const char* name, T value)
+{
+    out << '<' << name << ">\n" << value << "\n</" << name << ">\n";
+}
 
 } // namespace vesk::sg::view_xml

@@ -91,7 +91,7 @@ public:
 
 protected:
     // Items 2 to 19 of the element (shared with the projector's element).
-    void save_camera_items(std::ostream& out) const;
+    void save_camera_items(std::ostream& out, bool with_children) const;
     // One recognised camera tag (its opening token already read); false when the tag is not one of them.
     bool load_camera_item(std::istream& in, const std::string& token);
     // The parent's world matrix, identity without a parent or with `ipt`.
