@@ -50,6 +50,9 @@ using led_processor_quad = led_quad;
 // One "<lpq>" element. The reader leaves the stream and the quad as they were when the next token is not "<lpq>".
 std::istream& read_led_processor_quad(std::istream& in, led_quad& quad);
 std::ostream& write_led_processor_quad(std::ostream& out, const led_quad& quad);
+// One "<lpak>" element (its reader is led_processor_animation_key::read_xml). "<cur_pr>" holds the linked id at
+// the current index (-1 when the index is outside the list).
+std::ostream& write_led_processor_key(std::ostream& out, const led_processor_animation_key& key);
 
 class led_processor : public primitive {
 public:

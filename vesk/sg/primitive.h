@@ -313,6 +313,9 @@ protected:
 private:
     friend struct primitive_xml_access;
 
+    // The chain after the pose part: T(t) T(tco) R(axis) Rx Ry Rz S(scale) T(-tco) S(scale_freeze).
+    matrix3x4 get_local_chain(bool with_offsets) const;
+
     std::string model_name_;
     std::string label_;
     varnix_automation_data varnix_automation_data_;

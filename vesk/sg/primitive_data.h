@@ -1,7 +1,7 @@
 #pragma once
 
 // Small value records that primitives embed, with their XML forms: the vector and matrix names of the scene, a
-// tracker point (ps_item), the tracking-hub
+// tracker point (ps_item), the per-vertex record of the vertex tracking (vertex_info), the tracking-hub
 // and automation settings of a primitive (varnix_automation_data, automation_data) and the projector-array
 // settings of a virtual camera (projector_array).
 //
@@ -34,6 +34,27 @@ struct ps_item {
     double extra_b = 0.0;
     bool operator==(const ps_item&) const = default;
 };
+
+// One weight of a vertex towards a tracker point.
+struct vertex_weight {
+    int32_t psi = -1; // index into the primitive's points
+    double w = 0.0;   // distance
+    int32_t ti = -1;  // light-tracker id
+    bool operator==(const vertex_weight&) const = default;
+};
+
+// A vertex of the vertex tracking with its weights.
+struct vertex_info {
+    vertex_info() = default;
+    explicit vertex_info(const vector3& p) : position(p) {}
+    vector3 position{{0.0, 0.0, 0.0}};
+    std::vector<vertex_weight> weights;
+    bool operator==(const vertex_info&) const = default;
+};
+// "<vi>": "<pos>" vector3 "</pos>", "<wl>", per weight "<wl_iter> <wi> <psi> .. </psi> <w> .. </w> <ti> .. </ti>
+// </wi> </wl_iter>", "</wl>", "</vi>". The reader leaves the stream as it was when the next token is not "<vi>".
+void write_vertex_info(std::ostream& out, const vertex_info& value);
+std::istream& read_vertex_info(std::istream& in, vertex_info& value);
 
 // Tracking-hub automation settings of a primitive ("<varnix_automation_data>").
 struct varnix_automation_data {
@@ -117,18 +138,5 @@ struct projector_array {
 void write_projector_array(std::ostream& out, const projector_array& value);
 // Reads a "<da>" element (the caller has consumed "<pda>").
 std::istream& read_projector_array(std::istream& in, projector_array& value);
-
-// --- Value helpers shared by the primitive writers and readers ---------------------------------------------------
-// A text value on its own line, escaped so that no line end or tag text survives inside it.
-void write_text_line(std::ostream& out, const std::string& text);
-// Reads the text value after its opening tag (the first non-empty line, decoded; the closing tag read alone
-// gives ""), then checks the closing tag. Text of older files (no escapes) reads as written.
-std::istream& read_text_line(std::istream& in, const std::string& name, std::string& text);
-// Four rows (the last 0 0 0 1) as in the matrix4 text form.
-void write_matrix3x4(std::ostream& out, const matrix3x4& m);
-std::istream& read_matrix3x4(std::istream& in, matrix3x4& m);
-void write_vector3(std::ostream& out, const vector3& v);
-// Reads the next token and checks that it is "</name>"; reported through the assertion handler otherwise.
-bool expect_close_tag(std::istream& in, const char* name);
 
 } // namespace vesk::sg

@@ -4,6 +4,8 @@
 
 #include "vesk/sg/view_control.h"
 
+#include "vesk/math/matrix_functions.h"
+
 #include "tests/support/test_support.h"
 #include "tests/vesk/show/state_test_support.h"
 
