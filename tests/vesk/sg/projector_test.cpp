@@ -148,6 +148,19 @@ TEST(projector, fixture_pan_and_tilt_are_normalised_by_their_ranges_even_when_a_
     EXPECT_EQ(get_fixture_pan_tilt(camera)[1], 0.0);
 }
 
+TEST(projector, an_older_fixture_preset_tilt_is_shifted_by_the_fixtures_range)
+{
+    calibration_tools::fixture_data_source::set_instance(std::make_shared<fixed_fixture>(-270, 270, -135, 135, 0, 0));
+    std::istringstream in("<fix_data> <id> 2 </id> <tilt> 100 </tilt> </fix_data>");
+    fixture_preset preset;
+    preset.read_xml(in);
+    EXPECT_EQ(preset.tilt, 100.0 - 270.0);
+    calibration_tools::fixture_data_source::set_instance(nullptr);
+    std::istringstream again("<fix_data> <tilt> 100 </tilt> </fix_data>");
+    preset.read_xml(again);
+    EXPECT_EQ(preset.tilt, 100.0); // no fixture data: read as it is, logged once
+}
+
 TEST(projector, tracking_status_names_each_fade_as_the_fixture_tracking_logs_it)
 {
     projector p("Moving Light");
