@@ -1,5 +1,5 @@
-// led_processor_animation_key: construction, copies, quads and linked ids, and the <lpak> form (its writer is
-// the LED processor's, beside the quad form).
+// led_processor_animation_key: construction, copies, quads and linked ids, and the <lpak> form (the quads'
+// <lpq> form is the LED processor's).
 
 #include "vesk/core/assert.h"
 #include "vesk/sg/animation_key.h"
@@ -88,7 +88,20 @@ int32_t led_processor_animation_key::get_current_linked_id() const
 
 std::ostream& led_processor_animation_key::write_xml(std::ostream& out) const
 {
-    write_led_processor_key(out, *this);
+    out << "<lpak>\n";
+    write_key_name(out, name);
+    out << "<id> " << id << " </id>\n";
+    for (const int32_t linked : linked_ids)
+        out << "<pr_iter>\n" << linked << "</pr_iter>\n";
+    out << "<cur_pr> " << get_current_linked_id() << " </cur_pr>\n";
+    for (const auto& quad : quads) {
+        out << "<q_iter>\n";
+        write_led_processor_quad(out, quad);
+        out << "</q_iter>\n";
+    }
+    out << "<cur_q> " << cur_q << " </cur_q>\n";
+    out << "<next_q_id> " << next_q_id << " </next_q_id>\n";
+    out << "</lpak>\n";
     return out;
 }
 

@@ -122,7 +122,7 @@ void model_3d::update_bounding_box()
     for (const vector3& t : texcoords)
         texcoord_rect.extend(math::vector<2, double>{{t[0], t[1]}});
 
-    for (const auto& child : children_)
+    for (const auto& child : get_shared_children())
         child->update_bounding_box();
 }
 

@@ -43,81 +43,11 @@ model_3d::model_3d()
 
 // ---- tree ----
 
-std::vector<model_3d*> model_3d::get_child_pointers() const
-{
-    std::vector<model_3d*> result;
-    result.reserve(children_.size());
-    for (const auto& child : children_)
-        result.push_back(child.get());
-    return result;
-}
-
-bool model_3d::add_child(const std::shared_ptr<model_3d>& child)
-{
-    if (!child || child.get() == this)
-        return false;
-    for (const model_3d* up = parent_; up != nullptr; up = up->parent_)
-        if (up == child.get())
-            return false;
-    for (const model_3d* up = child->parent_; up != nullptr; up = up->parent_)
-        if (up == this)
-            return false;
-    if (child->parent_ != nullptr)
-        child->parent_->remove_child(child.get());
-    child->parent_ = this;
-    children_.push_back(child);
-    invalidate_recursive();
-    return true;
-}
-
-bool model_3d::remove_child(model_3d* child)
-{
-    const auto found = std::find_if(children_.begin(), children_.end(),
-                                    [child](const std::shared_ptr<model_3d>& c) { return c.get() == child; });
-    if (found == children_.end())
-        return false;
-    const std::shared_ptr<model_3d> keep = *found; // the child may be the last owner of itself
-    children_.erase(found);
-    keep->parent_ = nullptr;
-    invalidate_recursive();
-    return true;
-}
-
 void model_3d::remove_all_children()
 {
-    std::vector<std::shared_ptr<model_3d>> released;
-    released.swap(children_);
-    for (const auto& child : released) {
+    for (const auto& child : get_shared_children())
         child->remove_all_children();
-        child->parent_ = nullptr;
-    }
-    invalidate_recursive();
-}
-
-const std::vector<model_3d*>& model_3d::descendants() const
-{
-    if (!descendants_valid_) {
-        descendants_.clear();
-        std::vector<const model_3d*> stack{this};
-        while (!stack.empty()) {
-            const model_3d* node = stack.back();
-            stack.pop_back();
-            if (node != this)
-                descendants_.push_back(const_cast<model_3d*>(node));
-            for (auto it = node->children_.rbegin(); it != node->children_.rend(); ++it)
-                stack.push_back(it->get());
-        }
-        descendants_valid_ = true;
-    }
-    return descendants_;
-}
-
-void model_3d::invalidate_recursive()
-{
-    for (model_3d* node = this; node != nullptr; node = node->parent_) {
-        node->descendants_.clear();
-        node->descendants_valid_ = false;
-    }
+    clear_children_recursive();
 }
 
 // ---- building ----

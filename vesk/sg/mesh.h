@@ -6,10 +6,9 @@
 // mesh_connectivity.h. Normals and texture coordinates belong to face corners (wedges): each halfedge
 // carries an index into `normals` and one into `texcoords`.
 //
-// A model is also a tree node: a file with several meshes becomes one model whose sub-models are its
-// children (held by shared pointers, each child knowing its parent); the library keeps its top-level
-// models as children of one root model. The pre-order descendant list is cached and the cache is
-// cleared up the ancestor chain on every change.
+// A model is also a tree node (composite<model_3d>, the primitives' tree template): a file with several
+// meshes becomes one model whose sub-models are its children; the library keeps its top-level models as
+// children of one root model.
 //
 // Index
 //   building .......... add_vertex, add_normal, add_texcoord, add_face (mesh_connectivity.cpp),
@@ -19,8 +18,7 @@
 //   boxes ............. update_bounding_box (bounding_box.cpp), bounding_box, bounding_center,
 //                       bounding_radius, texcoord_rect
 //   after import ...... triangulate_concave_faces (mesh_triangulation.cpp)
-//   tree .............. add_child, remove_child, remove_all_children, get_child_pointers, children,
-//                       parent, descendants
+//   tree .............. composite<model_3d> (primitive_tree.h), get_child_pointers, remove_all_children
 //   drawing ........... draw, draw_list, draw_normals, object_lists (mesh_drawing.cpp)
 //
 // Threads: no lock of its own. A model is built by one thread before it is shared; once in the model
@@ -34,6 +32,7 @@
 #include "vesk/sg/bounding_box.h"
 #include "vesk/sg/mesh_connectivity.h"
 #include "vesk/sg/mesh_properties.h"
+#include "vesk/sg/primitive_tree.h"
 
 #include <cstdint>
 #include <initializer_list>
@@ -44,26 +43,18 @@
 
 namespace vesk::sg {
 
-class model_3d : public std::enable_shared_from_this<model_3d>, private noncopyable {
+class model_3d : public composite<model_3d>, public std::enable_shared_from_this<model_3d> {
 public:
     model_3d();
-    virtual ~model_3d();
+    model_3d(const model_3d&) = delete;
+    model_3d& operator=(const model_3d&) = delete;
+    ~model_3d() override;
 
-    // ---- tree ----
-    model_3d* parent() const { return parent_; }
-    const std::vector<std::shared_ptr<model_3d>>& children() const { return children_; }
-    std::vector<model_3d*> get_child_pointers() const;
-    // Attaches the child last. Refused (false) for null, this model, an ancestor of it, or a child that is
-    // already below this model; a child with another parent is detached from it first.
-    bool add_child(const std::shared_ptr<model_3d>& child);
-    // Detaches a direct child; false when it is not one.
-    bool remove_child(model_3d* child);
-    // Every child empties its own list recursively, loses its parent and is released.
+    // ---- tree (composite<model_3d>: add_child, remove_descendant, get_parent, get_shared_children,
+    // get_descendant_list, invalidate_recursive) ----
+    std::vector<model_3d*> get_child_pointers() const { return get_children(); }
+    // Every child first empties its own child list, recursively, then all are released.
     void remove_all_children();
-    // Pre-order list of all descendants (this model excluded), rebuilt after a change.
-    const std::vector<model_3d*>& descendants() const;
-    // Clears the cached descendant lists of this model and of every ancestor.
-    void invalidate_recursive();
 
     // ---- building ----
     int32_t add_vertex(const vector3& position);
@@ -176,11 +167,6 @@ private:
 
     halfedge_connectivity& link(int32_t h) { return halfedge_links_[h]; }
     bool is_free_vertex(int32_t v) const;
-
-    model_3d* parent_ = nullptr;
-    std::vector<std::shared_ptr<model_3d>> children_;
-    mutable std::vector<model_3d*> descendants_;
-    mutable bool descendants_valid_ = false;
 
     property_manager vertices_;
     property_manager halfedges_;

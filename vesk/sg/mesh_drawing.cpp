@@ -46,9 +46,6 @@ model_3d::~model_3d()
     for (const auto& [id, list] : object_lists)
         release_list(list);
     vertices_.remove_property(vertex_colors);
-    // Sub-models lose their parent before they go, so none is left pointing at this model.
-    for (const auto& child : children_)
-        child->parent_ = nullptr;
 }
 
 void model_3d::draw(const std::vector<vector3>* replacement)

@@ -81,7 +81,7 @@ void clip_ears(const std::vector<corner>& polygon, const std::vector<vector3>& p
 int32_t model_3d::triangulate_concave_faces()
 {
     int32_t cut = 0;
-    for (const auto& child : children_)
+    for (const auto& child : get_shared_children())
         cut += child->triangulate_concave_faces();
 
     const std::vector<vector3>& points = positions_.values();

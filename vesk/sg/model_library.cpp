@@ -31,7 +31,7 @@ model_library::~model_library()
     annotated_lock lock(mutex_);
     // Only the top level is detached: a model still held elsewhere keeps its own sub-models.
     for (model_3d* child : root_model_->get_child_pointers())
-        root_model_->remove_child(child);
+        root_model_->remove_descendant(child);
     root_model_.reset();
 }
 
@@ -46,7 +46,7 @@ void model_library::reload_locked()
     // Detaching the top level is enough: a removed model's own tree is left as it is, so a thread that
     // still holds it (a drawing in progress) reads a model nobody changes.
     for (model_3d* child : root_model_->get_child_pointers())
-        root_model_->remove_child(child);
+        root_model_->remove_descendant(child);
     {
         annotated_lock names(names_mutex_);
         sub_model_names_.clear();
@@ -144,12 +144,12 @@ void model_library::remove_model(const std::string& name)
 void model_library::remove_model_locked(const std::string& name, bool exact_only)
 {
     // A copy: removing changes the cached list.
-    const std::vector<model_3d*> all = root_model_->descendants();
+    const std::vector<model_3d*> all = root_model_->get_descendant_list();
     std::vector<model_3d*> removed;
     for (model_3d* model : all) {
         // A model below one removed already left with it.
         bool attached = true;
-        for (const model_3d* up = model->parent(); up != root_model_.get(); up = up->parent()) {
+        for (const model_3d* up = model->get_parent(); up != root_model_.get(); up = up->get_parent()) {
             if (up == nullptr || std::find(removed.begin(), removed.end(), up) != removed.end()) {
                 attached = false;
                 break;
@@ -162,7 +162,7 @@ void model_library::remove_model_locked(const std::string& name, bool exact_only
         if (exact_only ? !exact : key != name)
             continue;
         removed.push_back(model);
-        model->parent()->remove_child(model);
+        model->get_parent()->remove_descendant(model);
         if (exact) {
             annotated_lock names(names_mutex_);
             sub_model_names_.erase(name);
@@ -175,7 +175,7 @@ void model_library::name_model(model_3d& model, const std::string& name)
 {
     model.name = name;
     model.label = name;
-    for (model_3d* sub_model : model.descendants()) {
+    for (model_3d* sub_model : model.get_descendant_list()) {
         const std::string base = name + "." + sub_model->label;
         std::string chosen = base;
         {
@@ -193,7 +193,7 @@ void model_library::name_model(model_3d& model, const std::string& name)
 std::shared_ptr<model_3d> model_library::find_model(const std::string& name) const
 {
     annotated_lock lock(mutex_);
-    for (model_3d* model : root_model_->descendants())
+    for (model_3d* model : root_model_->get_descendant_list())
         if (model->name == name)
             return model->shared_from_this();
     return nullptr;
@@ -203,7 +203,7 @@ std::vector<std::string> model_library::get_model_names() const
 {
     annotated_lock lock(mutex_);
     std::vector<std::string> names;
-    for (const auto& child : root_model_->children())
+    for (const auto& child : root_model_->get_shared_children())
         names.push_back(child->name);
     return names;
 }
