@@ -28,7 +28,7 @@
 //                                  project_to_screen, unproject_from_screen
 //   primitive.h .................. primitive: the base of every node (type, is-of, id, parent, children)
 //   null_primitive.h ............. null_primitive (type 7): the root and group nodes
-//   animation_key.h .............. primitive/projector/LED-processor keys, animation_key_list, vertex_info
+//   animation_key.h .............. primitive/projector/LED-processor keys, animation_key_list
 //   view_control.h ............... view_control: pose, lens, projection, navigation, <view_control>
 //   fixture_preset.h ............. fixture_preset, visibility_item: <fix_data>
 //   sg_animation_key_interface.h . scene presets manager: presets, entries, blending lookup
