@@ -97,6 +97,31 @@ void model_3d::draw_list()
     glCallList(solid_list);
 }
 
+void model_3d::draw_object_list(int32_t object_id, const std::vector<vector3>& positions, bool recompile)
+{
+    flush_pending_list_deletions();
+    auto found = object_lists.find(object_id);
+    if (found == object_lists.end()) {
+        found = object_lists.emplace(object_id, glGenLists(1)).first;
+        recompile = true;
+    }
+    if (recompile) {
+        glNewList(found->second, GL_COMPILE);
+        draw(&positions);
+        glEndList();
+    }
+    glCallList(found->second);
+}
+
+void model_3d::release_object_list(int32_t object_id)
+{
+    const auto found = object_lists.find(object_id);
+    if (found == object_lists.end())
+        return;
+    release_list(found->second);
+    object_lists.erase(found);
+}
+
 void model_3d::draw_normals(const vector3& color, double s)
 {
     flush_pending_list_deletions();
