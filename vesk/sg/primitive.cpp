@@ -565,14 +565,14 @@ void primitive::rebuild_vertex_info()
     clear_vertex_info();
     if (std::shared_ptr<model_3d> model = get_model())
         for (const vector3& position : model->get_positions())
-            vertex_info_list_.push_back(vertex_info(position));
+            vertex_info_list_.push_back(vertex_info{position, {}});
     vertex_data_changed_ = true;
     if (!v_tracking_)
         return;
     // Every vertex weighs every tracker point by distance, nearest first.
     for (vertex_info& v : vertex_info_list_) {
         v.weights.clear();
-        const vector3 p = get_world_position(v.position, false);
+        const vector3 p = get_world_position(v.pos, false);
         for (size_t j = 0; j < points_.size(); ++j) {
             const vector3 q = get_world_position(points_[j].position, false);
             v.weights.push_back(vertex_weight{static_cast<int32_t>(j),

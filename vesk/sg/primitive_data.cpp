@@ -20,65 +20,6 @@ automation_data::automation_data() : ad_id(next_automation_entry_id.fetch_add(1)
              automation_curve_point{vector2{{1.0, 1.0}}, vector2{{0.666666, 0.666666}}, vector2{{0.666666, 0.666666}}}};
 }
 
-// --- Vertex records --------------------------------------------------------------------------------------------
-
-void write_vertex_info(std::ostream& out, const vertex_info& v)
-{
-    out << "<vi>\n<pos>\n" << v.position << "\n</pos>\n<wl>\n";
-    for (const vertex_weight& w : v.weights) {
-        out << "<wl_iter>\n<wi>\n";
-        write_line(out, "psi", w.psi);
-        write_line(out, "w", w.w);
-        write_line(out, "ti", w.ti);
-        out << "</wi>\n\n</wl_iter>\n";
-    }
-    out << "</wl>\n</vi>";
-}
-
-namespace {
-void read_weight(std::istream& in, vertex_weight& w)
-{
-    if (open_element(in, "<wi>").empty())
-        return;
-    const std::string last = read_children(in, "</wi>", [&](const std::string& t) {
-        if (t == "<psi>") SG_READ_VALUE(in, t, w.psi);
-        else if (t == "<w>") SG_READ_VALUE(in, t, w.w);
-        else if (t == "<ti>") SG_READ_VALUE(in, t, w.ti);
-        else return false;
-        return true;
-    });
-    SG_CHECK_CLOSE(last, "</wi>");
-}
-} // namespace
-
-std::istream& read_vertex_info(std::istream& in, vertex_info& v)
-{
-    if (open_element(in, "<vi>").empty())
-        return in;
-    const std::string last = read_children(in, "</vi>", [&](const std::string& t) {
-        if (t == "<pos>") {
-            SG_READ_VECTOR(in, t, v.position);
-        } else if (t == "<wl>") {
-            v.weights.clear();
-            const std::string end = read_children(in, "</wl>", [&](const std::string& u) {
-                if (u != "<wl_iter>")
-                    return false;
-                vertex_weight w;
-                read_weight(in, w);
-                v.weights.push_back(w);
-                SG_EXPECT_CLOSE(in, "</wl_iter>");
-                return true;
-            });
-            SG_CHECK_CLOSE(end, "</wl>");
-        } else {
-            return false;
-        }
-        return true;
-    });
-    SG_CHECK_CLOSE(last, "</vi>");
-    return in;
-}
-
 // --- Tracking-hub automation settings ------------------------------------------------------------------------
 
 void write_varnix_automation_data(std::ostream& out, const varnix_automation_data& v)

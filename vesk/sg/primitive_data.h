@@ -1,7 +1,7 @@
 #pragma once
 
 // Small value records that primitives embed, with their XML forms: the vector and matrix names of the scene, a
-// tracker point (ps_item), the per-vertex record of the vertex tracking (vertex_info), the tracking-hub
+// tracker point (ps_item), the tracking-hub
 // and automation settings of a primitive (varnix_automation_data, automation_data) and the projector-array
 // settings of a virtual camera (projector_array).
 //
@@ -34,27 +34,6 @@ struct ps_item {
     double extra_b = 0.0;
     bool operator==(const ps_item&) const = default;
 };
-
-// One weight of a vertex towards a tracker point.
-struct vertex_weight {
-    int32_t psi = -1; // index into the primitive's points
-    double w = 0.0;   // distance
-    int32_t ti = -1;  // light-tracker id
-    bool operator==(const vertex_weight&) const = default;
-};
-
-// A vertex of the vertex tracking with its weights.
-struct vertex_info {
-    vertex_info() = default;
-    explicit vertex_info(const vector3& p) : position(p) {}
-    vector3 position{{0.0, 0.0, 0.0}};
-    std::vector<vertex_weight> weights;
-    bool operator==(const vertex_info&) const = default;
-};
-// "<vi>": "<pos>" vector3 "</pos>", "<wl>", per weight "<wl_iter> <wi> <psi> .. </psi> <w> .. </w> <ti> .. </ti>
-// </wi> </wl_iter>", "</wl>", "</vi>". The reader leaves the stream as it was when the next token is not "<vi>".
-void write_vertex_info(std::ostream& out, const vertex_info& value);
-std::istream& read_vertex_info(std::istream& in, vertex_info& value);
 
 // Tracking-hub automation settings of a primitive ("<varnix_automation_data>").
 struct varnix_automation_data {

@@ -30,7 +30,7 @@ primitive_factory::kind_entry entry_of()
 
 // Reads "<base>" with the base class's reader and hands every other token to `own`.
 template <class Base, class Own>
-void read_kind(std::istream& in, Base& self, const char* close, Own&& own)
+void read_derived_kind(std::istream& in, Base& self, const char* close, Own&& own)
 {
     const std::string last = read_children(in, close, [&](const std::string& t) {
         if (t == "<base>") {
@@ -65,7 +65,7 @@ std::istream& particle_system_primitive::load(std::istream& in)
 {
     if (open_element(in, "<particle_system_primitive>").empty())
         return in;
-    read_kind<object>(in, *this, "</particle_system_primitive>", [&](const std::string& t) {
+    read_derived_kind<object>(in, *this, "</particle_system_primitive>", [&](const std::string& t) {
         if (t != "<ps_id>")
             return false;
         SG_READ_VALUE(in, t, ps_id);
@@ -92,7 +92,7 @@ std::istream& depth_sensor_primitive::load(std::istream& in)
 {
     if (open_element(in, "<depth_sensor_primitive>").empty())
         return in;
-    read_kind<projector>(in, *this, "</depth_sensor_primitive>", [&](const std::string& t) {
+    read_derived_kind<projector>(in, *this, "</depth_sensor_primitive>", [&](const std::string& t) {
         if (t == "<ps_id>") SG_READ_VALUE(in, t, sensor_id);
         else if (t == "<rps>") SG_READ_VALUE(in, t, point_size);
         else if (t == "<at>") SG_READ_VALUE(in, t, alignment_method);
@@ -131,7 +131,7 @@ std::istream& depth_sensor_mesher::load(std::istream& in)
 {
     if (open_element(in, "<depth_sensor_mesher>").empty())
         return in;
-    read_kind<object>(in, *this, "</depth_sensor_mesher>", [&](const std::string& t) {
+    read_derived_kind<object>(in, *this, "</depth_sensor_mesher>", [&](const std::string& t) {
         if (t == "<rps>") SG_READ_VALUE(in, t, point_size);
         else if (t == "<mintl>") SG_READ_VALUE(in, t, max_points_sample);
         else if (t == "<maxtl>") SG_READ_VALUE(in, t, max_triangle_length);

@@ -59,7 +59,7 @@ void read_vertex_info_list(std::istream& in, std::vector<vertex_info>& list)
         if (t != "<vil_iter>")
             return false;
         vertex_info info;
-        read_vertex_info(in, info);
+        info.read_xml(in);
         list.push_back(std::move(info));
         SG_EXPECT_CLOSE(in, "</vil_iter>");
         return true;
@@ -398,7 +398,7 @@ std::ostream& primitive::save(std::ostream& out, bool with_children) const
         out << "<vertex_info_list>\n";
         for (const vertex_info& info : vertex_info_list_) {
             out << "<vil_iter>\n";
-            write_vertex_info(out, info);
+            info.write_xml(out);
             out << "\n</vil_iter>\n";
         }
         out << "</vertex_info_list>\n";

@@ -5,6 +5,7 @@
 #include "vesk/math/matrix_functions.h"
 #include "vesk/sg/animation_key.h"
 #include "vesk/sg/primitive.h"
+#include "vesk/sg/primitive_factory.h"
 #include "vesk/sg/projector.h"
 
 #include <algorithm>
@@ -121,6 +122,16 @@ bool scene_graph::add_primitive(const std::shared_ptr<primitive>& prim, bool cle
         sg_animation_key_interface_.register_primitive(*node);
     root_.add_child(prim);
     return true;
+}
+
+std::shared_ptr<primitive> scene_graph::create_primitive(int code, const std::string& name)
+{
+    return primitive_factory::create(code, name);
+}
+
+std::shared_ptr<primitive> scene_graph::create_primitive_by_name(const std::string& name)
+{
+    return primitive_factory::create_by_name(name);
 }
 
 // --- Queries -----------------------------------------------------------------------------------------------

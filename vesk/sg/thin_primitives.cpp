@@ -18,7 +18,7 @@ namespace {
 
 // Reads "<base>" (the base element) and hands every other token to `own`.
 template <class Own>
-void read_kind(std::istream& in, primitive& p, const char* close, Own&& own)
+void read_thin_kind(std::istream& in, primitive& p, const char* close, Own&& own)
 {
     const std::string last = read_children(in, close, [&](const std::string& t) {
         if (t == "<base>") {
@@ -31,7 +31,7 @@ void read_kind(std::istream& in, primitive& p, const char* close, Own&& own)
     SG_CHECK_CLOSE(last, close);
 }
 
-void write_base(std::ostream& out, const primitive& p, const char* root, bool with_children)
+void write_thin_base(std::ostream& out, const primitive& p, const char* root, bool with_children)
 {
     out << '<' << root << ">\n<base>\n";
     p.primitive::save(out, with_children);
@@ -56,7 +56,7 @@ std::istream& corvax_primitive::load(std::istream& in)
                     << log_end();
         return in;
     }
-    read_kind(in, *this, "</corvax_primitive>", [&](const std::string& t) {
+    read_thin_kind(in, *this, "</corvax_primitive>", [&](const std::string& t) {
         if (t == "<grid_opacity>") SG_READ_VALUE(in, t, grid_opacity);
         else if (t == "<grid_resolution>") SG_READ_VALUE(in, t, grid_resolution);
         else if (t == "<hide_rigid_points>") SG_READ_VALUE(in, t, hide_rigid_points);
@@ -71,7 +71,7 @@ std::istream& corvax_primitive::load(std::istream& in)
 
 std::ostream& corvax_primitive::save(std::ostream& out, bool with_children) const
 {
-    write_base(out, *this, "corvax_primitive", with_children);
+    write_thin_base(out, *this, "corvax_primitive", with_children);
     write_line(out, "grid_opacity", grid_opacity);
     write_line(out, "grid_resolution", grid_resolution);
     write_line(out, "hide_rigid_points", hide_rigid_points);
@@ -88,13 +88,13 @@ std::istream& automation_primitive::load(std::istream& in)
 {
     if (open_element(in, "<automation_primitive>").empty())
         return in;
-    read_kind(in, *this, "</automation_primitive>", [](const std::string&) { return false; });
+    read_thin_kind(in, *this, "</automation_primitive>", [](const std::string&) { return false; });
     return in;
 }
 
 std::ostream& automation_primitive::save(std::ostream& out, bool with_children) const
 {
-    write_base(out, *this, "automation_primitive", with_children);
+    write_thin_base(out, *this, "automation_primitive", with_children);
     out << "\n</automation_primitive>\n";
     return out;
 }
@@ -113,7 +113,7 @@ std::istream& measurement_primitive::load(std::istream& in)
         return in;
     if (points.size() < 3)
         points.resize(3);
-    read_kind(in, *this, "</measurement_primitive>", [&](const std::string& t) {
+    read_thin_kind(in, *this, "</measurement_primitive>", [&](const std::string& t) {
         if (t == "<unit_system>") {
             SG_READ_VALUE(in, t, unit_system);
             return true;
@@ -155,7 +155,7 @@ std::istream& measurement_primitive::load(std::istream& in)
 
 std::ostream& measurement_primitive::save(std::ostream& out, bool with_children) const
 {
-    write_base(out, *this, "measurement_primitive", with_children);
+    write_thin_base(out, *this, "measurement_primitive", with_children);
     write_line(out, "unit_system", unit_system);
     // Always three points: a list that holds fewer is padded with default points.
     for (size_t i = 0; i < 3; ++i) {
@@ -179,7 +179,7 @@ std::istream& curve_primitive::load(std::istream& in)
 {
     if (open_element(in, "<curve_primitive>").empty())
         return in;
-    read_kind(in, *this, "</curve_primitive>", [&](const std::string& t) {
+    read_thin_kind(in, *this, "</curve_primitive>", [&](const std::string& t) {
         if (t == "<ct>") SG_READ_VALUE(in, t, current_position);
         else if (t == "<da>") SG_READ_VALUE(in, t, direction_axis);
         else return false;
@@ -190,7 +190,7 @@ std::istream& curve_primitive::load(std::istream& in)
 
 std::ostream& curve_primitive::save(std::ostream& out, bool with_children) const
 {
-    write_base(out, *this, "curve_primitive", with_children);
+    write_thin_base(out, *this, "curve_primitive", with_children);
     write_line(out, "ct", current_position);
     write_line(out, "da", direction_axis);
     out << "\n</curve_primitive>\n";
