@@ -7,6 +7,7 @@
 //                                    fixture presets and the warp grid of a projector, camera or moving light
 //   led_processor_animation_key .... kind 2: adds the quads and the linked source ids of an LED processor
 //   animation_key_list ............. the owned keys, `current_id`, `key_type`, `auto_save_locked`
+//   vertex_weight, vertex_info ..... the records of a primitive's vertex information list (<wi>, <vi>)
 //
 // Rules
 // - Ids: add_key and add_fixture_preset take the smallest free id from 1; a key made only to receive a copy
@@ -246,6 +247,29 @@ public:
     int32_t current_id = -1;
     int32_t key_type = primitive_key_kind;
     bool auto_save_locked = false;
+};
+
+// The vertex records live here, with the other records of the key forms, and nowhere else (primitive.h reads
+// them from this header).
+// One weight of a vertex towards a tracker point (a record of the primitive's vertex information list).
+struct vertex_weight {
+    int32_t psi = -1; // index into the primitive's points
+    double w = 0.0;   // distance
+    int32_t ti = -1;  // light-tracker id
+
+    std::istream& read_xml(std::istream& in);        // <wi>
+    std::ostream& write_xml(std::ostream& out) const; // <wi>
+    bool operator==(const vertex_weight&) const = default;
+};
+
+// A vertex of the primitive's model with its weights (the primitive writes the list around these records).
+struct vertex_info {
+    vector3 pos{};
+    std::vector<vertex_weight> weights;
+
+    std::istream& read_xml(std::istream& in);        // <vi>
+    std::ostream& write_xml(std::ostream& out) const; // <vi>
+    bool operator==(const vertex_info&) const = default;
 };
 
 // The name rule of the key forms: whole lines after <name> up to the first non-empty one; "</name>" there

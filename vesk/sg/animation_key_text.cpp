@@ -158,3 +158,71 @@ void write_key_name(std::ostream& out, const std::string& name)
 }
 
 } // namespace vesk::sg
+
+namespace vesk::sg {
+
+std::istream& vertex_weight::read_xml(std::istream& in)
+{
+    if (!key_text::open_element(in, "<wi>"))
+        return in;
+    std::string token;
+    while (in >> token && token != "</wi>") {
+        if (token == "<psi>")
+            key_text::read_int(in, psi, "</psi>");
+        else if (token == "<w>")
+            key_text::read_double(in, w, "</w>");
+        else if (token == "<ti>")
+            key_text::read_int(in, ti, "</ti>");
+    }
+    VESK_ASSERT(token == "</wi>", "closing tag </wi> expected");
+    return in;
+}
+
+std::ostream& vertex_weight::write_xml(std::ostream& out) const
+{
+    out << "<wi>\n<psi>\n" << psi << "</psi>\n<w>\n";
+    key_text::write_double(out, w);
+    out << "</w>\n<ti>\n" << ti << "</ti>\n</wi>\n";
+    return out;
+}
+
+std::istream& vertex_info::read_xml(std::istream& in)
+{
+    if (!key_text::open_element(in, "<vi>"))
+        return in;
+    std::string token;
+    while (in >> token && token != "</vi>") {
+        if (token == "<pos>") {
+            key_text::read_vector(in, pos, "</pos>");
+        } else if (token == "<wl>") {
+            weights.clear();
+            while (in >> token && token != "</wl>") {
+                if (token != "<wl_iter>")
+                    continue;
+                vertex_weight weight;
+                weight.read_xml(in);
+                weights.push_back(weight);
+                key_text::check_close_tag(in, "</wl_iter>");
+            }
+            VESK_ASSERT(token == "</wl>", "closing tag </wl> expected");
+        }
+    }
+    VESK_ASSERT(token == "</vi>", "closing tag </vi> expected");
+    return in;
+}
+
+std::ostream& vertex_info::write_xml(std::ostream& out) const
+{
+    out << "<vi>\n<pos>\n";
+    key_text::write_vector(out, pos);
+    out << "</pos>\n<wl>\n";
+    for (const auto& weight : weights) {
+        out << "<wl_iter>\n";
+        weight.write_xml(out);
+        out << "\n</wl_iter>\n";
+    }
+    out << "</wl>\n</vi>\n";
+    return out;
+}
+
+} // namespace vesk::sg

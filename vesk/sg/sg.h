@@ -29,7 +29,7 @@
 //   primitive.h .................. primitive: the base of every node (type, is-of, id, parent, children)
 //   primitive_factory.h .......... primitives by kind code, display name or copy; the registration hook
 //   null_primitive.h ............. null_primitive (type 7): the root and group nodes
-//   animation_key.h .............. primitive/projector/LED-processor keys, animation_key_list
+//   animation_key.h .............. primitive/projector/LED-processor keys, animation_key_list, vertex_info
 //   view_control.h ............... view_control: pose, lens, projection, navigation, <view_control>
 //   fixture_preset.h ............. fixture_preset, visibility_item: <fix_data>
 //   sg_animation_key_interface.h . scene presets manager: presets, entries, blending lookup

@@ -1,4 +1,4 @@
-// The key forms: <pski_save>, <pski_iter>, <pak> and <lpak>: round trips, older forms, names
+// The key forms: <pski_save>, <pski_iter>, <pak>, <lpak>, <vi> and <wi>: round trips, older forms, names
 // that look like tags, damaged elements.
 
 #include "vesk/sg/animation_key.h"
@@ -285,6 +285,22 @@ TEST(keys_xml, a_damaged_element_is_reported_and_the_rest_still_reads)
     EXPECT_EQ(cut.keys[0]->id, 5);
     EXPECT_EQ(cut.current_id, -1);
     EXPECT_TRUE(second.any_containing("VESK_ASSERT"));
+}
+
+TEST(keys_xml, vertex_records_read_values_written_against_their_closing_tags)
+{
+    vertex_info info;
+    info.pos = vector3{{0.5, -1.0, 1e-9}};
+    info.weights = {vertex_weight{2, 0.25, 7}, vertex_weight{0, 1.0 / 3.0, -1}};
+    std::ostringstream out;
+    info.write_xml(out);
+    EXPECT_NE(out.str().find("<psi>\n2</psi>"), std::string::npos);
+    std::istringstream in(out.str());
+    vertex_info read;
+    log_mark mark;
+    read.read_xml(in);
+    EXPECT_EQ(read, info);
+    EXPECT_FALSE(mark.any_containing("VESK_ASSERT"));
 }
 
 } // namespace
