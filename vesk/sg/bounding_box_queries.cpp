@@ -46,8 +46,7 @@ std::vector<vector3> get_vertices_near_ray(const primitive& p, std::vector<bbox_
 }
 
 int find_nearest_vertex(const std::vector<primitive*>& primitives, vertex_hierarchies& hierarchies,
-                        const vector3& origin, const vector3& direction, primitive*& out_primitive,
-                        vector3& out_point)
+                        const vector3& origin, const vector3& direction, primitive*& out_primitive, vector3& out_point)
 {
     double best = DBL_MAX;
     int result_index = 0;

@@ -37,7 +37,6 @@ using vertex_hierarchies = std::map<const primitive*, std::vector<bbox_leaf>>;
 // line of the ray in that space. Sets the primitive and the world point of the nearest candidate and returns
 // its index in its primitive's candidate list; 0, with both left as they were, when there is none.
 int find_nearest_vertex(const std::vector<primitive*>& primitives, vertex_hierarchies& hierarchies,
-                        const vector3& origin, const vector3& direction, primitive*& out_primitive,
-                        vector3& out_point);
+                        const vector3& origin, const vector3& direction, primitive*& out_primitive, vector3& out_point);
 
 } // namespace vesk::sg

@@ -1,9 +1,9 @@
 #include "vesk/sg/bounding_box.h"
 #include "vesk/sg/bounding_box_queries.h"
+#include "vesk/sg/mesh.h"
 #include "vesk/sg/model_library.h"
 #include "vesk/sg/object.h"
 #include "vesk/sg/virtual_camera.h"
-#include "vesk/sg/mesh.h"
 
 #include <gtest/gtest.h>
 

@@ -172,9 +172,8 @@ TEST(ModelLibrary, FoldersLoadInOrderAfterTheBuiltinsAndFaultyFilesAddNothing)
     const std::vector<std::string> names = library.get_model_names();
     const size_t builtins = get_builtin_model_entries().size();
     const std::vector<std::string> loaded(names.begin() + static_cast<std::ptrdiff_t>(builtins), names.end());
-    EXPECT_EQ(loaded, (std::vector<std::string>{"concave.obj", "cube.obj", "cube_crlf.obj", "cube_tabs.obj",
-                                                "grid.obj", "points.obj", "texture_three.obj", "zero_index.obj",
-                                                "z.obj"}));
+    EXPECT_EQ(loaded, (std::vector<std::string>{"concave.obj", "cube.obj", "cube_crlf.obj", "cube_tabs.obj", "grid.obj",
+                                                "points.obj", "texture_three.obj", "zero_index.obj", "z.obj"}));
     EXPECT_EQ(library.find_model("bad_texture_index.obj"), nullptr);
     EXPECT_EQ(library.find_model("folder.obj"), nullptr);
     EXPECT_EQ(library.find_model("cube.obj")->label, "cube.obj");

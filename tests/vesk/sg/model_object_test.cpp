@@ -65,12 +65,30 @@ TEST(ModelObject, ElementWrittenReadAndWrittenAgainIsIdentical)
     EXPECT_EQ(back->get_translation_abs(), (vector3{{1, 2, 3}}));
 
     // The writer's order is the contract.
-    const std::vector<std::string> order = {
-        "<object_2>", "<obj_prim>", "</obj_prim>", "<blending_threshold>", "<blending_transition_time>",
-        "<blending_transition_threshold>", "<blend_mode>", "<ignore_blending>", "<normal_based_blending>",
-        "<normal_culling>", "<normal_invert>", "<swap_zy>", "<tex_repeat>", "<shadow_check>", "<center_pivot>",
-        "<splitting>", "<comp_blend_mode>", "<convergence>", "<calibration_texture_name>", "<display_mode>",
-        "<hierarchy_mode>", "<preview_transformation>", "<display_bbox>", "</object_2>"};
+    const std::vector<std::string> order = {"<object_2>",
+                                            "<obj_prim>",
+                                            "</obj_prim>",
+                                            "<blending_threshold>",
+                                            "<blending_transition_time>",
+                                            "<blending_transition_threshold>",
+                                            "<blend_mode>",
+                                            "<ignore_blending>",
+                                            "<normal_based_blending>",
+                                            "<normal_culling>",
+                                            "<normal_invert>",
+                                            "<swap_zy>",
+                                            "<tex_repeat>",
+                                            "<shadow_check>",
+                                            "<center_pivot>",
+                                            "<splitting>",
+                                            "<comp_blend_mode>",
+                                            "<convergence>",
+                                            "<calibration_texture_name>",
+                                            "<display_mode>",
+                                            "<hierarchy_mode>",
+                                            "<preview_transformation>",
+                                            "<display_bbox>",
+                                            "</object_2>"};
     const std::string lines = "\n" + first;
     size_t at = 0;
     for (const std::string& tag : order) {
@@ -93,17 +111,32 @@ TEST(ModelObject, OlderFormsAndReadOnlyTags)
         const char* calibration_texture_name;
     };
     const std::vector<row> rows = {
-        {"use_blending 0 leaves the blend mode", "<object_2> <blend_mode> 4 </blend_mode> <use_blending> 0 </use_blending> </object_2>", 4, 0, 0, "default"},
-        {"blocker then blender leaves blender", "<object_2> <blocker> 1 </blocker> <blender> 1 </blender> </object_2>", 2, 0, 0, "default"},
-        {"an empty texture name reads as default", "<object_2>\n<calibration_texture_name>\n</calibration_texture_name>\n</object_2>", 0, 0, 0, "default"},
-        {"display_mode after display_calibration_texture wins", "<object_2> <display_calibration_texture> 1 </display_calibration_texture> <display_mode> 3 </display_mode> </object_2>", 0, 3, 0, "default"},
-        {"display_calibration_texture 1", "<object_2> <display_calibration_texture> 1 </display_calibration_texture> </object_2>", 0, 1, 0, "default"},
-        {"use_alpha 1 keeps a blend of 5", "<object_2> <comp_blend_mode> 5 </comp_blend_mode> <use_alpha> 1 </use_alpha> </object_2>", 0, 0, 5, "default"},
+        {"use_blending 0 leaves the blend mode",
+         "<object_2> <blend_mode> 4 </blend_mode> <use_blending> 0 </use_blending> </object_2>", 4, 0, 0, "default"},
+        {"blocker then blender leaves blender", "<object_2> <blocker> 1 </blocker> <blender> 1 </blender> </object_2>",
+         2, 0, 0, "default"},
+        {"an empty texture name reads as default",
+         "<object_2>\n<calibration_texture_name>\n</calibration_texture_name>\n</object_2>", 0, 0, 0, "default"},
+        {"display_mode after display_calibration_texture wins",
+         "<object_2> <display_calibration_texture> 1 </display_calibration_texture> <display_mode> 3 </display_mode> "
+         "</object_2>",
+         0, 3, 0, "default"},
+        {"display_calibration_texture 1",
+         "<object_2> <display_calibration_texture> 1 </display_calibration_texture> </object_2>", 0, 1, 0, "default"},
+        {"use_alpha 1 keeps a blend of 5",
+         "<object_2> <comp_blend_mode> 5 </comp_blend_mode> <use_alpha> 1 </use_alpha> </object_2>", 0, 0, 5,
+         "default"},
         {"use_alpha 1 turns 0 into 1", "<object_2> <use_alpha> 1 </use_alpha> </object_2>", 0, 0, 1, "default"},
-        {"use_alpha 0 sets 0", "<object_2> <comp_blend_mode> 5 </comp_blend_mode> <use_alpha> 0 </use_alpha> </object_2>", 0, 0, 0, "default"},
+        {"use_alpha 0 sets 0",
+         "<object_2> <comp_blend_mode> 5 </comp_blend_mode> <use_alpha> 0 </use_alpha> </object_2>", 0, 0, 0,
+         "default"},
         {"tracking anchors take their count of points and the closing tag",
-         "<object_2> <tracking_anchors> 2 1 2 3 4 5 6 </tracking_anchors> <blend_mode> 6 </blend_mode> </object_2>", 6, 0, 0, "default"},
-        {"the older element", "<object>\n<blender>\n1\n</blender>\n<calibration_texture_name>\nold name\n</calibration_texture_name>\n<display_mode>\n2\n</display_mode>\n</object>", 2, 2, 0, "old name"},
+         "<object_2> <tracking_anchors> 2 1 2 3 4 5 6 </tracking_anchors> <blend_mode> 6 </blend_mode> </object_2>", 6,
+         0, 0, "default"},
+        {"the older element",
+         "<object>\n<blender>\n1\n</blender>\n<calibration_texture_name>\nold "
+         "name\n</calibration_texture_name>\n<display_mode>\n2\n</display_mode>\n</object>",
+         2, 2, 0, "old name"},
     };
     for (const row& r : rows) {
         SCOPED_TRACE(r.what);
@@ -115,9 +148,10 @@ TEST(ModelObject, OlderFormsAndReadOnlyTags)
     }
 
     // The older element's placement, pose and id.
-    const auto old = read_object("<object>\n<id>\n42\n</id>\n<translation_abs>\n1 2 3\n</translation_abs>\n"
-                                 "<init_pose>\n1 0 0 5 0 1 0 6 0 0 1 7 0 0 0 1\n</init_pose>\n<opacity>\n0.5\n</opacity>\n"
-                                 "<label>\nold label\n</label>\n</object>");
+    const auto old =
+        read_object("<object>\n<id>\n42\n</id>\n<translation_abs>\n1 2 3\n</translation_abs>\n"
+                    "<init_pose>\n1 0 0 5 0 1 0 6 0 0 1 7 0 0 0 1\n</init_pose>\n<opacity>\n0.5\n</opacity>\n"
+                    "<label>\nold label\n</label>\n</object>");
     EXPECT_EQ(old->id, 42);
     EXPECT_EQ(old->get_translation_abs(), (vector3{{1, 2, 3}}));
     EXPECT_EQ(old->get_init_pose()(1, 3), 6.0);
