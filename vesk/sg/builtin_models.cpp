@@ -460,12 +460,12 @@ builtin_shape pyramid()
             return v - 256;
         return (v % 32) / 8;
     };
-    auto normal_of = [&](int32_t v) {
-        const int s = side_of(v);
+    auto side_normal = [&](int s) {
         const double nx = (corner_x[s] + corner_x[s + 1]) / 2.0;
         const double nz = (corner_z[s] + corner_z[s + 1]) / 2.0;
         return vector3{{0.6963 * nx, 0.1741, 0.6963 * nz}};
     };
+    auto normal_of = [&](int32_t v) { return side_normal(side_of(v)); };
     auto uv_of = [&](int32_t v) {
         const vector3 p = b.position(v);
         const int s = side_of(v);
@@ -483,27 +483,43 @@ builtin_shape pyramid()
                 b.quad(q[0], q[3], q[2], q[1], normal_of, uv_of);
         }
     // The top band: each side fans to its own apex vertex; four triangles join the apexes at the edges.
+    // Each side's fan shares one normal and texture entry per corner (nine on the top level, one at its
+    // apex); a joining triangle adds one entry for its corner and shares the two apex entries.
     const auto& top = levels[7];
+    auto entry = [&](int32_t v, int side) {
+        const auto [u, t] = uv_of(v);
+        return std::pair<int32_t, int32_t>{b.normal(side_normal(side)), b.texcoord(u, t)};
+    };
+    std::pair<int32_t, int32_t> apex_entry[4];
+    std::pair<int32_t, int32_t> corner_entry[4][9];
+    for (int side = 0; side < 4; ++side) {
+        for (int j = 0; j <= 8; ++j)
+            corner_entry[side][j] = entry(top[(side * 8 + j) % 32], side);
+        apex_entry[side] = entry(apex[side], side);
+    }
     for (int side = 0; side < 4; ++side) {
         const vector3 out = normal_of(apex[side]);
         for (int j = 0; j < 8; ++j) {
-            const int index = side * 8 + j;
-            const int32_t a = top[index];
-            const int32_t c = top[(index + 1) % 32];
+            const int32_t a = top[side * 8 + j];
+            const int32_t c = top[(side * 8 + j + 1) % 32];
+            const auto ea = corner_entry[side][j];
+            const auto ec = corner_entry[side][j + 1];
+            const auto ep = apex_entry[side];
             // Orientation follows the bands below: lower edge (a -> c), then up to the apex.
             const vector3 n = (b.position(c) - b.position(a)).cross(b.position(apex[side]) - b.position(a));
             if (n.dot(out) >= 0.0)
-                b.triangle(a, c, apex[side], normal_of, uv_of);
+                b.face(a, c, apex[side], ea.first, ec.first, ep.first, ea.second, ec.second, ep.second);
             else
-                b.triangle(c, a, apex[side], normal_of, uv_of);
+                b.face(c, a, apex[side], ec.first, ea.first, ep.first, ec.second, ea.second, ep.second);
         }
     }
     for (int side = 0; side < 4; ++side) {
-        const int32_t corner = top[((side + 1) * 8) % 32];
-        const int32_t here = apex[side];
-        const int32_t next = apex[(side + 1) % 4];
+        const int next_side = (side + 1) % 4;
+        const int32_t corner = top[(next_side * 8) % 32];
+        const auto ec = entry(corner, side);
         // Same turn as the fans: corner -> next side's apex -> this side's apex keeps the loop consistent.
-        b.triangle(corner, next, here, normal_of, uv_of);
+        b.face(corner, apex[next_side], apex[side], ec.first, apex_entry[next_side].first, apex_entry[side].first,
+               ec.second, apex_entry[next_side].second, apex_entry[side].second);
     }
     return b.shape;
 }
