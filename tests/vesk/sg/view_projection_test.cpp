@@ -183,8 +183,9 @@ TEST(view_projection, every_path_agrees_with_numpy)
         const view_control before = view;
         write_case(cases, ++number, 3, before, view, parent, 1.0, prefix);
         EXPECT_DOUBLE_EQ(view.view_aspect_ratio, view.ortho_width / view.ortho_height);
-        if (!by_mode)
+        if (!by_mode) {
             EXPECT_EQ(view.ortho_height, 0.1); // a zero size becomes 0.1 and is stored
+        }
     }
 
     // Calibrated: the calibration's projection behind overscan and the prefix, the inverse camera frame.
