@@ -157,6 +157,13 @@ TEST(ModelObject, OlderFormsAndReadOnlyTags)
     EXPECT_EQ(old->get_init_pose()(1, 3), 6.0);
     EXPECT_EQ(old->get_name(), "old label");
 
+    // The older element's automation record goes into the first automation entry.
+    const auto automated = read_object("<object>\n<automation_data>\n<axis>\n3\n</axis>\n</automation_data>\n"
+                                       "<blender>\n1\n</blender>\n</object>");
+    ASSERT_FALSE(automated->get_automation_data_list().empty());
+    EXPECT_EQ(automated->get_automation_data_list().front().axis, 3);
+    EXPECT_EQ(automated->blend_mode, 2);
+
     // Another element is left where it was.
     std::istringstream other("<projector> <x> </projector>");
     object untouched("Cube");
