@@ -30,8 +30,9 @@ const std::string& model_path()
         const std::filesystem::path folder = std::filesystem::temp_directory_path() / "vesk_bench_obj_import";
         const std::string file = (folder / "big.obj").string();
         if (!std::filesystem::exists(file)) {
-            const std::string command = std::string("python3 '") + VESK_SOURCE_DIR + "/tests/vesk/sg/obj_fixtures.py' '" +
-                                        folder.string() + "' big " + std::to_string(grid_size);
+            const std::string command = std::string("python3 '") + VESK_SOURCE_DIR +
+                                        "/tests/vesk/sg/obj_fixtures.py' '" + folder.string() + "' big " +
+                                        std::to_string(grid_size);
             if (std::system(command.c_str()) != 0)
                 std::fprintf(stderr, "bench_obj_import: the fixture script failed: %s\n", command.c_str());
         }
@@ -92,9 +93,9 @@ int main(int argc, char** argv)
                 static_cast<double>(std::filesystem::file_size(model_path())) / (1 << 20));
     bench_support::ratio_reporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    reporter.compare("speed of model_library::load_model relative to Assimp's OBJ import", "bm_model_library_load_model",
-                     "bm_assimp_read_file", bench_support::measure::real_time, bench_support::ratio_of::peer_over_ours,
-                     bench_support::at_least(0.5));
+    reporter.compare("speed of model_library::load_model relative to Assimp's OBJ import",
+                     "bm_model_library_load_model", "bm_assimp_read_file", bench_support::measure::real_time,
+                     bench_support::ratio_of::peer_over_ours, bench_support::at_least(0.5));
     benchmark::Shutdown();
     return 0;
 }

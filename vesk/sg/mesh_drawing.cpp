@@ -50,9 +50,9 @@ model_3d::~model_3d()
 
 void model_3d::draw(const std::vector<vector3>* replacement)
 {
-    const std::vector<vector3>& points =
-        replacement != nullptr && replacement->size() == positions_.values().size() ? *replacement
-                                                                                     : positions_.values();
+    const std::vector<vector3>& points = replacement != nullptr && replacement->size() == positions_.values().size()
+                                             ? *replacement
+                                             : positions_.values();
     if (get_face_count() == 0) {
         glBegin(GL_POINTS);
         for (int32_t v = 0; v < get_vertex_count(); ++v) {

@@ -269,18 +269,30 @@ bool object::read_shared_tag(std::istream& in, const std::string& t)
     bool flag = false;
     int32_t number = 0;
     double dropped = 0.0;
-    if (t == "<blending_threshold>") SG_READ_VALUE(in, t, blending_threshold);
-    else if (t == "<blending_transition_time>") SG_READ_VALUE(in, t, blending_transition_time);
-    else if (t == "<blending_transition_threshold>") SG_READ_VALUE(in, t, blending_transition_threshold);
-    else if (t == "<ignore_blending>") SG_READ_VALUE(in, t, ignore_blending);
-    else if (t == "<normal_based_blending>") SG_READ_VALUE(in, t, normal_based_blending);
-    else if (t == "<normal_culling>") SG_READ_VALUE(in, t, normal_culling);
-    else if (t == "<normal_invert>") SG_READ_VALUE(in, t, normal_invert);
-    else if (t == "<center_pivot>") SG_READ_VALUE(in, t, center_pivot);
-    else if (t == "<splitting>") SG_READ_VALUE(in, t, splitting);
-    else if (t == "<comp_blend_mode>") SG_READ_VALUE(in, t, comp_blend_mode);
-    else if (t == "<convergence>") SG_READ_VALUE(in, t, convergence);
-    else if (t == "<display_mode>") SG_READ_VALUE(in, t, display_mode);
+    if (t == "<blending_threshold>")
+        SG_READ_VALUE(in, t, blending_threshold);
+    else if (t == "<blending_transition_time>")
+        SG_READ_VALUE(in, t, blending_transition_time);
+    else if (t == "<blending_transition_threshold>")
+        SG_READ_VALUE(in, t, blending_transition_threshold);
+    else if (t == "<ignore_blending>")
+        SG_READ_VALUE(in, t, ignore_blending);
+    else if (t == "<normal_based_blending>")
+        SG_READ_VALUE(in, t, normal_based_blending);
+    else if (t == "<normal_culling>")
+        SG_READ_VALUE(in, t, normal_culling);
+    else if (t == "<normal_invert>")
+        SG_READ_VALUE(in, t, normal_invert);
+    else if (t == "<center_pivot>")
+        SG_READ_VALUE(in, t, center_pivot);
+    else if (t == "<splitting>")
+        SG_READ_VALUE(in, t, splitting);
+    else if (t == "<comp_blend_mode>")
+        SG_READ_VALUE(in, t, comp_blend_mode);
+    else if (t == "<convergence>")
+        SG_READ_VALUE(in, t, convergence);
+    else if (t == "<display_mode>")
+        SG_READ_VALUE(in, t, display_mode);
     else if (t == "<calibration_texture_name>") {
         SG_READ_TEXT(in, t, calibration_texture_name);
         if (calibration_texture_name.empty())
@@ -325,13 +337,20 @@ void object::read_object_2(std::istream& in)
         if (t == "<obj_prim>") {
             primitive::load(in);
             SG_EXPECT_CLOSE(in, "</obj_prim>");
-        } else if (t == "<blend_mode>") SG_READ_VALUE(in, t, blend_mode);
-        else if (t == "<swap_zy>") SG_READ_VALUE(in, t, swap_zy);
-        else if (t == "<tex_repeat>") SG_READ_VALUE(in, t, tex_repeat);
-        else if (t == "<shadow_check>") SG_READ_VALUE(in, t, shadow_check);
-        else if (t == "<preview_transformation>") SG_READ_VALUE(in, t, preview_transformation);
-        else if (t == "<display_bbox>") SG_READ_VALUE(in, t, display_bbox);
-        else return read_shared_tag(in, t);
+        } else if (t == "<blend_mode>")
+            SG_READ_VALUE(in, t, blend_mode);
+        else if (t == "<swap_zy>")
+            SG_READ_VALUE(in, t, swap_zy);
+        else if (t == "<tex_repeat>")
+            SG_READ_VALUE(in, t, tex_repeat);
+        else if (t == "<shadow_check>")
+            SG_READ_VALUE(in, t, shadow_check);
+        else if (t == "<preview_transformation>")
+            SG_READ_VALUE(in, t, preview_transformation);
+        else if (t == "<display_bbox>")
+            SG_READ_VALUE(in, t, display_bbox);
+        else
+            return read_shared_tag(in, t);
         return true;
     });
     SG_CHECK_CLOSE(last, "</object_2>");

@@ -279,6 +279,14 @@ TEST(projector, every_field_survives_write_read_write)
     EXPECT_EQ(back.pda, original.pda);
     EXPECT_FALSE(back.ipt); // version 3: taken as it is
 
+    // A fresh projector's device model ("Empty") has no .bmi record here: its name survives all the same.
+    const projector fresh("Projector");
+    std::istringstream fresh_in(saved(fresh));
+    projector fresh_back("x");
+    fresh_back.load(fresh_in);
+    EXPECT_EQ(fresh_back.device_model.model_name, "Empty");
+    EXPECT_EQ(saved(fresh_back), saved(fresh));
+
     virtual_camera camera("Virtual Camera");
     camera.projector_power = 3.0;
     camera.get_own_view().view_fovy = 70.0;
