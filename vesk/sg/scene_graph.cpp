@@ -443,8 +443,8 @@ void project_to_screen(double x, double y, double z, const double* model_view, c
     const double in[4] = {x, y, z, 1.0};
     double eye[4];
     for (int r = 0; r < 4; ++r)
-        eye[r] = model_view[r] * in[0] + model_view[4 + r] * in[1] + model_view[8 + r] * in[2] +
-                 model_view[12 + r] * in[3];
+        eye[r] =
+            model_view[r] * in[0] + model_view[4 + r] * in[1] + model_view[8 + r] * in[2] + model_view[12 + r] * in[3];
     double clip[4];
     for (int r = 0; r < 4; ++r)
         clip[r] = projection[r] * eye[0] + projection[4 + r] * eye[1] + projection[8 + r] * eye[2] +

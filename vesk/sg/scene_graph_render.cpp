@@ -52,8 +52,8 @@ void draw_model_points(const primitive& prim, bool world)
 } // namespace
 
 void scene_graph::render(int32_t id, bool draw_points, bool wireframe, int /*unused*/, bool option_a, bool option_b,
-                         bool texture_from_bbox, bool visible_only, double red, double green, double blue,
-                         double alpha, double line_width)
+                         bool texture_from_bbox, bool visible_only, double red, double green, double blue, double alpha,
+                         double line_width)
 {
     const auto& list = get_primitive_list();
     glColor3d(1.0, 1.0, 1.0);

@@ -118,9 +118,9 @@ TEST(scene_graph_interop, nearest_equivalent_angle_inside_the_range)
         double angle, reference, lower, upper, expected;
     };
     const angle_case cases[] = {
-        {10, 350, -180, 540, 370},  {10, 190, 0, 360, 10},   {10, 100, 20, 30, 10},
-        {-350, 0, -180, 180, 10},   {700, 0, -360, 360, -20}, {180, 0, -180, 180, 180}, // tie: upward first
-        {5, 0, 0, 0, 5},            {0, 0, 0, 0, 0},
+        {10, 350, -180, 540, 370}, {10, 190, 0, 360, 10},    {10, 100, 20, 30, 10},
+        {-350, 0, -180, 180, 10},  {700, 0, -360, 360, -20}, {180, 0, -180, 180, 180}, // tie: upward first
+        {5, 0, 0, 0, 5},           {0, 0, 0, 0, 0},
     };
     for (const auto& c : cases)
         EXPECT_DOUBLE_EQ(choose_nearest_equivalent_angle(c.angle, c.reference, c.lower, c.upper), c.expected)

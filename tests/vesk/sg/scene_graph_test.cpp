@@ -142,19 +142,15 @@ TEST(scene_graph, ids_read_from_a_file_are_checked_duplicates_renumbered_and_the
 TEST(scene_graph, queries_follow_the_is_of_table_and_tree_order)
 {
     scene_graph scene;
-    primitive* group = add(scene, null_primitive_type, "Group");                    // 1
-    primitive* beamer = add(scene, projector_type, "Beamer", group);                // 2
-    primitive* camera = add(scene, camera_type, "Cam", group);                      // 3
-    primitive* light = add(scene, moving_light_type, "Spot");                       // 4
-    primitive* eye = add(scene, virtual_camera_type, "Eye");                        // 5
-    primitive* wall = add(scene, led_processor_type, "Wall");                       // 6
-    primitive* sparks = add(scene, particle_system_type, "Sparks");                 // 7
-    primitive* tracker = add(scene, corvax_primitive_type, "Tracker");              // 8
-    primitive* nested = add(scene, null_primitive_type, "Nested", beamer);          // 9, below the projector
-    (void)camera;
-    (void)light;
-    (void)wall;
-    (void)tracker;
+    primitive* group = add(scene, null_primitive_type, "Group");           // 1
+    primitive* beamer = add(scene, projector_type, "Beamer", group);       // 2
+    add(scene, camera_type, "Cam", group);                                 // 3
+    add(scene, moving_light_type, "Spot");                                 // 4
+    add(scene, virtual_camera_type, "Eye");                                // 5
+    add(scene, led_processor_type, "Wall");                                // 6
+    primitive* sparks = add(scene, particle_system_type, "Sparks");        // 7
+    primitive* tracker = add(scene, corvax_primitive_type, "Tracker");     // 8
+    primitive* nested = add(scene, null_primitive_type, "Nested", beamer); // 9, below the projector
 
     EXPECT_EQ(ids_of(scene.get_primitive_list()), (std::vector<int32_t>{1, 2, 9, 3, 4, 5, 6, 7, 8}));
     EXPECT_EQ(ids_of(scene.collect_primitives()), ids_of(scene.get_primitive_list()));
@@ -163,9 +159,15 @@ TEST(scene_graph, queries_follow_the_is_of_table_and_tree_order)
         std::vector<int32_t> ids;
     };
     const type_case by_type[] = {
-        {virtual_camera_type, {2, 3, 4, 5}}, {projector_type, {2}},      {camera_type, {3}},
-        {moving_light_type, {4}},            {default_object_type, {7}}, {particle_system_type, {7}},
-        {null_primitive_type, {1, 9}},       {led_processor_type, {6}},  {corvax_primitive_type, {8}},
+        {virtual_camera_type, {2, 3, 4, 5}},
+        {projector_type, {2}},
+        {camera_type, {3}},
+        {moving_light_type, {4}},
+        {default_object_type, {7}},
+        {particle_system_type, {7}},
+        {null_primitive_type, {1, 9}},
+        {led_processor_type, {6}},
+        {corvax_primitive_type, {8}},
     };
     for (const auto& c : by_type) {
         EXPECT_EQ(ids_of(scene.get_primitives_of_type(c.type)), c.ids) << c.type;
@@ -225,8 +227,8 @@ TEST(scene_graph, selection_and_base_names)
     EXPECT_EQ(ids_of(scene.get_calibration_selection()), (std::vector<int32_t>{2}));
 
     const std::pair<const char*, bool> names[] = {
-        {"stage.obj", true}, {"stage.obj|part 2", true}, {"stage.objx|part", false}, {"stage.ob", false},
-        {"stage", false},    {"|stage.obj", false},
+        {"stage.obj", true}, {"stage.obj|part 2", true}, {"stage.objx|part", false},
+        {"stage.ob", false}, {"stage", false},           {"|stage.obj", false},
     };
     for (const auto& [model_name, found] : names) {
         scene_graph named;
@@ -255,11 +257,11 @@ TEST(scene_graph, moving_lights_by_channel_and_light)
 TEST(scene_graph, displays_showing_a_primitive_by_visibility_and_led_links)
 {
     scene_graph scene;
-    primitive* surface = add(scene, null_primitive_type, "surface");   // 1
-    primitive* lit = add(scene, projector_type, "lit");               // 2
-    primitive* blocked = add(scene, projector_type, "blocked");       // 3
-    primitive* other = add(scene, projector_type, "other");           // 4
-    primitive* wall = add(scene, led_processor_type, "wall");          // 5
+    primitive* surface = add(scene, null_primitive_type, "surface"); // 1
+    primitive* lit = add(scene, projector_type, "lit");              // 2
+    primitive* blocked = add(scene, projector_type, "blocked");      // 3
+    primitive* other = add(scene, projector_type, "other");          // 4
+    primitive* wall = add(scene, led_processor_type, "wall");        // 5
     auto* lit_key = get_current_projector_key(*lit);
     ASSERT_NE(lit_key, nullptr);
     lit_key->add_visibility_id(surface->id);
@@ -357,8 +359,22 @@ TEST(scene_graph, window_projection_and_its_inverse)
     // -5 along z, both column-major; the expected window point is worked out by hand.
     const double f = 1.0; // cot(45 degrees)
     const double near_plane = 1.0, far_plane = 11.0;
-    const double projection[16] = {f / 2.0, 0, 0, 0, 0, f, 0, 0, 0, 0, (far_plane + near_plane) / (near_plane - far_plane),
-                                   -1, 0, 0, 2 * far_plane * near_plane / (near_plane - far_plane), 0};
+    const double projection[16] = {f / 2.0,
+                                   0,
+                                   0,
+                                   0,
+                                   0,
+                                   f,
+                                   0,
+                                   0,
+                                   0,
+                                   0,
+                                   (far_plane + near_plane) / (near_plane - far_plane),
+                                   -1,
+                                   0,
+                                   0,
+                                   2 * far_plane * near_plane / (near_plane - far_plane),
+                                   0};
     const double model_view[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, -5, 1};
     const int viewport[4] = {10, 20, 200, 100};
     double x = 0, y = 0, depth = 0;
@@ -367,7 +383,8 @@ TEST(scene_graph, window_projection_and_its_inverse)
     EXPECT_DOUBLE_EQ(x, (0.2 + 1.0) * 100.0 + 10.0);
     EXPECT_DOUBLE_EQ(y, (0.2 + 1.0) * 50.0 + 20.0);
     const double z_ndc = ((far_plane + near_plane) / (near_plane - far_plane) * -5.0 +
-                          2 * far_plane * near_plane / (near_plane - far_plane)) / 5.0;
+                          2 * far_plane * near_plane / (near_plane - far_plane)) /
+                         5.0;
     EXPECT_DOUBLE_EQ(depth, (z_ndc + 1.0) / 2.0);
 
     double back_x = 0, back_y = 0, back_z = 0;
