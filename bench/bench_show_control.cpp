@@ -3,9 +3,9 @@
 // loop (paced at 60 frames a second, as the server runs) to run the frame's show-control step, goes through
 // the reader and the model's one handler (the show's controllers are not built: their slot is a no-op), and
 // the reply comes back on the same connection. Two ways: before the wake-up, the loop sleeps until the frame
-// is due and the line waits for the next frame; with it, the cluster communication's arrival listener wakes
-// the loop's wait (the window manager's, here without a window system) and the loop runs the frame's message
-// steps at once.
+// is due and the line waits for the next frame; with it, the line's bytes end the loop's wait (the window
+// manager's, here without a window system, watching the show-control clients) and the loop reads the line
+// and runs the frame's message steps at once.
 #include "products/sorvel/app/main_loop.h"
 #include "products/sorvel/app/sorvel_model.h"
 
@@ -147,7 +147,17 @@ struct show_server {
                     return !stop.load();
                 };
             }
+            // As the application does: the loop reads show-control lines itself when they end its wait.
+            const int handle = model->get_network_communication().get_show_control_wait_handle();
+            if (woken) {
+                vesk::gl::gl_window_manager::add_wait_handle(handle, sorvel::note_main_loop_wake);
+                model->get_network_communication().set_show_control_read_by_owner(true);
+            }
             sorvel::run_main_loop(client, nullptr);
+            if (woken) {
+                model->get_network_communication().set_show_control_read_by_owner(false);
+                vesk::gl::gl_window_manager::remove_wait_handle(handle);
+            }
         });
     }
     ~show_server()

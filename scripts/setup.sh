@@ -7,6 +7,8 @@ packages=(
   cmake ninja-build g++ clang libclang-rt-14-dev clang-format ccache mold pkg-config
   # engine libraries
   zlib1g-dev libpng-dev libjpeg-dev libtiff-dev libopenexr-dev libboost-dev libsodium-dev libcurl4-openssl-dev libavcodec-dev libavformat-dev libavutil-dev libswscale-dev libeigen3-dev libmuparser-dev
+  # FBX and 3DS model import
+  libassimp-dev
   # OpenGL on Mesa, windows through GLFW on X11, fonts
   libglfw3-dev libglew-dev libglu1-mesa-dev libgl1-mesa-dri mesa-utils libfreetype-dev fonts-dejavu-core
   fonts-liberation
@@ -19,6 +21,8 @@ packages=(
   python3-scipy python3-numpy librsvg2-bin xdotool x11-utils unzip tzdata
   # the reference GLSL compiler every shader text of the engine also passes
   glslang-tools
+  # the model importer's independent check (assimp info)
+  assimp-utils
   # show control's controllers and the wire: socat and nc speak to the server, tshark reads its replies
   socat netcat-openbsd tshark
 )

@@ -176,6 +176,8 @@ public:
     // --- Field accessors ----------------------------------------------------------------------------------
     double get_c_err() const { return c_err; }
     double get_p_err() const { return p_err; }
+    // The pose error; a key's fixture preset stores it with the pose and a pose reset clears it.
+    void set_p_err(double value) { p_err = value; }
     bool get_is_3d() const { return is_3D; }
     int get_calibration_mode() const { return calibration_mode; }
     void set_calibration_mode(int mode) { calibration_mode = mode; }

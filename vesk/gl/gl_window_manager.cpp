@@ -188,6 +188,16 @@ void gl_window_manager::wake_waiting()
     native::wake_waiting();
 }
 
+void gl_window_manager::add_wait_handle(int handle, std::function<void()> ready)
+{
+    native::add_wait_handle(handle, std::move(ready));
+}
+
+void gl_window_manager::remove_wait_handle(int handle)
+{
+    native::remove_wait_handle(handle);
+}
+
 void gl_window_manager::post_quit_message(int exit_code)
 {
     auto* windows = instance();

@@ -80,6 +80,11 @@ public:
     bool wait_messages(int timeout_ms);
     // Ends the main thread's current or next wait in wait_messages at once; any thread may call it.
     static void wake_waiting();
+    // A descriptor that also ends the wait when it becomes readable (a socket whose bytes the main thread
+    // reads itself); ready runs on the waiting thread after that wait and must not block. Main thread; remove
+    // the handle before it is closed.
+    static void add_wait_handle(int handle, std::function<void()> ready);
+    static void remove_wait_handle(int handle);
     // Asks the message loop to end with this exit code.
     static void post_quit_message(int exit_code);
     bool quit_posted() const { return quit_posted_.load(); }

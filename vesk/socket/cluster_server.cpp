@@ -125,8 +125,9 @@ void cluster_server::send_to_all(const std::string& payload)
 {
     auto text = std::make_shared<const std::string>(payload + delimiter_);
     std::lock_guard<std::mutex> lock(client_mutex_);
+    // Sent at once on the caller's thread where the connection takes it: no hand-off to the peer's thread.
     for (const auto& client : clients_)
-        client->send(text);
+        client->send_now(text);
 }
 
 std::vector<std::string> cluster_server::get_client_addresses()

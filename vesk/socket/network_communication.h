@@ -179,6 +179,11 @@ public:
     // The owner takes them when it likes; a datagram wakes once until the owner has read its socket again.
     // Empty: nobody is woken (the default). The listener must not block nor call back into this object.
     void set_arrival_listener(std::function<void()> listener);
+    // Readable while a show-control client sent bytes that the owner has not taken (-1: none). An owner that
+    // waits on it reads the line itself in get_show_control_messages: no hand-off between threads.
+    int get_show_control_wait_handle() const;
+    // On while the owner waits on that handle: the show-control clients are then read by the owner only.
+    void set_show_control_read_by_owner(bool on);
 
     // --- the cluster settings file ---
     // Reads the settings file and applies it; when missing, writes the current values as a new file.

@@ -204,6 +204,7 @@ std::string network_communication::get_udp_message(std::string& sender_out)
 
 std::vector<std::string> network_communication::get_show_control_messages()
 {
+    show_control_server_->serve_for_owner();
     std::vector<std::string> messages = show_control_server_->take_messages();
     try {
         annotated_lock lock(udp_mutex_);
@@ -218,13 +219,25 @@ std::vector<std::string> network_communication::get_show_control_messages()
     return messages;
 }
 
+int network_communication::get_show_control_wait_handle() const
+{
+    return show_control_server_ ? show_control_server_->owner_wait_handle() : -1;
+}
+
+void network_communication::set_show_control_read_by_owner(bool on)
+{
+    show_control_server_->set_read_by_owner(on);
+}
+
 void network_communication::send_show_control_reply(const std::string& text)
 {
-    {
-        annotated_lock lock(udp_mutex_);
-        show_control_socket_->send_string(text, show_control_port_.load(), get_cluster_address());
-    }
+    // The TCP clients first: they wait for the answer; the datagram copy goes to the cluster's show-control
+    // port, which no datagram can reach when it is 0 (a port chosen by the system).
     show_control_server_->send_to_all(text);
+    if (const int port = show_control_port_.load(); port > 0) {
+        annotated_lock lock(udp_mutex_);
+        show_control_socket_->send_string(text, port, get_cluster_address());
+    }
 }
 
 void network_communication::set_show_control_port(int port)

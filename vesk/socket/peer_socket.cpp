@@ -105,7 +105,9 @@ bool peer_socket::send_now(shared_text text)
 {
     if (!text)
         return true;
-    if (!served_by_owner_) {
+    std::unique_lock<std::mutex> turn(turn_mutex_, std::try_to_lock);
+    if (!turn.owns_lock()) {
+        // A turn is on: it sends the text, or the wake of send brings the next one.
         send(std::move(text));
         return false;
     }
@@ -128,8 +130,11 @@ bool peer_socket::send_now(shared_text text)
         send_queued(timing::get_milliseconds64(), result);
     if (!result.wants_write && !texts_queued_.load() && !is_broken())
         return true;
-    if (owner_wake_)
-        owner_wake_->signal(); // the rest, the retry or the broken connection: the owner's loop sees to it
+    // The rest, the retry or the broken connection: the thread that serves the peer sees to it.
+    if (wake_)
+        wake_->signal();
+    else if (owner_wake_)
+        owner_wake_->signal();
     return false;
 }
 
@@ -264,6 +269,7 @@ peer_socket::turn_result peer_socket::service(size_t allowance)
     turn_result result;
     if (is_broken() || stopping_.load())
         return result;
+    std::lock_guard<std::mutex> turn(turn_mutex_);
     const uint64_t now_ms = timing::get_milliseconds64();
     send_queued(now_ms, result);
     receive(allowance, now_ms, result);

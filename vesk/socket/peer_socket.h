@@ -83,10 +83,11 @@ public:
 
     // Queues a text (already ending with the delimiter) for sending.
     void send(shared_text text);
-    // Queues a text and, for a peer its owner serves, sends what the connection takes now on the calling
-    // thread, so that a reply does not wait for the owner's loop to turn. The caller must hold what
+    // Queues a text and, when nothing waits before it and no turn is sending or reading right now, sends
+    // what the connection takes at once on the calling thread, so that the text waits for no other thread
+    // (the owner's loop, or this peer's own). For a peer its owner serves, the caller must hold what
     // serialises the owner's turns (the TCP server's client lock). True: everything queued went out; false:
-    // something waits and the owner is woken to send it.
+    // something waits and the thread that serves the peer is woken to send it.
     bool send_now(shared_text text);
     void set_delimiter(const std::string& delimiter);
     std::string get_delimiter() const;
@@ -168,6 +169,9 @@ private:
     std::atomic<bool> stopping_{false};
     std::atomic<bool> texts_queued_{false}; // the send queue is not empty (set and cleared under the send lock)
     const bool served_by_owner_;
+    // Held by each turn that sends and reads, and by send_now while it sends: the text being sent and its
+    // offset belong to the holder.
+    std::mutex turn_mutex_;
     // The timer thread waits on it and on the socket; signalled by send, by a take that frees room and by
     // the destructor. Not made when the owner serves the peer.
     const std::unique_ptr<platform::wake_event> wake_;

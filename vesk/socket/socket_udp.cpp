@@ -202,7 +202,11 @@ int socket_udp::receive(std::string& data, int port, const std::string& address,
 
     std::lock_guard<std::recursive_mutex> lock(mutex_);
     bind(port, local_address);
-    if (handle_ == platform::invalid_handle || !socket_udp_detail::apply_non_blocking(handle_, udp_mode_ == 1))
+    // A non-blocking receive asks for it per call: no system call to look at the socket's mode first. A
+    // blocking one makes sure the socket blocks.
+    const bool non_blocking = udp_mode_ == 1;
+    if (handle_ == platform::invalid_handle ||
+        (!non_blocking && !socket_udp_detail::apply_non_blocking(handle_, false)))
         return 0;
 
     if (size <= 0)
@@ -222,8 +226,8 @@ int socket_udp::receive(std::string& data, int port, const std::string& address,
     ssize_t received = -1;
     do {
         length = sizeof(sender_);
-        received = ::recvfrom(handle_, datagram_buffer_.get(), static_cast<size_t>(size), 0,
-                              reinterpret_cast<sockaddr*>(&sender_), &length);
+        received = ::recvfrom(handle_, datagram_buffer_.get(), static_cast<size_t>(size),
+                              non_blocking ? MSG_DONTWAIT : 0, reinterpret_cast<sockaddr*>(&sender_), &length);
     } while (received < 0 && errno == EINTR);
     if (received >= 0) {
         data.assign(datagram_buffer_.get(), static_cast<size_t>(received));

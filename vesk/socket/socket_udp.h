@@ -16,7 +16,8 @@ namespace vesk::socket {
 // receive_from holds the socket mutex, so a blocking receive holds back other calls on the same socket.
 class socket_udp : public socket {
 public:
-    // mode: 1 = non-blocking receives, any other value = blocking; applied at every receive.
+    // mode: 1 = non-blocking receives, any other value = blocking; applied at every receive (a non-blocking
+    // receive asks for it per call, so the socket's own mode then does not matter).
     explicit socket_udp(int mode);
     ~socket_udp() override;
 

@@ -554,7 +554,9 @@ void tcp_server::watch_client(uint64_t key, client_entry& entry, bool reading, b
 {
     if (watched_ == nullptr || (entry.reading == reading && entry.writing == writing))
         return;
-    watched_->watch(entry.peer->get_handle(), key, reading, writing);
+    watched_->watch(entry.peer->get_handle(), key, reading && !read_by_owner_, writing);
+    if (reading != entry.reading)
+        owner_watched_.watch(entry.peer->get_handle(), key, reading, false, true);
     entry.reading = reading;
     entry.writing = writing;
 }
@@ -602,6 +604,7 @@ tcp_server::client_map::iterator tcp_server::remove_client(client_map::iterator 
         return clients_.erase(it);
     if (watched_ != nullptr)
         watched_->forget(it->second.peer->get_handle());
+    owner_watched_.forget(it->second.peer->get_handle());
     unfinished_total_ -= std::min(unfinished_total_, it->second.unfinished);
     more_keys_.erase(it->first);
     writing_keys_.erase(it->first);
@@ -684,7 +687,55 @@ void tcp_server::gather_from(peer_socket& client)
         call_arrival_callback();
 }
 
-void tcp_server::gather_messages()
+void tcp_server::set_read_by_owner(bool on)
+{
+    std::lock_guard<std::recursive_mutex> lock(client_mutex_);
+    if (read_by_owner_ == on)
+        return;
+    read_by_owner_ = on;
+    if (watched_ == nullptr)
+        return;
+    for (auto& [key, entry] : clients_)
+        if (entry.reading)
+            watched_->watch(entry.peer->get_handle(), key, !on, entry.writing);
+    // Off: what the owner left unread is read by the thread now.
+    if (!on) {
+        for (auto& [key, entry] : clients_)
+            mark_due(key, entry);
+        wake_->signal();
+    }
+}
+
+void tcp_server::serve_for_owner()
+{
+    std::lock_guard<std::recursive_mutex> lock(client_mutex_);
+    // Taken even while stopped: a reported client is not reported again until it is watched afresh, so the
+    // owner's wait cannot turn on bytes nobody reads.
+    owner_watched_.wait(owner_events_, 0);
+    if (owner_events_.empty() || watched_ == nullptr)
+        return;
+    const uint64_t now_ms = timing::get_milliseconds64();
+    for (const platform::readiness_set::event& event : owner_events_)
+        if (const auto found = clients_.find(event.key); found != clients_.end())
+            mark_due(found->first, found->second);
+    serve_clients(false, now_ms);
+    bool ended = false;
+    for (const platform::readiness_set::event& event : owner_events_) {
+        const auto found = clients_.find(event.key);
+        if (found == clients_.end())
+            continue;
+        const peer_socket& peer = *found->second.peer;
+        ended = ended || peer.is_broken() || peer.has_peer_closed();
+        if (found->second.reading)
+            owner_watched_.watch(peer.get_handle(), found->first, true, false, true);
+    }
+    // A client that is gone is removed by the thread's own turn.
+    if (ended)
+        wake_->signal();
+    gather_messages(false);
+}
+
+void tcp_server::gather_messages(bool notify)
 {
     bool gathered = false;
     {
@@ -711,7 +762,7 @@ void tcp_server::gather_messages()
                 gather_keys_.push_back(key);
         }
     }
-    if (gathered)
+    if (gathered && notify)
         call_arrival_callback();
 }
 

@@ -103,6 +103,18 @@ public:
 
     // Hands over the gathered messages, oldest first.
     std::vector<std::string> take_messages();
+    // The owner's own turn, for an owner that waits on owner_wait_handle (the application's main loop): reads
+    // the clients whose bytes woke it and gathers their messages at once, so that a line waits for no hand-off
+    // from this server's thread before take_messages sees it. Any thread; nothing while the server is stopped.
+    void serve_for_owner();
+    // Readable while a client has bytes that no owner's turn has looked at (each client wakes one wait until
+    // the next serve_for_owner); invalid when the system could not make the set: the owner then takes only
+    // what this server's thread gathered, after its arrival callback.
+    platform::socket_handle owner_wait_handle() const { return owner_watched_.handle(); }
+    // On: clients' bytes wake only the owner's wait, and its turn reads them; this server's thread still
+    // accepts, sends, probes and reads what waited for room. Off (the default): the thread reads and gathers,
+    // then calls the arrival callback. An owner switches it on while it waits on owner_wait_handle.
+    void set_read_by_owner(bool on);
     std::vector<std::string> get_client_addresses();
     int get_client_count();
     // Queues the payload followed by the delimiter to every client (one shared text).
@@ -162,7 +174,9 @@ private:
     client_map::iterator remove_client(client_map::iterator it);
     // Logs one client's shutting down (rate-limited), takes what it cut and deletes it.
     void shut_down_client(peer_socket* client);
-    void gather_messages();
+    // notify: calls the arrival callback when something was gathered (not for the owner's own turn, which
+    // takes the messages itself right after).
+    void gather_messages(bool notify = true);
     // Takes what one client cut so far (before it is deleted, so nothing it received is lost).
     void gather_from(peer_socket& client);
     // True while the gathered list has no room (message lock).
@@ -187,6 +201,10 @@ private:
 
     // Server thread only (made by run).
     platform::readiness_set* watched_ = nullptr;
+    // The clients being read, each watched once until the owner's turn has served it (client lock).
+    platform::readiness_set owner_watched_;
+    std::vector<platform::readiness_set::event> owner_events_;
+    bool read_by_owner_ = false;
     bool listening_watched_ = false;
     bool listening_muted_ = false; // the listening socket reported a state that accepting does not clear
     uint64_t accept_paused_until_ms_ = 0;

@@ -10,6 +10,7 @@
 #include "vesk/font/font_manager.h"
 #include "vesk/gl/gl_context.h"
 #include "vesk/gl/gl_manager.h"
+#include "vesk/gl/gl_window_manager.h"
 #include "vesk/gl/ui/vglui/vglui_interface.h"
 #include "vesk/media/fx/transform_fx.h"
 #include "vesk/monitoring/monitoring_singleton.h"
@@ -166,12 +167,24 @@ void application::start()
     set_console_visible(false);
     // What arrives from the network wakes the loop, which runs the frame's message steps at once.
     model_->get_network_communication().set_arrival_listener(wake_main_loop);
+    // Show-control lines are read by the loop itself when they end its wait: a controller's line waits for
+    // no other thread before its reply.
+    show_control_wait_handle_ = model_->get_network_communication().get_show_control_wait_handle();
+    if (show_control_wait_handle_ >= 0) {
+        vesk::gl::gl_window_manager::add_wait_handle(show_control_wait_handle_, note_main_loop_wake);
+        model_->get_network_communication().set_show_control_read_by_owner(true);
+    }
     if (vesk::gl::gl_context* context = get_shared_gl_context(); context != nullptr)
         context->make_current();
 }
 
 void application::stop()
 {
+    if (show_control_wait_handle_ >= 0) {
+        model_->get_network_communication().set_show_control_read_by_owner(false);
+        vesk::gl::gl_window_manager::remove_wait_handle(show_control_wait_handle_);
+        show_control_wait_handle_ = -1;
+    }
     model_->get_network_communication().set_arrival_listener({});
     set_console_visible(true);
 }

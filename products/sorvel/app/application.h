@@ -96,6 +96,8 @@ private:
     // The node-graph services object: an empty slot until the node graphs are built.
     application_options options_;
     bool profiling_between_frames_ = false;
+    // The show-control handle the loop's wait watches between start and stop (-1: none).
+    int show_control_wait_handle_ = -1;
 };
 
 // The one application, from its creation in run_program until the shutdown deletes it.

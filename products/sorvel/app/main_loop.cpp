@@ -72,6 +72,11 @@ void wake_main_loop()
     vesk::gl::gl_window_manager::wake_waiting();
 }
 
+void note_main_loop_wake()
+{
+    loop_wake_pending.store(true);
+}
+
 bool take_main_loop_wake()
 {
     return loop_wake_pending.exchange(false);

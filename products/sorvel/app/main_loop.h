@@ -56,6 +56,8 @@ int run_main_loop(main_loop_client& client, vesk::timer* main_timer);
 
 // Ends the main loop's current or next wait and has it run its message steps; any thread.
 void wake_main_loop();
+// The same, seen by the waiting thread itself (a handle of its wait became readable): nothing to wake.
+void note_main_loop_wake();
 // Whether a wake came since the last call (the loop's own use; tests read it too).
 bool take_main_loop_wake();
 

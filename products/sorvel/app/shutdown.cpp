@@ -11,6 +11,7 @@
 #include "vesk/gl/tex_manager.h"
 #include "vesk/gl/ui/vglui/vglui_interface.h"
 #include "vesk/monitoring/monitoring_singleton.h"
+#include "vesk/sg/model_library.h"
 #include "vesk/show/color_correction_interface.h"
 #include "vesk/socket/network_adapter_manager.h"
 #include "vesk/socket/tcp_client_garbage_collector.h"
@@ -96,7 +97,7 @@ shutdown_list make_shutdown_list(std::function<void()> delete_application)
         {"monitoring_singleton", "", shutdown_destroy<vesk::monitoring::monitoring_singleton>()},
         {"font_manager", "", shutdown_destroy<vesk::font::font_manager>()},
         {"tex_manager", "", shutdown_destroy<vesk::gl::tex_manager>()},
-        {"model_library", "", {}},
+        {"model_library", "", shutdown_destroy<vesk::sg::model_library>()},
         {"ui_settings", "", {}},
         {"gl_buffer_deletions", "", {}},
         {"gl_window_classes", "", {}},

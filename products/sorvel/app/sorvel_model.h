@@ -65,6 +65,9 @@ class media_system;
 namespace show {
 class show_interface;
 }
+namespace sg {
+class scene_graph;
+}
 } // namespace vesk
 
 namespace sorvel {
@@ -531,6 +534,20 @@ private:
 
 public:
     // End of the show
+
+    // --- The scene (scene_wiring.cpp) -----------------------------------------------------------------------
+    // The scene graph the model owns (null only during construction and teardown).
+    vesk::sg::scene_graph* get_scene_graph();
+
+private:
+    // The scene graph, and the model library's "<assets>/models" folder.
+    void setup_scene();
+    // The linked outputs become the scene's output display ids.
+    void scene_take_linked_outputs();
+    std::unique_ptr<class scene_wiring> scene_wiring_;
+
+public:
+    // End of the scene
 
     // Project commands, project chooser, display settings and network actions (project_commands.cpp,
     // project_chooser.cpp, display_settings_actions.cpp, network_actions.cpp)

@@ -2,6 +2,7 @@
 // (complete_construction): naming the local server, choosing the cluster's adapter, the records of the
 // configured hosts, and the wiring into the components that exist.
 #include "products/sorvel/app/project_section_owners.h"
+#include "products/sorvel/app/scene_wiring.h"
 #include "products/sorvel/app/show_wiring.h"
 #include "products/sorvel/app/sorvel_model.h"
 
@@ -149,7 +150,8 @@ void sorvel_model::complete_construction()
     register_section_owners(*data_, get_show());
     if (get_show() != nullptr)
         remote_layer_source().set_sequences(&get_show()->data().sequences);
-    // 9. (The model library loads "<assets>/models" once it exists.)
+    // 9. The scene graph; the model library loads "<assets>/models".
+    setup_scene();
 
     // 10. The canvas shows the full view.
     set_canvas_view_mode(ui_options::canvas_full);

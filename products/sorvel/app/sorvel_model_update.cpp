@@ -185,7 +185,7 @@ void sorvel_model::update_linked_outputs()
         for (const sorvel_output& output : local.outputs)
             linked.insert(output.linked_output);
     linked_outputs_.assign(linked.begin(), linked.end());
-    // (The scene graph takes the controller flag and the linked outputs once it exists.)
+    scene_take_linked_outputs();
 }
 
 // 2.

@@ -4,7 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <poll.h>
+
 #include <algorithm>
+#include <atomic>
 #include <memory>
 
 namespace vesk::socket {
@@ -77,6 +80,38 @@ TEST(tcp_server, what_a_new_client_sent_before_it_was_accepted_is_cut_at_the_ser
     ASSERT_TRUE(raw_send_all(fd, "GO 1\nGO 2\n"));
     server->start_tcp_server();
     EXPECT_EQ(take_at_least(*server, 2), (std::vector<std::string>{"GO 1", "GO 2"}));
+    ::close(fd);
+}
+
+// An owner that waits on the server's handle reads its clients itself: the line is there for it without a
+// turn of the server's thread, the handle wakes once per serve, and switching back hands reading to the thread.
+TEST(tcp_server, an_owner_that_reads_its_clients_gets_each_line_from_its_own_turn)
+{
+    auto server = loopback_server();
+    std::atomic<int> arrivals{0};
+    server->set_arrival_callback([&] { ++arrivals; });
+    server->set_read_by_owner(true);
+    const int fd = raw_connect(server->get_listening_port());
+    ASSERT_GE(fd, 0);
+    ASSERT_TRUE(wait_until([&] { return server->get_client_count() == 1; }));
+    const auto readable = [&](int timeout_ms) {
+        pollfd watched{server->owner_wait_handle(), POLLIN, 0};
+        return ::poll(&watched, 1, timeout_ms) == 1;
+    };
+    for (const std::string line : {"A", "B"}) {
+        ASSERT_TRUE(raw_send_all(fd, line + token));
+        ASSERT_TRUE(readable(5000));
+        EXPECT_TRUE(server->take_messages().empty()) << "the server's thread read the owner's client";
+        server->serve_for_owner();
+        EXPECT_EQ(server->take_messages(), std::vector<std::string>{line});
+        EXPECT_FALSE(readable(0)) << "served bytes still wake the owner";
+    }
+    EXPECT_EQ(arrivals.load(), 0);
+
+    server->set_read_by_owner(false);
+    ASSERT_TRUE(raw_send_all(fd, "C" + token));
+    EXPECT_EQ(take_at_least(*server, 1), std::vector<std::string>{"C"});
+    EXPECT_GE(arrivals.load(), 1);
     ::close(fd);
 }
 

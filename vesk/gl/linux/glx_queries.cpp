@@ -24,6 +24,19 @@ Display* glx_display()
 
 } // namespace
 
+int window_system_connection()
+{
+    Display* display = glx_display();
+    return display != nullptr ? ConnectionNumber(display) : -1;
+}
+
+bool window_system_events_queued()
+{
+    Display* display = glx_display();
+    // Also sends what the connection still holds, so that the server answers while the caller waits.
+    return display != nullptr && XPending(display) > 0;
+}
+
 std::string window_system_extensions()
 {
     std::lock_guard<std::recursive_mutex> lock(native_mutex());

@@ -12,9 +12,13 @@
 #define GLFW_INCLUDE_NONE
 #include <GLFW/glfw3.h>
 
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
+
 #include <atomic>
+#include <cerrno>
 #include <chrono>
-#include <condition_variable>
 #include <cstdlib>
 #include <deque>
 #include <map>
@@ -608,34 +612,94 @@ std::vector<window_message> poll_messages()
 }
 
 namespace {
-// The wake of a waiting main thread: wake_waiting may come from any thread while wait_messages waits in the
-// window system (an empty event ends that wait) or, without one, on the condition variable.
-std::mutex& native_wake_mutex()
+// The main thread waits in one poll on the window system's connection, a wake descriptor that any thread
+// may signal, and the handles its owner added (sockets whose bytes it reads itself). An empty event of the
+// window system would also end the wait, but costs a round trip through the display server.
+int native_wake_handle()
+{
+    static const int handle = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+    return handle;
+}
+
+struct wait_handle {
+    int handle = -1;
+    std::function<void()> ready;
+};
+
+std::mutex& native_wait_handles_mutex()
 {
     static std::mutex mutex;
     return mutex;
 }
-std::condition_variable& native_wake_condition()
+std::vector<wait_handle>& native_wait_handles() // under native_wait_handles_mutex
 {
-    static std::condition_variable condition;
-    return condition;
+    static std::vector<wait_handle> handles;
+    return handles;
 }
-bool native_wake_requested = false;  // under native_wake_mutex
-bool native_waiting_in_glfw = false; // under native_wake_mutex
+
+// Waits for the wake descriptor, the connection (when not -1) and the added handles; runs the ready
+// functions of the handles that ended it.
+void poll_wait(int connection, int timeout_ms)
+{
+    std::vector<pollfd> watched;
+    std::vector<std::function<void()>> ready;
+    {
+        std::lock_guard<std::mutex> lock(native_wait_handles_mutex());
+        for (const wait_handle& entry : native_wait_handles()) {
+            watched.push_back({entry.handle, POLLIN, 0});
+            ready.push_back(entry.ready);
+        }
+    }
+    const size_t own = watched.size();
+    watched.push_back({native_wake_handle(), POLLIN, 0});
+    if (connection >= 0)
+        watched.push_back({connection, POLLIN, 0});
+    int count = 0;
+    do {
+        count = ::poll(watched.data(), watched.size(), timeout_ms);
+    } while (count < 0 && errno == EINTR);
+    if (count <= 0)
+        return;
+    if (watched[own].revents != 0) {
+        uint64_t signals = 0;
+        [[maybe_unused]] const ssize_t taken = ::read(native_wake_handle(), &signals, sizeof(signals));
+    }
+    for (size_t i = 0; i < own; ++i)
+        if (watched[i].revents != 0 && ready[i])
+            ready[i]();
+}
 } // namespace
+
+// Set while the main thread waits inside a window system that has no connection to poll (under the mutex).
+std::mutex& native_glfw_wait_mutex()
+{
+    static std::mutex mutex;
+    return mutex;
+}
+bool native_waiting_in_glfw = false;
 
 void wake_waiting()
 {
-    {
-        std::lock_guard<std::mutex> lock(native_wake_mutex());
-        native_wake_requested = true;
-        // Only while the main thread waits inside the window system, which is then initialised and stays so
-        // until that wait has ended (it ends the window system itself, never while waiting).
-        if (native_waiting_in_glfw)
-            glfwPostEmptyEvent();
-    }
-    // After the lock is let go: a waiter woken under it would at once block on it again.
-    native_wake_condition().notify_all();
+    const uint64_t one = 1;
+    [[maybe_unused]] const ssize_t written = ::write(native_wake_handle(), &one, sizeof(one));
+    std::lock_guard<std::mutex> lock(native_glfw_wait_mutex());
+    // The window system is initialised and stays so until that wait has ended.
+    if (native_waiting_in_glfw)
+        glfwPostEmptyEvent();
+}
+
+void add_wait_handle(int handle, std::function<void()> ready)
+{
+    if (handle < 0)
+        return;
+    std::lock_guard<std::mutex> lock(native_wait_handles_mutex());
+    native_wait_handles().push_back({handle, std::move(ready)});
+}
+
+void remove_wait_handle(int handle)
+{
+    std::lock_guard<std::mutex> lock(native_wait_handles_mutex());
+    std::erase_if(native_wait_handles(), [handle](const wait_handle& entry) { return entry.handle == handle; });
 }
 
 std::vector<window_message> wait_messages(int timeout_ms)
@@ -645,29 +709,24 @@ std::vector<window_message> wait_messages(int timeout_ms)
         if (!native_window_detail::queue().empty())
             return poll_messages();
     }
-    bool waited = false;
     if (timeout_ms > 0) {
         std::lock_guard<std::recursive_mutex> lock(native_mutex());
-        if (native_window_detail::state().running) {
-            bool wait = true;
+        const bool running = native_window_detail::state().running;
+        const int connection = running ? window_system_connection() : -1;
+        if (running && connection < 0) {
+            // A window system without a connection to poll: its own wait, ended by an empty event.
+            uint64_t signals = 0;
             {
-                std::lock_guard<std::mutex> wake_lock(native_wake_mutex());
-                wait = !std::exchange(native_wake_requested, false);
-                native_waiting_in_glfw = wait;
+                std::lock_guard<std::mutex> wait_lock(native_glfw_wait_mutex());
+                native_waiting_in_glfw = ::read(native_wake_handle(), &signals, sizeof(signals)) <= 0;
             }
-            if (wait)
+            if (native_waiting_in_glfw)
                 glfwWaitEventsTimeout(timeout_ms / 1000.0);
-            std::lock_guard<std::mutex> wake_lock(native_wake_mutex());
+            std::lock_guard<std::mutex> wait_lock(native_glfw_wait_mutex());
             native_waiting_in_glfw = false;
-            native_wake_requested = false;
-            waited = true;
+        } else if (connection < 0 || !window_system_events_queued()) {
+            poll_wait(connection, timeout_ms);
         }
-    }
-    if (!waited && timeout_ms > 0) {
-        std::unique_lock<std::mutex> lock(native_wake_mutex());
-        native_wake_condition().wait_for(lock, std::chrono::milliseconds(timeout_ms),
-                                         [] { return native_wake_requested; });
-        native_wake_requested = false;
     }
     return poll_messages();
 }

@@ -27,6 +27,7 @@
 #include "vesk/gl/linux/input_translation.h"
 
 #include <cstdint>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -137,8 +138,16 @@ std::vector<window_message> poll_messages();
 // The same, after waiting up to timeout_ms for the window system's next event when nothing is queued (a
 // plain sleep without a window system).
 std::vector<window_message> wait_messages(int timeout_ms);
-// Ends the current or next wait_messages wait at once (any thread): the window system gets an empty event.
+// Ends the current or next wait_messages wait at once (any thread).
 void wake_waiting();
+// Descriptors that also end a wait_messages wait when they become readable; ready runs on the waiting thread
+// after such a wait (it must not block). Main thread; a handle is added once, removed before it is closed.
+void add_wait_handle(int handle, std::function<void()> ready);
+void remove_wait_handle(int handle);
+// The window system's connection (-1 without one) and whether events wait in it already (the wait polls
+// the connection itself; native_mutex held).
+int window_system_connection();
+bool window_system_events_queued();
 void post_message(const window_message& message);
 
 // The window-system extension string ("GLX_ARB_multisample ..."); empty without a window system.

@@ -276,7 +276,7 @@ readiness_set::~readiness_set()
         ::close(handle_);
 }
 
-bool readiness_set::watch(socket_handle handle, uint64_t key, bool reading, bool writing)
+bool readiness_set::watch(socket_handle handle, uint64_t key, bool reading, bool writing, bool once)
 {
     if (handle_ == invalid_handle || handle == invalid_handle)
         return false;
@@ -285,7 +285,7 @@ bool readiness_set::watch(socket_handle handle, uint64_t key, bool reading, bool
         return true;
     }
     epoll_event wanted{};
-    wanted.events = (reading ? EPOLLIN : 0u) | (writing ? EPOLLOUT : 0u);
+    wanted.events = (reading ? EPOLLIN : 0u) | (writing ? EPOLLOUT : 0u) | (once ? EPOLLONESHOT : 0u);
     wanted.data.u64 = key;
     if (::epoll_ctl(handle_, EPOLL_CTL_MOD, handle, &wanted) == 0)
         return true;

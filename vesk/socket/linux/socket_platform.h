@@ -117,10 +117,13 @@ public:
     // False when the system could not make the set (no descriptors left).
     bool is_open() const { return handle_ != invalid_handle; }
     // Adds, changes or (neither reading nor writing) removes the handle; false when the system refused.
-    bool watch(socket_handle handle, uint64_t key, bool reading, bool writing);
+    // once: the handle is reported by one wait only, until it is watched again.
+    bool watch(socket_handle handle, uint64_t key, bool reading, bool writing, bool once = false);
     void forget(socket_handle handle);
     // Waits at most timeout_ms (0: looks only) for ready handles; out is replaced by what is ready.
     void wait(std::vector<event>& out, int timeout_ms);
+    // The set's own handle: readable while a watched handle is ready (another thread may wait on it).
+    socket_handle handle() const { return handle_; }
 
 private:
     socket_handle handle_ = invalid_handle;

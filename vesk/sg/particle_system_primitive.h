@@ -1,0 +1,27 @@
+#pragma once
+
+// particle_system_primitive: an object that shows a particle system (kind 8; counts as an object too). The
+// particle system itself arrives with the importers issue through the factory hook.
+//
+// XML: "<particle_system_primitive>\n<base>\n" the whole object element "</base>\n<ps_id>\n" id
+// "\n</ps_id>\n\n</particle_system_primitive>\n".
+
+#include "vesk/sg/object.h"
+
+namespace vesk::sg {
+
+class particle_system_primitive : public object {
+public:
+    explicit particle_system_primitive(const std::string& name) : object(name) {}
+    particle_system_primitive(const particle_system_primitive& other) = default;
+    ~particle_system_primitive() override = default;
+
+    int type() const override { return particle_system_type; }
+    bool is_type_of(int t) const override { return t == particle_system_type || t == default_object_type; }
+    std::istream& load(std::istream& in) override;
+    std::ostream& save(std::ostream& out, bool with_children) const override;
+
+    int32_t ps_id = -1;
+};
+
+} // namespace vesk::sg

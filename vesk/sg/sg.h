@@ -1,0 +1,55 @@
+#pragma once
+
+// The scene component: the scene graph and its primitives, animation keys and view controls, the model
+// library with its meshes and importers.
+//
+// One vocabulary (binding for every file of the scene and for the scene renderer)
+// - Names stored in files win: an animation key list has `current_id` and `auto_save_locked` (not
+//   "current_key_id", not "locked"); a projector key `cur_vc`, `cur_fd`, `fix_id`; the scene graph's counter
+//   is `next_primitive_id`.
+// - Otherwise the names of the primitive and renderer side: `preset_transition` (a running key transition),
+//   `sg_renderer::shadow_mode` (the renderer's update-all flag), `scene_graph::per_projector_content_ids`
+//   (the ids of the displays this server's outputs show), `scene_graph::mask_blending_pending` (the coverage
+//   step must run again).
+// - Type numbers and the is-of test: 0 object, 1 virtual camera, 2 volumetric model, 3 Corvax, 4 projector,
+//   5 camera, 6 LED processor, 7 null, 8 particle system, 9 automation, 10 moving light, 11 measurement,
+//   12 curve, 13 depth sensor, 14 depth-sensor mesher; 4, 5, 10 and 13 are also of 1; 8 and 14 also of 0.
+//   "Plan 3D" reads as "Plane".
+// - View matrices are computed in double by the view control and loaded with glLoadMatrixd; the captured
+//   copies are those doubles. Frames are row-major 3x4 [R | t]; matrices handed to GL are column-major.
+// - XML: every reader takes tags in any order, skips unknown tokens and reports a wrong closing tag with
+//   VESK_ASSERT (real file and line) and goes on; the writer's order is the contract; texts are escaped on
+//   writing and unescaped on reading; a non-finite number is written as 0; stream failures reach the caller.
+// - Locks: the model library's mutex before the loading mutex; nothing else in the scene locks except the
+//   stage automation's own mutex.
+//
+// Index (one header per class)
+//   scene_graph.h ................ scene_graph: the tree under the root, ids, queries, post_update, render;
+//                                  project_to_screen, unproject_from_screen
+//   primitive.h .................. primitive: the base of every node (type, is-of, id, parent, children)
+//   primitive_factory.h .......... primitives by kind code, display name or copy; the registration hook
+//   null_primitive.h ............. null_primitive (type 7): the root and group nodes
+//   animation_key.h .............. primitive/projector/LED-processor keys, animation_key_list, vertex_info
+//   view_control.h ............... view_control: pose, lens, projection, navigation, <view_control>
+//   fixture_preset.h ............. fixture_preset, visibility_item: <fix_data>
+//   sg_animation_key_interface.h . scene presets manager: presets, entries, blending lookup
+//   camera_interop_utils.h ....... camera data records, latency, equivalent angles, quaternions
+//   sg_ui.h, sg_renderer.h, object_manipulator.h, automation.h: the scene graph's by-value members
+//   model_library.h, mesh (model_3d) and the importers: the models of the scene
+//
+// The blending data (blending_parameters_data, blending_options, blending_interface) is vesk/blending.
+
+#include "vesk/sg/animation_key.h"
+#include "vesk/sg/automation.h"
+#include "vesk/sg/camera_interop_utils.h"
+#include "vesk/sg/fixture_preset.h"
+#include "vesk/sg/model_library.h"
+#include "vesk/sg/null_primitive.h"
+#include "vesk/sg/object_manipulator.h"
+#include "vesk/sg/primitive.h"
+#include "vesk/sg/primitive_factory.h"
+#include "vesk/sg/scene_graph.h"
+#include "vesk/sg/sg_animation_key_interface.h"
+#include "vesk/sg/sg_renderer.h"
+#include "vesk/sg/sg_ui.h"
+#include "vesk/sg/view_control.h"

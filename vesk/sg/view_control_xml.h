@@ -1,0 +1,42 @@
+#pragma once
+
+#include <ostream>
+#include <string>
+
+// Token helpers shared by the readers of the view control, the fixture preset and the display primitives.
+// Internal to vesk_sg; not listed in sg.h.
+namespace vesk::sg::view_xml {
+
+// The next whitespace-separated token; false when the stream has none (the stream is then failed).
+bool next_token(std::istream& in, std::string& token);
+
+// Reads one token; true when it is `open`. Otherwise the stream goes back where it was (its state cleared)
+// and the result is false.
+bool open_element(std::istream& in, const std::string& open);
+
+// Reads one token and reports, when it is not `close`, the failed check "token == ::std::string( "close" )"
+// with the caller's file and line. Returns whether it matched.
+bool expect_close(std::istream& in, const std::string& close, const char* file, int line);
+// The same report for a closing tag the caller already holds (or a stream that ended the loop).
+bool check_close(const std::string& token, const std::string& close, const char* file, int line);
+
+// The name rule of the tagged forms, after the "<name>" token: lines are read (starting with the rest of the
+// tag's own line) until one is not empty. That line being "</name>" gives "no name" and counts as the
+// closing tag; otherwise the line (blanks included, entities turned back) is the name and the next token
+// must be "</name>".
+std::string read_name(std::istream& in, const char* file, int line);
+
+// A text value escaped for a line of its own: "&", "<", ">" as entities, line breaks as "&#10;" and "&#13;"
+// so that a name never splits its line; read_name turns them back.
+std::string escape_line(const std::string& text);
+std::string unescape_line(const std::string& text);
+
+// The line form "<name>\n" value "\n</name>\n"; doubles as their shortest exact text, non-finite as 0.
+void write_line_double(std::ostream& out, const char* name, double value);
+template <class T>
+void write_line_value(std::ostream& out, const char* name, T value)
+{
+    out << '<' << name << ">\n" << value << "\n</" << name << ">\n";
+}
+
+} // namespace vesk::sg::view_xml
