@@ -17,6 +17,7 @@
 
 #include <GL/glew.h>
 
+#include <atomic>
 #include <cmath>
 
 namespace vesk::show {
@@ -37,9 +38,12 @@ bool cross_fade_optimized()
     return config_singleton::get_menu_setting(cross_fade_optimize_setting);
 }
 
+std::atomic<int64_t (*)()> cross_fade_clock{nullptr};
+
 int64_t clock_ms()
 {
-    return int64_t(timing::get_milliseconds64());
+    const auto clock = cross_fade_clock.load();
+    return clock != nullptr ? clock() : int64_t(timing::get_milliseconds64());
 }
 
 timing::time clock_time(time_engine& clock)
@@ -258,6 +262,11 @@ void layer::take_over(layer& source)
 }
 
 // --- Proxies ------------------------------------------------------------------------------------------------
+
+void set_cross_fade_clock(int64_t (*clock)())
+{
+    cross_fade_clock.store(clock);
+}
 
 double sub_sequence_proxy::cross_fade_progress()
 {

@@ -39,4 +39,8 @@ public:
     bool cross_fading = false;
 };
 
+// The millisecond clock cross fades run on (null: the system's monotonic clock). Tests stop it so that a
+// fade's share does not depend on how fast the machine draws.
+void set_cross_fade_clock(int64_t (*clock)());
+
 } // namespace vesk::show

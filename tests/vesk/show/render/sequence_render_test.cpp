@@ -63,6 +63,8 @@ protected:
     void SetUp() override
     {
         test::gl_test::SetUp();
+        // A stopped clock: a fade's share is what the test sets, however long a frame takes to draw.
+        set_cross_fade_clock([] { return int64_t(1000000); });
         sequences().restart_cross_fade = false;
         current().resolutions[-1] = {64, 32};
         current().resolutions[helper_screen] = {16, 16};
@@ -70,6 +72,12 @@ protected:
         helper->enabled = false;
         fill(helper->main_texture, 1, 1, {200, 100, 40, 255});
         master().linked_id = helper->id;
+    }
+
+    void TearDown() override
+    {
+        set_cross_fade_clock(nullptr);
+        test::gl_test::TearDown();
     }
 
     sequence_interface& sequences() { return data.sequences; }
@@ -196,9 +204,9 @@ TEST_F(sequence_render_test, half_way_through_a_cross_fade_the_screen_and_the_vo
     ASSERT_TRUE(snapshot_fading());
     age_cross_fade(0.5);
     render_at(221);
-    // The weight is the share of the fade gone by (a little over one half by the time the frame renders).
+    // The weight is the share of the fade gone by.
     const double incoming = master().layers.front()->player_volume;
-    EXPECT_NEAR(incoming, 0.5, 0.1);
+    EXPECT_DOUBLE_EQ(incoming, 0.5);
     const test::rgba8 mixed = pixel_of(master().main_texture, 0, 0);
     EXPECT_NEAR(mixed.r, 200 * incoming, 2);
     EXPECT_NEAR(mixed.g, 100 * incoming, 2);
