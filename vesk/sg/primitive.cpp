@@ -567,8 +567,10 @@ void primitive::rebuild_vertex_info()
         for (const vector3& position : model->get_positions())
             vertex_info_list_.push_back(vertex_info{position, {}});
     vertex_data_changed_ = true;
-    if (!v_tracking_)
+    if (!v_tracking_) {
+        compute_vertex_weights({sel_vertex_index_}, false);
         return;
+    }
     // Every vertex weighs every tracker point by distance, nearest first.
     for (vertex_info& v : vertex_info_list_) {
         v.weights.clear();

@@ -57,7 +57,10 @@ TEST(primitive_tree, refuses_additions_that_would_duplicate_a_node_or_make_a_cyc
         primitive* nodes[] = {&t.root, t.a.get(), t.b.get(), t.c.get(), t.d.get()};
         std::shared_ptr<primitive> shared[] = {nullptr, t.a, t.b, t.c, t.d};
         const std::vector<int32_t> before = ids(t.root.get_descendant_list());
-        EXPECT_FALSE(nodes[r.parent]->add_child(shared[r.child])) << r.what;
+        const bool added = nodes[r.parent]->add_child(shared[r.child]);
+        EXPECT_FALSE(added) << r.what;
+        if (added)
+            return; // the tree may now hold a cycle: walking it would not end
         EXPECT_EQ(ids(t.root.get_descendant_list()), before) << r.what;
         EXPECT_EQ(t.root.count_descendants(), 4) << r.what;
     }
