@@ -53,9 +53,11 @@ std::ostream& blending_parameters_data::write_xml(std::ostream& out) const
 }
 
 // The closing-tag checks keep the expression text their reports have always carried.
+// clang-format off
 #define BLENDING_CHECK_CLOSE(tag) \
     in >> token;                  \
     VESK_ASSERT(token == ::std::string( tag ))
+// clang-format on
 
 std::istream& blending_parameters_data::read_xml(std::istream& in)
 {

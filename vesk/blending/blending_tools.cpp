@@ -10,9 +10,11 @@ namespace vesk::blending {
 
 std::string get_blending_type_name(int number)
 {
-    static const char* const names[] = {"original",    "orvane",           "orvane v3",
-                                        "orvane v3.1", "orvane v3.2",      "orvane v3.3 (GPU)",
-                                        "orvane v3.4 (GPU)", "Real-Time Blending", "Static Blending"};
+    static const char* const names[] = {"original",          "orvane",
+                                        "orvane v3",         "orvane v3.1",
+                                        "orvane v3.2",       "orvane v3.3 (GPU)",
+                                        "orvane v3.4 (GPU)", "Real-Time Blending",
+                                        "Static Blending"};
     if (number < 0 || number >= static_cast<int>(std::size(names)))
         return {};
     return names[number];
@@ -39,9 +41,11 @@ std::ostream& blending_options::write_xml(std::ostream& out) const
     return out;
 }
 
+// clang-format off
 #define OPTIONS_CHECK_CLOSE(tag) \
     in >> token;                 \
     VESK_ASSERT(token == ::std::string( tag ))
+// clang-format on
 
 std::istream& blending_options::read_xml(std::istream& in)
 {

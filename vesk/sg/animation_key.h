@@ -99,9 +99,9 @@ public:
     std::istream& read_xml(std::istream& in);         // <pak>
 
     // --- View controls ---------------------------------------------------------------------------------
-    view_control* add_view_control();                     // default view, becomes current
+    view_control* add_view_control();                            // default view, becomes current
     view_control* append_view_control(const view_control& view); // a copy, becomes current
-    void remove_view_control(int index);                   // never leaves the key without a view
+    void remove_view_control(int index);                         // never leaves the key without a view
     void remove_view_controls_of(int prim_ref_id);
     view_control* get_view_control(int index);
     const view_control* get_view_control(int index) const;
@@ -113,7 +113,7 @@ public:
     bool move_view_control(int index, bool up);
 
     // --- Fixture presets -------------------------------------------------------------------------------
-    fixture_preset* add_fixture_preset(); // copy of the current one, smallest free id, becomes current
+    fixture_preset* add_fixture_preset();  // copy of the current one, smallest free id, becomes current
     void remove_fixture_preset(int index); // lowers cur_fd by one in every case
     fixture_preset* get_fixture_preset(int index);
     const fixture_preset* get_fixture_preset(int index) const;
@@ -199,9 +199,9 @@ public:
     led_quad* add_quad(const led_quad* source);
     led_quad* get_quad(int index);
     led_quad* get_current_quad();
-    void add_linked_id(int32_t id);       // unless already there
-    void remove_linked_id(int32_t id);    // every occurrence; cur_pr unchanged
-    void remove_linked_id_at(int index);  // when in range; cur_pr unchanged
+    void add_linked_id(int32_t id);        // unless already there
+    void remove_linked_id(int32_t id);     // every occurrence; cur_pr unchanged
+    void remove_linked_id_at(int index);   // when in range; cur_pr unchanged
     int32_t get_current_linked_id() const; // the entry at cur_pr, -1 when out of range
 
     int32_t next_q_id = 0;
@@ -249,13 +249,15 @@ public:
     bool auto_save_locked = false;
 };
 
+// The vertex records live here, with the other records of the key forms, and nowhere else (primitive.h reads
+// them from this header).
 // One weight of a vertex towards a tracker point (a record of the primitive's vertex information list).
 struct vertex_weight {
     int32_t psi = -1; // index into the primitive's points
     double w = 0.0;   // distance
     int32_t ti = -1;  // light-tracker id
 
-    std::istream& read_xml(std::istream& in);        // <wi>
+    std::istream& read_xml(std::istream& in);         // <wi>
     std::ostream& write_xml(std::ostream& out) const; // <wi>
     bool operator==(const vertex_weight&) const = default;
 };
@@ -265,7 +267,7 @@ struct vertex_info {
     vector3 pos{};
     std::vector<vertex_weight> weights;
 
-    std::istream& read_xml(std::istream& in);        // <vi>
+    std::istream& read_xml(std::istream& in);         // <vi>
     std::ostream& write_xml(std::ostream& out) const; // <vi>
     bool operator==(const vertex_info&) const = default;
 };

@@ -140,8 +140,7 @@ std::istream& led_processor_animation_key::read_xml(std::istream& in)
     VESK_ASSERT(token == "</lpak>", "closing tag </lpak> expected");
     if (has_current_linked_id) {
         const auto it = std::find(linked_ids.begin(), linked_ids.end(), current_linked_id);
-        cur_pr = current_linked_id >= 0 && it != linked_ids.end() ? static_cast<int32_t>(it - linked_ids.begin())
-                                                                    : -1;
+        cur_pr = current_linked_id >= 0 && it != linked_ids.end() ? static_cast<int32_t>(it - linked_ids.begin()) : -1;
     }
     // A quad added later never repeats an id that was read.
     for (const auto& quad : quads)

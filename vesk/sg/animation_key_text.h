@@ -26,7 +26,7 @@ void read_bool(std::istream& in, bool& value, const char* closing_tag);
 template <int N>
 void read_vector(std::istream& in, math::vector<N, double>& value, const char* closing_tag);
 
-void write_double(std::ostream& out, double value);     // shortest exact text, non-finite as 0
+void write_double(std::ostream& out, double value); // shortest exact text, non-finite as 0
 template <int N>
 void write_vector(std::ostream& out, const math::vector<N, double>& value); // blank-separated, non-finite as 0
 

@@ -38,6 +38,9 @@ private:
 };
 
 // The automation's network id, read under its mutex.
-inline int get_network_id(const automation& stage_automation) { return stage_automation.get_network_id(); }
+inline int get_network_id(const automation& stage_automation)
+{
+    return stage_automation.get_network_id();
+}
 
 } // namespace vesk::sg

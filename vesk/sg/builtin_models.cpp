@@ -122,17 +122,17 @@ void band(shape_builder& b, const std::vector<int32_t>& lower, const std::vector
 builtin_shape room_corner()
 {
     builtin_shape s;
-    s.positions = {-0.5f, -0.5f, -0.5f, 0.5f, -0.5f, -0.5f, -0.5f, 0.5f, -0.5f, 0.5f, 0.5f,
-                   -0.5f, -0.5f, -0.5f, 0.5f, 0.5f, -0.5f, 0.5f, -0.5f, 0.5f, 0.5f};
+    s.positions = {-0.5f, -0.5f, -0.5f, 0.5f, -0.5f, -0.5f, -0.5f, 0.5f,  -0.5f, 0.5f, 0.5f,
+                   -0.5f, -0.5f, -0.5f, 0.5f, 0.5f,  -0.5f, 0.5f,  -0.5f, 0.5f,  0.5f};
     for (int i = 0; i < 18; ++i) {
         const float n[3] = {i >= 12 ? 1.0f : 0.0f, i >= 6 && i < 12 ? 1.0f : 0.0f, i < 6 ? 1.0f : 0.0f};
         s.normals.insert(s.normals.end(), n, n + 3);
     }
-    s.texcoords = {0.666f, -0.001089f, 0.333f, 1.0f, 0.333f, -0.001089f, 0.666f, -0.001089f, 0.666f, 1.0f,
-                   0.333f, 1.0f,       0.666f, 1.0f, 1.0f,   0.0f,       1.0f,   1.0f,       0.666f, 1.0f,
-                   0.666f, 0.0f,       1.0f,   0.0f, 0.333f, 1.0f,       0.0f,   0.0f,       0.333f, -0.001089f,
-                   0.333f, 1.0f,       0.0f,   1.0f, 0.0f,   0.0f};
-    s.faces = {1, 2, 0, 0, 1, 2, 0, 1, 2, 1, 3, 2, 3,  4,  5,  3,  4,  5,  4, 1, 0, 6,  7,  8,  6,  7,  8,
+    s.texcoords = {0.666f, -0.001089f, 0.333f,     1.0f,   0.333f, -0.001089f, 0.666f, -0.001089f, 0.666f,
+                   1.0f,   0.333f,     1.0f,       0.666f, 1.0f,   1.0f,       0.0f,   1.0f,       1.0f,
+                   0.666f, 1.0f,       0.666f,     0.0f,   1.0f,   0.0f,       0.333f, 1.0f,       0.0f,
+                   0.0f,   0.333f,     -0.001089f, 0.333f, 1.0f,   0.0f,       1.0f,   0.0f,       0.0f};
+    s.faces = {1, 2, 0, 0, 1,  2,  0, 1,  2,  1, 3, 2, 3,  4,  5,  3,  4,  5,  4, 1, 0, 6,  7,  8,  6,  7,  8,
                4, 5, 1, 9, 10, 11, 9, 10, 11, 2, 4, 0, 12, 13, 14, 12, 13, 14, 2, 6, 4, 15, 16, 17, 15, 16, 17};
     return s;
 }
@@ -171,16 +171,14 @@ builtin_shape curved_screen()
 // A dome of radius 0.5 whose base circle lies 0.25 below the centre of its sphere: rings of `counts[r]`
 // vertices from the apex down to the base (last ring); consecutive rings are joined by walking both.
 // axis_y: the dome rises along +y (else +z). uv_scale: texture coordinates are a disc around (0.5, 0.5).
-builtin_shape dome(const std::vector<int>& counts, bool axis_y, double uv_scale, bool apex_first,
-                   const std::vector<double>& elevations)
+builtin_shape dome(const std::vector<int>& counts, bool axis_y, double uv_scale, const std::vector<double>& elevations)
 {
     shape_builder b;
     auto place = [&](double x, double across, double up) {
         return axis_y ? b.vertex(x, up, across) : b.vertex(x, across, up);
     };
     std::vector<std::vector<int32_t>> rings;
-    const int32_t apex = place(0.0, 0.0, 0.25);
-    (void)apex_first;
+    const int32_t apex = place(0.0, 0.0, 0.25); // vertex 0
     for (size_t r = 0; r < counts.size(); ++r) {
         const double elevation = elevations[r];
         std::vector<int32_t> ring;
@@ -198,9 +196,6 @@ builtin_shape dome(const std::vector<int>& counts, bool axis_y, double uv_scale,
         const double across = axis_y ? p[2] : p[1];
         return std::pair<double, double>{0.5 + uv_scale * p[0], 0.5 + uv_scale * across};
     };
-    // The ring nearest the apex is fanned from it. Wound counter-clockwise seen from outside.
-    const auto& top = rings.back();
-    (void)top;
     auto wind = [&](int32_t a, int32_t c, int32_t d) {
         // Keep every triangle facing outward whatever the axis: compare with the outward normal.
         const vector3 n = (b.position(c) - b.position(a)).cross(b.position(d) - b.position(a));
@@ -210,7 +205,7 @@ builtin_shape dome(const std::vector<int>& counts, bool axis_y, double uv_scale,
         else
             b.triangle(a, d, c, normal_of, uv_of);
     };
-    // rings are ordered from the base (index 0) up to the one below the apex (last).
+    // Rings run from the base (index 0) up to the one below the apex (last), which is fanned from the apex.
     const auto& highest = rings.back();
     for (size_t j = 0; j < highest.size(); ++j)
         wind(apex, highest[j], highest[(j + 1) % highest.size()]);
@@ -280,7 +275,7 @@ builtin_shape hemisphere(int shape_id)
     const size_t n = counts.size();
     for (size_t r = 0; r < n; ++r)
         elevations.push_back(shape_id == 10 ? r * 1.8 * pi / 180.0 : (pi / 2.0) * double(r) / double(n));
-    return dome(counts, axis_y, scale, true, elevations);
+    return dome(counts, axis_y, scale, elevations);
 }
 
 builtin_shape flat_grid()
@@ -344,19 +339,19 @@ builtin_shape cube_full()
     };
     struct side {
         vector3 normal;
-        int axis;          // the fixed axis
-        int at;            // 0 or 8
+        int axis;           // the fixed axis
+        int at;             // 0 or 8
         int s_axis, t_axis; // the side's right and up axes (s x t = normal)
         int s_sign, t_sign;
-        double u0, v0;     // lower corner of the side's cell in the texture cross
+        double u0, v0; // lower corner of the side's cell in the texture cross
     };
     const side sides[6] = {
-        {{{0, 0, 1}}, 2, 8, 0, 1, 1, 1, 0.0, 1.0 / 3.0},         // +z
-        {{{1, 0, 0}}, 0, 8, 2, 1, -1, 1, 0.25, 1.0 / 3.0},       // +x
-        {{{0, 0, -1}}, 2, 0, 0, 1, -1, 1, 0.5, 1.0 / 3.0},       // -z
-        {{{-1, 0, 0}}, 0, 0, 2, 1, 1, 1, 0.75, 1.0 / 3.0},       // -x
-        {{{0, -1, 0}}, 1, 0, 0, 2, 1, -1, 0.25, 0.0},            // -y
-        {{{0, 1, 0}}, 1, 8, 0, 2, 1, 1, 0.25, 2.0 / 3.0},        // +y
+        {{{0, 0, 1}}, 2, 8, 0, 1, 1, 1, 0.0, 1.0 / 3.0},   // +z
+        {{{1, 0, 0}}, 0, 8, 2, 1, -1, 1, 0.25, 1.0 / 3.0}, // +x
+        {{{0, 0, -1}}, 2, 0, 0, 1, -1, 1, 0.5, 1.0 / 3.0}, // -z
+        {{{-1, 0, 0}}, 0, 0, 2, 1, 1, 1, 0.75, 1.0 / 3.0}, // -x
+        {{{0, -1, 0}}, 1, 0, 0, 2, 1, -1, 0.25, 0.0},      // -y
+        {{{0, 1, 0}}, 1, 8, 0, 2, 1, 1, 0.25, 2.0 / 3.0},  // +y
     };
     for (const side& s : sides) {
         auto point = [&](int a, int c) {
@@ -371,19 +366,15 @@ builtin_shape cube_full()
                 const int32_t q[4] = {point(a, c), point(a + 1, c), point(a + 1, c + 1), point(a, c + 1)};
                 const double su[4] = {double(a), a + 1.0, a + 1.0, double(a)};
                 const double tv[4] = {double(c), double(c), c + 1.0, c + 1.0};
-                int32_t corner_of[4];
-                for (int k = 0; k < 4; ++k)
-                    corner_of[k] = q[k];
                 auto normal_of = [&](int32_t) { return s.normal; };
                 auto uv_of = [&](int32_t v) {
                     for (int k = 0; k < 4; ++k)
-                        if (corner_of[k] == v)
+                        if (q[k] == v)
                             return std::pair<double, double>{s.u0 + 0.25 * su[k] / 8.0, s.v0 + tv[k] / 24.0};
                     return std::pair<double, double>{0.0, 0.0};
                 };
                 // Wind outward: (a, b, c) with b along s and c along s + t, so the normal is s x t.
-                const vector3 n =
-                    (b.position(q[1]) - b.position(q[0])).cross(b.position(q[2]) - b.position(q[0]));
+                const vector3 n = (b.position(q[1]) - b.position(q[0])).cross(b.position(q[2]) - b.position(q[0]));
                 if (n.dot(s.normal) >= 0.0)
                     b.quad(q[0], q[1], q[2], q[3], normal_of, uv_of);
                 else
@@ -469,12 +460,12 @@ builtin_shape pyramid()
             return v - 256;
         return (v % 32) / 8;
     };
-    auto normal_of = [&](int32_t v) {
-        const int s = side_of(v);
+    auto side_normal = [&](int s) {
         const double nx = (corner_x[s] + corner_x[s + 1]) / 2.0;
         const double nz = (corner_z[s] + corner_z[s + 1]) / 2.0;
         return vector3{{0.6963 * nx, 0.1741, 0.6963 * nz}};
     };
+    auto normal_of = [&](int32_t v) { return side_normal(side_of(v)); };
     auto uv_of = [&](int32_t v) {
         const vector3 p = b.position(v);
         const int s = side_of(v);
@@ -492,35 +483,43 @@ builtin_shape pyramid()
                 b.quad(q[0], q[3], q[2], q[1], normal_of, uv_of);
         }
     // The top band: each side fans to its own apex vertex; four triangles join the apexes at the edges.
-    auto wound = [&](int32_t a, int32_t c, int32_t d, const vector3& out) {
-        const vector3 n = (b.position(c) - b.position(a)).cross(b.position(d) - b.position(a));
-        if (n.dot(out) >= 0.0)
-            b.triangle(a, c, d, normal_of, uv_of);
-        else
-            b.triangle(a, d, c, normal_of, uv_of);
-    };
+    // Each side's fan shares one normal and texture entry per corner (nine on the top level, one at its
+    // apex); a joining triangle adds one entry for its corner and shares the two apex entries.
     const auto& top = levels[7];
+    auto entry = [&](int32_t v, int side) {
+        const auto [u, t] = uv_of(v);
+        return std::pair<int32_t, int32_t>{b.normal(side_normal(side)), b.texcoord(u, t)};
+    };
+    std::pair<int32_t, int32_t> apex_entry[4];
+    std::pair<int32_t, int32_t> corner_entry[4][9];
+    for (int side = 0; side < 4; ++side) {
+        for (int j = 0; j <= 8; ++j)
+            corner_entry[side][j] = entry(top[(side * 8 + j) % 32], side);
+        apex_entry[side] = entry(apex[side], side);
+    }
     for (int side = 0; side < 4; ++side) {
         const vector3 out = normal_of(apex[side]);
         for (int j = 0; j < 8; ++j) {
-            const int index = side * 8 + j;
-            const int32_t a = top[index];
-            const int32_t c = top[(index + 1) % 32];
+            const int32_t a = top[side * 8 + j];
+            const int32_t c = top[(side * 8 + j + 1) % 32];
+            const auto ea = corner_entry[side][j];
+            const auto ec = corner_entry[side][j + 1];
+            const auto ep = apex_entry[side];
             // Orientation follows the bands below: lower edge (a -> c), then up to the apex.
             const vector3 n = (b.position(c) - b.position(a)).cross(b.position(apex[side]) - b.position(a));
             if (n.dot(out) >= 0.0)
-                b.triangle(a, c, apex[side], normal_of, uv_of);
+                b.face(a, c, apex[side], ea.first, ec.first, ep.first, ea.second, ec.second, ep.second);
             else
-                b.triangle(c, a, apex[side], normal_of, uv_of);
+                b.face(c, a, apex[side], ec.first, ea.first, ep.first, ec.second, ea.second, ep.second);
         }
     }
     for (int side = 0; side < 4; ++side) {
-        const int32_t corner = top[((side + 1) * 8) % 32];
-        const int32_t here = apex[side];
-        const int32_t next = apex[(side + 1) % 4];
+        const int next_side = (side + 1) % 4;
+        const int32_t corner = top[(next_side * 8) % 32];
+        const auto ec = entry(corner, side);
         // Same turn as the fans: corner -> next side's apex -> this side's apex keeps the loop consistent.
-        b.triangle(corner, next, here, normal_of, uv_of);
-        (void)wound;
+        b.face(corner, apex[next_side], apex[side], ec.first, apex_entry[next_side].first, apex_entry[side].first,
+               ec.second, apex_entry[next_side].second, apex_entry[side].second);
     }
     return b.shape;
 }
@@ -558,33 +557,21 @@ builtin_shape sphere()
 builtin_shape make_shape(int id)
 {
     switch (id) {
-    case 0:
-        return room_corner();
-    case 4:
-        return curved_screen();
+    case 0: return room_corner();
+    case 4: return curved_screen();
     case 5:
     case 9:
-    case 10:
-        return hemisphere(id);
-    case 13:
-        return flat_grid();
-    case 23:
-        return cone_or_cylinder(true);
+    case 10: return hemisphere(id);
+    case 13: return flat_grid();
+    case 23: return cone_or_cylinder(true);
     case 24:
-    case 39:
-        return cube_full();
-    case 25:
-        return cone_or_cylinder(false);
-    case 26:
-        return circle();
-    case 27:
-        return plane();
-    case 28:
-        return pyramid();
-    case 29:
-        return sphere();
-    default:
-        return {};
+    case 39: return cube_full();
+    case 25: return cone_or_cylinder(false);
+    case 26: return circle();
+    case 27: return plane();
+    case 28: return pyramid();
+    case 29: return sphere();
+    default: return {};
     }
 }
 
@@ -607,12 +594,28 @@ const builtin_shape& get_builtin_shape(int shape_id)
 const std::vector<builtin_model_entry>& get_builtin_model_entries()
 {
     static const std::vector<builtin_model_entry> entries = {
-        {"Null", 35},           {"Circle", 26},          {"Cone", 23},           {"Cube", 0},
-        {"Cube Full", 24},      {"Cylinder", 25},        {"Hemisphere", 5},      {"Hemisphere ISO", 9},
-        {"Hemisphere LOLLY", 10}, {"Plane", 27},         {"Pyramid", 28},        {"Sphere", 29},
-        {"Virtual Projector", 32}, {"Projector", 32},    {"Camera", 32},         {"Moving Light", 32},
-        {"Particle System", 36}, {"Depth Sensor", 38},   {"Depth Sensor Mesher", 39}, {"Corvax", 31},
-        {"LED Processor", 34},  {"Automation", 37},
+        {"Null", 35},
+        {"Circle", 26},
+        {"Cone", 23},
+        {"Cube", 0},
+        {"Cube Full", 24},
+        {"Cylinder", 25},
+        {"Hemisphere", 5},
+        {"Hemisphere ISO", 9},
+        {"Hemisphere LOLLY", 10},
+        {"Plane", 27},
+        {"Pyramid", 28},
+        {"Sphere", 29},
+        {"Virtual Projector", 32},
+        {"Projector", 32},
+        {"Camera", 32},
+        {"Moving Light", 32},
+        {"Particle System", 36},
+        {"Depth Sensor", 38},
+        {"Depth Sensor Mesher", 39},
+        {"Corvax", 31},
+        {"LED Processor", 34},
+        {"Automation", 37},
     };
     return entries;
 }

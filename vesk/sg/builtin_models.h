@@ -36,10 +36,10 @@
 namespace vesk::sg {
 
 struct builtin_shape {
-    std::vector<float> positions;     // 3 per vertex
-    std::vector<float> normals;       // 3 per normal
-    std::vector<float> texcoords;     // 2 per texture coordinate
-    std::vector<int32_t> faces;       // 9 per triangle
+    std::vector<float> positions; // 3 per vertex
+    std::vector<float> normals;   // 3 per normal
+    std::vector<float> texcoords; // 2 per texture coordinate
+    std::vector<int32_t> faces;   // 9 per triangle
 };
 
 // The tables of a shape id; empty tables for an id without any.

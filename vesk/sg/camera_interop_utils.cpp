@@ -29,8 +29,8 @@ void fill_camera_data(std::vector<camera_data>& records, const primitive& camera
     const view_control& view = eye->get_view_control();
     // The view's frame lies in the camera's parent space (the camera's own placement is that frame), so the
     // pose is reference x parent x camera frame.
-    const auto pose = math::multiply_3x4(math::multiply_3x4(reference, camera.get_parent_world_matrix()),
-                                         view.get_camera_frame());
+    const auto pose =
+        math::multiply_3x4(math::multiply_3x4(reference, camera.get_parent_world_matrix()), view.get_camera_frame());
 
     // The receiving side looks along +x where the view looks along -z: turn by +90 degrees about y.
     double m[3][3];
@@ -83,8 +83,9 @@ void fill_camera_data(std::vector<camera_data>& records, const primitive& camera
     values[4] = view.view_aspect_ratio;
     const double vertical = (view.overscan + 1.0) * view.view_fovy;
     const double half_tan = std::tan(vertical / 2.0 * std::numbers::pi / 180.0);
-    values[5] = half_tan == 0.0 ? vertical
-                                : 2.0 * std::atan2(view.view_aspect_ratio / 2.0, 0.5 / half_tan) * 180.0 / std::numbers::pi;
+    values[5] = half_tan == 0.0
+                    ? vertical
+                    : 2.0 * std::atan2(view.view_aspect_ratio / 2.0, 0.5 / half_tan) * 180.0 / std::numbers::pi;
     values[6] = vertical;
     values[7] = pose(0, 3) * scale;
     values[8] = pose(2, 3) * scale;

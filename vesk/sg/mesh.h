@@ -132,6 +132,11 @@ public:
     virtual void draw_list();
     // The corner normals as lines in the colour, through the normals list.
     virtual void draw_normals(const vector3& color, double s);
+    // Draws through the list that object `object_id` keeps in object_lists, made on first use and compiled
+    // from draw(&positions) then or when `recompile` is set.
+    void draw_object_list(int32_t object_id, const std::vector<vector3>& positions, bool recompile);
+    // Deletes the object's list (when it has one) and its entry.
+    void release_object_list(int32_t object_id);
     // Deletes the display lists whose models were released on a thread without a GL context.
     static void flush_pending_list_deletions();
 

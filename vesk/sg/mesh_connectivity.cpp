@@ -5,8 +5,7 @@
 namespace vesk::sg {
 
 face_halfedge_iterator::face_halfedge_iterator(const model_3d* model, int32_t halfedge)
-    : model_(model), current_(model != nullptr && model->is_valid_halfedge(halfedge) ? halfedge : -1),
-      start_(halfedge)
+    : model_(model), current_(model != nullptr && model->is_valid_halfedge(halfedge) ? halfedge : -1), start_(halfedge)
 {
 }
 

@@ -50,9 +50,9 @@ model_3d::~model_3d()
 
 void model_3d::draw(const std::vector<vector3>* replacement)
 {
-    const std::vector<vector3>& points =
-        replacement != nullptr && replacement->size() == positions_.values().size() ? *replacement
-                                                                                     : positions_.values();
+    const std::vector<vector3>& points = replacement != nullptr && replacement->size() == positions_.values().size()
+                                             ? *replacement
+                                             : positions_.values();
     if (get_face_count() == 0) {
         glBegin(GL_POINTS);
         for (int32_t v = 0; v < get_vertex_count(); ++v) {
@@ -95,6 +95,31 @@ void model_3d::draw_list()
         solid_list_dirty = false;
     }
     glCallList(solid_list);
+}
+
+void model_3d::draw_object_list(int32_t object_id, const std::vector<vector3>& positions, bool recompile)
+{
+    flush_pending_list_deletions();
+    auto found = object_lists.find(object_id);
+    if (found == object_lists.end()) {
+        found = object_lists.emplace(object_id, glGenLists(1)).first;
+        recompile = true;
+    }
+    if (recompile) {
+        glNewList(found->second, GL_COMPILE);
+        draw(&positions);
+        glEndList();
+    }
+    glCallList(found->second);
+}
+
+void model_3d::release_object_list(int32_t object_id)
+{
+    const auto found = object_lists.find(object_id);
+    if (found == object_lists.end())
+        return;
+    release_list(found->second);
+    object_lists.erase(found);
 }
 
 void model_3d::draw_normals(const vector3& color, double s)

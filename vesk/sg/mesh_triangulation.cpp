@@ -99,8 +99,7 @@ int32_t model_3d::triangulate_concave_faces()
             loop.push_back(halfedge_links_[h].vertex);
         const size_t n = loop.size();
         for (size_t i = 0; i < n; ++i) {
-            if (corner_turn(points[loop[(i + n - 1) % n]], points[loop[i]], points[loop[(i + 1) % n]], normal) <
-                0.0) {
+            if (corner_turn(points[loop[(i + n - 1) % n]], points[loop[i]], points[loop[(i + 1) % n]], normal) < 0.0) {
                 concave[f] = 1;
                 any = true;
                 break;

@@ -18,9 +18,10 @@ namespace {
 bool not_yet_readable(const char* kind, const std::string& path)
 {
     (void)path;
-    VESK_LOG_ONCE(log_level::warning, "sg", std::string("Model import: ") + kind +
-                               " files are not read yet; such files are skipped. Convert the model to OBJ, FBX "
-                               "or 3DS to use it.");
+    VESK_LOG_ONCE(log_level::warning, "sg",
+                  std::string("Model import: ") + kind +
+                      " files are not read yet; such files are skipped. Convert the model to OBJ, FBX "
+                      "or 3DS to use it.");
     return false;
 }
 

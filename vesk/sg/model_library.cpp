@@ -1,7 +1,7 @@
 #include "vesk/sg/model_library.h"
 
-#include "vesk/core/log_entry.h"
 #include "vesk/core/assert.h"
+#include "vesk/core/log_entry.h"
 #include "vesk/sg/builtin_models.h"
 #include "vesk/sg/model_import.h"
 

@@ -217,8 +217,17 @@ std::istream& projector::load(std::istream& in)
             if (!line.empty() && line.back() == '\r')
                 line.pop_back();
             if (line != "</bmn>") {
-                device_model =
-                    device_model_database::instance()->find_device_model(-1, view_xml::unescape_line(line));
+                const std::string name = view_xml::unescape_line(line);
+                device_model = device_model_database::instance()->find_device_model(-1, name);
+                if (device_model.model_name != name) {
+                    // The assets lack this model's .bmi record: the display draws the default projector model,
+                    // but the project keeps the name it was saved with, so saving it again loses nothing.
+                    VESK_LOG_ONCE(1, "sg",
+                                  "projector::load : the display device model \"" + name +
+                                      "\" is not among the .bmi records of the assets' models folder; the "
+                                      "default projector model is drawn for it. Add its .bmi file to show it.");
+                    device_model.model_name = name;
+                }
                 view_xml::expect_close(in, "</bmn>", __FILE__, __LINE__);
             }
         } else if (token == "<pda>") {

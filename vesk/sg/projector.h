@@ -3,12 +3,14 @@
 // projector: a virtual camera that stands for a physical display device (kind 4 projector, 5 camera, 10 moving
 // light); the views of a projector become the server's outputs. Its views are those of its projector keys
 // (the current key's current view control, else its own view); it carries a device model, the settings of a
-// projector array, moving-light settings and three fades used by fixture tracking (tracking_fade.h).
+// projector array, moving-light settings and three fades used by fixture tracking (tracking_fade.cpp).
 //
 // XML "<projector>": the camera items of virtual_camera.h, then type, calib_view, view_flip, view_rotation,
 // brightness, contrast, the moving-light values, "<bmn>" (device model name), "<pda>" and "<version>" 3. Older
 // elements are upgraded when read: without a version the `ipt` flag is set, below version 3 every view takes
-// its pose from its calibration (view_control::apply_calibration); `<cam_mode>` is the older kind.
+// its pose from its calibration (view_control::apply_calibration); `<cam_mode>` is the older kind. A device
+// model name the database lacks keeps its name (with the default model's type and file, logged once), so
+// saving again loses nothing.
 //
 // Fixture pan and tilt come from the DMX fixture data (calibration_tools::fixture_data_source); without one,
 // get_fixture_pan_tilt answers (0, 0) and logs once. A fixture whose range has equal ends gives 0 for that
@@ -89,5 +91,10 @@ const projector_animation_key* get_current_projector_key(const primitive& p);
 // (pan, tilt) of the current projector key's DMX fixture, each normalised by its range; (0, 0) without a
 // projector key or fixture data, 0 for an axis whose range is empty.
 vector2 get_fixture_pan_tilt(const primitive& p);
+// The ids of the surfaces a display needs, looked up below `root` (scene_graph::get_display_target_ids): for
+// a projector, the non-blocker visibility ids of its current key's fixture preset (every view's when no preset
+// index is set), then the parent of each LED surface among them; for an LED processor, its current key's
+// linked ids; empty for an unknown id or any other primitive.
+std::vector<int32_t> get_display_target_ids(primitive& root, int32_t display_id);
 
 } // namespace vesk::sg

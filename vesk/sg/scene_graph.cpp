@@ -5,6 +5,7 @@
 #include "vesk/math/matrix_functions.h"
 #include "vesk/sg/animation_key.h"
 #include "vesk/sg/primitive.h"
+#include "vesk/sg/primitive_factory.h"
 #include "vesk/sg/projector.h"
 
 #include <algorithm>
@@ -121,6 +122,16 @@ bool scene_graph::add_primitive(const std::shared_ptr<primitive>& prim, bool cle
         sg_animation_key_interface_.register_primitive(*node);
     root_.add_child(prim);
     return true;
+}
+
+std::shared_ptr<primitive> scene_graph::create_primitive(int code, const std::string& name)
+{
+    return primitive_factory::create(code, name);
+}
+
+std::shared_ptr<primitive> scene_graph::create_primitive_by_name(const std::string& name)
+{
+    return primitive_factory::create_by_name(name);
 }
 
 // --- Queries -----------------------------------------------------------------------------------------------
@@ -432,8 +443,8 @@ void project_to_screen(double x, double y, double z, const double* model_view, c
     const double in[4] = {x, y, z, 1.0};
     double eye[4];
     for (int r = 0; r < 4; ++r)
-        eye[r] = model_view[r] * in[0] + model_view[4 + r] * in[1] + model_view[8 + r] * in[2] +
-                 model_view[12 + r] * in[3];
+        eye[r] =
+            model_view[r] * in[0] + model_view[4 + r] * in[1] + model_view[8 + r] * in[2] + model_view[12 + r] * in[3];
     double clip[4];
     for (int r = 0; r < 4; ++r)
         clip[r] = projection[r] * eye[0] + projection[4 + r] * eye[1] + projection[8 + r] * eye[2] +

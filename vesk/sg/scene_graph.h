@@ -65,6 +65,11 @@ public:
     // this tree. With clear_selection every other primitive is deselected first.
     bool add_primitive(const std::shared_ptr<primitive>& prim, bool clear_selection);
 
+    // The factory's calls (primitive_factory.h): a new primitive of a kind code or display name, without an
+    // id, parent or preset entries (add_primitive gives those).
+    static std::shared_ptr<primitive> create_primitive(int code, const std::string& name);
+    static std::shared_ptr<primitive> create_primitive_by_name(const std::string& name);
+
     // --- Queries ---------------------------------------------------------------------------------------
     primitive* get_primitive(int32_t id) const;
     primitive* get_object(int32_t id) const;

@@ -27,6 +27,7 @@
 //   scene_graph.h ................ scene_graph: the tree under the root, ids, queries, post_update, render;
 //                                  project_to_screen, unproject_from_screen
 //   primitive.h .................. primitive: the base of every node (type, is-of, id, parent, children)
+//   primitive_factory.h .......... primitives by kind code, display name or copy; the registration hook
 //   null_primitive.h ............. null_primitive (type 7): the root and group nodes
 //   animation_key.h .............. primitive/projector/LED-processor keys, animation_key_list, vertex_info
 //   view_control.h ............... view_control: pose, lens, projection, navigation, <view_control>
@@ -41,8 +42,14 @@
 #include "vesk/sg/animation_key.h"
 #include "vesk/sg/automation.h"
 #include "vesk/sg/camera_interop_utils.h"
+#include "vesk/sg/fixture_preset.h"
+#include "vesk/sg/model_library.h"
+#include "vesk/sg/null_primitive.h"
 #include "vesk/sg/object_manipulator.h"
+#include "vesk/sg/primitive.h"
+#include "vesk/sg/primitive_factory.h"
 #include "vesk/sg/scene_graph.h"
 #include "vesk/sg/sg_animation_key_interface.h"
 #include "vesk/sg/sg_renderer.h"
 #include "vesk/sg/sg_ui.h"
+#include "vesk/sg/view_control.h"

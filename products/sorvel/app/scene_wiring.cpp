@@ -29,8 +29,7 @@ void scene_wiring::set_output_display_ids(const std::vector<int32_t>& ids)
 void sorvel_model::setup_scene()
 {
     scene_wiring_ = std::make_unique<scene_wiring>();
-    scene_wiring::add_assets_models(
-        vesk::directory_manager::instance()->get_directory(vesk::assets_directory));
+    scene_wiring::add_assets_models(vesk::directory_manager::instance()->get_directory(vesk::assets_directory));
 }
 
 vesk::sg::scene_graph* sorvel_model::get_scene_graph()

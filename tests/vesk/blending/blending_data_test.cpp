@@ -142,10 +142,17 @@ TEST(blending_interface, reading_bi_empties_the_cache_and_the_last_bo_wins)
 TEST(blending_interface, method_names_by_number)
 {
     const std::pair<int, const char*> names[] = {
-        {0, "original"},           {1, "orvane"},          {2, "orvane v3"},
-        {3, "orvane v3.1"},        {4, "orvane v3.2"},     {5, "orvane v3.3 (GPU)"},
-        {6, "orvane v3.4 (GPU)"},  {7, "Real-Time Blending"}, {8, "Static Blending"},
-        {9, ""},                   {-1, ""},
+        {0, "original"},
+        {1, "orvane"},
+        {2, "orvane v3"},
+        {3, "orvane v3.1"},
+        {4, "orvane v3.2"},
+        {5, "orvane v3.3 (GPU)"},
+        {6, "orvane v3.4 (GPU)"},
+        {7, "Real-Time Blending"},
+        {8, "Static Blending"},
+        {9, ""},
+        {-1, ""},
     };
     for (const auto& [number, name] : names)
         EXPECT_EQ(get_blending_type_name(number), name) << number;

@@ -1,5 +1,9 @@
 #include "vesk/sg/bounding_box.h"
+#include "vesk/sg/bounding_box_queries.h"
 #include "vesk/sg/mesh.h"
+#include "vesk/sg/model_library.h"
+#include "vesk/sg/object.h"
+#include "vesk/sg/virtual_camera.h"
 
 #include <gtest/gtest.h>
 
@@ -112,6 +116,61 @@ TEST(BoundingBox, SplitPlanePositionGoesLowAndRayQueries)
     const auto near = get_vertices_near_ray(leaves, vector3{{1.5, 0, 5}}, vector3{{0, 0, -2}});
     EXPECT_EQ(near.size(), 249u);
     EXPECT_TRUE(get_vertices_near_ray(leaves, vector3{{5, 5, 5}}, vector3{{0, 0, -1}}).empty());
+}
+
+TEST(BoundingBoxQueries, ModelExtentAndSizeToScale)
+{
+    model_library::instance(); // the built-in shapes
+    object cube("Cube");
+    vector3 size;
+    ASSERT_TRUE(get_model_extent(cube, vector3{{2, 3, 4}}, size));
+    EXPECT_EQ(size, (vector3{{2, 3, 4}}));
+    object plane("Plane"); // flat in z
+    vector3 scale{{7, 7, 7}};
+    ASSERT_TRUE(size_to_scale(plane, vector3{{2, 4, 6}}, scale));
+    EXPECT_EQ(scale, (vector3{{2, 4, 7}}));
+    object none("no such model");
+    EXPECT_FALSE(get_model_extent(none, vector3{{1, 1, 1}}, size));
+    EXPECT_FALSE(size_to_scale(none, vector3{{1, 1, 1}}, scale));
+}
+
+TEST(BoundingBoxQueries, NearestVertexToAMouseRay)
+{
+    model_library::instance();
+    object cube("Cube Full");
+    cube.set_translation_abs(vector3{{10, 0, 0}}, false);
+    object hidden("Cube Full");
+    hidden.set_opacity(0.0, false);
+    virtual_camera camera("Virtual Camera");
+    vertex_hierarchies hierarchies;
+    primitive* chosen = nullptr;
+    vector3 point{{-1, -1, -1}};
+
+    // Straight down onto the cube's corner (0.5, 0.5) column: the nearest is one of its vertices there.
+    find_nearest_vertex({&hidden, nullptr, &cube}, hierarchies, vector3{{10.5, 0.5, 5}}, vector3{{0, 0, -1}}, chosen,
+                        point);
+    EXPECT_EQ(chosen, &cube);
+    EXPECT_NEAR(point[0], 10.5, 1e-6);
+    EXPECT_NEAR(point[1], 0.5, 1e-6);
+    EXPECT_EQ(hierarchies.count(&hidden), 0u);
+    EXPECT_FALSE(hierarchies[&cube].empty());
+
+    // A ray through the display's eye picks the eye.
+    const view_control& view = camera.get_view_control();
+    const vector3 eye{{view.frame(0, 3), view.frame(1, 3), view.frame(2, 3)}};
+    chosen = nullptr;
+    EXPECT_EQ(find_nearest_vertex({&cube, &camera}, hierarchies, eye + vector3{{0, 0, 3}}, vector3{{0, 0, -1}}, chosen,
+                                  point),
+              0);
+    EXPECT_EQ(chosen, &camera);
+    EXPECT_NEAR((point - eye).length(), 0.0, 1e-9);
+
+    // Nothing to offer: the out values stay.
+    chosen = nullptr;
+    point = vector3{{-1, -1, -1}};
+    EXPECT_EQ(find_nearest_vertex({&hidden}, hierarchies, vector3{}, vector3{{0, 0, -1}}, chosen, point), 0);
+    EXPECT_EQ(chosen, nullptr);
+    EXPECT_EQ(point, (vector3{{-1, -1, -1}}));
 }
 
 } // namespace

@@ -110,12 +110,12 @@ TEST(keys_list, removal_moves_the_current_key_to_a_neighbour)
         int32_t current_after;
     };
     const remove_case cases[] = {
-        {{1}, 1, 0, true, -1},         // the only key
-        {{1, 2, 3}, 3, 2, true, 2},    // the current last key: the previous becomes current
-        {{1, 2, 3}, 1, 0, true, 2},    // the current first key: the next becomes current
-        {{1, 2, 3}, 2, 1, true, 3},    // the current middle key: the next
-        {{1, 2, 3}, 1, 2, true, 1},    // not the current key
-        {{1, 2, 3}, 1, -1, false, 1},  // out of range
+        {{1}, 1, 0, true, -1},        // the only key
+        {{1, 2, 3}, 3, 2, true, 2},   // the current last key: the previous becomes current
+        {{1, 2, 3}, 1, 0, true, 2},   // the current first key: the next becomes current
+        {{1, 2, 3}, 2, 1, true, 3},   // the current middle key: the next
+        {{1, 2, 3}, 1, 2, true, 1},   // not the current key
+        {{1, 2, 3}, 1, -1, false, 1}, // out of range
         {{1, 2, 3}, 1, 3, false, 1},
     };
     for (const auto& c : cases) {

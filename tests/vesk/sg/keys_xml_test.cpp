@@ -6,6 +6,7 @@
 #include "vesk/sg/led_processor.h"
 #include "vesk/sg/view_control.h"
 
+#include "tests/support/test_support.h"
 #include "tests/vesk/show/state_test_support.h"
 
 #include <gtest/gtest.h>
@@ -182,6 +183,16 @@ TEST(keys_xml, a_list_of_every_kind_reads_back_equal_and_writes_back_identical)
     animation_key_list again = read_list(text);
     again.keys[2]->name.clear();
     EXPECT_EQ(written(again), text);
+}
+
+TEST(keys_xml, the_written_list_is_well_formed_xml)
+{
+    VESK_REQUIRE_TOOL(test::missing_program("xmllint", "libxml2-utils"));
+    test::temp_dir folder;
+    const std::string path = folder.file("keys.xml");
+    test::write_file(path, written(full_list()));
+    EXPECT_EQ(test::run_command("xmllint --noout " + path + " 2>&1"), 0)
+        << test::command_output("xmllint --noout " + path + " 2>&1");
 }
 
 TEST(keys_xml, the_current_linked_id_of_an_led_key_comes_back_as_its_row)

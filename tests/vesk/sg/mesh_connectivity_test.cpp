@@ -10,9 +10,9 @@ using test::check_halfedge_invariants;
 
 struct face_case {
     const char* what;
-    int vertices;                           // made before the first face
+    int vertices; // made before the first face
     std::vector<std::vector<int32_t>> faces;
-    std::vector<int32_t> results;           // add_face's answer per face (-1 refused)
+    std::vector<int32_t> results; // add_face's answer per face (-1 refused)
     int end_vertices;
     int end_edges;
     int end_faces;
@@ -25,22 +25,64 @@ TEST(MeshConnectivity, EveryAdditionKeepsTheHalfedgeInvariants)
     const std::vector<face_case> cases = {
         {"two triangles sharing an edge", 4, {{0, 1, 2}, {2, 1, 3}}, {0, 1}, 4, 5, 2, 4},
         {"a neighbour running the same way is detached on copies", 4, {{0, 1, 2}, {0, 1, 3}}, {0, 1}, 7, 6, 2, 6},
-        {"a fan closed in arbitrary order relinks its patches", 7,
-         {{0, 1, 2}, {0, 3, 4}, {0, 5, 6}, {0, 2, 3}, {0, 4, 5}, {0, 6, 1}}, {0, 1, 2, 3, 4, 5}, 7, 12, 6, 6},
-        {"a closed tetrahedron has no boundary", 4, {{0, 1, 2}, {0, 2, 3}, {0, 3, 1}, {1, 3, 2}}, {0, 1, 2, 3}, 4, 6,
-         4, 0},
-        {"two triangles touching at one vertex, then joined", 5, {{0, 1, 2}, {0, 3, 4}, {0, 2, 3}}, {0, 1, 2}, 5, 7,
-         3, 5},
-        {"a repeated corner and too few corners are refused", 3, {{0, 1, 1}, {0, 1}, {0, 1, 2}}, {-1, -1, 0}, 3, 3, 1,
+        {"a fan closed in arbitrary order relinks its patches",
+         7,
+         {{0, 1, 2}, {0, 3, 4}, {0, 5, 6}, {0, 2, 3}, {0, 4, 5}, {0, 6, 1}},
+         {0, 1, 2, 3, 4, 5},
+         7,
+         12,
+         6,
+         6},
+        {"a closed tetrahedron has no boundary",
+         4,
+         {{0, 1, 2}, {0, 2, 3}, {0, 3, 1}, {1, 3, 2}},
+         {0, 1, 2, 3},
+         4,
+         6,
+         4,
+         0},
+        {"two triangles touching at one vertex, then joined",
+         5,
+         {{0, 1, 2}, {0, 3, 4}, {0, 2, 3}},
+         {0, 1, 2},
+         5,
+         7,
+         3,
+         5},
+        {"a repeated corner and too few corners are refused",
+         3,
+         {{0, 1, 1}, {0, 1}, {0, 1, 2}},
+         {-1, -1, 0},
+         3,
+         3,
+         1,
          3},
         {"a corner that is not a vertex is refused", 3, {{0, 1, 7}, {0, -1, 2}}, {-1, -1}, 3, 0, 0, 0},
         {"a quad and a triangle on its side", 5, {{0, 1, 2, 3}, {1, 4, 2}}, {0, 1}, 5, 6, 2, 5},
-        {"a third face on an edge that has two is detached", 5, {{0, 1, 2}, {1, 0, 3}, {0, 1, 4}}, {0, 1, 2}, 8, 8, 3,
+        {"a third face on an edge that has two is detached",
+         5,
+         {{0, 1, 2}, {1, 0, 3}, {0, 1, 4}},
+         {0, 1, 2},
+         8,
+         8,
+         3,
          7},
-        {"a grid of quads added row by row, the middle last", 9,
-         {{0, 1, 4, 3}, {1, 2, 5, 4}, {3, 4, 7, 6}, {4, 5, 8, 7}}, {0, 1, 2, 3}, 9, 12, 4, 8},
-        {"a grid whose quads come corner first", 9, {{4, 5, 8, 7}, {0, 1, 4, 3}, {1, 2, 5, 4}, {3, 4, 7, 6}},
-         {0, 1, 2, 3}, 9, 12, 4, 8},
+        {"a grid of quads added row by row, the middle last",
+         9,
+         {{0, 1, 4, 3}, {1, 2, 5, 4}, {3, 4, 7, 6}, {4, 5, 8, 7}},
+         {0, 1, 2, 3},
+         9,
+         12,
+         4,
+         8},
+        {"a grid whose quads come corner first",
+         9,
+         {{4, 5, 8, 7}, {0, 1, 4, 3}, {1, 2, 5, 4}, {3, 4, 7, 6}},
+         {0, 1, 2, 3},
+         9,
+         12,
+         4,
+         8},
     };
     for (const face_case& c : cases) {
         SCOPED_TRACE(c.what);

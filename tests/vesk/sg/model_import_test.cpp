@@ -36,10 +36,9 @@ TEST_F(ModelImport, ExtensionChoosesTheReader)
         int vertices; // what the model holds afterwards
     };
     const std::vector<row> rows = {
-        {"UPPER.OBJ", true, 8},     {"flat_cube.obj", true, 8}, {"cube.obj.bak", false, 0},
-        {"scene.blend", false, 0},  {"model.xsi", false, 0},    {"model.rng", false, 0},
-        {"points.xyz", false, 0},   {"plan.dxf", false, 0},     {"list.led", false, 0},
-        {"part.igs", false, 0},     {"list.idx", false, 0},     {"cg.xml", false, 0},
+        {"UPPER.OBJ", true, 8},     {"flat_cube.obj", true, 8}, {"cube.obj.bak", false, 0}, {"scene.blend", false, 0},
+        {"model.xsi", false, 0},    {"model.rng", false, 0},    {"points.xyz", false, 0},   {"plan.dxf", false, 0},
+        {"list.led", false, 0},     {"part.igs", false, 0},     {"list.idx", false, 0},     {"cg.xml", false, 0},
         {"no_extension", false, 0}, {"dir.v2/cube", false, 0},  {"missing.fbx", false, 0},
     };
     for (const row& r : rows) {
@@ -80,8 +79,8 @@ TEST_F(ModelImport, FbxAndThreeDsThroughAssimp)
         SCOPED_TRACE(format);
         const std::string path = folder.file(std::string("grid.") + format);
         const std::string format_id = std::string(format) == "fbx" ? " -ffbxa" : "";
-        ASSERT_EQ(vesk::test::run_command("assimp export '" + folder.file("grid.obj") + "' '" + path + "'" +
-                                          format_id + " > /dev/null 2>&1"),
+        ASSERT_EQ(vesk::test::run_command("assimp export '" + folder.file("grid.obj") + "' '" + path + "'" + format_id +
+                                          " > /dev/null 2>&1"),
                   0);
         model_3d m;
         ASSERT_TRUE(model_serializers::load_model(path, m));

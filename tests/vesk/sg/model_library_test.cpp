@@ -37,7 +37,7 @@ TEST(ModelLibraryBuiltins, EveryShapeHasItsCountsAndKeepsTheInvariants)
         {"Hemisphere ISO", 8101, 16000, 48000, 48000},
         {"Hemisphere LOLLY", 6401, 12672, 38016, 38016},
         {"Plane", 121, 200, 600, 600},
-        {"Pyramid", 260, 484, 0, 0},
+        {"Pyramid", 260, 484, 940, 940},
         {"Sphere", 482, 960, 1984, 1984},
         {"Depth Sensor Mesher", 386, 768, 1536, 1536},
         {"Projector", 0, 0, 0, 0},
@@ -59,9 +59,7 @@ TEST(ModelLibraryBuiltins, EveryShapeHasItsCountsAndKeepsTheInvariants)
             for (const int32_t h : m->face_halfedges(f))
                 if (m->get_normal_wedge(h) >= 0)
                     corner_normals += m->normals[m->get_normal_wedge(h)];
-            if (std::string(row.name) != "Cone" && std::string(row.name) != "Pyramid") {
-                EXPECT_GE(m->get_face_normal(f).dot(corner_normals), 0.0) << "face " << f;
-            }
+            EXPECT_GE(m->get_face_normal(f).dot(corner_normals), 0.0) << "face " << f;
         }
     }
     EXPECT_EQ(library.find_model("Sphere")->get_edge_count(), 1440);
@@ -172,9 +170,8 @@ TEST(ModelLibrary, FoldersLoadInOrderAfterTheBuiltinsAndFaultyFilesAddNothing)
     const std::vector<std::string> names = library.get_model_names();
     const size_t builtins = get_builtin_model_entries().size();
     const std::vector<std::string> loaded(names.begin() + static_cast<std::ptrdiff_t>(builtins), names.end());
-    EXPECT_EQ(loaded, (std::vector<std::string>{"concave.obj", "cube.obj", "cube_crlf.obj", "cube_tabs.obj",
-                                                "grid.obj", "points.obj", "texture_three.obj", "zero_index.obj",
-                                                "z.obj"}));
+    EXPECT_EQ(loaded, (std::vector<std::string>{"concave.obj", "cube.obj", "cube_crlf.obj", "cube_tabs.obj", "grid.obj",
+                                                "points.obj", "texture_three.obj", "zero_index.obj", "z.obj"}));
     EXPECT_EQ(library.find_model("bad_texture_index.obj"), nullptr);
     EXPECT_EQ(library.find_model("folder.obj"), nullptr);
     EXPECT_EQ(library.find_model("cube.obj")->label, "cube.obj");

@@ -30,8 +30,8 @@ protected:
 // Every fixture that Assimp reads as a sound file gives the same counts and extents here.
 TEST_F(ObjReader, CountsAgreeWithAssimp)
 {
-    for (const char* name : {"cube.obj", "cube_crlf.obj", "cube_tabs.obj", "grid.obj", "concave.obj",
-                             "texture_three.obj"}) {
+    for (const char* name :
+         {"cube.obj", "cube_crlf.obj", "cube_tabs.obj", "grid.obj", "concave.obj", "texture_three.obj"}) {
         SCOPED_TRACE(name);
         const std::string path = folder.file(name);
         model_3d m;

@@ -6,6 +6,7 @@
 #include "vesk/sg/mesh.h"
 #include "vesk/sg/virtual_camera.h"
 
+#include "tests/support/test_support.h"
 #include "tests/vesk/show/state_test_support.h"
 
 #include <gtest/gtest.h>
@@ -148,6 +149,19 @@ TEST(projector, fixture_pan_and_tilt_are_normalised_by_their_ranges_even_when_a_
     EXPECT_EQ(get_fixture_pan_tilt(camera)[1], 0.0);
 }
 
+TEST(projector, an_older_fixture_preset_tilt_is_shifted_by_the_fixtures_range)
+{
+    calibration_tools::fixture_data_source::set_instance(std::make_shared<fixed_fixture>(-270, 270, -135, 135, 0, 0));
+    std::istringstream in("<fix_data> <id> 2 </id> <tilt> 100 </tilt> </fix_data>");
+    fixture_preset preset;
+    preset.read_xml(in);
+    EXPECT_EQ(preset.tilt, 100.0 - 270.0);
+    calibration_tools::fixture_data_source::set_instance(nullptr);
+    std::istringstream again("<fix_data> <tilt> 100 </tilt> </fix_data>");
+    preset.read_xml(again);
+    EXPECT_EQ(preset.tilt, 100.0); // no fixture data: read as it is, logged once
+}
+
 TEST(projector, tracking_status_names_each_fade_as_the_fixture_tracking_logs_it)
 {
     projector p("Moving Light");
@@ -202,6 +216,7 @@ projector edited_projector()
     projector p("Projector");
     p.set_type(camera_type);
     p.set_name("Cam <left> & \"front\"");
+    p.get_view_control().fix_data.name = "Key </fix_data> & <b>\nnext";
     view_control& view = p.get_view_control();
     view.set_position(vector3{{1.0, 2.5, -4.0}});
     view.set_pan_tilt(0.25, -0.5);
@@ -264,6 +279,14 @@ TEST(projector, every_field_survives_write_read_write)
     EXPECT_EQ(back.pda, original.pda);
     EXPECT_FALSE(back.ipt); // version 3: taken as it is
 
+    // A fresh projector's device model ("Empty") has no .bmi record here: its name survives all the same.
+    const projector fresh("Projector");
+    std::istringstream fresh_in(saved(fresh));
+    projector fresh_back("x");
+    fresh_back.load(fresh_in);
+    EXPECT_EQ(fresh_back.device_model.model_name, "Empty");
+    EXPECT_EQ(saved(fresh_back), saved(fresh));
+
     virtual_camera camera("Virtual Camera");
     camera.projector_power = 3.0;
     camera.get_own_view().view_fovy = 70.0;
@@ -273,6 +296,15 @@ TEST(projector, every_field_survives_write_read_write)
     camera_back.load(camera_in);
     EXPECT_EQ(saved(camera_back), camera_text);
     EXPECT_EQ(camera_back.get_own_view().view_fovy, 70.0);
+}
+
+TEST(projector, the_written_element_is_well_formed_xml_whatever_the_names_hold)
+{
+    VESK_REQUIRE_TOOL(test::missing_program("xmllint", "libxml2-utils"));
+    const projector p = edited_projector(); // its name and its view's preset name hold "<", "&" and a tag
+    test::temp_dir dir;
+    test::write_file(dir.file("projector.xml"), saved(p));
+    EXPECT_EQ(test::run_command("xmllint --noout " + dir.file("projector.xml") + " 2>&1"), 0);
 }
 
 TEST(projector, a_non_finite_projection_colour_is_written_as_zero)

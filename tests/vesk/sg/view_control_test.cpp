@@ -1,5 +1,7 @@
 #include "vesk/sg/view_control.h"
 
+#include "vesk/sg/null_primitive.h"
+
 #include "tests/vesk/show/state_test_support.h"
 
 #include <gtest/gtest.h>
@@ -237,6 +239,23 @@ TEST(view_control, visibility_ids_are_unique_and_blockers_filtered)
     EXPECT_EQ(view.get_visibility_ids(false), (std::vector<int32_t>{12}));
     view.remove_visibility_id(12);
     EXPECT_EQ(view.get_visibility_ids(true), (std::vector<int32_t>{5}));
+}
+
+TEST(view_control, a_reference_primitive_gives_the_calibration_its_pose_once)
+{
+    null_primitive reference("Null");
+    reference.id = 5;
+    reference.set_translation_abs(vector3{{1.0, -2.0, 3.0}}, false);
+    view_control view;
+    view.set_reference_primitive(nullptr, true);
+    EXPECT_EQ(view.prim_ref_id, -1);
+    view.set_reference_primitive(&reference, false);
+    EXPECT_EQ(view.prim_ref_id, 5);
+    EXPECT_EQ(view.calib_interface.get_pose_transform(), reference.get_local_matrix(false));
+    // The same reference again changes nothing, even after it moved.
+    reference.set_translation_abs(vector3{{0.0, 0.0, 0.0}}, false);
+    view.set_reference_primitive(&reference, false);
+    EXPECT_EQ(view.calib_interface.get_pose_transform()(1, 3), -2.0);
 }
 
 TEST(fixture_preset, older_and_partial_forms_read_as_their_writers_meant)

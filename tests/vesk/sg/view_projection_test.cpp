@@ -51,6 +51,7 @@ void write_case(std::ostream& out, int number, int path, const view_control& bef
                 const matrix3x4& parent, double aspect, const matrix4x4& prefix)
 {
     const view_control::matrices m = view.compute_matrices(parent, aspect, prefix);
+    const matrix4x4 calibration_projection = view.calib_interface.get_projection_matrix(view.gl_near, view.gl_far);
     out << "case=" << number;
     put1(out, "path", path);
     put(out, "frame", before.frame, 12);
@@ -72,6 +73,7 @@ void write_case(std::ostream& out, int number, int path, const view_control& bef
     put1(out, "far", before.gl_far);
     put(out, "custom_projection", before.custom_projection_matrix, 16);
     put(out, "custom_model_view", before.custom_model_view_matrix, 16);
+    put(out, "calib_projection", calibration_projection, 16);
     put(out, "out_projection", m.projection, 16);
     put(out, "out_model_view", m.model_view, 16);
     out << '\n';
@@ -96,6 +98,37 @@ view_control turned_view()
     view.set_pan_tilt(0.35, -0.15);
     view.gl_near = 0.2;
     view.gl_far = 80.0;
+    return view;
+}
+
+// The synthetic camera's points with their normalised image positions, from OpenCV.
+struct correspondence {
+    vector3 point;
+    vector3 pixel;
+};
+
+std::vector<correspondence> synthetic_correspondences()
+{
+    std::istringstream lines(test::command_output(python + " " + check_script() + " pixels"));
+    std::vector<correspondence> list;
+    correspondence c;
+    while (lines >> c.point[0] >> c.point[1] >> c.point[2] >> c.pixel[0] >> c.pixel[1]) {
+        c.pixel[2] = 1.0;
+        list.push_back(c);
+    }
+    return list;
+}
+
+view_control calibrated_view(const std::vector<correspondence>& list)
+{
+    view_control view;
+    std::vector<vector3> points, pixels;
+    for (const correspondence& c : list) {
+        points.push_back(c.point);
+        pixels.push_back(c.pixel);
+    }
+    view.calib_interface.set_correspondences(points, pixels, std::vector<bool>(list.size(), true), false, true,
+                                             false);
     return view;
 }
 
@@ -150,8 +183,22 @@ TEST(view_projection, every_path_agrees_with_numpy)
         const view_control before = view;
         write_case(cases, ++number, 3, before, view, parent, 1.0, prefix);
         EXPECT_DOUBLE_EQ(view.view_aspect_ratio, view.ortho_width / view.ortho_height);
-        if (!by_mode)
+        if (!by_mode) {
             EXPECT_EQ(view.ortho_height, 0.1); // a zero size becomes 0.1 and is stored
+        }
+    }
+
+    // Calibrated: the calibration's projection behind overscan and the prefix, the inverse camera frame.
+    {
+        VESK_REQUIRE_TOOL(test::missing_python_module("cv2", "python3-opencv"));
+        view_control view = calibrated_view(synthetic_correspondences());
+        view.apply_calibration(parent);
+        view.overscan = 0.25;
+        view.gl_near = 0.3;
+        view.gl_far = 40.0;
+        const view_control before = view;
+        write_case(cases, ++number, 1, before, view, parent, 1.0, prefix);
+        EXPECT_TRUE(view.use_custom_matrix);
     }
 
     // Custom matrices: loaded as given, the view re-aimed level with the eye, its look-at multiplied in.
@@ -171,37 +218,6 @@ TEST(view_projection, every_path_agrees_with_numpy)
     const std::string output =
         test::command_output(python + " " + check_script() + " check " + cases_path + " 2>&1; echo rc=$?");
     EXPECT_NE(output.find("rc=0"), std::string::npos) << output;
-}
-
-// The synthetic camera's points with their normalised image positions, from OpenCV.
-struct correspondence {
-    vector3 point;
-    vector3 pixel;
-};
-
-std::vector<correspondence> synthetic_correspondences()
-{
-    std::istringstream lines(test::command_output(python + " " + check_script() + " pixels"));
-    std::vector<correspondence> list;
-    correspondence c;
-    while (lines >> c.point[0] >> c.point[1] >> c.point[2] >> c.pixel[0] >> c.pixel[1]) {
-        c.pixel[2] = 1.0;
-        list.push_back(c);
-    }
-    return list;
-}
-
-view_control calibrated_view(const std::vector<correspondence>& list)
-{
-    view_control view;
-    std::vector<vector3> points, pixels;
-    for (const correspondence& c : list) {
-        points.push_back(c.point);
-        pixels.push_back(c.pixel);
-    }
-    view.calib_interface.set_correspondences(points, pixels, std::vector<bool>(list.size(), true), false, true,
-                                             false);
-    return view;
 }
 
 TEST(view_projection, a_calibrated_view_projects_points_where_opencv_sees_them)
