@@ -1,12 +1,9 @@
 // The kinds built on `object` and the depth sensor: their factory entries and their elements.
 
-#include "vesk/sg/depth_sensor_primitive.h"
-#if __has_include("vesk/sg/object.h") // TRANSITION: until the object primitive lands on this branch
-#define SG_HAVE_OBJECT 1
 #include "vesk/sg/depth_sensor_mesher.h"
+#include "vesk/sg/depth_sensor_primitive.h"
 #include "vesk/sg/object.h"
 #include "vesk/sg/particle_system_primitive.h"
-#endif
 #include "vesk/sg/primitive_factory_kinds.h"
 #include "vesk/sg/primitive_xml_support.h"
 
@@ -47,18 +44,11 @@ void read_derived_kind(std::istream& in, Base& self, const char* close, Own&& ow
 
 namespace primitive_factory::object_kinds {
 kind_entry depth_sensor_entry() { return entry_of<depth_sensor_primitive>(); }
-#ifdef SG_HAVE_OBJECT
 kind_entry object_entry() { return entry_of<object>(); }
 kind_entry particle_system_entry() { return entry_of<particle_system_primitive>(); }
 kind_entry depth_sensor_mesher_entry() { return entry_of<depth_sensor_mesher>(); }
-#else
-kind_entry object_entry() { return {[](const std::string&) { return std::shared_ptr<primitive>(); }, [](const primitive&) { return std::shared_ptr<primitive>(); }}; }
-kind_entry particle_system_entry() { return object_entry(); }
-kind_entry depth_sensor_mesher_entry() { return object_entry(); }
-#endif
 } // namespace primitive_factory::object_kinds
 
-#ifdef SG_HAVE_OBJECT
 // --- Particle system -------------------------------------------------------------------------------------------------
 
 std::istream& particle_system_primitive::load(std::istream& in)
@@ -83,8 +73,6 @@ std::ostream& particle_system_primitive::save(std::ostream& out, bool with_child
     out << "\n</particle_system_primitive>\n";
     return out;
 }
-
-#endif
 
 // --- Depth sensor ------------------------------------------------------------------------------------------------------
 
@@ -124,7 +112,6 @@ std::ostream& depth_sensor_primitive::save(std::ostream& out, bool with_children
     return out;
 }
 
-#ifdef SG_HAVE_OBJECT
 // --- Depth-sensor mesher -------------------------------------------------------------------------------------------------
 
 std::istream& depth_sensor_mesher::load(std::istream& in)
@@ -166,7 +153,5 @@ std::ostream& depth_sensor_mesher::save(std::ostream& out, bool with_children) c
     out << "\n</depth_sensor_mesher>\n";
     return out;
 }
-
-#endif
 
 } // namespace vesk::sg

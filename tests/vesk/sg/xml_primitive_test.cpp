@@ -160,7 +160,7 @@ TEST(xml_primitive, every_kind_reads_back_what_it_wrote_and_writes_it_again_iden
         const std::string first = text_of(*p);
         log_mark mark;
         std::shared_ptr<primitive> q = read_back(first, k.read_as);
-        EXPECT_FALSE(mark.any_containing("VESK_ASSERT")) << "code " << k.code << "\n" << first;
+        EXPECT_FALSE(mark.any_containing("Assertion: token == ")) << "code " << k.code << "\n" << first;
         EXPECT_EQ(q->type(), p->type());
         EXPECT_EQ(text_of(*q), first) << "code " << k.code;
         // A few fields checked by value as well as by text.
