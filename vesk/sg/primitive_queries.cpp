@@ -15,8 +15,14 @@ namespace vesk::sg {
 
 namespace {
 
-vector3 difference(const vector3& a, const vector3& b) { return vector3{{a[0] - b[0], a[1] - b[1], a[2] - b[2]}}; }
-double norm(const vector3& v) { return std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]); }
+vector3 difference(const vector3& a, const vector3& b)
+{
+    return vector3{{a[0] - b[0], a[1] - b[1], a[2] - b[2]}};
+}
+double norm(const vector3& v)
+{
+    return std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
+}
 
 // Column-major 4x4 of an affine 3x4, as GL takes it.
 void to_gl(const matrix3x4& m, double* gl)
@@ -56,8 +62,14 @@ vector3 primitive::get_freeze_translation() const
     return vector3{{transformation_freeze_(0, 3), transformation_freeze_(1, 3), transformation_freeze_(2, 3)}};
 }
 
-void primitive::gl_apply_pose() const { gl_mult(math::multiply_3x4(init_pose_, pose_matrix_)); }
-void primitive::gl_apply_freeze() const { gl_mult(transformation_freeze_); }
+void primitive::gl_apply_pose() const
+{
+    gl_mult(math::multiply_3x4(init_pose_, pose_matrix_));
+}
+void primitive::gl_apply_freeze() const
+{
+    gl_mult(transformation_freeze_);
+}
 
 void primitive::gl_apply_trs() const
 {

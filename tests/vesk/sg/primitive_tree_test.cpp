@@ -49,8 +49,8 @@ TEST(primitive_tree, refuses_additions_that_would_duplicate_a_node_or_make_a_cyc
         int child;
     };
     const refusal cases[] = {
-        {"an existing child", 0, 1},  {"a deeper descendant", 0, 3}, {"itself", 2, 2},
-        {"its parent", 2, 1},         {"its grandparent", 3, 1},     {"the descendant's own child", 3, 2},
+        {"an existing child", 0, 1}, {"a deeper descendant", 0, 3}, {"itself", 2, 2},
+        {"its parent", 2, 1},        {"its grandparent", 3, 1},     {"the descendant's own child", 3, 2},
     };
     for (const refusal& r : cases) {
         small_tree t;

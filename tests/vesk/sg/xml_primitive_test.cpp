@@ -88,8 +88,8 @@ void change_fields(primitive& p, int salt)
     p.add_default_automation_data();
     p.get_automation_data(1)->axis = 4;
     p.get_automation_data(1)->src_v2 = 255;
-    p.get_automation_data(1)->curve.push_back(automation_curve_point{vector2{{0.5, 0.7}}, vector2{{0.4, 0.6}},
-                                                                      vector2{{0.6, 0.8}}});
+    p.get_automation_data(1)->curve.push_back(
+        automation_curve_point{vector2{{0.5, 0.7}}, vector2{{0.4, 0.6}}, vector2{{0.6, 0.8}}});
     p.toggle_point_at(vector3{{1, 2, 3}}, false);
     p.toggle_point_at(vector3{{-1, 0.5, 4}}, false);
     p.get_own_points()[1].id = 12;
@@ -144,12 +144,12 @@ void change_fields(primitive& p, int salt)
 }
 
 struct kind_case {
-    int code;     // factory code
-    int read_as;  // code to make the reader with (the type it reports)
+    int code;    // factory code
+    int read_as; // code to make the reader with (the type it reports)
 };
 
-const kind_case every_kind[] = {{0, 0},  {1, 1},  {2, 2},   {3, 3},   {4, 4},   {5, 5},   {6, 6},  {7, 7},
-                                {8, 8},  {9, 9},  {10, 10}, {11, 11}, {12, 12}, {13, 13}, {14, 14}, {15, 1}};
+const kind_case every_kind[] = {{0, 0}, {1, 1}, {2, 2},   {3, 3},   {4, 4},   {5, 5},   {6, 6},   {7, 7},
+                                {8, 8}, {9, 9}, {10, 10}, {11, 11}, {12, 12}, {13, 13}, {14, 14}, {15, 1}};
 
 TEST(xml_primitive, every_kind_reads_back_what_it_wrote_and_writes_it_again_identically)
 {
@@ -217,13 +217,8 @@ TEST(xml_primitive, hostile_texts_survive_and_the_element_stays_well_formed)
 {
     VESK_REQUIRE_TOOL(test::missing_program("xmllint", "libxml2-utils"));
     const std::string names[] = {
-        "a < b & c > d",
-        "two\nlines",
-        "</label>",
-        "line\n</primitive>\n<id>\n666",
-        "  padded  ",
-        "&amp; stays &amp;",
-        "crlf\r\nend",
+        "a < b & c > d", "two\nlines",        "</label>",    "line\n</primitive>\n<id>\n666",
+        "  padded  ",    "&amp; stays &amp;", "crlf\r\nend",
     };
     test::temp_dir dir;
     for (const std::string& name : names) {
@@ -298,7 +293,7 @@ TEST(xml_primitive, a_damaged_value_or_closing_tag_is_logged_and_the_rest_still_
     std::shared_ptr<primitive> p = read_back(text, null_primitive_type);
     EXPECT_TRUE(mark.any_containing("<v_radius>"));
     EXPECT_TRUE(mark.any_containing("token == ::std::string( \"</silh_aa>\" )"));
-    EXPECT_DOUBLE_EQ(p->get_v_radius(), 0.5); // the damaged value keeps the default
+    EXPECT_DOUBLE_EQ(p->get_v_radius(), 0.5);  // the damaged value keeps the default
     EXPECT_DOUBLE_EQ(p->specular_decay, 0.35); // fields after the damage still read
     EXPECT_DOUBLE_EQ(p->get_v_sigma(), 0.2);
     EXPECT_NE(p->find_by_id(77), nullptr);
