@@ -183,6 +183,22 @@ std::ostream& measurement_primitive::save(std::ostream& out, bool with_children)
     return out;
 }
 
+std::vector<vector3> measurement_primitive::get_transformed_model_vertices(bool) const
+{
+    std::vector<vector3> out;
+    for (const measurement_point& point : points)
+        out.push_back(point.position);
+    return out;
+}
+
+std::vector<vector3> measurement_primitive::get_world_model_vertices() const
+{
+    std::vector<vector3> out;
+    for (const measurement_point& point : points)
+        out.push_back(get_world_position(point.position, false));
+    return out;
+}
+
 // --- Curve ----------------------------------------------------------------------------------------------------------
 
 std::istream& curve_primitive::load(std::istream& in)

@@ -335,6 +335,9 @@ TEST(xml_primitive, a_measurement_always_writes_three_points)
     ASSERT_EQ(points.size(), 3u);
     EXPECT_EQ(points[0].position, (vector3{{1, 2, 3}}));
     EXPECT_EQ(points[2], measurement_point{});
+    // The points stand in for the model's vertices.
+    q->set_translation_abs(vector3{{10, 0, 0}}, false);
+    EXPECT_EQ(q->get_world_model_vertices()[0], (vector3{{11, 2, 3}}));
 }
 
 } // namespace
