@@ -15,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
 
@@ -221,6 +222,8 @@ TEST(xml_primitive, hostile_texts_survive_and_the_element_stays_well_formed)
         "  padded  ",    "&amp; stays &amp;", "crlf\r\nend",
     };
     test::temp_dir dir;
+    const char* source = std::getenv("VESK_SOURCE_DIR");
+    const std::string tokens_script = std::string(source ? source : ".") + "/tests/vesk/sg/xml_tokens.py";
     for (const std::string& name : names) {
         null_primitive p("model");
         p.set_name(name);
@@ -235,6 +238,7 @@ TEST(xml_primitive, hostile_texts_survive_and_the_element_stays_well_formed)
         const std::string file = (dir.path() / "p.xml").string();
         test::write_file(file, text);
         EXPECT_EQ(test::run_command("xmllint --noout " + file + " 2>/dev/null"), 0) << text;
+        EXPECT_EQ(test::command_output("/usr/bin/python3 " + tokens_script + " " + file), "balanced\n") << text;
     }
 }
 
