@@ -22,16 +22,16 @@ public:
     std::istream& load(std::istream& in) override;
     std::ostream& save(std::ostream& out, bool with_children) const override;
 
-    double point_size = 1.0;           // <rps>
-    double max_points_sample = 0.0;    // <mintl>
-    double max_triangle_length = 1.0;  // <maxtl>; 0 or less draws every triangle
-    int32_t min_neighbours = 0;        // <minvn>
+    double point_size = 1.0;            // <rps>
+    double max_points_sample = 0.0;     // <mintl>
+    double max_triangle_length = 1.0;   // <maxtl>; 0 or less draws every triangle
+    int32_t min_neighbours = 0;         // <minvn>
     bool triangulation_enabled = false; // <mre>
-    bool uv_resize = true;             // <urm>
-    double uv_smoothness = 0.0;        // <urb>
-    double points_smoothness = 0.0;    // <psb>
-    int32_t source_id = -1;            // <mrpi>
-    int32_t camera_id = -1;            // <umci>
+    bool uv_resize = true;              // <urm>
+    double uv_smoothness = 0.0;         // <urb>
+    double points_smoothness = 0.0;     // <psb>
+    int32_t source_id = -1;             // <mrpi>
+    int32_t camera_id = -1;             // <umci>
 };
 
 } // namespace vesk::sg

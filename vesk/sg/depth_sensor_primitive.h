@@ -22,14 +22,14 @@ public:
     std::istream& load(std::istream& in) override;
     std::ostream& save(std::ostream& out, bool with_children) const override;
 
-    int32_t sensor_id = -1;            // <ps_id>: device id in the depth-sensor manager
-    double point_size = 1.0;           // <rps>
-    int32_t alignment_method = 0;      // <at>: 0 TCS, 1 ICP, 2 TCS-ICP
-    int32_t alignment_iterations = 100; // <tmi>
-    double alignment_tolerance = 0.01;  // <tldt>
+    int32_t sensor_id = -1;                  // <ps_id>: device id in the depth-sensor manager
+    double point_size = 1.0;                 // <rps>
+    int32_t alignment_method = 0;            // <at>: 0 TCS, 1 ICP, 2 TCS-ICP
+    int32_t alignment_iterations = 100;      // <tmi>
+    double alignment_tolerance = 0.01;       // <tldt>
     double alignment_inlier_distance = 0.01; // <tid>
-    double alignment_radius = 1.0;      // <ir>
-    double alignment_anisotropy = 0.75; // <ia>
+    double alignment_radius = 1.0;           // <ir>
+    double alignment_anisotropy = 0.75;      // <ia>
 };
 
 } // namespace vesk::sg

@@ -11,7 +11,10 @@ using namespace xml_support;
 
 // --- Quad ---------------------------------------------------------------------------------------------------------
 
-int led_quad::source_corner(int i) const { return (((orientation + i) % 4) + 4) % 4; }
+int led_quad::source_corner(int i) const
+{
+    return (((orientation + i) % 4) + 4) % 4;
+}
 
 std::array<double, 4> led_quad::destination(double w_off, double h_off) const
 {
@@ -39,16 +42,26 @@ std::istream& read_led_processor_quad(std::istream& in, led_quad& quad)
             std::string name;
             SG_READ_TEXT(in, t, name);
             quad.name = name.empty() ? "no name" : name;
-        } else if (t == "<id>") SG_READ_VALUE(in, t, quad.id);
-        else if (t == "<prim>") SG_READ_VALUE(in, t, quad.prim);
-        else if (t == "<orientation>") SG_READ_VALUE(in, t, quad.orientation);
-        else if (t == "<src_pos>") SG_READ_VECTOR(in, t, quad.src_pos);
-        else if (t == "<src_size>") SG_READ_VECTOR(in, t, quad.src_size);
-        else if (t == "<dst_pos>") SG_READ_VECTOR(in, t, quad.dst_pos);
-        else if (t == "<dst_size>") SG_READ_VECTOR(in, t, quad.dst_size);
-        else if (t == "<flip>") SG_READ_VALUE(in, t, quad.flip);
-        else if (t == "<flap>") SG_READ_VALUE(in, t, quad.flap);
-        else return false;
+        } else if (t == "<id>")
+            SG_READ_VALUE(in, t, quad.id);
+        else if (t == "<prim>")
+            SG_READ_VALUE(in, t, quad.prim);
+        else if (t == "<orientation>")
+            SG_READ_VALUE(in, t, quad.orientation);
+        else if (t == "<src_pos>")
+            SG_READ_VECTOR(in, t, quad.src_pos);
+        else if (t == "<src_size>")
+            SG_READ_VECTOR(in, t, quad.src_size);
+        else if (t == "<dst_pos>")
+            SG_READ_VECTOR(in, t, quad.dst_pos);
+        else if (t == "<dst_size>")
+            SG_READ_VECTOR(in, t, quad.dst_size);
+        else if (t == "<flip>")
+            SG_READ_VALUE(in, t, quad.flip);
+        else if (t == "<flap>")
+            SG_READ_VALUE(in, t, quad.flap);
+        else
+            return false;
         return true;
     });
     return in;
@@ -112,14 +125,22 @@ std::istream& led_processor::load(std::istream& in)
         if (t == "<vc_object>") {
             primitive::load(in);
             SG_EXPECT_CLOSE(in, "</vc_object>");
-        } else if (t == "<out_w>") SG_READ_VALUE(in, t, out_w);
-        else if (t == "<out_h>") SG_READ_VALUE(in, t, out_h);
-        else if (t == "<w_off>") SG_READ_VALUE(in, t, w_off);
-        else if (t == "<h_off>") SG_READ_VALUE(in, t, h_off);
-        else if (t == "<calib_view>") SG_READ_VALUE(in, t, calib_view);
-        else if (t == "<brightness>") SG_READ_VALUE(in, t, brightness);
-        else if (t == "<contrast>") SG_READ_VALUE(in, t, contrast);
-        else return false;
+        } else if (t == "<out_w>")
+            SG_READ_VALUE(in, t, out_w);
+        else if (t == "<out_h>")
+            SG_READ_VALUE(in, t, out_h);
+        else if (t == "<w_off>")
+            SG_READ_VALUE(in, t, w_off);
+        else if (t == "<h_off>")
+            SG_READ_VALUE(in, t, h_off);
+        else if (t == "<calib_view>")
+            SG_READ_VALUE(in, t, calib_view);
+        else if (t == "<brightness>")
+            SG_READ_VALUE(in, t, brightness);
+        else if (t == "<contrast>")
+            SG_READ_VALUE(in, t, contrast);
+        else
+            return false;
         return true;
     });
     SG_CHECK_CLOSE(last, "</led_processor>");

@@ -33,7 +33,7 @@ public:
     vector2 src_size{{1.0, 1.0}};
     vector2 dst_pos{{0.0, 0.0}};
     vector2 dst_size{{1.0, 1.0}};
-    double opacity = 1.0; // not saved
+    double opacity = 1.0;    // not saved
     int32_t orientation = 0; // quarter turns, taken modulo 4
     bool flip = false;
     bool flap = false;

@@ -34,6 +34,9 @@ public:
     void render(const primitive_render_call&) override {}
     std::istream& load(std::istream& in) override;
     std::ostream& save(std::ostream& out, bool with_children) const override;
+    // The measured points stand in for a model's vertices (local, and through the world matrix).
+    std::vector<vector3> get_transformed_model_vertices(bool apply_freeze) const override;
+    std::vector<vector3> get_world_model_vertices() const override;
 
     // Program-wide unit system (0 metres, 1 feet). Main thread only.
     static int32_t unit_system;

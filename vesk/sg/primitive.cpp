@@ -13,7 +13,10 @@ namespace vesk::sg {
 namespace {
 
 constexpr double pi = 3.141592653589793;
-double radians(double degrees) { return degrees / 360.0 * 2.0 * pi; }
+double radians(double degrees)
+{
+    return degrees / 360.0 * 2.0 * pi;
+}
 
 matrix3x4 translation(const vector3& v)
 {
@@ -53,14 +56,20 @@ matrix3x4 rotation(const vector3& u, double degrees)
     return m;
 }
 
-matrix3x4 operator*(const matrix3x4& a, const matrix3x4& b) { return math::multiply_3x4(a, b); }
+matrix3x4 operator*(const matrix3x4& a, const matrix3x4& b)
+{
+    return math::multiply_3x4(a, b);
+}
 
 vector3 wrap_degrees(const vector3& v)
 {
     return vector3{{std::fmod(v[0], 360.0), std::fmod(v[1], 360.0), std::fmod(v[2], 360.0)}};
 }
 
-double length(const vector3& v) { return std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]); }
+double length(const vector3& v)
+{
+    return std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
+}
 
 void swap_columns_zy(matrix3x4& m)
 {
@@ -85,11 +94,17 @@ primitive::primitive(const primitive& other) = default;
 
 primitive::~primitive() = default;
 
-bool primitive::is_type_of(int) const { return false; }
+bool primitive::is_type_of(int) const
+{
+    return false;
+}
 
 // --- Model and name ----------------------------------------------------------------------------------------------
 
-std::shared_ptr<model_3d> primitive::get_model() const { return model_library::instance()->find_model(model_name_); }
+std::shared_ptr<model_3d> primitive::get_model() const
+{
+    return model_library::instance()->find_model(model_name_);
+}
 
 bool primitive::set_model_name(const std::string& name, bool reset)
 {
@@ -142,7 +157,10 @@ void primitive::reset()
     csbbo = vector2{{0.0, 0.0}};
 }
 
-void primitive::reset_translation_offset() { translation_offset_ = vector3{{0.0, 0.0, 0.0}}; }
+void primitive::reset_translation_offset()
+{
+    translation_offset_ = vector3{{0.0, 0.0, 0.0}};
+}
 
 void primitive::reset_rotation_offset()
 {
@@ -150,7 +168,10 @@ void primitive::reset_rotation_offset()
     rotation_angle_offset_ = 0.0;
 }
 
-void primitive::reset_tco() { tco_ = vector3{{0.0, 0.0, 0.0}}; }
+void primitive::reset_tco()
+{
+    tco_ = vector3{{0.0, 0.0, 0.0}};
+}
 
 void primitive::reset_pose_matrices()
 {
@@ -169,9 +190,8 @@ void primitive::freeze_transformation()
     // The present translation, pivot, rotations and scale move into the frozen transformation.
     matrix3x4 chain = get_local_matrix(false);
     const matrix3x4 before = init_pose_ * pose_matrix_;
-    const matrix3x4 frozen = math::inverse_affine(before) * chain * scaling(vector3{{1.0 / scale_freeze_[0],
-                                                                                     1.0 / scale_freeze_[1],
-                                                                                     1.0 / scale_freeze_[2]}});
+    const matrix3x4 frozen = math::inverse_affine(before) * chain *
+                             scaling(vector3{{1.0 / scale_freeze_[0], 1.0 / scale_freeze_[1], 1.0 / scale_freeze_[2]}});
     transformation_freeze_ = frozen;
     translation_abs_ = vector3{{0.0, 0.0, 0.0}};
     rotation_abs_ = vector3{{0.0, 0.0, 0.0}};
@@ -221,7 +241,10 @@ void primitive::set_axis_rotation_angle(double a, bool to_key)
         key->axis_rotate_angle = axis_rotation_angle_;
 }
 
-void primitive::set_rotation_offset(const vector3& v) { rotation_offset_ = wrap_degrees(v); }
+void primitive::set_rotation_offset(const vector3& v)
+{
+    rotation_offset_ = wrap_degrees(v);
+}
 
 void primitive::move_tco(const vector3& v)
 {
@@ -243,7 +266,10 @@ matrix3x4 primitive::get_freeze_matrix() const
     return transformation_freeze_ * swap * scaling(scale_freeze_);
 }
 
-matrix3x4 primitive::get_pose_transformation() const { return init_pose_ * pose_matrix_ * get_freeze_matrix(); }
+matrix3x4 primitive::get_pose_transformation() const
+{
+    return init_pose_ * pose_matrix_ * get_freeze_matrix();
+}
 
 namespace {
 matrix3x4 with_zy_exchange(matrix3x4 m, bool swap)
@@ -376,8 +402,14 @@ void primitive::set_local_matrix(const matrix3x4& m, bool flag)
 
 // --- Opacity ------------------------------------------------------------------------------------------------------
 
-double primitive::get_opacity() const { return opacity_.value(); }
-double primitive::get_opacity_at(int64_t now_ms) const { return opacity_.value(now_ms); }
+double primitive::get_opacity() const
+{
+    return opacity_.value();
+}
+double primitive::get_opacity_at(int64_t now_ms) const
+{
+    return opacity_.value(now_ms);
+}
 
 void primitive::set_opacity(double v, bool to_key)
 {
@@ -401,15 +433,33 @@ void primitive::fade_out_at(bool to_key, int64_t duration_ms, int64_t now_ms)
         key->opacity = 0.0;
 }
 
-void primitive::fade_in(bool to_key, int64_t duration_ms) { fade_in_at(to_key, duration_ms, timing::get_milliseconds64()); }
-void primitive::fade_out(bool to_key, int64_t duration_ms) { fade_out_at(to_key, duration_ms, timing::get_milliseconds64()); }
+void primitive::fade_in(bool to_key, int64_t duration_ms)
+{
+    fade_in_at(to_key, duration_ms, timing::get_milliseconds64());
+}
+void primitive::fade_out(bool to_key, int64_t duration_ms)
+{
+    fade_out_at(to_key, duration_ms, timing::get_milliseconds64());
+}
 
 // --- Look and vertex-tracking settings ----------------------------------------------------------------------------
 
-void primitive::set_silhouette_opacity(double v) { silhouette_opacity_ = std::clamp(v, 0.0, 1.0); }
-void primitive::set_silhouette_pj_size(double v) { silhouette_pj_size_ = std::max(v, 0.0); }
-void primitive::set_v_gauss_norm(double v) { v_gauss_norm_ = std::clamp(v, 0.0, 1.0); }
-void primitive::set_v_fade_time(double v) { v_fade_time_ = std::max(v, 0.0); }
+void primitive::set_silhouette_opacity(double v)
+{
+    silhouette_opacity_ = std::clamp(v, 0.0, 1.0);
+}
+void primitive::set_silhouette_pj_size(double v)
+{
+    silhouette_pj_size_ = std::max(v, 0.0);
+}
+void primitive::set_v_gauss_norm(double v)
+{
+    v_gauss_norm_ = std::clamp(v, 0.0, 1.0);
+}
+void primitive::set_v_fade_time(double v)
+{
+    v_fade_time_ = std::max(v, 0.0);
+}
 
 void primitive::set_v_tracking(bool b)
 {
@@ -567,8 +617,10 @@ void primitive::rebuild_vertex_info()
         for (const vector3& position : model->get_positions())
             vertex_info_list_.push_back(vertex_info{position, {}});
     vertex_data_changed_ = true;
-    if (!v_tracking_)
+    if (!v_tracking_) {
+        compute_vertex_weights({sel_vertex_index_}, false);
         return;
+    }
     // Every vertex weighs every tracker point by distance, nearest first.
     for (vertex_info& v : vertex_info_list_) {
         v.weights.clear();

@@ -56,6 +56,7 @@
 #include <iosfwd>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace vesk::sg {
@@ -177,6 +178,16 @@ public:
     virtual matrix3x4 get_inverse_world_matrix(bool with_offsets) const;
     virtual matrix3x4 get_parent_world_matrix() const;
     virtual vector3 get_world_position(const vector3& point, bool with_offsets) const;
+    // The nearest rotation of the world matrix's linear part, and its translation.
+    void get_world_frame(bool with_offsets, math::matrix<3, 3, double>& rotation, vector3& position) const;
+    vector3 get_freeze_translation() const;
+
+    // GL: multiply the current model-view matrix (compatibility profile; the caller keeps the matrix stack).
+    void gl_apply_pose() const;
+    void gl_apply_freeze() const;
+    void gl_apply_trs() const;
+    void gl_apply_scale_freeze() const;
+    void gl_apply_transformation(bool world) const;
     // Objects that exchange their y and z axes (object.h) answer true; the chain then swaps the second and
     // third columns of its linear part.
     virtual bool swaps_zy() const { return false; }
@@ -188,7 +199,25 @@ public:
     virtual void set_tex_transfer_end(const vector2& v) { tex_transfer_end_ = v; }
     const vector2& get_tex_transfer_start() const { return tex_transfer_start_; }
     const vector2& get_tex_transfer_end() const { return tex_transfer_end_; }
+    // The texture window on the model's texture-coordinate rectangle (the unit square with normalize_tex); the
+    // window's corners themselves without a model.
+    vector2 get_tex_coord_min() const;
+    vector2 get_tex_coord_max() const;
     const vector2& get_pix_res() const { return pix_res_; }
+    // pix_res truncated: (width, height).
+    std::pair<int, int> get_render_resolution() const;
+
+    // --- Model geometry (empty, null or zero without a library model) ---------------------------------------
+    std::vector<vector3> get_model_vertices() const;
+    virtual std::vector<vector3> get_transformed_model_vertices(bool apply_freeze) const;
+    virtual std::vector<vector3> get_world_model_vertices() const;
+    vector3 get_model_centre(bool world) const;
+    static const std::vector<vector3>& get_empty_list();
+
+    // --- Custom screen bounding box ----------------------------------------------------------------------------
+    void reset_custom_bbox();
+    // csbbm, or with ucsx / ucsy the width / height recomputed from the model's first triangle.
+    math::quad get_custom_bbox_quad() const;
     void set_pix_res(const vector2& v) { pix_res_ = v; }
 
     // --- Opacity (a ramp on the millisecond clock) ---------------------------------------------------------
@@ -283,6 +312,16 @@ public:
     void set_current_ad_id(int id) { current_ad_id_ = id; }
     bool has_active_automation() const;
 
+    // --- Keys and parents ----------------------------------------------------------------------------------------
+    // The last key with the id, when it is a projector key; else null.
+    projector_animation_key* find_projector_key(int id) const;
+    // The current projector key of the parent when the parent counts as a camera (kind 5); else null.
+    projector_animation_key* get_parent_camera_key() const;
+
+    // --- Per frame -------------------------------------------------------------------------------------------------
+    // For this primitive and its descendants, depth first: true while some opacity fade is still running.
+    bool update_tree(int64_t now_ms);
+
     // --- Tracker points and vertex tracking -------------------------------------------------------------------
     const std::vector<ps_item>& get_own_points() const { return points_; }
     std::vector<ps_item>& get_own_points() { return points_; }
@@ -291,6 +330,9 @@ public:
     int find_point_at(const vector3& p) const;
     void toggle_point_at(const vector3& p, bool select_only);
     int get_selected_point() const { return selected_point_; }
+    // The selected point takes the id; with vertex tracking on, a changed id rebuilds the weights.
+    void set_selected_point_id(int id);
+    std::vector<vector3> get_world_point_positions(bool include_children);
     void update_rigid_points();
     const std::vector<vertex_info>& get_vertex_info_list() const { return vertex_info_list_; }
     bool get_has_vertex_info() const { return has_vertex_info_; }
@@ -298,6 +340,11 @@ public:
     void set_vertex_info(std::vector<vertex_info> list, int sel_vertex_index);
     void clear_vertex_info();
     void rebuild_vertex_info();
+    // Weights of every vertex towards the listed vertices (psi: the tracker point at that vertex, if any).
+    void compute_vertex_weights(const std::vector<int>& vertex_indices, bool append);
+    std::vector<vector3> get_vertex_info_positions() const;
+    bool get_vertex_data_changed() const { return vertex_data_changed_; }
+    void set_vertex_data_changed(bool changed_value) { vertex_data_changed_ = changed_value; }
 
     // --- XML ---------------------------------------------------------------------------------------------------
     // Each kind reads and writes its own element; the base definitions read and write the "<primitive>"

@@ -58,32 +58,58 @@ std::istream& read_varnix_automation_data(std::istream& in, varnix_automation_da
     if (open_element(in, "<varnix_automation_data>").empty())
         return in;
     const std::string last = read_children(in, "</varnix_automation_data>", [&](const std::string& t) {
-        if (t == "<active>") SG_READ_VALUE(in, t, v.active);
-        else if (t == "<protocol>") SG_READ_VALUE(in, t, v.protocol);
-        else if (t == "<id_version>") SG_READ_VALUE(in, t, v.id_version);
-        else if (t == "<lt_1>") SG_READ_VALUE(in, t, v.lt[0]);
-        else if (t == "<lt_2>") SG_READ_VALUE(in, t, v.lt[1]);
-        else if (t == "<lt_3>") SG_READ_VALUE(in, t, v.lt[2]);
-        else if (t == "<lt_4>") SG_READ_VALUE(in, t, v.lt[3]);
-        else if (t == "<max_error>") SG_READ_VALUE(in, t, v.max_error);
-        else if (t == "<smoothness>") SG_READ_VALUE(in, t, v.smoothness);
-        else if (t == "<responsiveness>") SG_READ_VALUE(in, t, v.responsiveness);
-        else if (t == "<extp>") SG_READ_VALUE(in, t, v.extp);
-        else if (t == "<rt_ref_id>") SG_READ_VALUE(in, t, v.rt_ref_id);
-        else if (t == "<rt_smoothness>") SG_READ_VALUE(in, t, v.rt_smoothness);
-        else if (t == "<rt_responsiveness>") SG_READ_VALUE(in, t, v.rt_responsiveness);
-        else if (t == "<rt_extp>") SG_READ_VALUE(in, t, v.rt_extp);
-        else if (t == "<rt_remove_outliers>") SG_READ_VALUE(in, t, v.rt_remove_outliers);
-        else if (t == "<rt_max_pose_error>") SG_READ_VALUE(in, t, v.rt_max_pose_error);
-        else if (t == "<auto_fade>") SG_READ_VALUE(in, t, v.auto_fade);
-        else if (t == "<fade_time>") SG_READ_VALUE(in, t, v.fade_time);
-        else if (t == "<rigid_smoothness>") SG_READ_VALUE(in, t, v.rigid_smoothness);
-        else if (t == "<rigid_max_speed>") SG_READ_VALUE(in, t, v.rigid_max_speed);
-        else if (t == "<rigid_body_rotation_dofs>") SG_READ_VALUE(in, t, v.rigid_body_rotation_dofs);
-        else if (t == "<rigid_body_translation_dofs>") SG_READ_VALUE(in, t, v.rigid_body_translation_dofs);
-        else if (t == "<rigid_body_scale_dofs>") SG_READ_VALUE(in, t, v.rigid_body_scale_dofs);
-        else if (t == "<lt_id>") SG_READ_VALUE(in, t, v.lt_id);
-        else return false;
+        if (t == "<active>")
+            SG_READ_VALUE(in, t, v.active);
+        else if (t == "<protocol>")
+            SG_READ_VALUE(in, t, v.protocol);
+        else if (t == "<id_version>")
+            SG_READ_VALUE(in, t, v.id_version);
+        else if (t == "<lt_1>")
+            SG_READ_VALUE(in, t, v.lt[0]);
+        else if (t == "<lt_2>")
+            SG_READ_VALUE(in, t, v.lt[1]);
+        else if (t == "<lt_3>")
+            SG_READ_VALUE(in, t, v.lt[2]);
+        else if (t == "<lt_4>")
+            SG_READ_VALUE(in, t, v.lt[3]);
+        else if (t == "<max_error>")
+            SG_READ_VALUE(in, t, v.max_error);
+        else if (t == "<smoothness>")
+            SG_READ_VALUE(in, t, v.smoothness);
+        else if (t == "<responsiveness>")
+            SG_READ_VALUE(in, t, v.responsiveness);
+        else if (t == "<extp>")
+            SG_READ_VALUE(in, t, v.extp);
+        else if (t == "<rt_ref_id>")
+            SG_READ_VALUE(in, t, v.rt_ref_id);
+        else if (t == "<rt_smoothness>")
+            SG_READ_VALUE(in, t, v.rt_smoothness);
+        else if (t == "<rt_responsiveness>")
+            SG_READ_VALUE(in, t, v.rt_responsiveness);
+        else if (t == "<rt_extp>")
+            SG_READ_VALUE(in, t, v.rt_extp);
+        else if (t == "<rt_remove_outliers>")
+            SG_READ_VALUE(in, t, v.rt_remove_outliers);
+        else if (t == "<rt_max_pose_error>")
+            SG_READ_VALUE(in, t, v.rt_max_pose_error);
+        else if (t == "<auto_fade>")
+            SG_READ_VALUE(in, t, v.auto_fade);
+        else if (t == "<fade_time>")
+            SG_READ_VALUE(in, t, v.fade_time);
+        else if (t == "<rigid_smoothness>")
+            SG_READ_VALUE(in, t, v.rigid_smoothness);
+        else if (t == "<rigid_max_speed>")
+            SG_READ_VALUE(in, t, v.rigid_max_speed);
+        else if (t == "<rigid_body_rotation_dofs>")
+            SG_READ_VALUE(in, t, v.rigid_body_rotation_dofs);
+        else if (t == "<rigid_body_translation_dofs>")
+            SG_READ_VALUE(in, t, v.rigid_body_translation_dofs);
+        else if (t == "<rigid_body_scale_dofs>")
+            SG_READ_VALUE(in, t, v.rigid_body_scale_dofs);
+        else if (t == "<lt_id>")
+            SG_READ_VALUE(in, t, v.lt_id);
+        else
+            return false;
         return true;
     });
     SG_CHECK_CLOSE(last, "</varnix_automation_data>");
@@ -146,16 +172,26 @@ std::istream& read_automation_data(std::istream& in, automation_data& a)
     if (open_element(in, "<automation_data>").empty())
         return in;
     const std::string last = read_children(in, "</automation_data>", [&](const std::string& t) {
-        if (t == "<src_v1>") SG_READ_VALUE(in, t, a.src_v1);
-        else if (t == "<src_v2>") SG_READ_VALUE(in, t, a.src_v2);
-        else if (t == "<axis_v1>") SG_READ_VALUE(in, t, a.axis_v1);
-        else if (t == "<axis_v2>") SG_READ_VALUE(in, t, a.axis_v2);
-        else if (t == "<axis>") SG_READ_VALUE(in, t, a.axis);
-        else if (t == "<id>") SG_READ_VALUE(in, t, a.id);
-        else if (t == "<active>") SG_READ_VALUE(in, t, a.active);
-        else if (t == "<clamp_enable>") SG_READ_VALUE(in, t, a.clamp_enable);
-        else if (t == "<ad_id>") SG_READ_VALUE(in, t, a.ad_id);
-        else if (t == "<curve_interpolation_enable>") SG_READ_VALUE(in, t, a.curve_interpolation_enable);
+        if (t == "<src_v1>")
+            SG_READ_VALUE(in, t, a.src_v1);
+        else if (t == "<src_v2>")
+            SG_READ_VALUE(in, t, a.src_v2);
+        else if (t == "<axis_v1>")
+            SG_READ_VALUE(in, t, a.axis_v1);
+        else if (t == "<axis_v2>")
+            SG_READ_VALUE(in, t, a.axis_v2);
+        else if (t == "<axis>")
+            SG_READ_VALUE(in, t, a.axis);
+        else if (t == "<id>")
+            SG_READ_VALUE(in, t, a.id);
+        else if (t == "<active>")
+            SG_READ_VALUE(in, t, a.active);
+        else if (t == "<clamp_enable>")
+            SG_READ_VALUE(in, t, a.clamp_enable);
+        else if (t == "<ad_id>")
+            SG_READ_VALUE(in, t, a.ad_id);
+        else if (t == "<curve_interpolation_enable>")
+            SG_READ_VALUE(in, t, a.curve_interpolation_enable);
         else if (t == "<curve_interpolation_v2>" || t == "<curve_interpolation>") {
             read_curve(in, a);
             SG_EXPECT_CLOSE(in, "</" + t.substr(1));
@@ -163,7 +199,8 @@ std::istream& read_automation_data(std::istream& in, automation_data& a)
             // a bare point list (the curve element left out)
             in.seekg(-static_cast<std::streamoff>(t.size()), std::ios::cur);
             read_curve(in, a);
-        } else return false;
+        } else
+            return false;
         return true;
     });
     SG_CHECK_CLOSE(last, "</automation_data>");
@@ -190,14 +227,22 @@ std::istream& read_projector_array(std::istream& in, projector_array& a)
     if (open_element(in, "<da>").empty())
         return in;
     const std::string last = read_children(in, "</da>", [&](const std::string& t) {
-        if (t == "<aw>") SG_READ_VALUE(in, t, a.aw);
-        else if (t == "<ah>") SG_READ_VALUE(in, t, a.ah);
-        else if (t == "<ad>") SG_READ_VALUE(in, t, a.ad);
-        else if (t == "<awo>") SG_READ_VALUE(in, t, a.awo);
-        else if (t == "<aho>") SG_READ_VALUE(in, t, a.aho);
-        else if (t == "<atl>") SG_READ_VALUE(in, t, a.atl);
-        else if (t == "<alt>") SG_READ_VALUE(in, t, a.alt);
-        else return false;
+        if (t == "<aw>")
+            SG_READ_VALUE(in, t, a.aw);
+        else if (t == "<ah>")
+            SG_READ_VALUE(in, t, a.ah);
+        else if (t == "<ad>")
+            SG_READ_VALUE(in, t, a.ad);
+        else if (t == "<awo>")
+            SG_READ_VALUE(in, t, a.awo);
+        else if (t == "<aho>")
+            SG_READ_VALUE(in, t, a.aho);
+        else if (t == "<atl>")
+            SG_READ_VALUE(in, t, a.atl);
+        else if (t == "<alt>")
+            SG_READ_VALUE(in, t, a.alt);
+        else
+            return false;
         return true;
     });
     SG_CHECK_CLOSE(last, "</da>");

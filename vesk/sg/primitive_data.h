@@ -40,7 +40,7 @@ struct varnix_automation_data {
     bool active = false;
     int32_t protocol = 5;
     int32_t id_version = 1;
-    int32_t lt[4] = {0, 0, 0, 0}; // <lt_1> .. <lt_4>
+    int32_t lt[4] = {0, 0, 0, 0};           // <lt_1> .. <lt_4>
     std::vector<int32_t> light_tracker_ids; // run-time copy of the tracker points' ids (not saved)
     std::vector<vector3> rigid_points;      // run-time (not saved)
     double max_error = 10.0;

@@ -90,7 +90,10 @@ void register_kind(int code, maker make, copier copy)
         registry()[static_cast<size_t>(code)].copy = std::move(copy);
 }
 
-void reset_registrations() { registry() = builtin_kinds(); }
+void reset_registrations()
+{
+    registry() = builtin_kinds();
+}
 
 std::shared_ptr<primitive> create(int code, const std::string& name)
 {
@@ -127,7 +130,10 @@ int code_of_display_name(const std::string& name)
     return default_object_type;
 }
 
-std::shared_ptr<primitive> create_by_name(const std::string& name) { return create(code_of_display_name(name), name); }
+std::shared_ptr<primitive> create_by_name(const std::string& name)
+{
+    return create(code_of_display_name(name), name);
+}
 
 std::shared_ptr<primitive> copy(const primitive* source)
 {

@@ -1,12 +1,9 @@
 // The kinds built on `object` and the depth sensor: their factory entries and their elements.
 
-#include "vesk/sg/depth_sensor_primitive.h"
-#if __has_include("vesk/sg/object.h") // TRANSITION: until the object primitive lands on this branch
-#define SG_HAVE_OBJECT 1
 #include "vesk/sg/depth_sensor_mesher.h"
+#include "vesk/sg/depth_sensor_primitive.h"
 #include "vesk/sg/object.h"
 #include "vesk/sg/particle_system_primitive.h"
-#endif
 #include "vesk/sg/primitive_factory_kinds.h"
 #include "vesk/sg/primitive_xml_support.h"
 
@@ -46,19 +43,24 @@ void read_derived_kind(std::istream& in, Base& self, const char* close, Own&& ow
 } // namespace
 
 namespace primitive_factory::object_kinds {
-kind_entry depth_sensor_entry() { return entry_of<depth_sensor_primitive>(); }
-#ifdef SG_HAVE_OBJECT
-kind_entry object_entry() { return entry_of<object>(); }
-kind_entry particle_system_entry() { return entry_of<particle_system_primitive>(); }
-kind_entry depth_sensor_mesher_entry() { return entry_of<depth_sensor_mesher>(); }
-#else
-kind_entry object_entry() { return {[](const std::string&) { return std::shared_ptr<primitive>(); }, [](const primitive&) { return std::shared_ptr<primitive>(); }}; }
-kind_entry particle_system_entry() { return object_entry(); }
-kind_entry depth_sensor_mesher_entry() { return object_entry(); }
-#endif
+kind_entry depth_sensor_entry()
+{
+    return entry_of<depth_sensor_primitive>();
+}
+kind_entry object_entry()
+{
+    return entry_of<object>();
+}
+kind_entry particle_system_entry()
+{
+    return entry_of<particle_system_primitive>();
+}
+kind_entry depth_sensor_mesher_entry()
+{
+    return entry_of<depth_sensor_mesher>();
+}
 } // namespace primitive_factory::object_kinds
 
-#ifdef SG_HAVE_OBJECT
 // --- Particle system -------------------------------------------------------------------------------------------------
 
 std::istream& particle_system_primitive::load(std::istream& in)
@@ -84,8 +86,6 @@ std::ostream& particle_system_primitive::save(std::ostream& out, bool with_child
     return out;
 }
 
-#endif
-
 // --- Depth sensor ------------------------------------------------------------------------------------------------------
 
 std::istream& depth_sensor_primitive::load(std::istream& in)
@@ -93,15 +93,24 @@ std::istream& depth_sensor_primitive::load(std::istream& in)
     if (open_element(in, "<depth_sensor_primitive>").empty())
         return in;
     read_derived_kind<projector>(in, *this, "</depth_sensor_primitive>", [&](const std::string& t) {
-        if (t == "<ps_id>") SG_READ_VALUE(in, t, sensor_id);
-        else if (t == "<rps>") SG_READ_VALUE(in, t, point_size);
-        else if (t == "<at>") SG_READ_VALUE(in, t, alignment_method);
-        else if (t == "<tmi>") SG_READ_VALUE(in, t, alignment_iterations);
-        else if (t == "<tldt>") SG_READ_VALUE(in, t, alignment_tolerance);
-        else if (t == "<tid>") SG_READ_VALUE(in, t, alignment_inlier_distance);
-        else if (t == "<ir>") SG_READ_VALUE(in, t, alignment_radius);
-        else if (t == "<ia>") SG_READ_VALUE(in, t, alignment_anisotropy);
-        else return false;
+        if (t == "<ps_id>")
+            SG_READ_VALUE(in, t, sensor_id);
+        else if (t == "<rps>")
+            SG_READ_VALUE(in, t, point_size);
+        else if (t == "<at>")
+            SG_READ_VALUE(in, t, alignment_method);
+        else if (t == "<tmi>")
+            SG_READ_VALUE(in, t, alignment_iterations);
+        else if (t == "<tldt>")
+            SG_READ_VALUE(in, t, alignment_tolerance);
+        else if (t == "<tid>")
+            SG_READ_VALUE(in, t, alignment_inlier_distance);
+        else if (t == "<ir>")
+            SG_READ_VALUE(in, t, alignment_radius);
+        else if (t == "<ia>")
+            SG_READ_VALUE(in, t, alignment_anisotropy);
+        else
+            return false;
         return true;
     });
     return in;
@@ -124,7 +133,6 @@ std::ostream& depth_sensor_primitive::save(std::ostream& out, bool with_children
     return out;
 }
 
-#ifdef SG_HAVE_OBJECT
 // --- Depth-sensor mesher -------------------------------------------------------------------------------------------------
 
 std::istream& depth_sensor_mesher::load(std::istream& in)
@@ -132,17 +140,28 @@ std::istream& depth_sensor_mesher::load(std::istream& in)
     if (open_element(in, "<depth_sensor_mesher>").empty())
         return in;
     read_derived_kind<object>(in, *this, "</depth_sensor_mesher>", [&](const std::string& t) {
-        if (t == "<rps>") SG_READ_VALUE(in, t, point_size);
-        else if (t == "<mintl>") SG_READ_VALUE(in, t, max_points_sample);
-        else if (t == "<maxtl>") SG_READ_VALUE(in, t, max_triangle_length);
-        else if (t == "<minvn>") SG_READ_VALUE(in, t, min_neighbours);
-        else if (t == "<mre>") SG_READ_VALUE(in, t, triangulation_enabled);
-        else if (t == "<urm>") SG_READ_VALUE(in, t, uv_resize);
-        else if (t == "<urb>") SG_READ_VALUE(in, t, uv_smoothness);
-        else if (t == "<psb>") SG_READ_VALUE(in, t, points_smoothness);
-        else if (t == "<mrpi>") SG_READ_VALUE(in, t, source_id);
-        else if (t == "<umci>") SG_READ_VALUE(in, t, camera_id);
-        else return false;
+        if (t == "<rps>")
+            SG_READ_VALUE(in, t, point_size);
+        else if (t == "<mintl>")
+            SG_READ_VALUE(in, t, max_points_sample);
+        else if (t == "<maxtl>")
+            SG_READ_VALUE(in, t, max_triangle_length);
+        else if (t == "<minvn>")
+            SG_READ_VALUE(in, t, min_neighbours);
+        else if (t == "<mre>")
+            SG_READ_VALUE(in, t, triangulation_enabled);
+        else if (t == "<urm>")
+            SG_READ_VALUE(in, t, uv_resize);
+        else if (t == "<urb>")
+            SG_READ_VALUE(in, t, uv_smoothness);
+        else if (t == "<psb>")
+            SG_READ_VALUE(in, t, points_smoothness);
+        else if (t == "<mrpi>")
+            SG_READ_VALUE(in, t, source_id);
+        else if (t == "<umci>")
+            SG_READ_VALUE(in, t, camera_id);
+        else
+            return false;
         return true;
     });
     return in;
@@ -166,7 +185,5 @@ std::ostream& depth_sensor_mesher::save(std::ostream& out, bool with_children) c
     out << "\n</depth_sensor_mesher>\n";
     return out;
 }
-
-#endif
 
 } // namespace vesk::sg

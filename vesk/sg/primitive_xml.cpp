@@ -436,7 +436,10 @@ std::ostream& primitive::save(std::ostream& out, bool with_children) const
     return out;
 }
 
-std::istream& read_primitive(std::istream& in, primitive& p) { return p.load(in); }
+std::istream& read_primitive(std::istream& in, primitive& p)
+{
+    return p.load(in);
+}
 
 bool write_primitive(std::ostream& out, const primitive& p, bool with_children)
 {

@@ -72,8 +72,8 @@ bool expect_close(std::istream& in, const std::string& close, const char* file, 
     return check_close(token, close, file, line);
 }
 
-std::string read_children(std::istream& in, const std::string& close, const std::function<bool(const std::string&)>& handle,
-                          const std::string& alternative)
+std::string read_children(std::istream& in, const std::string& close,
+                          const std::function<bool(const std::string&)>& handle, const std::string& alternative)
 {
     std::string token;
     while (in >> token) {
@@ -163,8 +163,14 @@ void read_text(std::istream& in, const std::string& tag, std::string& value, con
 }
 
 namespace {
-void open_line(std::ostream& out, const char* tag) { out << '<' << tag << ">\n"; }
-void close_line(std::ostream& out, const char* tag) { out << "\n</" << tag << ">\n"; }
+void open_line(std::ostream& out, const char* tag)
+{
+    out << '<' << tag << ">\n";
+}
+void close_line(std::ostream& out, const char* tag)
+{
+    out << "\n</" << tag << ">\n";
+}
 } // namespace
 
 void write_line(std::ostream& out, const char* tag, double value)

@@ -27,7 +27,8 @@ bool check_close(const std::string& token, const std::string& close, const char*
 
 // Reads tokens until the stream fails or a token equals `close` (or `alternative`), handing each other token to
 // `handle`; a token the handler does not take (false) is skipped. The last token read is returned.
-std::string read_children(std::istream& in, const std::string& close, const std::function<bool(const std::string&)>& handle,
+std::string read_children(std::istream& in, const std::string& close,
+                          const std::function<bool(const std::string&)>& handle,
                           const std::string& alternative = std::string());
 
 // After a failed extraction for the element `tag`: logs, clears the stream and skips to its closing tag.

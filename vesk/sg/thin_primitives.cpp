@@ -57,13 +57,20 @@ std::istream& corvax_primitive::load(std::istream& in)
         return in;
     }
     read_thin_kind(in, *this, "</corvax_primitive>", [&](const std::string& t) {
-        if (t == "<grid_opacity>") SG_READ_VALUE(in, t, grid_opacity);
-        else if (t == "<grid_resolution>") SG_READ_VALUE(in, t, grid_resolution);
-        else if (t == "<hide_rigid_points>") SG_READ_VALUE(in, t, hide_rigid_points);
-        else if (t == "<show_trackers_ids>") SG_READ_VALUE(in, t, show_trackers_ids);
-        else if (t == "<use_dynamic_rigid_points>") SG_READ_VALUE(in, t, use_dynamic_rigid_points);
-        else if (t == "<lfi>") SG_READ_VALUE(in, t, lfi);
-        else return false;
+        if (t == "<grid_opacity>")
+            SG_READ_VALUE(in, t, grid_opacity);
+        else if (t == "<grid_resolution>")
+            SG_READ_VALUE(in, t, grid_resolution);
+        else if (t == "<hide_rigid_points>")
+            SG_READ_VALUE(in, t, hide_rigid_points);
+        else if (t == "<show_trackers_ids>")
+            SG_READ_VALUE(in, t, show_trackers_ids);
+        else if (t == "<use_dynamic_rigid_points>")
+            SG_READ_VALUE(in, t, use_dynamic_rigid_points);
+        else if (t == "<lfi>")
+            SG_READ_VALUE(in, t, lfi);
+        else
+            return false;
         return true;
     });
     return in;
@@ -137,9 +144,12 @@ std::istream& measurement_primitive::load(std::istream& in)
                 uint32_t vertex = points[i].vertex_index;
                 const std::string close = "</" + prefix + "_info>";
                 const std::string last = read_children(in, close, [&](const std::string& u) {
-                    if (u == "<" + prefix + "_linked_id>") SG_READ_VALUE(in, u, linked);
-                    else if (u == "<" + prefix + "_vertex_index>") SG_READ_VALUE(in, u, vertex);
-                    else return false;
+                    if (u == "<" + prefix + "_linked_id>")
+                        SG_READ_VALUE(in, u, linked);
+                    else if (u == "<" + prefix + "_vertex_index>")
+                        SG_READ_VALUE(in, u, vertex);
+                    else
+                        return false;
                     return true;
                 });
                 SG_CHECK_CLOSE(last, close);
@@ -173,6 +183,22 @@ std::ostream& measurement_primitive::save(std::ostream& out, bool with_children)
     return out;
 }
 
+std::vector<vector3> measurement_primitive::get_transformed_model_vertices(bool) const
+{
+    std::vector<vector3> out;
+    for (const measurement_point& point : points)
+        out.push_back(point.position);
+    return out;
+}
+
+std::vector<vector3> measurement_primitive::get_world_model_vertices() const
+{
+    std::vector<vector3> out;
+    for (const measurement_point& point : points)
+        out.push_back(get_world_position(point.position, false));
+    return out;
+}
+
 // --- Curve ----------------------------------------------------------------------------------------------------------
 
 std::istream& curve_primitive::load(std::istream& in)
@@ -180,9 +206,12 @@ std::istream& curve_primitive::load(std::istream& in)
     if (open_element(in, "<curve_primitive>").empty())
         return in;
     read_thin_kind(in, *this, "</curve_primitive>", [&](const std::string& t) {
-        if (t == "<ct>") SG_READ_VALUE(in, t, current_position);
-        else if (t == "<da>") SG_READ_VALUE(in, t, direction_axis);
-        else return false;
+        if (t == "<ct>")
+            SG_READ_VALUE(in, t, current_position);
+        else if (t == "<da>")
+            SG_READ_VALUE(in, t, direction_axis);
+        else
+            return false;
         return true;
     });
     return in;

@@ -8,7 +8,10 @@ namespace vesk::sg {
 
 using namespace xml_support;
 
-volumetric_model::volumetric_model(const std::string& name) : primitive(name) { reset_transformation(); }
+volumetric_model::volumetric_model(const std::string& name) : primitive(name)
+{
+    reset_transformation();
+}
 
 volumetric_model::~volumetric_model() = default;
 

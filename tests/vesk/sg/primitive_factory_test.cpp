@@ -38,8 +38,8 @@ TEST(primitive_factory, every_code_and_display_name_makes_its_kind)
         {"Automation", 9, 9, {9}},
         {"Curve", 12, 12, {12}},
         {"Measurement", 11, 11, {11}},
-        {"Volumetric", 0, 0, {0}},  // the volumetric model has no display name: an object named so
-        {"camera", 0, 0, {0}},      // names compare with their case
+        {"Volumetric", 0, 0, {0}}, // the volumetric model has no display name: an object named so
+        {"camera", 0, 0, {0}},     // names compare with their case
         {"Cube", 0, 0, {0}},
     };
     for (const row& r : rows) {
@@ -99,7 +99,8 @@ TEST(primitive_factory, copies_keep_their_class_and_fields_and_refuse_the_single
         const char* text;
     };
     const refusal refusals[] = {
-        {corvax_primitive_type, "You can only have one instance of an Corvax object. One tracking system to rule them all!"},
+        {corvax_primitive_type,
+         "You can only have one instance of an Corvax object. One tracking system to rule them all!"},
         {automation_type, "You can only have one instance of an Automation object!"},
     };
     for (const refusal& r : refusals) {
@@ -122,7 +123,8 @@ TEST(primitive_factory, a_registered_kind_replaces_the_built_in_one_until_reset)
         int type() const override { return curve_type; }
         bool is_type_of(int t) const override { return t == curve_type; }
     };
-    primitive_factory::register_kind(curve_type, [](const std::string& name) { return std::make_shared<richer_curve>(name); });
+    primitive_factory::register_kind(curve_type,
+                                     [](const std::string& name) { return std::make_shared<richer_curve>(name); });
     std::shared_ptr<primitive> made = primitive_factory::create_by_name("Curve");
     EXPECT_NE(dynamic_cast<richer_curve*>(made.get()), nullptr);
     EXPECT_EQ(made->get_model_name(), "Curve");
@@ -130,7 +132,8 @@ TEST(primitive_factory, a_registered_kind_replaces_the_built_in_one_until_reset)
     EXPECT_EQ(dynamic_cast<richer_curve*>(primitive_factory::create_by_name("Curve").get()), nullptr);
 
     log_mark mark;
-    primitive_factory::register_kind(16, [](const std::string& name) { return std::make_shared<null_primitive>(name); });
+    primitive_factory::register_kind(16,
+                                     [](const std::string& name) { return std::make_shared<null_primitive>(name); });
     EXPECT_TRUE(mark.any_containing("not a primitive kind"));
 }
 

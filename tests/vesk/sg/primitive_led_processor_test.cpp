@@ -21,9 +21,9 @@ TEST(led_processor, a_new_processor_has_one_led_key_and_writes_its_defaults)
     std::ostringstream out;
     p.save(out, false);
     const std::string text = out.str();
-    for (const char* line : {"<out_w> 1920 </out_w>\n", "<out_h> 1080 </out_h>\n", "<w_off> 0 </w_off>\n",
-                             "<h_off> 0 </h_off>\n", "<calib_view>\n1\n</calib_view>\n", "<brightness>\n0\n</brightness>\n",
-                             "<contrast>\n1\n</contrast>\n"})
+    for (const char* line :
+         {"<out_w> 1920 </out_w>\n", "<out_h> 1080 </out_h>\n", "<w_off> 0 </w_off>\n", "<h_off> 0 </h_off>\n",
+          "<calib_view>\n1\n</calib_view>\n", "<brightness>\n0\n</brightness>\n", "<contrast>\n1\n</contrast>\n"})
         EXPECT_NE(text.find(line), std::string::npos) << line;
     EXPECT_EQ(text.rfind("\n</led_processor>\n"), text.size() - 18);
 }

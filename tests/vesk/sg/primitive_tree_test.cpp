@@ -49,15 +49,18 @@ TEST(primitive_tree, refuses_additions_that_would_duplicate_a_node_or_make_a_cyc
         int child;
     };
     const refusal cases[] = {
-        {"an existing child", 0, 1},  {"a deeper descendant", 0, 3}, {"itself", 2, 2},
-        {"its parent", 2, 1},         {"its grandparent", 3, 1},     {"the descendant's own child", 3, 2},
+        {"an existing child", 0, 1}, {"a deeper descendant", 0, 3}, {"itself", 2, 2},
+        {"its parent", 2, 1},        {"its grandparent", 3, 1},     {"the descendant's own child", 3, 2},
     };
     for (const refusal& r : cases) {
         small_tree t;
         primitive* nodes[] = {&t.root, t.a.get(), t.b.get(), t.c.get(), t.d.get()};
         std::shared_ptr<primitive> shared[] = {nullptr, t.a, t.b, t.c, t.d};
         const std::vector<int32_t> before = ids(t.root.get_descendant_list());
-        EXPECT_FALSE(nodes[r.parent]->add_child(shared[r.child])) << r.what;
+        const bool added = nodes[r.parent]->add_child(shared[r.child]);
+        EXPECT_FALSE(added) << r.what;
+        if (added)
+            return; // the tree may now hold a cycle: walking it would not end
         EXPECT_EQ(ids(t.root.get_descendant_list()), before) << r.what;
         EXPECT_EQ(t.root.count_descendants(), 4) << r.what;
     }

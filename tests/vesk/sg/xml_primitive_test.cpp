@@ -15,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
 
@@ -88,8 +89,8 @@ void change_fields(primitive& p, int salt)
     p.add_default_automation_data();
     p.get_automation_data(1)->axis = 4;
     p.get_automation_data(1)->src_v2 = 255;
-    p.get_automation_data(1)->curve.push_back(automation_curve_point{vector2{{0.5, 0.7}}, vector2{{0.4, 0.6}},
-                                                                      vector2{{0.6, 0.8}}});
+    p.get_automation_data(1)->curve.push_back(
+        automation_curve_point{vector2{{0.5, 0.7}}, vector2{{0.4, 0.6}}, vector2{{0.6, 0.8}}});
     p.toggle_point_at(vector3{{1, 2, 3}}, false);
     p.toggle_point_at(vector3{{-1, 0.5, 4}}, false);
     p.get_own_points()[1].id = 12;
@@ -144,12 +145,12 @@ void change_fields(primitive& p, int salt)
 }
 
 struct kind_case {
-    int code;     // factory code
-    int read_as;  // code to make the reader with (the type it reports)
+    int code;    // factory code
+    int read_as; // code to make the reader with (the type it reports)
 };
 
-const kind_case every_kind[] = {{0, 0},  {1, 1},  {2, 2},   {3, 3},   {4, 4},   {5, 5},   {6, 6},  {7, 7},
-                                {8, 8},  {9, 9},  {10, 10}, {11, 11}, {12, 12}, {13, 13}, {14, 14}, {15, 1}};
+const kind_case every_kind[] = {{0, 0}, {1, 1}, {2, 2},   {3, 3},   {4, 4},   {5, 5},   {6, 6},   {7, 7},
+                                {8, 8}, {9, 9}, {10, 10}, {11, 11}, {12, 12}, {13, 13}, {14, 14}, {15, 1}};
 
 TEST(xml_primitive, every_kind_reads_back_what_it_wrote_and_writes_it_again_identically)
 {
@@ -160,7 +161,7 @@ TEST(xml_primitive, every_kind_reads_back_what_it_wrote_and_writes_it_again_iden
         const std::string first = text_of(*p);
         log_mark mark;
         std::shared_ptr<primitive> q = read_back(first, k.read_as);
-        EXPECT_FALSE(mark.any_containing("VESK_ASSERT")) << "code " << k.code << "\n" << first;
+        EXPECT_FALSE(mark.any_containing("Assertion: token == ")) << "code " << k.code << "\n" << first;
         EXPECT_EQ(q->type(), p->type());
         EXPECT_EQ(text_of(*q), first) << "code " << k.code;
         // A few fields checked by value as well as by text.
@@ -217,15 +218,12 @@ TEST(xml_primitive, hostile_texts_survive_and_the_element_stays_well_formed)
 {
     VESK_REQUIRE_TOOL(test::missing_program("xmllint", "libxml2-utils"));
     const std::string names[] = {
-        "a < b & c > d",
-        "two\nlines",
-        "</label>",
-        "line\n</primitive>\n<id>\n666",
-        "  padded  ",
-        "&amp; stays &amp;",
-        "crlf\r\nend",
+        "a < b & c > d", "two\nlines",        "</label>",    "line\n</primitive>\n<id>\n666",
+        "  padded  ",    "&amp; stays &amp;", "crlf\r\nend",
     };
     test::temp_dir dir;
+    const char* source = std::getenv("VESK_SOURCE_DIR");
+    const std::string tokens_script = std::string(source ? source : ".") + "/tests/vesk/sg/xml_tokens.py";
     for (const std::string& name : names) {
         null_primitive p("model");
         p.set_name(name);
@@ -240,6 +238,7 @@ TEST(xml_primitive, hostile_texts_survive_and_the_element_stays_well_formed)
         const std::string file = (dir.path() / "p.xml").string();
         test::write_file(file, text);
         EXPECT_EQ(test::run_command("xmllint --noout " + file + " 2>/dev/null"), 0) << text;
+        EXPECT_EQ(test::command_output("/usr/bin/python3 " + tokens_script + " " + file), "balanced\n") << text;
     }
 }
 
@@ -298,7 +297,7 @@ TEST(xml_primitive, a_damaged_value_or_closing_tag_is_logged_and_the_rest_still_
     std::shared_ptr<primitive> p = read_back(text, null_primitive_type);
     EXPECT_TRUE(mark.any_containing("<v_radius>"));
     EXPECT_TRUE(mark.any_containing("token == ::std::string( \"</silh_aa>\" )"));
-    EXPECT_DOUBLE_EQ(p->get_v_radius(), 0.5); // the damaged value keeps the default
+    EXPECT_DOUBLE_EQ(p->get_v_radius(), 0.5);  // the damaged value keeps the default
     EXPECT_DOUBLE_EQ(p->specular_decay, 0.35); // fields after the damage still read
     EXPECT_DOUBLE_EQ(p->get_v_sigma(), 0.2);
     EXPECT_NE(p->find_by_id(77), nullptr);
@@ -340,6 +339,9 @@ TEST(xml_primitive, a_measurement_always_writes_three_points)
     ASSERT_EQ(points.size(), 3u);
     EXPECT_EQ(points[0].position, (vector3{{1, 2, 3}}));
     EXPECT_EQ(points[2], measurement_point{});
+    // The points stand in for the model's vertices.
+    q->set_translation_abs(vector3{{10, 0, 0}}, false);
+    EXPECT_EQ(q->get_world_model_vertices()[0], (vector3{{11, 2, 3}}));
 }
 
 } // namespace
