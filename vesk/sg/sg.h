@@ -26,30 +26,55 @@
 // Index (one header per class)
 //   scene_graph.h ................ scene_graph: the tree under the root, ids, queries, post_update, render;
 //                                  project_to_screen, unproject_from_screen
-//   primitive.h .................. primitive: the base of every node (type, is-of, id, parent, children)
+//   primitive_tree.h ............. composite<T>: children, parent, the pre-order and id caches
+//   primitive.h .................. primitive: the base of every node (type, is-of, id, parent, children),
+//                                  transformation chain, opacity, automation entries, tracker points
+//   primitive_data.h ............. the primitive's data records (tracking hub, automation, projector array)
+//   primitive_xml.h .............. read_primitive / write_primitive: the base element and its children
 //   primitive_factory.h .......... primitives by kind code, display name or copy; the registration hook
 //   null_primitive.h ............. null_primitive (type 7): the root and group nodes
+//   volumetric_model.h ........... volumetric_model (type 2)
+//   object.h ..................... object (type 0): a model with its textures, picking and quick render
+//   virtual_camera.h ............. virtual_camera (type 1): a view of its own
+//   projector.h .................. projector (types 4, 5, 10): device model, lens, fixture pan and tilt,
+//                                  tracking fades
+//   led_processor.h .............. led_processor (type 6) and its quads, <lpq>, <lpak>
+//   corvax_primitive.h, automation_primitive.h, measurement_primitive.h, curve_primitive.h,
+//   particle_system_primitive.h, depth_sensor_primitive.h, depth_sensor_mesher.h: the kinds whose behaviour
+//                                  comes later, with their fields and elements
+//   value_ramp.h ................. value_ramp: a value moving to a target over a time, after a delay
+//   display_frustum.h ............ a display's frame matrix, frustum points and mesh
 //   animation_key.h .............. primitive/projector/LED-processor keys, animation_key_list, vertex_info
 //   view_control.h ............... view_control: pose, lens, projection, navigation, <view_control>
 //   fixture_preset.h ............. fixture_preset, visibility_item: <fix_data>
 //   sg_animation_key_interface.h . scene presets manager: presets, entries, blending lookup
 //   camera_interop_utils.h ....... camera data records, latency, equivalent angles, quaternions
 //   sg_ui.h, sg_renderer.h, object_manipulator.h, automation.h: the scene graph's by-value members
-//   model_library.h, mesh (model_3d) and the importers: the models of the scene
+//   model_library.h .............. model_library: loads, names, replaces, finds and reloads models
+//   mesh.h, mesh_connectivity.h .. model_3d: the halfedge mesh and its walks
+//   bounding_box.h ............... boxes and the vertex hierarchy; bounding_box_queries.h: extents, nearest
+//   builtin_models.h ............. the built-in shapes
+//   display_device_models.h ...... the display device model database (.bmi files)
+//   model_import.h, obj_reader.h . the import dispatch by file kind and the OBJ reader
 //
 // The blending data (blending_parameters_data, blending_options, blending_interface) is vesk/blending.
 
 #include "vesk/sg/animation_key.h"
 #include "vesk/sg/automation.h"
 #include "vesk/sg/camera_interop_utils.h"
+#include "vesk/sg/display_frustum.h"
 #include "vesk/sg/fixture_preset.h"
 #include "vesk/sg/model_library.h"
 #include "vesk/sg/null_primitive.h"
+#include "vesk/sg/object.h"
 #include "vesk/sg/object_manipulator.h"
 #include "vesk/sg/primitive.h"
 #include "vesk/sg/primitive_factory.h"
+#include "vesk/sg/projector.h"
 #include "vesk/sg/scene_graph.h"
 #include "vesk/sg/sg_animation_key_interface.h"
 #include "vesk/sg/sg_renderer.h"
 #include "vesk/sg/sg_ui.h"
+#include "vesk/sg/value_ramp.h"
 #include "vesk/sg/view_control.h"
+#include "vesk/sg/virtual_camera.h"

@@ -61,12 +61,11 @@ std::string projector::get_tracking_status_text(int64_t now_ms) const
         return "Ok - 100%";
     std::ostringstream out;
     // The blocker's zero line has always ended with quote, line feed, quote; the text is kept as users know it.
-    append_ramp_status(out, blocker_fade, now_ms, "Blocker : 0%'\n'", "Blocker - fading-out :",
-                       "No blocker - fading-in :");
-    append_ramp_status(out, flip_fade, now_ms, "Flipping : 0%\n", "Flipping - fading-out :",
-                       "Flipping - fading-in :");
-    append_ramp_status(out, tracker_fade, now_ms, "Tracker out : 0%\n", "Tracker out - fading-out :",
-                       "Tracker in - fading-in :");
+    append_ramp_status(out, blocker_fade, now_ms, "Blocker : 0%'\n'",
+                       "Blocker - fading-out :", "No blocker - fading-in :");
+    append_ramp_status(out, flip_fade, now_ms, "Flipping : 0%\n", "Flipping - fading-out :", "Flipping - fading-in :");
+    append_ramp_status(out, tracker_fade, now_ms, "Tracker out : 0%\n",
+                       "Tracker out - fading-out :", "Tracker in - fading-in :");
     return out.str();
 }
 

@@ -259,8 +259,8 @@ void view_control::set_rotation(const matrix3x3& rotation)
 
 void view_control::set_rotation_degrees(double x, double y, double z)
 {
-    const matrix3x3 r = multiply3(multiply3(rotation_x(x * pi / 180.0), rotation_y(y * pi / 180.0)),
-                                  rotation_z(z * pi / 180.0));
+    const matrix3x3 r =
+        multiply3(multiply3(rotation_x(x * pi / 180.0), rotation_y(y * pi / 180.0)), rotation_z(z * pi / 180.0));
     set_rotation(r);
 }
 
@@ -475,8 +475,7 @@ view_control::matrices view_control::compute_matrices(const matrix3x4& parent, d
             sx = k.get_principal_point()[0] / half;
             sy = k.get_principal_point()[1] / half;
         }
-        p = math::matrix4_multiply(
-            p, translate_matrix(static_cast<float>(-sx), static_cast<float>(-sy), 0.0));
+        p = math::matrix4_multiply(p, translate_matrix(static_cast<float>(-sx), static_cast<float>(-sy), 0.0));
         out.projection = math::matrix4_multiply(p, perspective_matrix(f, a, gl_near, gl_far));
     }
 
@@ -588,8 +587,8 @@ matrix3x3 axis_rotation(const vector3& axis, double angle)
 {
     const double c = std::cos(angle), s = std::sin(angle), t = 1.0 - c;
     const double x = axis[0], y = axis[1], z = axis[2];
-    return {{t * x * x + c, t * x * y - s * z, t * x * z + s * y, t * x * y + s * z, t * y * y + c,
-             t * y * z - s * x, t * x * z - s * y, t * y * z + s * x, t * z * z + c}};
+    return {{t * x * x + c, t * x * y - s * z, t * x * z + s * y, t * x * y + s * z, t * y * y + c, t * y * z - s * x,
+             t * x * z - s * y, t * y * z + s * x, t * z * z + c}};
 }
 
 } // namespace
@@ -618,8 +617,7 @@ std::ostream& view_control::write_xml(std::ostream& out) const
     out << " </view_look_at>\n<view_up_vector> ";
     write_vector(out, up);
     out << " </view_up_vector>\n";
-    out << "<up_vector_locked> " << (up[0] == 0.0 && up[1] == 1.0 && up[2] == 0.0 ? 1 : 0)
-        << " </up_vector_locked>\n";
+    out << "<up_vector_locked> " << (up[0] == 0.0 && up[1] == 1.0 && up[2] == 0.0 ? 1 : 0) << " </up_vector_locked>\n";
     out << "<c_offset> ";
     string_utils::write_double(out, c_offset[0]);
     out << ' ';

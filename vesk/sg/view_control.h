@@ -93,13 +93,13 @@ public:
     void set_reference_primitive(const primitive* reference, bool with_points);
 
     // --- Derived quantities --------------------------------------------------------------------------------
-    matrix3x3 get_orientation() const;       // Ry(pan) * Rx(tilt)
-    matrix3x4 get_camera_frame() const;      // C
-    vector3 get_forward() const;             // minus C's third axis
-    vector3 get_position() const;            // the eye
-    vector3 get_look_at() const;             // C * (0, 0, -distance)
+    matrix3x3 get_orientation() const;  // Ry(pan) * Rx(tilt)
+    matrix3x4 get_camera_frame() const; // C
+    vector3 get_forward() const;        // minus C's third axis
+    vector3 get_position() const;       // the eye
+    vector3 get_look_at() const;        // C * (0, 0, -distance)
     vector3 get_look_at_point() const { return get_look_at(); }
-    vector3 get_up() const;                  // second column of the frame's rotation
+    vector3 get_up() const; // second column of the frame's rotation
     double get_fovy(bool with_overscan) const;
     double get_horizontal_fov(bool with_overscan) const;
 
@@ -107,8 +107,8 @@ public:
     // Aims the orbit at a point of the parent space without changing the frame; returns the new pan.
     double look_at_point(const vector3& point);
     void set_look_at_height(double y);
-    void dolly(double x);     // the eye moves toward the look-at point by 0.1 x of the way
-    void zoom(double x);      // keeps the look-at point
+    void dolly(double x);                      // the eye moves toward the look-at point by 0.1 x of the way
+    void zoom(double x);                       // keeps the look-at point
     double orbit(double d_pan, double d_tilt); // turns about the look-at point; returns the new pan
     void truck(double dx, double dy);
     void truck_horizontal(double dx) { truck(dx, 0.0); }
@@ -164,14 +164,14 @@ public:
     double pan = 0.0;
     double tilt = 0.0;
     double distance = 2.0;
-    vector2 c_offset{};          // lens shift in normalised device units
-    double overscan = 0.0;       // 0..1
-    double view_fovy = 53.0;     // 0 selects the orthographic projection
+    vector2 c_offset{};      // lens shift in normalised device units
+    double overscan = 0.0;   // 0..1
+    double view_fovy = 53.0; // 0 selects the orthographic projection
     double view_aspect_ratio = 16.0 / 9.0;
     double ortho_width = 20.0;
     double ortho_height = 20.0;
     double pyramid_length = 2.0;
-    double max_plength = 0.0;    // bound of the drawn pyramid when above 0
+    double max_plength = 0.0; // bound of the drawn pyramid when above 0
     bool portrait_mode = false;
     int32_t projection_mode = 0; // 1 orthographic, any other value perspective
     double fmin = 0.0;

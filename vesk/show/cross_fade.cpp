@@ -159,7 +159,7 @@ void sub_sequence::release_playback()
     for (layer* item : layers) {
         if (item->preload)
             item->preload->wait_idle();
-        const auto clip = item->current_clip();
+        const auto clip = item->current_container();
         if (!clip || clip->get_clip_type() == clip_type_media)
             item->close_players();
         else if (clip->get_clip_type() == clip_type_fx_stack && clip->state.fx_stack)

@@ -101,7 +101,6 @@ public:
     double get_media_frame() const;
     // True when the layer has a current clip whose type is not 0.
     bool current_clip_type() const;
-    std::shared_ptr<layer_container> current_clip() const { return find_container(current_container_id); }
     gl::texture_rectangle& layer_texture() { return textures[texture_picture]; }
     const gl::texture_rectangle& layer_texture() const { return textures[texture_picture]; }
     // Made on first use (a layer that never composes its own picture never makes one).

@@ -177,7 +177,7 @@ void sequence_interface::render_compositions(sequence& current, const timing::ti
 {
     for (sub_sequence* sub : current.sub_sequences) {
         for (layer* item : sub->layers) {
-            const auto clip = item->current_clip();
+            const auto clip = item->current_container();
             if (!clip || clip->get_clip_type() != clip_type_composition || !item->active)
                 continue;
             sequence* composition = find_sequence(clip->state.composition.id);

@@ -398,7 +398,7 @@ void show_interface::seek_composition(const type::seek_request& request)
     const auto clip = current->get_single_selected_container();
     if (!clip || clip->get_clip_type() != clip_type_composition)
         return;
-    const sequence* composition = data_.sequences.find_sequence(clip->state.sequence_id);
+    const sequence* composition = data_.sequences.find_sequence(clip->state.composition.id);
     if (!composition)
         return;
     const int64_t d = composition_seek_ms(*clip, *composition, request.time);
@@ -535,7 +535,7 @@ void show_interface::reload_changed_media()
     close_listed(*current);
     for (const auto& clip : current->get_containers())
         if (clip->get_clip_type() == clip_type_composition)
-            if (sequence* composition = data_.sequences.find_sequence(clip->state.sequence_id))
+            if (sequence* composition = data_.sequences.find_sequence(clip->state.composition.id))
                 close_listed(*composition);
 }
 

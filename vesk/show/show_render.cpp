@@ -190,7 +190,7 @@ std::string show_interface::save_current_layer_picture()
     if (shown == nullptr)
         return {};
     gl::texture_rectangle* source = &shown->layer_texture();
-    const auto clip = shown->current_clip();
+    const auto clip = shown->current_container();
     if (clip && clip->get_clip_type() == clip_type_base) {
         if (sub_sequence* screen = current->find_sub_sequence_by_screen(current->current_screen_id))
             source = &screen->main_texture;
@@ -246,7 +246,7 @@ void show_interface::receive_free_run_positions()
             }
             return;
         }
-        const auto clip = item.current_clip();
+        const auto clip = item.current_container();
         if (!clip || !plays_free(*clip, data_))
             return;
         if (clip->get_clip_type() == clip_type_composition) {
@@ -287,7 +287,7 @@ void show_interface::send_free_run_sync()
                     value = timing::time(holder->clock.get_current_time()).total_frames();
                     has_value = true;
                 }
-            } else if (const auto clip = item->current_clip(); clip && plays_free(*clip, data_)) {
+            } else if (const auto clip = item->current_container(); clip && plays_free(*clip, data_)) {
                 if (clip->get_clip_type() != clip_type_composition) {
                     const player* shown = item->current_player();
                     value = shown != nullptr && shown->is_open() ? shown->get_frame(true) : -1;

@@ -41,7 +41,7 @@ const gl::texture_rectangle* picture_of(layer* source, const gl::texture_rectang
 // A layer takes the placement of its source layer's clip ("snap to source").
 void snap_to(layer_container& clip, layer& owner, layer& source)
 {
-    const auto from = source.current_clip();
+    const auto from = source.current_container();
     if (!from)
         return;
     clip.position_x = from->position_x;
@@ -59,7 +59,7 @@ void snap_to(layer_container& clip, layer& owner, layer& source)
 
 bool composes(const layer& item)
 {
-    const auto clip = item.current_clip();
+    const auto clip = item.current_container();
     return clip && clip->get_clip_type() != clip_type_empty && item.active && item.visible;
 }
 
@@ -160,7 +160,7 @@ void sub_sequence::render(const timing::time& time, bool low_res, int32_t width,
         if (!item->active || !item->visible)
             continue;
         item->region = decoded_region{};
-        const auto clip = item->current_clip();
+        const auto clip = item->current_container();
         if (!clip) {
             item->stop_playback();
             continue;
@@ -221,7 +221,7 @@ void sub_sequence::render(const timing::time& time, bool low_res, int32_t width,
     for (layer* item : layers) {
         if (!composes(*item))
             continue;
-        const auto clip = item->current_clip();
+        const auto clip = item->current_container();
         const gl::texture_rectangle* mask = nullptr;
         if (clip->state.alpha_transfer.source_layer >= 0) {
             if (layer* source = find_layer_or_master(clip->state.alpha_transfer.source_layer, master))

@@ -68,7 +68,8 @@ TEST(projector, the_kind_sets_its_defaults_and_a_wrong_kind_changes_nothing)
         double fovy;
         int width;
     };
-    const kind_case cases[] = {{camera_type, 1.0, 1.25, 46.0, 1280}, {moving_light_type, 0.2, 1.0, 5.0, 1},
+    const kind_case cases[] = {{camera_type, 1.0, 1.25, 46.0, 1280},
+                               {moving_light_type, 0.2, 1.0, 5.0, 1},
                                {projector_type, 0.2, 16.0 / 9.0, 30.0, 1920}};
     for (const kind_case& c : cases) {
         projector p("Projector");
@@ -131,7 +132,7 @@ TEST(projector, fixture_pan_and_tilt_are_normalised_by_their_ranges_even_when_a_
     };
     const range_case cases[] = {
         {0, 540, -135, 135, 135, 0, 0.25, 0.5},
-        {90, 90, 0, 270, 90, 27, 0.0, 0.1}, // a pan range with equal ends
+        {90, 90, 0, 270, 90, 27, 0.0, 0.1},  // a pan range with equal ends
         {0, 540, 45, 45, 270, 45, 0.5, 0.0}, // a tilt range with equal ends
     };
     projector p("Moving Light");

@@ -29,8 +29,8 @@ TEST(value_ramp, a_delayed_ramp_waits_moves_linearly_and_keeps_its_target_after_
         double value;
     };
     const sample samples[] = {
-        {0, 0.0, 0.0}, {999, 0.0, 0.0}, {1000, 0.0, 0.0}, {1500, 0.25, 0.25}, {2000, 0.5, 0.5},
-        {3000, 1.0, 1.0}, {5000, 2.0, 1.0}, // progress goes on growing, the value stays at the target
+        {0, 0.0, 0.0},    {999, 0.0, 0.0},  {1000, 0.0, 0.0}, {1500, 0.25, 0.25},
+        {2000, 0.5, 0.5}, {3000, 1.0, 1.0}, {5000, 2.0, 1.0}, // progress goes on growing, the value stays at the target
     };
     for (const sample& s : samples) {
         EXPECT_DOUBLE_EQ(ramp.progress(T + s.at_ms), s.progress) << s.at_ms;

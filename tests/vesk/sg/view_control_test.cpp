@@ -118,15 +118,24 @@ TEST(view_control, an_element_without_frame_rebuilds_it_from_eye_look_at_and_up)
     };
     const older_case cases[] = {
         {"<view_eye> 0 0 5 </view_eye> <view_look_at> 0 0 0 </view_look_at> <view_up_vector> 0 1 0 </view_up_vector>",
-         {{0, 0, 5}}, 5.0, 0.0, 0.0},
+         {{0, 0, 5}},
+         5.0,
+         0.0,
+         0.0},
         // The oldest form: origin and dolly are the eye, the centre the look-at point.
         {"<view_origin_x> 3 </view_origin_x> <view_origin_y> 0 </view_origin_y> <view_dolly> 0 </view_dolly>"
          " <view_center_x> 0 </view_center_x> <view_center_y> 0 </view_center_y> <view_center_z> 0 </view_center_z>"
          " <view_up_vector> 0 1 0 </view_up_vector>",
-         {{3, 0, 0}}, 3.0, std::atan2(3.0, 0.0), 0.0},
+         {{3, 0, 0}},
+         3.0,
+         std::atan2(3.0, 0.0),
+         0.0},
         // Up pointing down: half a turn about no axis, so the rotation stays the identity.
         {"<view_eye> 0 0 5 </view_eye> <view_look_at> 0 0 0 </view_look_at> <view_up_vector> 0 -1 0 </view_up_vector>",
-         {{0, 0, 5}}, 5.0, 0.0, 0.0},
+         {{0, 0, 5}},
+         5.0,
+         0.0,
+         0.0},
     };
     for (const older_case& c : cases) {
         const view_control view = read_view(std::string("<view_control> ") + c.body + " </view_control>");
@@ -218,8 +227,8 @@ TEST(view_control, lens_queries_and_clamps)
     EXPECT_EQ(view.overscan, 1.0);
     view.set_overscan(-0.2);
     EXPECT_EQ(view.overscan, 0.0);
-    EXPECT_NEAR(view.get_horizontal_fov(false), 2.0 * std::atan(16.0 / 9.0 * std::tan(26.5 * M_PI / 180.0)) * 180.0 / M_PI,
-                1e-12);
+    EXPECT_NEAR(view.get_horizontal_fov(false),
+                2.0 * std::atan(16.0 / 9.0 * std::tan(26.5 * M_PI / 180.0)) * 180.0 / M_PI, 1e-12);
     EXPECT_NEAR(view.get_horizontal_fov(false), 83.105, 1e-3);
     view.view_fovy = 0.0;
     EXPECT_EQ(view.get_horizontal_fov(false), 0.0);
@@ -271,7 +280,8 @@ TEST(fixture_preset, older_and_partial_forms_read_as_their_writers_meant)
         {"<fix_data> <vis_iter_v2> </vis_iter_v2> </fix_data>", "Fixture Preset", {{-1, false}}},
         {"<fix_data>\n<name>\n  two  words \n</name>\n<vis_iter_v2>\n<vs>\n<blocker>\n1\n</blocker>\n<id>\n8\n</id>\n"
          "</vs>\n</vis_iter_v2>\n</fix_data>",
-         "  two  words ", {{8, true}}},
+         "  two  words ",
+         {{8, true}}},
     };
     for (const form_case& c : cases) {
         std::istringstream in(c.text);

@@ -127,8 +127,7 @@ view_control calibrated_view(const std::vector<correspondence>& list)
         points.push_back(c.point);
         pixels.push_back(c.pixel);
     }
-    view.calib_interface.set_correspondences(points, pixels, std::vector<bool>(list.size(), true), false, true,
-                                             false);
+    view.calib_interface.set_correspondences(points, pixels, std::vector<bool>(list.size(), true), false, true, false);
     return view;
 }
 
@@ -154,11 +153,11 @@ TEST(view_projection, every_path_agrees_with_numpy)
         bool use_parent;
     };
     const perspective_case perspectives[] = {
-        {0.0, {{0, 0}}, false, 16.0 / 9.0, false, false},   // plain
-        {0.25, {{0, 0}}, false, 16.0 / 9.0, false, true},   // overscan: the image shrinks by 0.8
-        {0.0, {{0.1, -0.3}}, false, 1.5, true, true},       // lens shift and a matrix in front of the lens
+        {0.0, {{0, 0}}, false, 16.0 / 9.0, false, false},    // plain
+        {0.25, {{0, 0}}, false, 16.0 / 9.0, false, true},    // overscan: the image shrinks by 0.8
+        {0.0, {{0.1, -0.3}}, false, 1.5, true, true},        // lens shift and a matrix in front of the lens
         {0.1, {{0.05, 0.2}}, true, 16.0 / 9.0, false, true}, // portrait
-        {0.0, {{0, 0}}, true, 0.0, false, false},           // portrait without an aspect argument
+        {0.0, {{0, 0}}, true, 0.0, false, false},            // portrait without an aspect argument
     };
     for (const perspective_case& c : perspectives) {
         view_control view = turned_view();

@@ -220,7 +220,7 @@ TEST_F(show_fixture, a_composition_seek_sets_the_free_run_clock_of_the_clip_laye
     show.data().sequences.set_current_sequence_id(first().id);
     layer* row = add_layer();
     auto clip = add_clip(row, 0.0, clip_type_composition, 20.0);
-    clip->state.sequence_id = composition->id;
+    clip->state.composition.id = composition->id;
     clip->selected = true;
     struct row_case {
         double speed;
