@@ -29,9 +29,9 @@ else
 fi
 
 # The GL layer's tests again on a core-profile context (the fixed-function ones skip there; the UI toolkit
-# and the windows made with it, the application's among them, draw with fixed-function state and need the
-# compatibility profile). A context refused by a heavily loaded Xvfb is retried once.
+# and the windows made with it, the application's among them, the show's drawing and the scene's draw with
+# fixed-function state and need the compatibility profile). A context refused by a heavily loaded Xvfb is retried once.
 if [ $# -eq 0 ]; then
   VESK_GL_TEST_PROFILE=core ctest --output-on-failure --parallel "$(nproc)" --timeout 300 -L gl \
-    -LE 'vglui|core_ui|monitoring_view|curve_editor_panel|sorvel_app|gl_sg_drawing' --repeat until-pass:2
+    -LE 'vglui|core_ui|monitoring_view|curve_editor_panel|sorvel_app|gl_sg_drawing|gl_show_render' --repeat until-pass:2
 fi
