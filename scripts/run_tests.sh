@@ -33,5 +33,5 @@ fi
 # fixed-function state and need the compatibility profile). A context refused by a heavily loaded Xvfb is retried once.
 if [ $# -eq 0 ]; then
   VESK_GL_TEST_PROFILE=core ctest --output-on-failure --parallel "$(nproc)" --timeout 300 -L gl \
-    -LE 'vglui|core_ui|monitoring_view|curve_editor_panel|sorvel_app|gl_sg_drawing|gl_show_render' --repeat until-pass:2
+    -LE 'vglui|core_ui|monitoring_view|curve_editor_panel|sorvel_app|gl_sg_drawing|gl_show_render|gl_video' --repeat until-pass:2
 fi

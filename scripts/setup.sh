@@ -6,7 +6,7 @@ packages=(
   # build
   cmake ninja-build g++ clang libclang-rt-14-dev clang-format ccache mold pkg-config
   # engine libraries
-  zlib1g-dev libpng-dev libjpeg-dev libtiff-dev libopenexr-dev libboost-dev libsodium-dev libcurl4-openssl-dev libavcodec-dev libavformat-dev libavutil-dev libswscale-dev libeigen3-dev libmuparser-dev
+  zlib1g-dev libpng-dev libjpeg-dev libtiff-dev libopenexr-dev libboost-dev libsodium-dev libcurl4-openssl-dev libavcodec-dev libavformat-dev libavutil-dev libswscale-dev libswresample-dev libeigen3-dev libmuparser-dev
   # FBX and 3DS model import
   libassimp-dev
   # OpenGL on Mesa, windows through GLFW on X11, fonts
