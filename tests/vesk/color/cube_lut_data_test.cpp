@@ -1,6 +1,6 @@
 #include "vesk/color/central_difference_gradient.h"
-#include "vesk/color/histogram_host_buffers.h"
 #include "vesk/color/cube_lut_data.h"
+#include "vesk/color/histogram_host_buffers.h"
 
 #include "color_test_support.h"
 #include "tests/vesk/math/math_test_support.h"
@@ -63,7 +63,8 @@ TEST(cube_lut_data, build_lattice_lists_the_grid_red_fastest)
     for (int b = 0; b < 3; ++b)
         for (int g = 0; g < 3; ++g)
             for (int r = 0; r < 3; ++r)
-                EXPECT_EQ(points[static_cast<size_t>(r + 3 * (g + 3 * b))], (cube_lut_data::rgb{{r / 2.0, g / 2.0, b / 2.0}}))
+                EXPECT_EQ(points[static_cast<size_t>(r + 3 * (g + 3 * b))],
+                          (cube_lut_data::rgb{{r / 2.0, g / 2.0, b / 2.0}}))
                     << r << g << b;
 }
 
@@ -111,7 +112,7 @@ TEST(cube_lut_data, sample_interpolates_trilinearly_and_extrapolates_from_the_bo
         return cube_lut_data::rgb{{0.5 * p[0] + 0.2 * p[2], 0.1 + p[1], 1 - p[0] * 0.3}};
     };
     const auto affine = nodes_of(4, affine_of);
-    const cube_lut_data::rgb colours[] = {{{0, 0, 0}},       {{1, 1, 1}},        {{0.3, 0.71, 0.05}}, {{1, 0.5, 0}},
+    const cube_lut_data::rgb colours[] = {{{0, 0, 0}},        {{1, 1, 1}},        {{0.3, 0.71, 0.05}},    {{1, 0.5, 0}},
                                           {{1.5, -0.2, 0.4}}, {{-0.4, 2.0, 1.0}}, {{0.999, 0.334, 0.666}}};
     for (const auto& p : colours) {
         const auto out = lut.sample(identity, p);

@@ -10,8 +10,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <cstring>
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <sstream>
 
@@ -125,7 +125,8 @@ TEST(lut_3d, clear_returns_to_not_loaded)
 {
     for (int c = 0; c < 3; ++c)
         if (!(std::abs(actual[c] - expected[c]) < 1e-6f))
-            return ::testing::AssertionFailure() << "channel " << c << " is " << actual[c] << ", expected " << expected[c];
+            return ::testing::AssertionFailure()
+                   << "channel " << c << " is " << actual[c] << ", expected " << expected[c];
     return ::testing::AssertionSuccess();
 }
 
@@ -160,8 +161,8 @@ TEST(lut_3d, load_cube_file_status_of_each_kind_of_file)
     };
     const load_case cases[] = {
         {"comment, blank line, size, eight lines", "# graded by hand\n\nLUT_3D_SIZE 2\n" + eight, 0},
-        {"comment and blank lines between table lines", "LUT_3D_SIZE 2\n" + table_lines(2, 4) + "\n# half\n" +
-                                                            eight.substr(table_lines(2, 4).size()), 0},
+        {"comment and blank lines between table lines",
+         "LUT_3D_SIZE 2\n" + table_lines(2, 4) + "\n# half\n" + eight.substr(table_lines(2, 4).size()), 0},
         {"title, domain, size", "TITLE \"warm\"\nDOMAIN_MIN 0 0 0\nDOMAIN_MAX 1 2 1\nLUT_3D_SIZE 2\n" + eight, 0},
         {"lines end in CR LF", crlf, 0},
         {"lines end in bare CR", bare_cr, 0},
@@ -270,11 +271,11 @@ TEST(lut_3d, the_loaded_table_interpolates_like_ffmpeg_lut3d)
         seed = seed * 1664525u + 1013904223u;
         colours.push_back(static_cast<uint16_t>(seed >> 16));
     }
-    vesk::test::write_file(folder.file("in.raw"),
-                     std::string(reinterpret_cast<const char*>(colours.data()), colours.size() * sizeof(uint16_t)));
-    ASSERT_EQ(vesk::test::run_command("ffmpeg -v error -y -f rawvideo -pix_fmt rgb48le -s 64x1 -i " + folder.file("in.raw") +
-                                " -vf lut3d=file=" + cube_path + ":interp=trilinear -f rawvideo -pix_fmt rgb48le " +
-                                folder.file("out.raw")),
+    vesk::test::write_file(folder.file("in.raw"), std::string(reinterpret_cast<const char*>(colours.data()),
+                                                              colours.size() * sizeof(uint16_t)));
+    ASSERT_EQ(vesk::test::run_command("ffmpeg -v error -y -f rawvideo -pix_fmt rgb48le -s 64x1 -i " +
+                                      folder.file("in.raw") + " -vf lut3d=file=" + cube_path +
+                                      ":interp=trilinear -f rawvideo -pix_fmt rgb48le " + folder.file("out.raw")),
               0);
     const std::string out_bytes = vesk::test::read_file(folder.file("out.raw"));
     ASSERT_EQ(out_bytes.size(), colours.size() * sizeof(uint16_t));
