@@ -209,6 +209,9 @@ std::string& lut_3d::read_line(std::string& line, std::istream& stream, char del
             status = status_read_error;
             break;
         }
+        // A CR LF file reads like an LF file: a blank line is blank there too.
+        if (delimiter == '\n' && !line.empty() && line.back() == '\r')
+            line.pop_back();
     }
     return line;
 }

@@ -53,7 +53,8 @@ public:
     // holds 3 * N^3 floats.
     std::vector<float> flatten() const;
 
-    // The next line, up to `delimiter`, that is neither empty nor a comment ('#' first). At the
+    // The next line, up to `delimiter` (with '\n', a carriage return before it is dropped too), that is
+    // neither empty nor a comment ('#' first). At the
     // end of the stream the status becomes 12, on a failed read 10; the line then holds what the
     // last read gave. A successful read leaves the status alone.
     std::string& read_line(std::string& line, std::istream& stream, char delimiter);

@@ -30,6 +30,7 @@ TEST(lut_3d, read_line_skips_comments_and_blank_lines)
     const line_case cases[] = {
         {"comment, blank, title", "# made by hand\n\nTITLE \"grade\"\nLUT_3D_SIZE 2\n", '\n', "TITLE \"grade\"", 1},
         {"bare carriage returns", "#c\r\rLUT_3D_SIZE 2\r", '\r', "LUT_3D_SIZE 2", 1},
+        {"CR LF, a blank line first", "\r\nLUT_3D_SIZE 2\r\n", '\n', "LUT_3D_SIZE 2", 1},
         {"hash after data is not a comment", "0 0 0 # black\n", '\n', "0 0 0 # black", 1},
         {"last line without a break", "0.5 0.5 0.5", '\n', "0.5 0.5 0.5", 1},
         {"only a comment with a line break", "# nothing\n", '\n', "", 10},
@@ -152,6 +153,9 @@ TEST(lut_3d, load_cube_file_status_of_each_kind_of_file)
     std::string crlf;
     for (char c : "TITLE \"crlf\"\n" + std::string("LUT_3D_SIZE 2\n") + eight)
         crlf += c == '\n' ? std::string("\r\n") : std::string(1, c);
+    std::string crlf_blank_lines = "LUT_3D_SIZE 2\r\n\r\n";
+    for (char c : table_lines(2, 4) + "\n# half\n\n" + table_lines(2).substr(table_lines(2, 4).size()))
+        crlf_blank_lines += c == '\n' ? std::string("\r\n") : std::string(1, c);
     std::string bare_cr = crlf;
     std::erase(bare_cr, '\n');
     struct load_case {
@@ -166,6 +170,7 @@ TEST(lut_3d, load_cube_file_status_of_each_kind_of_file)
         {"title, domain, size", "TITLE \"warm\"\nDOMAIN_MIN 0 0 0\nDOMAIN_MAX 1 2 1\nLUT_3D_SIZE 2\n" + eight, 0},
         {"lines end in CR LF", crlf, 0},
         {"lines end in bare CR", bare_cr, 0},
+        {"blank and comment lines in a CR LF file", crlf_blank_lines, 0},
         {"a table line starting with a plus sign", "LUT_3D_SIZE 2\n+0.5 0 0\n" + table_lines(2, 7), 0},
         {"1D table", "LUT_1D_SIZE 3\n0 0 0\n0.5 0.5 0.5\n1 1 1 and a remark\n", 0},
         {"3D size 256 accepted (data missing)", "LUT_3D_SIZE 256\n", 10},
