@@ -80,6 +80,7 @@ private:
     int32_t frames_per_file_ = 0;
     int32_t file_index_ = -1;
     int32_t frames_written_ = 0;
+    uint64_t preallocated_ = 0; // bytes the current data file was created with
 };
 
 } // namespace vesk::video

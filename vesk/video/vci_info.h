@@ -50,9 +50,9 @@ public:
     virtual std::istream& read(std::istream& in);
     virtual std::ostream& write(std::ostream& out) const;
 
-    int32_t video_width = 0;    // size of the whole picture
+    int32_t video_width = 0; // size of the whole picture
     int32_t video_height = 0;
-    int32_t stream_width = 0;   // size of the part this clip holds
+    int32_t stream_width = 0; // size of the part this clip holds
     int32_t stream_height = 0;
     int32_t stream_start_x = 0; // position of the part in the whole picture, in pixels
     int32_t stream_start_y = 0;
