@@ -6,8 +6,8 @@
 
 #include "vesk/math/matrix_functions.h"
 
+#include "tests/support/log_mark.h"
 #include "tests/support/test_support.h"
-#include "tests/vesk/show/state_test_support.h"
 
 #include <gtest/gtest.h>
 
@@ -19,7 +19,7 @@
 namespace vesk::sg {
 namespace {
 
-using show::test::log_mark;
+using vesk::test::log_mark;
 
 const std::string python = "/usr/bin/python3";
 
