@@ -83,6 +83,7 @@ void aci_media_file_decoder::close()
     volume_ = speed_ = effective_speed_ = 1.0;
     position_ = read_head_ = 0;
     output_active_ = false;
+    once_done_ = false;
     play_mode_ = 0;
     in_point_ = out_point_ = 0;
     playing_ = false;
@@ -177,6 +178,7 @@ void aci_media_file_decoder::set_speed(double speed)
             pause();
     }
     effective_speed_ = speed_;
+    once_done_ = false;
     data_.clear();
 }
 
@@ -207,6 +209,7 @@ void aci_media_file_decoder::seek(double position)
     queue_.clear();
     data_.clear();
     effective_speed_ = speed_;
+    once_done_ = false;
 }
 
 double aci_media_file_decoder::get_position() const
@@ -285,6 +288,7 @@ void aci_media_file_decoder::set_play_mode(int mode)
         return;
     play_mode_ = mode;
     effective_speed_ = speed_;
+    once_done_ = false;
 }
 
 int aci_media_file_decoder::get_audio_channel_count() const
@@ -327,6 +331,7 @@ void aci_media_file_decoder::set_audio_in_point(int64_t frame, bool move_head)
         }
     }
     effective_speed_ = speed_;
+    once_done_ = false;
 }
 
 void aci_media_file_decoder::set_audio_out_point(int64_t frame, bool move_head)
@@ -340,6 +345,7 @@ void aci_media_file_decoder::set_audio_out_point(int64_t frame, bool move_head)
         }
     }
     effective_speed_ = speed_;
+    once_done_ = false;
 }
 
 uint64_t aci_media_file_decoder::read_data_from_stream_file(uint8_t* buffer, uint64_t byte_count)
@@ -394,6 +400,7 @@ int64_t aci_media_file_decoder::fill_from_head(uint8_t* block, int64_t frames)
         // Reached an end of the play range.
         if (play_mode_ == 1) {
             head = std::clamp(head, first, last);
+            once_done_ = true;
             break;
         }
         if (play_mode_ == 2 && last > first) {
@@ -417,14 +424,9 @@ int aci_media_file_decoder::produce_block()
 
     if (!playing_)
         return active_turn_ms;
-    const bool forwards = effective_speed_ > 0.0;
-    if (play_mode_ == 1) {
-        const int64_t first = std::clamp<int64_t>(in_point_, 0, count - 1);
-        const int64_t last = std::clamp<int64_t>(out_point_ - 1, first, count - 1);
-        if ((forwards && read_head_ >= last + 1) || (!forwards && read_head_ < first) ||
-            (forwards && position_ >= out_point_) || (!forwards && position_ <= in_point_ && read_head_ <= first))
-            return active_turn_ms;
-    }
+    // In once mode the reader holds at the end of the range until the head is moved or the play changes.
+    if (play_mode_ == 1 && once_done_)
+        return active_turn_ms;
     if (queue_.size() >= max_queued_blocks)
         return active_turn_ms;
 

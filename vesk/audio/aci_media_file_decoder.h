@@ -121,6 +121,8 @@ private:
     int64_t position_ = 0;
     int64_t read_head_ = 0;
     bool output_active_ = false;
+    // Once mode reached the end of the play range.
+    bool once_done_ = false;
     bool thread_running_ = false;
     bool stop_request_ = false;
     uint64_t last_resync_message_ms_ = 0;
