@@ -353,12 +353,17 @@ uint64_t aci_media_file_decoder::read_data_from_stream_file(uint8_t* buffer, uin
     std::lock_guard lock(mutex_);
     data_.read(reinterpret_cast<char*>(buffer), static_cast<std::streamsize>(byte_count));
     const uint64_t got = static_cast<uint64_t>(std::max<std::streamsize>(0, data_.gcount()));
+    const char* problem = nullptr;
     if (data_.bad() || (data_.fail() && !data_.eof()))
-        log_warning << log_module("audio.player")
-                    << "aci_media_file_decoder::read_data_from_stream_file : could not read data from file." << log_end();
+        problem = "aci_media_file_decoder::read_data_from_stream_file : could not read data from file.";
     else if (got < byte_count && !data_.eof())
-        log_warning << log_module("audio.player")
-                    << "aci_media_file_decoder::read_data_from_stream_file : not all bytes could be read" << log_end();
+        problem = "aci_media_file_decoder::read_data_from_stream_file : not all bytes could be read";
+    // The thread retries every turn: one line per 5 seconds tells it without flooding the log.
+    if (problem != nullptr && now_ms() - last_read_message_ms_ >= 5000) {
+        last_read_message_ms_ = now_ms();
+        log_warning << log_module("audio.player") << problem
+                    << "\n(Note: This issue may have been triggered several times.)" << log_end();
+    }
     return got;
 }
 

@@ -126,6 +126,7 @@ private:
     bool thread_running_ = false;
     bool stop_request_ = false;
     uint64_t last_resync_message_ms_ = 0;
+    uint64_t last_read_message_ms_ = 0;
 };
 
 // For the audio-wave display: the waveform of the audio clip beside media_path (its extension replaced
