@@ -20,10 +20,14 @@ constexpr int idle_turn_ms = 16;
 uint64_t now_ms()
 {
     return static_cast<uint64_t>(
-        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch()).count());
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+            .count());
 }
 
-void sleep_ms(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+void sleep_ms(int ms)
+{
+    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+}
 
 // Reads "<tag> value </tag>" pairs; false when a closing tag is missing.
 template <class T>
@@ -41,12 +45,19 @@ bool read_tagged(std::istream& in, const char* closing, T& value)
 bool write_aci_file(const std::string& path, const aci_format& format)
 {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out << "<type>\n" << "uncompressed" << "\n</type>\n"
-        << "<sample_rate>\n" << format.sample_rate << "\n</sample_rate>\n"
-        << "<channels>\n" << format.channels << "\n</channels>\n"
-        << "<frame_count>\n" << format.frame_count << "\n</frame_count>\n"
-        << "<bytes_per_frame>\n" << format.bytes_per_sample << "\n</bytes_per_frame>\n"
-        << "<is_float>\n" << (format.is_float ? 1 : 0) << "\n</is_float>\n";
+    out << "<type>\n"
+        << "uncompressed"
+        << "\n</type>\n"
+        << "<sample_rate>\n"
+        << format.sample_rate << "\n</sample_rate>\n"
+        << "<channels>\n"
+        << format.channels << "\n</channels>\n"
+        << "<frame_count>\n"
+        << format.frame_count << "\n</frame_count>\n"
+        << "<bytes_per_frame>\n"
+        << format.bytes_per_sample << "\n</bytes_per_frame>\n"
+        << "<is_float>\n"
+        << (format.is_float ? 1 : 0) << "\n</is_float>\n";
     out.close();
     return !out.fail();
 }
@@ -125,7 +136,8 @@ bool aci_media_file_decoder::open_clip(const std::string& base_path, bool start_
         }
         return true;
     }
-    log_error << log_module("audio.player") << "Cannot open audio file : " << info_path << " is not valid." << log_end();
+    log_error << log_module("audio.player") << "Cannot open audio file : " << info_path << " is not valid."
+              << log_end();
     close();
     return false;
 }
@@ -309,10 +321,22 @@ void aci_media_file_decoder::set_volume(double volume)
     volume_ = volume;
 }
 
-media::channel_map aci_media_file_decoder::get_output_channel_map() const { return queue_.get_output_channel_map(); }
-void aci_media_file_decoder::set_output_channel_map(const media::channel_map& map) { queue_.set_output_channel_map(map); }
-media::channel_map aci_media_file_decoder::get_channel_gain_map() const { return queue_.get_channel_gain_map(); }
-void aci_media_file_decoder::set_channel_gain_map(const media::channel_map& map) { queue_.set_channel_gain_map(map); }
+media::channel_map aci_media_file_decoder::get_output_channel_map() const
+{
+    return queue_.get_output_channel_map();
+}
+void aci_media_file_decoder::set_output_channel_map(const media::channel_map& map)
+{
+    queue_.set_output_channel_map(map);
+}
+media::channel_map aci_media_file_decoder::get_channel_gain_map() const
+{
+    return queue_.get_channel_gain_map();
+}
+void aci_media_file_decoder::set_channel_gain_map(const media::channel_map& map)
+{
+    queue_.set_channel_gain_map(map);
+}
 
 aci_format aci_media_file_decoder::get_format() const
 {
@@ -456,7 +480,8 @@ int aci_media_file_decoder::produce_block()
         const int64_t s = i * frames / out_frames;
         const uint8_t* from = source.data() + static_cast<uint64_t>(s) * frame_bytes;
         for (uint32_t c = 0; c < channels; ++c)
-            std::memcpy(block->data() + (static_cast<uint64_t>(c) * out_frames + i) * bytes, from + uint64_t{c} * bytes, bytes);
+            std::memcpy(block->data() + (static_cast<uint64_t>(c) * out_frames + i) * bytes, from + uint64_t{c} * bytes,
+                        bytes);
     }
     if (bytes == 4) {
         const double gain = volume_ * 0.01;
@@ -558,8 +583,9 @@ bool aci_media_file_decoder::get_audio_waveform(const std::string& base_path, do
     return true;
 }
 
-bool load_audio_waveform(const std::string& media_path, double density, std::shared_ptr<media::audio_waveform>& waveform,
-                         bool& is_float, double& duration, uint32_t& sample_rate)
+bool load_audio_waveform(const std::string& media_path, double density,
+                         std::shared_ptr<media::audio_waveform>& waveform, bool& is_float, double& duration,
+                         uint32_t& sample_rate)
 {
     const size_t dot = media_path.find_last_of('.');
     const std::string base = dot == std::string::npos ? media_path : media_path.substr(0, dot);

@@ -77,8 +77,8 @@ public:
     void set_channel_gain_map(const media::channel_map& map) override;
     // One sample every int(441 / density) frames, planar (channel c at [c x points, (c + 1) x points));
     // complete answers whether the samples are floats (integer samples are scaled to -1..1).
-    bool get_audio_waveform(const std::string& base_path, double density, std::shared_ptr<media::audio_waveform>& waveform,
-                            bool& complete) override;
+    bool get_audio_waveform(const std::string& base_path, double density,
+                            std::shared_ptr<media::audio_waveform>& waveform, bool& complete) override;
 
     // Opens base_path + ".aci" and ".acd"; starts the playback thread when asked. A missing file fails
     // quietly; an info file without rate, channels, frame count or sample size fails with
@@ -131,7 +131,8 @@ private:
 
 // For the audio-wave display: the waveform of the audio clip beside media_path (its extension replaced
 // by ".aci"), with the clip's duration and rate. False when there is none.
-bool load_audio_waveform(const std::string& media_path, double density, std::shared_ptr<media::audio_waveform>& waveform,
-                         bool& is_float, double& duration, uint32_t& sample_rate);
+bool load_audio_waveform(const std::string& media_path, double density,
+                         std::shared_ptr<media::audio_waveform>& waveform, bool& is_float, double& duration,
+                         uint32_t& sample_rate);
 
 } // namespace vesk::audio

@@ -21,11 +21,10 @@ queue_list& living_queues()
 
 } // namespace
 
-audio_buffer::audio_buffer(uint32_t frame_count, uint32_t bytes_per_sample, uint32_t channel_count, uint32_t second_frame_count)
-    : data_(static_cast<size_t>(uint64_t{frame_count} * bytes_per_sample * channel_count)),
-      frame_count_(frame_count),
-      bytes_per_sample_(bytes_per_sample),
-      channel_count_(channel_count),
+audio_buffer::audio_buffer(uint32_t frame_count, uint32_t bytes_per_sample, uint32_t channel_count,
+                           uint32_t second_frame_count)
+    : data_(static_cast<size_t>(uint64_t{frame_count} * bytes_per_sample * channel_count)), frame_count_(frame_count),
+      bytes_per_sample_(bytes_per_sample), channel_count_(channel_count),
       second_frame_count_(second_frame_count == 0 ? frame_count : second_frame_count)
 {
 }
@@ -138,6 +137,9 @@ void audio_device_manager::start_device(uint32_t sample_rate, uint32_t buffer_fr
     running_ = true;
 }
 
-void audio_device_manager::stop_device() { running_ = false; }
+void audio_device_manager::stop_device()
+{
+    running_ = false;
+}
 
 } // namespace vesk::audio

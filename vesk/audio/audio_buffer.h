@@ -31,7 +31,8 @@ namespace vesk::audio {
 class audio_buffer {
 public:
     // frames x bytes_per_sample x channels zeroed bytes; second_frame_count 0 means frame_count.
-    audio_buffer(uint32_t frame_count, uint32_t bytes_per_sample, uint32_t channel_count, uint32_t second_frame_count = 0);
+    audio_buffer(uint32_t frame_count, uint32_t bytes_per_sample, uint32_t channel_count,
+                 uint32_t second_frame_count = 0);
 
     uint8_t* data() { return data_.data(); }
     const uint8_t* data() const { return data_.data(); }

@@ -41,7 +41,10 @@ struct swr_deleter {
 
 wmf_audio_reader_module::wmf_audio_reader_module(std::string path) : path_(std::move(path)) {}
 
-wmf_audio_reader_module::~wmf_audio_reader_module() { close_stream(); }
+wmf_audio_reader_module::~wmf_audio_reader_module()
+{
+    close_stream();
+}
 
 void wmf_audio_reader_module::close_stream()
 {
@@ -70,9 +73,9 @@ bool wmf_audio_reader_module::open_file()
     if (result >= 0)
         result = avcodec_open2(codec_, decoder, nullptr);
     if (result < 0 || codec_->sample_rate <= 0 || codec_->ch_layout.nb_channels <= 0) {
-        log_warning << log_module("audio.player") << "wmf_audio_reader_module::open_file : Failed to configure audio stream ("
-                    << path_ << ": " << (result < 0 ? av_text(result) : std::string("no sample rate or channels"))
-                    << ")" << log_end();
+        log_warning << log_module("audio.player")
+                    << "wmf_audio_reader_module::open_file : Failed to configure audio stream (" << path_ << ": "
+                    << (result < 0 ? av_text(result) : std::string("no sample rate or channels")) << ")" << log_end();
         close_stream();
         return false;
     }
@@ -99,8 +102,9 @@ bool wmf_audio_reader_module::rewind()
     return true;
 }
 
-bool wmf_audio_reader_module::extract_audio_tracks_uncompressed(const std::string& info_path, const std::string& data_path,
-                                                               media::extraction_progress& progress)
+bool wmf_audio_reader_module::extract_audio_tracks_uncompressed(const std::string& info_path,
+                                                                const std::string& data_path,
+                                                                media::extraction_progress& progress)
 {
     std::lock_guard lock(mutex_);
     std::FILE* data = format_ != nullptr ? std::fopen(data_path.c_str(), "wb") : nullptr;
@@ -154,7 +158,8 @@ bool wmf_audio_reader_module::extract_audio_tracks_uncompressed(const std::strin
         }
         int received = 0;
         while ((received = avcodec_receive_frame(codec_, frame.get())) >= 0) {
-            if (frame->sample_rate != codec_->sample_rate || frame->ch_layout.nb_channels != static_cast<int>(channels_)) {
+            if (frame->sample_rate != codec_->sample_rate ||
+                frame->ch_layout.nb_channels != static_cast<int>(channels_)) {
                 ok = false;
                 why = "Type change - not supported by WAVE file format.";
                 break;

@@ -36,7 +36,10 @@ struct tga_header {
     uint8_t descriptor = 0;
 };
 
-uint16_t little_16(const uint8_t* bytes) { return static_cast<uint16_t>(bytes[0] | (bytes[1] << 8)); }
+uint16_t little_16(const uint8_t* bytes)
+{
+    return static_cast<uint16_t>(bytes[0] | (bytes[1] << 8));
+}
 
 bool read_header(std::FILE* file, tga_header& header)
 {
@@ -150,13 +153,15 @@ bool load_tga(const std::string& path, picture::picture_rgba& picture)
         return false;
     }
     if (header.bits_per_pixel != 16 && header.bits_per_pixel != 24 && header.bits_per_pixel != 32) {
-        log_error << log_module("picture") << "TGA Error : supports only 16, 24 and 32 bit : "
-                  << static_cast<int>(header.bits_per_pixel) << log_end();
+        log_error << log_module("picture")
+                  << "TGA Error : supports only 16, 24 and 32 bit : " << static_cast<int>(header.bits_per_pixel)
+                  << log_end();
         return false;
     }
     if (header.colour_map_type > 1) {
-        log_error << log_module("picture") << "TGA Error : supports only colormaps 0 and 1 : "
-                  << static_cast<int>(header.colour_map_type) << log_end();
+        log_error << log_module("picture")
+                  << "TGA Error : supports only colormaps 0 and 1 : " << static_cast<int>(header.colour_map_type)
+                  << log_end();
         return false;
     }
     const int32_t bytes_per_pixel = header.bits_per_pixel / 8;
@@ -175,14 +180,14 @@ bool load_tga(const std::string& path, picture::picture_rgba& picture)
     const int64_t remaining = std::max<int64_t>(0, picture::picture_file_size(file.get()) - std::ftell(file.get()));
     if (pixels > remaining / (1 + bytes_per_pixel) * 128 + 128) {
         log_error << log_module("picture") << "TGA Error : " << path << " - " << header.width << "x" << header.height
-                  << " pixels cannot fit in the " << remaining << " bytes the file holds. The file is damaged; export it again."
-                  << log_end();
+                  << " pixels cannot fit in the " << remaining
+                  << " bytes the file holds. The file is damaged; export it again." << log_end();
         return false;
     }
     if ((picture.width() != header.width || picture.height() != header.height) &&
         !picture.resize(header.width, header.height)) {
-        log_error << log_module("picture") << "TGA Error : not enough memory for " << header.width << "x" << header.height
-                  << " pixels of " << path << log_end();
+        log_error << log_module("picture") << "TGA Error : not enough memory for " << header.width << "x"
+                  << header.height << " pixels of " << path << log_end();
         return false;
     }
     std::fill(picture.data(), picture.data() + picture.size(), uint8_t{0});
@@ -192,8 +197,9 @@ bool load_tga(const std::string& path, picture::picture_rgba& picture)
         flip_rows(picture);
     if (missing >= 0) {
         log_error << log_module("picture")
-                  << (header.image_type == type_uncompressed ? "TGA Error (uncompressed) : Unexpected end of file at pixel : "
-                                                             : "TGA Error (compressed) : Unexpected end of file at pixel : ")
+                  << (header.image_type == type_uncompressed
+                          ? "TGA Error (uncompressed) : Unexpected end of file at pixel : "
+                          : "TGA Error (compressed) : Unexpected end of file at pixel : ")
                   << missing << log_end();
         return false;
     }

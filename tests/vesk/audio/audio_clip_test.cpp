@@ -36,7 +36,8 @@ std::vector<float> drain(aci_media_file_decoder& decoder, size_t count)
     std::vector<float> out;
     for (size_t n = 0; n < count; ++n) {
         audio_buffer_ptr block;
-        if (!test::wait_until([&] { return (block = decoder.get_queue().pop_front()) != nullptr; }, std::chrono::seconds(5)))
+        if (!test::wait_until([&] { return (block = decoder.get_queue().pop_front()) != nullptr; },
+                              std::chrono::seconds(5)))
             break;
         const size_t at = out.size();
         out.resize(at + block->frame_count());
@@ -61,11 +62,13 @@ TEST_F(audio_clip, info_files_open_or_fail_as_their_text_says)
         const char* message;
     };
     const std::vector<info_case> cases = {
-        {"unknown_tags", "<type>\nuncompressed\n</type>\n<comment>\nhello\n</comment>\n<sample_rate>\n44100\n</sample_rate>\n"
-                         "<channels>\n2\n</channels>\n<frame_count>\n10\n</frame_count>\n<bytes_per_frame>\n4\n</bytes_per_frame>\n",
+        {"unknown_tags",
+         "<type>\nuncompressed\n</type>\n<comment>\nhello\n</comment>\n<sample_rate>\n44100\n</sample_rate>\n"
+         "<channels>\n2\n</channels>\n<frame_count>\n10\n</frame_count>\n<bytes_per_frame>\n4\n</bytes_per_frame>\n",
          true, true, nullptr},
-        {"no_frames", "<sample_rate>\n44100\n</sample_rate>\n<channels>\n2\n</channels>\n<frame_count>\n0\n</frame_count>\n"
-                      "<bytes_per_frame>\n4\n</bytes_per_frame>\n",
+        {"no_frames",
+         "<sample_rate>\n44100\n</sample_rate>\n<channels>\n2\n</channels>\n<frame_count>\n0\n</frame_count>\n"
+         "<bytes_per_frame>\n4\n</bytes_per_frame>\n",
          true, false, "is not valid."},
         {"no_data_file", "<sample_rate>\n44100\n</sample_rate>\n", false, false, nullptr},
     };
@@ -80,7 +83,8 @@ TEST_F(audio_clip, info_files_open_or_fail_as_their_text_says)
         EXPECT_EQ(decoder.open_clip(base, false), c.opens);
         EXPECT_EQ(decoder.is_open(), c.opens);
         if (c.message != nullptr) {
-            EXPECT_TRUE(error_logged_since(since, std::string("Cannot open audio file : ") + base + ".aci " + c.message));
+            EXPECT_TRUE(
+                error_logged_since(since, std::string("Cannot open audio file : ") + base + ".aci " + c.message));
         } else if (c.opens) {
             EXPECT_EQ(decoder.get_frame_count(), 10);
         }

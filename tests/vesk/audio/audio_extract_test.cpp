@@ -62,8 +62,8 @@ TEST_F(audio_extract, extracted_clips_equal_sox_decode_of_the_source)
         SCOPED_TRACE(c.name);
         const std::string source = dir.file(c.name);
         const double seconds = static_cast<double>(c.frames) / c.rate;
-        ASSERT_EQ(test::run_command(std::string("sox -n ") + c.sox_args + " '" + source + "' synth " + std::to_string(seconds) +
-                                    " sine 440 sine 660 vol 0.7"),
+        ASSERT_EQ(test::run_command(std::string("sox -n ") + c.sox_args + " '" + source + "' synth " +
+                                    std::to_string(seconds) + " sine 440 sine 660 vol 0.7"),
                   0);
         wmf_audio_file_decoder decoder;
         ASSERT_TRUE(decoder.open_file(source));
@@ -79,8 +79,8 @@ TEST_F(audio_extract, extracted_clips_equal_sox_decode_of_the_source)
         EXPECT_EQ(test::read_file(base + ".aci"), aci_text(c.rate, c.channels, c.frames));
 
         const std::vector<float> ours = as_floats(test::read_file(base + ".acd"));
-        const std::vector<float> sox = as_floats(
-            test::command_output("sox '" + source + "' -t raw -e floating-point -b 32 -L -"));
+        const std::vector<float> sox =
+            as_floats(test::command_output("sox '" + source + "' -t raw -e floating-point -b 32 -L -"));
         ASSERT_EQ(ours.size(), sox.size());
         float worst = 0.0f;
         for (size_t k = 0; k < ours.size(); ++k)

@@ -24,7 +24,8 @@ std::string ffmpeg_rgba(const std::string& path)
 
 // Largest channel difference between our picture (bottom row first) and ffmpeg's decode; colour_mask
 // keeps the bits a 16-bit pixel has; alpha only when compare_alpha.
-int max_difference(const picture::picture_rgba& ours, const std::string& reference, uint8_t colour_mask, bool compare_alpha)
+int max_difference(const picture::picture_rgba& ours, const std::string& reference, uint8_t colour_mask,
+                   bool compare_alpha)
 {
     const int32_t w = ours.width(), h = ours.height();
     if (reference.size() != static_cast<size_t>(w) * h * 4)
@@ -115,7 +116,8 @@ TEST_F(image_tga, pixel_conversions_and_run_packets)
     test::write_file(path16, tga_header(2, 2, 1, 16, 0) + std::string("\xFF\xFF\xFF\x7F", 4));
     picture::picture_rgba p;
     ASSERT_TRUE(load_tga(path16, p));
-    EXPECT_EQ(std::vector<uint8_t>(p.data(), p.data() + 8), (std::vector<uint8_t>{248, 248, 248, 128, 248, 248, 248, 0}));
+    EXPECT_EQ(std::vector<uint8_t>(p.data(), p.data() + 8),
+              (std::vector<uint8_t>{248, 248, 248, 128, 248, 248, 248, 0}));
 
     const std::string rle = dir.file("rle.tga");
     test::write_file(rle, tga_header(10, 5, 1, 24, 0) + std::string("\x83\x01\x02\x03\x00\x04\x05\x06", 8));
@@ -136,14 +138,16 @@ TEST_F(image_tga, refused_and_damaged_files_log_what_failed)
     const std::vector<bad_case> cases = {
         {"colour_mapped", tga_header(1, 4, 4, 24, 0) + std::string(64, '\0'),
          "TGA Error : supports only uncompressed and RLE (type 2 and 10) : 1", true},
-        {"eight_bit", tga_header(2, 4, 4, 8, 0) + std::string(64, '\0'), "TGA Error : supports only 16, 24 and 32 bit : 8", true},
+        {"eight_bit", tga_header(2, 4, 4, 8, 0) + std::string(64, '\0'),
+         "TGA Error : supports only 16, 24 and 32 bit : 8", true},
         {"truncated_plain", tga_header(2, 4, 4, 32, 0) + pixel + pixel + pixel + pixel + pixel,
          "TGA Error (uncompressed) : Unexpected end of file at pixel : 5", false},
-        {"truncated_rle", tga_header(10, 4, 4, 32, 0) + "\x81" + pixel, "TGA Error (compressed) : Unexpected end of file at pixel : 2",
-         false},
+        {"truncated_rle", tga_header(10, 4, 4, 32, 0) + "\x81" + pixel,
+         "TGA Error (compressed) : Unexpected end of file at pixel : 2", false},
         // A header asking for 16384 x 16384 pixels with 100 bytes behind it: refused before a gibibyte
         // is allocated for it.
-        {"hostile_size", tga_header(10, 16384, 16384, 32, 0) + std::string(100, '\x7F'), "cannot fit in the 100 bytes", true},
+        {"hostile_size", tga_header(10, 16384, 16384, 32, 0) + std::string(100, '\x7F'), "cannot fit in the 100 bytes",
+         true},
         {"short_header", std::string(10, '\0'), "shorter than its 18-byte header", true},
     };
     for (const bad_case& c : cases) {
