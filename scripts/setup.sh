@@ -23,6 +23,8 @@ packages=(
   sox openimageio-tools openexr
   # the reference GLSL compiler every shader text of the engine also passes
   glslang-tools
+  # EXR fixtures with header attributes (oiiotool) and their independent check (exrheader)
+  openimageio-tools openexr
   # the model importer's independent check (assimp info)
   assimp-utils
   # show control's controllers and the wire: socat and nc speak to the server, tshark reads its replies
