@@ -1,5 +1,6 @@
 #include "vesk/video/image_media_file_decoder.h"
 
+#include "vesk/color/exr_chromaticities.h"
 #include "vesk/media/media_file_type.h"
 #include "vesk/media/media_record.h"
 #include "vesk/media/picture_resampling.h"
@@ -77,7 +78,8 @@ bool image_media_file_decoder::load(const std::string& path, bool keep_full_size
     bool loaded = false;
     switch (media::media::get_file_type(path)) {
     case media::media_file_type_exr:
-        loaded = picture::load_exr(path, hdr_image_);
+        // The file's own primaries travel with the picture, so colour management converts from them.
+        loaded = color::load_exr(path, hdr_image_, chromaticities_);
         has_alpha_ = true;
         half_float_ = half_float_companion_ = loaded;
         if (!loaded)

@@ -107,20 +107,41 @@ TEST_F(image_decoder, each_still_kind_opens_and_uploads_its_pixels)
     }
 }
 
-TEST_F(image_decoder, exr_opens_as_half_float_rgba)
+// An EXR (made by oiiotool, checked by exrheader) serves its half-float picture, and its header's
+// primaries become the decoder's chromaticities.
+TEST_F(image_decoder, exr_opens_as_half_float_rgba_with_its_chromaticities)
 {
-    VESK_NEED_IMAGEMAGICK_EXR();
+    VESK_REQUIRE_TOOL(test::missing_program("oiiotool", "openimageio-tools"));
+    VESK_REQUIRE_TOOL(test::missing_program("exrheader", "openexr"));
     const std::string path = dir.file("still.exr");
-    ASSERT_EQ(test::run_command("convert '" + source + "' -alpha on '" + path + "'"), 0);
+    ASSERT_EQ(test::run_command("oiiotool '" + source +
+                                "' --ch R,G,B,A=0.5 --attrib:type=float[8] chromaticities "
+                                "0.708,0.292,0.170,0.797,0.131,0.046,0.3127,0.3290 -d half -o '" +
+                                path + "'"),
+              0);
+    ASSERT_NE(test::command_output("exrheader '" + path + "'").find("red   (0.708 0.292)"), std::string::npos);
     image_media_file_decoder decoder;
     ASSERT_TRUE(decoder.open_file(path));
     EXPECT_TRUE(decoder.is_half_float());
     EXPECT_EQ(decoder.get_pixel_format(), 37);
     EXPECT_TRUE(decoder.has_alpha());
     EXPECT_EQ(decoder.get_width(), 40);
+    EXPECT_EQ(decoder.get_height(), 24);
+    EXPECT_NEAR(decoder.get_chromaticities().red()[0], 0.708, 1e-4);
+    EXPECT_NEAR(decoder.get_chromaticities().green()[1], 0.797, 1e-4);
     gl::texture_rectangle texture;
     ASSERT_TRUE(decoder.get_current_frame_texture(texture));
     EXPECT_EQ(texture.get_internal_format(), GL_RGBA16F);
+    std::vector<float> uploaded(40 * 24 * 4);
+    texture.bind();
+    glGetTexImage(GL_TEXTURE_RECTANGLE, 0, GL_RGBA, GL_FLOAT, uploaded.data());
+    texture.unbind();
+    EXPECT_EQ(uploaded[3], 0.5f);
+
+    const std::string damaged = dir.file("damaged.exr");
+    test::write_file(damaged, test::read_file(path).substr(0, 400));
+    EXPECT_FALSE(decoder.open_file(damaged));
+    EXPECT_FALSE(decoder.is_open());
 }
 
 TEST_F(image_decoder, sides_past_16384_are_cut_unless_the_full_size_is_kept)
