@@ -14,9 +14,10 @@ namespace vesk::media {
 std::string get_property_label(int id)
 {
     static const std::array<const char*, media_property_count> labels = {
-        "Name", "Directory", "Extension", "Size", "Creation Date", "Modification Date", "Resolution",
-        "",     "Duration",  "Codec",     "Encoding", "FPS",       "Audio",         "V", "Net",
-        "Vertices", "Polygons", "Primaries", "Pref"};
+        "Name",       "Directory", "Extension", "Size",     "Creation Date", "Modification Date",
+        "Resolution", "",          "Duration",  "Codec",    "Encoding",      "FPS",
+        "Audio",      "V",         "Net",       "Vertices", "Polygons",      "Primaries",
+        "Pref"};
     if (id < 0 || id >= media_property_count)
         return {};
     return labels[static_cast<size_t>(id)];
@@ -69,24 +70,16 @@ std::string get_property_text(const media& m, int id)
         return "-";
     switch (id) {
     case media_property_name:
-    case media_property_extension:
-        return m.get_string_property(id);
-    case media_property_directory:
-        return directory_manager::instance()->get_directory(m.get_uint_property(id));
-    case media_property_size:
-        return size_text(m.get_uint64_property(id));
+    case media_property_extension: return m.get_string_property(id);
+    case media_property_directory: return directory_manager::instance()->get_directory(m.get_uint_property(id));
+    case media_property_size: return size_text(m.get_uint64_property(id));
     case media_property_creation_date:
-    case media_property_modification_date:
-        return m.get_date_property(id).time_to_string_12h();
+    case media_property_modification_date: return m.get_date_property(id).time_to_string_12h();
     case media_property_resolution:
-    case media_property_native_resolution:
-        return resolution_text(m.get_vector_property(id));
-    case media_property_duration:
-        return m.get_time_property(id).to_string();
-    case media_property_codec:
-        return codec_name(static_cast<int>(m.get_codec_property(id)));
-    case media_property_pixel_format:
-        return pixel_format_name(static_cast<int32_t>(m.get_pixel_format_property(id)));
+    case media_property_native_resolution: return resolution_text(m.get_vector_property(id));
+    case media_property_duration: return m.get_time_property(id).to_string();
+    case media_property_codec: return codec_name(static_cast<int>(m.get_codec_property(id)));
+    case media_property_pixel_format: return pixel_format_name(static_cast<int32_t>(m.get_pixel_format_property(id)));
     case media_property_fps: {
         std::ostringstream text;
         text << m.get_double_property(id);
@@ -95,15 +88,11 @@ std::string get_property_text(const media& m, int id)
     case media_property_audio:
     case media_property_video:
     case media_property_vertices:
-    case media_property_polygons:
-        return std::to_string(m.get_uint_property(id));
+    case media_property_polygons: return std::to_string(m.get_uint_property(id));
     case media_property_network:
-    case media_property_preferred:
-        return m.get_bool_property(id) ? "1" : "0";
-    case media_property_primaries:
-        return color::primaries_to_string(m.get_primaries_property(id));
-    default:
-        return {};
+    case media_property_preferred: return m.get_bool_property(id) ? "1" : "0";
+    case media_property_primaries: return color::primaries_to_string(m.get_primaries_property(id));
+    default: return {};
     }
 }
 

@@ -101,8 +101,8 @@ void resample_any(const picture::picture<T, 4>& source, picture::picture<T, 4>& 
 
 } // namespace
 
-void resample(const picture::picture_rgba& source, picture::picture_rgba& destination, int32_t width,
-              int32_t height, resample_mode mode)
+void resample(const picture::picture_rgba& source, picture::picture_rgba& destination, int32_t width, int32_t height,
+              resample_mode mode)
 {
     resample_any(source, destination, width, height, mode);
 }
@@ -144,8 +144,8 @@ void shrink_in_place(picture::picture_rgba_half& target, int32_t width, int32_t 
                 }
             Imath::half* pixel = out + (static_cast<size_t>(y) * width + x) * 4;
             for (int c = 0; c < 4; ++c)
-                pixel[c] = count > 0 ? Imath::half(sum[c] / static_cast<float>(count))
-                                     : in[sample_index(target, sx, sy, c)];
+                pixel[c] =
+                    count > 0 ? Imath::half(sum[c] / static_cast<float>(count)) : in[sample_index(target, sx, sy, c)];
         }
     }
     target = std::move(result);

@@ -29,8 +29,8 @@ enum class resample_mode : int32_t {
 
 // Resamples source into destination at width x height; the destination is re-created (zero-filled) when
 // its size differs.
-void resample(const picture::picture_rgba& source, picture::picture_rgba& destination, int32_t width,
-              int32_t height, resample_mode mode);
+void resample(const picture::picture_rgba& source, picture::picture_rgba& destination, int32_t width, int32_t height,
+              resample_mode mode);
 void resample(const picture_rgba16& source, picture_rgba16& destination, int32_t width, int32_t height,
               resample_mode mode);
 

@@ -52,8 +52,7 @@ std::string decoder_kind_for(const std::string& path)
     if (extension == ".vc4")
         return "vc4";
     switch (media::get_file_type(extension)) {
-    case media_file_type_vci:
-        return "vci";
+    case media_file_type_vci: return "vci";
     case media_file_type_mov:
     case media_file_type_avi:
     case media_file_type_mp4:
@@ -61,18 +60,15 @@ std::string decoder_kind_for(const std::string& path)
     case media_file_type_m2v:
     case media_file_type_mkv:
     case media_file_type_wmv:
-    case media_file_type_ts:
-        return "movie";
+    case media_file_type_ts: return "movie";
     case media_file_type_exr:
     case media_file_type_jpg:
     case media_file_type_png:
     case media_file_type_tga:
-    case media_file_type_tif:
-        return "image";
+    case media_file_type_tif: return "image";
     case media_file_type_mp3:
     case media_file_type_m4a:
-    case media_file_type_wav:
-        return "audio_file";
+    case media_file_type_wav: return "audio_file";
     default:
         // ".m4v", ".aif"/".aiff", ".seq" and audio clips have no decoder behind the player.
         return {};
@@ -317,8 +313,7 @@ bool player::render_frame(gl::texture_rectangle& target, int64_t frame_number, d
             source = &newest_texture_;
         if (source != nullptr) {
             framebuffer_->attach(*source, 0);
-            target.read_gl_buffer(0, 0, source->width(), source->height(), internal_format, GL_RGBA,
-                                  GL_UNSIGNED_BYTE);
+            target.read_gl_buffer(0, 0, source->width(), source->height(), internal_format, GL_RGBA, GL_UNSIGNED_BYTE);
         }
     }
     framebuffer_->pop_viewport();

@@ -190,7 +190,7 @@ decoded_region media_player_adapter::get_decoded_region() const
     if (media_.has_stream_window()) {
         const media::stream_window window = media_.get_stream_window();
         return {window.window_width, window.window_height, window.frame_width,
-                window.frame_height, window.offset_x,     window.offset_y};
+                window.frame_height, window.offset_x,      window.offset_y};
     }
     const int32_t width = media_.get_width();
     const int32_t height = media_.get_height();

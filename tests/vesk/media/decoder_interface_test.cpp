@@ -80,12 +80,12 @@ TEST(decoder_interface, pixel_format_names)
     const struct {
         int id;
         const char* name;
-    } cases[] = {{0, "Auto"},    {1, "BGR"},      {2, "YV12"},    {3, "UYVY"},    {4, "YUYV"},   {5, "YVYU"},
-                 {6, "YUY2"},    {7, "YVU9"},     {8, "BGRA"},    {9, "RGB"},     {10, "YA14"},  {11, "UYVYT"},
-                 {12, "RGBA"},   {13, "ARGB"},    {14, "-"},      {15, "-"},      {16, "YA16"},  {17, "UYVA"},
-                 {18, "-"},      {29, "-"},       {30, "BGRA64"}, {31, "ARGB64"}, {32, "BGR48"}, {33, "P016"},
-                 {34, "BGR32"},  {35, "RGB32"},   {36, "V210"},   {37, "RGBA64F"}, {38, "RGB48F"}, {39, "YA16F"},
-                 {40, "-"},      {-1, "-"}};
+    } cases[] = {{0, "Auto"},   {1, "BGR"},    {2, "YV12"},    {3, "UYVY"},     {4, "YUYV"},    {5, "YVYU"},
+                 {6, "YUY2"},   {7, "YVU9"},   {8, "BGRA"},    {9, "RGB"},      {10, "YA14"},   {11, "UYVYT"},
+                 {12, "RGBA"},  {13, "ARGB"},  {14, "-"},      {15, "-"},       {16, "YA16"},   {17, "UYVA"},
+                 {18, "-"},     {29, "-"},     {30, "BGRA64"}, {31, "ARGB64"},  {32, "BGR48"},  {33, "P016"},
+                 {34, "BGR32"}, {35, "RGB32"}, {36, "V210"},   {37, "RGBA64F"}, {38, "RGB48F"}, {39, "YA16F"},
+                 {40, "-"},     {-1, "-"}};
     for (const auto& c : cases)
         EXPECT_EQ(pixel_format_name(c.id), c.name) << c.id;
 }

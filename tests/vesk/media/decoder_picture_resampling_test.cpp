@@ -29,7 +29,8 @@ int sample(const Picture& p, int32_t x, int32_t y, int32_t c)
 TEST(picture_resampling, area_average_boxes)
 {
     // 400 x 200 to 200 x 100: each pixel the mean of its 2 x 2 box (16-bit samples).
-    const auto big = make<picture_rgba16>(400, 200, [](int x, int y, int c) { return (x % 2) * 100 + (y % 2) * 10 + c; });
+    const auto big =
+        make<picture_rgba16>(400, 200, [](int x, int y, int c) { return (x % 2) * 100 + (y % 2) * 10 + c; });
     picture_rgba16 half;
     resample(big, half, 200, 100, resample_mode::area_average);
     ASSERT_EQ(half.width(), 200);
@@ -115,7 +116,8 @@ TEST(picture_resampling, yv12_planes)
 
     // Rows are reversed and chroma averages its 2 x 2 block: a blue top row over black rows
     // (samples are blue, green, red).
-    const auto blue_top = make<picture::picture_rgb>(2, 2, [](int, int y, int c) { return y == 0 && c == 0 ? 255 : 0; });
+    const auto blue_top =
+        make<picture::picture_rgb>(2, 2, [](int, int y, int c) { return y == 0 && c == 0 ? 255 : 0; });
     picture::picture_rgb scratch;
     to_yv12(blue_top, frame, &scratch);
     const int blue_y = ((25 * 255 + 128) >> 8) + 16;

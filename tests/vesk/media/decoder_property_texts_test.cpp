@@ -32,12 +32,17 @@ TEST(media_property_texts, texts_of_each_property)
         int id;
         const char* text;
     } cases[] = {
-        {0, "clip.mov"},         {1, "/shows/media/"}, {2, ".mov"},       {3, "-"},
-        {4, "-"},                {5, "2024/05/31 03:07 PM"},              {6, "1920x1080"},
-        {7, "3840x2160"},        {8, "-"},             {9, "Apple Pro-Res"}, {10, "RGBA64F"},
-        {11, "29.97"},           {12, "2"},            {13, "1"},         {14, "1"},
-        {15, "1234"},            {16, "-"},            {17, "ACES-AP0"},  {18, "0"},
-        {19, ""},                {-1, ""},
+        {0, "clip.mov"},  {1, "/shows/media/"},
+        {2, ".mov"},      {3, "-"},
+        {4, "-"},         {5, "2024/05/31 03:07 PM"},
+        {6, "1920x1080"}, {7, "3840x2160"},
+        {8, "-"},         {9, "Apple Pro-Res"},
+        {10, "RGBA64F"},  {11, "29.97"},
+        {12, "2"},        {13, "1"},
+        {14, "1"},        {15, "1234"},
+        {16, "-"},        {17, "ACES-AP0"},
+        {18, "0"},        {19, ""},
+        {-1, ""},
     };
     for (const auto& c : cases)
         EXPECT_EQ(get_property_text(m, c.id), c.text) << "id " << c.id;
@@ -48,11 +53,16 @@ TEST(media_property_texts, codec_and_pixel_format_names)
     const struct {
         video_codec codec;
         const char* text;
-    } codecs[] = {{video_codec::uncompressed, "Uncompressed"}, {video_codec::uncompressed_audio, "Uncompressed"},
-                  {video_codec::h264, "H264"},                 {video_codec::h264_alpha, "H264 Alpha"},
-                  {video_codec::animation, "Animation"},       {video_codec::vc4, "VC4"},
-                  {video_codec::mp4, "MP4"},                   {video_codec::cineform, "Cineform"},
-                  {video_codec::still_image, "Unknown"},       {static_cast<video_codec>(4), "Unknown"},
+    } codecs[] = {{video_codec::uncompressed, "Uncompressed"},
+                  {video_codec::uncompressed_audio, "Uncompressed"},
+                  {video_codec::h264, "H264"},
+                  {video_codec::h264_alpha, "H264 Alpha"},
+                  {video_codec::animation, "Animation"},
+                  {video_codec::vc4, "VC4"},
+                  {video_codec::mp4, "MP4"},
+                  {video_codec::cineform, "Cineform"},
+                  {video_codec::still_image, "Unknown"},
+                  {static_cast<video_codec>(4), "Unknown"},
                   {video_codec::none, "Unknown"}};
     for (const auto& c : codecs) {
         media m;

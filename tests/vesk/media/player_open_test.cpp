@@ -100,13 +100,12 @@ TEST_F(player_open, each_file_kind_goes_to_its_decoder)
         const char* kind;
         int type;
     } cases[] = {
-        {"clip.vci", "vci", 0},       {"Clip.VCI", "vci", 0},      {"clip.vc4", "vc4", 8},
-        {"a.mov", "movie", 4},        {"a.avi", "movie", 4},       {"a.mp4", "movie", 4},
-        {"a.mpg", "movie", 4},        {"a.m2v", "movie", 4},       {"a.mkv", "movie", 4},
-        {"a.wmv", "movie", 4},        {"a.ts", "movie", 4},        {"a.exr", "image", 4},
-        {"a.jpg", "image", 4},        {"a.jpeg", "image", 4},      {"a.png", "image", 4},
-        {"a.tga", "image", 4},        {"a.tif", "image", 4},       {"a.TIFF", "image", 4},
-        {"a.mp3", "audio_file", 5},   {"a.m4a", "audio_file", 5},  {"a.wav", "audio_file", 5},
+        {"clip.vci", "vci", 0},     {"Clip.VCI", "vci", 0}, {"clip.vc4", "vc4", 8},     {"a.mov", "movie", 4},
+        {"a.avi", "movie", 4},      {"a.mp4", "movie", 4},  {"a.mpg", "movie", 4},      {"a.m2v", "movie", 4},
+        {"a.mkv", "movie", 4},      {"a.wmv", "movie", 4},  {"a.ts", "movie", 4},       {"a.exr", "image", 4},
+        {"a.jpg", "image", 4},      {"a.jpeg", "image", 4}, {"a.png", "image", 4},      {"a.tga", "image", 4},
+        {"a.tif", "image", 4},      {"a.TIFF", "image", 4}, {"a.mp3", "audio_file", 5}, {"a.m4a", "audio_file", 5},
+        {"a.wav", "audio_file", 5},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -235,7 +234,7 @@ TEST_F(player_open, relative_file_names_keep_their_case)
         // Linux tells files apart.
         {show + "/Media/Clip.VCI", "Media/Clip.VCI"},
         {upper(show) + "/Media/Clip.vci", "Media/Clip.vci"},
-        {"/elsewhere/Media/Clip.vci/and/a/longer/path/than/the/working/folder/is", 
+        {"/elsewhere/Media/Clip.vci/and/a/longer/path/than/the/working/folder/is",
          "/elsewhere/Media/Clip.vci/and/a/longer/path/than/the/working/folder/is"},
         {"/x/Clip.vci", "/x/Clip.vci"}, // not longer than the working folder: as stored
     };

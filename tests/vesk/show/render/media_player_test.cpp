@@ -135,8 +135,7 @@ TEST_F(media_player_test, frame_blending_mixes_the_neighbours_of_the_play_positi
           {9, 0.6, g(10), {10}},
           {9, 0.4, 0.6 * g(9) + 0.4 * g(10), {9}}}},
         {"jump",
-         {{10, 0.5, g(10), {10}},
-          {14, 0.5, g(14), {14}}}}, // more than a frame per render: the new frame unblended
+         {{10, 0.5, g(10), {10}}, {14, 0.5, g(14), {14}}}}, // more than a frame per render: the new frame unblended
         {"once end",
          {{28, 0.5, g(28), {28}},
           {29, 0.25, g(29), {29}}, // 29 and 30 show the same picture: delivered straight
