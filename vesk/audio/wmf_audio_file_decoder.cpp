@@ -178,4 +178,9 @@ int64_t wmf_audio_file_decoder::get_duration_100ns() const
     return reader_ != nullptr ? reader_->get_duration() : 0;
 }
 
+void add_audio_decoder_makers(media::decoder_makers& makers)
+{
+    makers.audio_file = [] { return std::make_shared<wmf_audio_file_decoder>(); };
+}
+
 } // namespace vesk::audio

@@ -12,6 +12,7 @@
 
 #include "vesk/audio/wmf_audio_reader_module.h"
 #include "vesk/media/media_file_decoder.h"
+#include "vesk/media/player.h"
 
 #include <memory>
 #include <mutex>
@@ -60,5 +61,8 @@ private:
     bool playing_ = false;
     int64_t position_ = 0;
 };
+
+// Fills the player's maker for ordinary audio files (the application installs the record).
+void add_audio_decoder_makers(media::decoder_makers& makers);
 
 } // namespace vesk::audio

@@ -8,6 +8,7 @@
 #include "vesk/picture/png_io.h"
 #include "vesk/picture/tiff_io.h"
 #include "vesk/timing/frame_rate.h"
+#include "vesk/video/image_sequence_media_file_decoder.h"
 #include "vesk/video/tga_file.h"
 
 #include <GL/gl.h>
@@ -163,6 +164,16 @@ bool image_media_file_decoder::get_rgb_picture(picture::picture_rgb& target)
     for (size_t p = 0, n = static_cast<size_t>(image_.width()) * image_.height(); p < n; ++p)
         std::copy(image_.data() + p * 4, image_.data() + p * 4 + 3, target.data() + p * 3);
     return true;
+}
+
+void add_image_decoder_makers(media::decoder_makers& makers)
+{
+    makers.image = [] { return std::make_shared<image_media_file_decoder>(); };
+    makers.open_image = [](media::media_file_decoder& decoder, const std::string& path, bool keep_full_size) {
+        auto* image = dynamic_cast<image_media_file_decoder*>(&decoder);
+        return image != nullptr && image->load(path, keep_full_size);
+    };
+    makers.image_sequence = [] { return std::make_shared<image_sequence_media_file_decoder>(); };
 }
 
 } // namespace vesk::video

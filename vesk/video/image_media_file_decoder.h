@@ -10,6 +10,7 @@
 
 #include "vesk/gl/texture_rectangle.h"
 #include "vesk/media/media_file_decoder.h"
+#include "vesk/media/player.h"
 #include "vesk/picture/exr_io.h"
 #include "vesk/picture/picture.h"
 
@@ -60,5 +61,8 @@ private:
     gl::texture_rectangle image_texture_;
     int codec_ = -1;
 };
+
+// Fills the player's makers for stills and image sequences (the application installs the record).
+void add_image_decoder_makers(media::decoder_makers& makers);
 
 } // namespace vesk::video

@@ -149,19 +149,19 @@ bool load_tga(const std::string& path, picture::picture_rgba& picture)
 
     if (header.image_type != type_uncompressed && header.image_type != type_run_length) {
         log_error << log_module("picture") << "TGA Error : supports only uncompressed and RLE (type 2 and 10) : "
-                  << static_cast<int>(header.image_type) << log_end();
+                  << static_cast<int>(header.image_type) << " (" << path << ")" << log_end();
         return false;
     }
     if (header.bits_per_pixel != 16 && header.bits_per_pixel != 24 && header.bits_per_pixel != 32) {
         log_error << log_module("picture")
-                  << "TGA Error : supports only 16, 24 and 32 bit : " << static_cast<int>(header.bits_per_pixel)
-                  << log_end();
+                  << "TGA Error : supports only 16, 24 and 32 bit : " << static_cast<int>(header.bits_per_pixel) << " ("
+                  << path << ")" << log_end();
         return false;
     }
     if (header.colour_map_type > 1) {
         log_error << log_module("picture")
                   << "TGA Error : supports only colormaps 0 and 1 : " << static_cast<int>(header.colour_map_type)
-                  << log_end();
+                  << " (" << path << ")" << log_end();
         return false;
     }
     const int32_t bytes_per_pixel = header.bits_per_pixel / 8;
@@ -200,7 +200,7 @@ bool load_tga(const std::string& path, picture::picture_rgba& picture)
                   << (header.image_type == type_uncompressed
                           ? "TGA Error (uncompressed) : Unexpected end of file at pixel : "
                           : "TGA Error (compressed) : Unexpected end of file at pixel : ")
-                  << missing << log_end();
+                  << missing << " (" << path << ")" << log_end();
         return false;
     }
     return true;
