@@ -13,8 +13,8 @@
 //   wmf_audio_file_decoder.h ...... wmf_audio_file_decoder: ".mp3", ".m4a", ".wav" for the player; extracts
 //                                   audio clips; add_audio_decoder_makers
 //
-// Lock order: decoder mutex, then its queue's mutex (or, extracting, the reader module's mutex); the list of
-// living queues is taken alone.
+// Lock order: decoder mutex, then its queue's mutex (or, extracting, the reader module's mutex); the mixer's
+// walk takes the list of living queues, then each queue's mutex, and never a decoder's.
 // Threads started here: "aci_media_file_decoder", one per audio clip decoder opened with its thread.
 
 #include "vesk/audio/aci_media_file_decoder.h"
