@@ -21,6 +21,8 @@ packages=(
   python3-scipy python3-numpy librsvg2-bin xdotool x11-utils unzip tzdata
   # the reference GLSL compiler every shader text of the engine also passes
   glslang-tools
+  # EXR fixtures with header attributes (oiiotool) and their independent check (exrheader)
+  openimageio-tools openexr
   # the model importer's independent check (assimp info)
   assimp-utils
   # show control's controllers and the wire: socat and nc speak to the server, tshark reads its replies
