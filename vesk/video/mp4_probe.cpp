@@ -90,7 +90,7 @@ public:
 
     mp4_atoms run()
     {
-        walk(0, source_.size(), 0);
+        walk(0, source_.size(), 0, "");
         return std::move(result_);
     }
 
@@ -102,7 +102,7 @@ private:
         return result_.tracks.back();
     }
 
-    void walk(uint64_t begin, uint64_t end, int depth)
+    void walk(uint64_t begin, uint64_t end, int depth, const std::string& parent)
     {
         uint64_t position = begin;
         while (end - position >= 8) {
@@ -131,21 +131,22 @@ private:
                     if (type == "trak")
                         result_.tracks.emplace_back();
                     if (depth < max_depth)
-                        walk(body, body_end, depth + 1);
+                        walk(body, body_end, depth + 1, type);
                 } else {
-                    leaf(type, position, body, body_end);
+                    leaf(type, parent, position, body, body_end);
                 }
             }
             position = body_end;
         }
     }
 
-    void leaf(const std::string& type, uint64_t atom_begin, uint64_t body, uint64_t end)
+    void leaf(const std::string& type, const std::string& parent, uint64_t atom_begin, uint64_t body, uint64_t end)
     {
         uint8_t fields[32];
         const uint64_t available = end - body;
         if (type == "hdlr") {
-            if (available >= 12 && source_.read(body, fields, 12)) {
+            // The media's handler names the track; QuickTime's data handler in "minf" names a reference kind.
+            if (parent == "mdia" && available >= 12 && source_.read(body, fields, 12)) {
                 const std::string handler(reinterpret_cast<const char*>(fields) + 8, 4);
                 if (handler != "alis")
                     current().handler = handler;

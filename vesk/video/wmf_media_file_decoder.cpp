@@ -203,12 +203,14 @@ bool wmf_media_file_decoder::process_next_frame()
         if (frame_width_ == 0 || frame_height_ == 0)
             return true; // size unknown: the sample cannot be placed
         if (decode_path_ == wmf_decode_path::animation) {
-            filled = bits_per_pixel_ == 32 ? decode_animation_frame(bytes, length, rgba_picture_,
-                                                                    static_cast<int32_t>(frame_width_),
-                                                                    static_cast<int32_t>(frame_height_))
-                                           : decode_animation_frame(bytes, length, rgb_picture_,
-                                                                    static_cast<int32_t>(frame_width_),
-                                                                    static_cast<int32_t>(frame_height_));
+            // A sample too short to update anything is an unchanged frame.
+            const auto width = static_cast<int32_t>(frame_width_);
+            const auto height = static_cast<int32_t>(frame_height_);
+            if (bits_per_pixel_ == 32)
+                decode_animation_frame(bytes, length, rgba_picture_, width, height);
+            else
+                decode_animation_frame(bytes, length, rgb_picture_, width, height);
+            filled = true;
         } else {
             filled = fill_from_buffer(rgba_picture_, bytes, length, static_cast<int32_t>(frame_width_),
                                       static_cast<int32_t>(frame_height_), 16) ||

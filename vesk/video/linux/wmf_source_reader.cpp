@@ -12,6 +12,7 @@ extern "C" {
 
 #include <algorithm>
 #include <cstring>
+#include <set>
 #include <thread>
 
 namespace vesk::video {
@@ -121,6 +122,11 @@ struct wmf_source_reader::state {
     wmf_output output = wmf_output::compressed;
     bool packet_pending = false; // the codec refused the packet until a picture is taken out
     bool input_ended = false;    // the demuxer ran out and the codec was told
+    // Times of the samples the codec took and has not given back. A codec running frame threads drops a
+    // sample it cannot decode without a word while it drains; a picture that arrives past such a time
+    // shows that a sample was lost.
+    std::set<int64_t> sent_times;
+    bool frame_held = false;     // a picture taken out after a loss, delivered by the next read
     // What the scaler was made for.
     int scaler_source_format = -1;
     int scaler_source_width = 0;
@@ -399,21 +405,50 @@ wmf_source_reader::read_result wmf_source_reader::read_sample(wmf_sample& sample
         error = "no decoder open";
         return read_result::failed;
     }
+    constexpr int max_errors_per_read = 32;
+    int errors = 0;
     for (;;) {
-        result = avcodec_receive_frame(s.codec, s.frame);
+        result = s.frame_held ? 0 : avcodec_receive_frame(s.codec, s.frame);
         if (result == 0) {
+            const int64_t time = s.frame->best_effort_timestamp;
+            if (!s.frame_held && time != AV_NOPTS_VALUE && !s.sent_times.empty()) {
+                const auto lost_end = s.sent_times.lower_bound(time);
+                const bool lost = lost_end != s.sent_times.begin();
+                s.sent_times.erase(s.sent_times.begin(), lost_end);
+                s.sent_times.erase(time);
+                if (lost) {
+                    s.frame_held = true;
+                    error = "a sample could not be decoded";
+                    return read_result::failed;
+                }
+            }
+            s.frame_held = false;
             const bool delivered = s.deliver(sample, error);
             av_frame_unref(s.frame);
             return delivered ? read_result::sample : read_result::failed;
         }
-        if (result == AVERROR_EOF)
+        if (result == AVERROR_EOF) {
+            if (!s.sent_times.empty()) { // the last samples never came back
+                s.sent_times.clear();
+                error = "the last samples could not be decoded";
+                return read_result::failed;
+            }
             return read_result::end_of_stream;
-        if (result != AVERROR(EAGAIN)) {
+        }
+        // A codec error names no sample when frames run in threads: the gap in the times tells which picture
+        // was lost, so go on until a picture or the end, within a bound for files that fail throughout.
+        if (result != AVERROR(EAGAIN) && ++errors > max_errors_per_read) {
             error = "decoding failed : " + error_text(result);
             return read_result::failed;
         }
-        if (s.input_ended)
-            return read_result::end_of_stream;
+        if (s.input_ended) {
+            // Draining: a codec that dropped a failed picture may answer "again" once; ask until the end.
+            if (++errors > max_errors_per_read) {
+                s.sent_times.clear();
+                return read_result::end_of_stream;
+            }
+            continue;
+        }
         if (!s.packet_pending) {
             if (!s.next_packet(result)) {
                 if (result != AVERROR_EOF) {
@@ -425,11 +460,14 @@ wmf_source_reader::read_result wmf_source_reader::read_sample(wmf_sample& sample
                 continue;
             }
         }
+        const int64_t sent_time = s.packet->pts;
         result = avcodec_send_packet(s.codec, s.packet);
         s.packet_pending = result == AVERROR(EAGAIN);
+        if (!s.packet_pending && sent_time != AV_NOPTS_VALUE)
+            s.sent_times.insert(sent_time);
         if (!s.packet_pending)
             av_packet_unref(s.packet);
-        if (result < 0 && result != AVERROR(EAGAIN)) {
+        if (result < 0 && result != AVERROR(EAGAIN) && ++errors > max_errors_per_read) {
             error = "the codec refused a sample : " + error_text(result);
             return read_result::failed;
         }
@@ -452,8 +490,11 @@ bool wmf_source_reader::seek(int64_t position, std::string& error)
     if (s.codec != nullptr)
         avcodec_flush_buffers(s.codec);
     av_packet_unref(s.packet);
+    av_frame_unref(s.frame);
     s.packet_pending = false;
     s.input_ended = false;
+    s.frame_held = false;
+    s.sent_times.clear();
     return true;
 }
 
