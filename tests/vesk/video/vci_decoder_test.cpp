@@ -16,6 +16,9 @@
 #include <string>
 #include <vector>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 namespace vesk::video {
 namespace {
 
@@ -117,12 +120,24 @@ TEST(vci_decoder, information_files_that_cannot_be_read_or_hold_no_frames_fail_t
         EXPECT_FALSE(decoder.is_open());
         EXPECT_EQ(decoder.get_frame_count(), 0);
     }
-    // A folder where the information file should be: its size reads, its content does not.
-    std::filesystem::remove(path);
-    std::filesystem::create_directory(path);
-    vci_media_file_decoder decoder;
-    EXPECT_FALSE(decoder.open_read_file(path, false));
-    EXPECT_FALSE(decoder.is_open());
+    // An information file that is there but cannot be read: another user's private file, opened by a child
+    // process that gave up root.
+    test::write_file(path, text);
+    std::filesystem::permissions(dir.path(), std::filesystem::perms::all);
+    std::filesystem::permissions(path, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        if (::setgid(65534) != 0 || ::setuid(65534) != 0)
+            ::_exit(2);
+        vci_media_file_decoder decoder;
+        const bool opened = decoder.open_read_file(path, false);
+        ::_exit(opened || decoder.is_open() ? 1 : 0);
+    }
+    int status = -1;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "1: the unreadable file opened as a clip; 2: could not drop root";
 }
 
 TEST(vci_decoder, seek_outside_0_to_1_goes_to_the_nearest_end_and_play_modes_map_frames)
