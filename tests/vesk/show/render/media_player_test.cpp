@@ -2,6 +2,7 @@
 
 #include "vesk/media/fx/transform_fx.h"
 #include "vesk/media/player.h"
+#include "vesk/show/media_decoders.h"
 #include "vesk/show/media_player_adapter.h"
 #include "vesk/timing/frame_rate.h"
 
@@ -267,6 +268,72 @@ TEST_F(media_player_test, stills_play_without_an_image_decoder_and_other_files_n
     EXPECT_FALSE(adapter.open(movie, false, true)) << "no movie decoder is installed";
     EXPECT_FALSE(adapter.is_open());
     EXPECT_FALSE(adapter.playing_still());
+}
+
+TEST_F(media_player_test, a_show_layer_shows_real_movies_and_pictures_through_the_installed_decoders)
+{
+    VESK_REQUIRE_TOOL(test::missing_program("ffmpeg", "ffmpeg"));
+    VESK_REQUIRE_TOOL(test::missing_program("convert", "imagemagick"));
+    media::fx::transform_fx::register_fx();
+    timing::set_frame_rate(25000);
+    install_media_decoders();
+
+    const struct {
+        const char* name;
+        std::string command; // makes the file at {}
+        test::rgba8 colour;
+        int tolerance;
+    } cases[] = {
+        {"animation.mov",
+         "ffmpeg -v error -f lavfi -i color=c=red:s=16x16:r=25 -frames:v 3 -c:v qtrle {}",
+         {255, 0, 0, 255},
+         3}, // ffmpeg's colour source passes through YUV: 253 red
+        {"h264.mp4",
+         "ffmpeg -v error -f lavfi -i color=c=blue:s=16x16:r=25 -frames:v 3 -c:v libx264 -pix_fmt yuv420p {}",
+         {0, 0, 255, 255},
+         12},
+        {"still.png", "convert -size 4x4 xc:lime {}", {0, 255, 0, 255}, 0},
+        {"still.tga", "convert -size 4x4 xc:yellow {}", {255, 255, 0, 255}, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = folder.file(c.name);
+        std::string command = c.command;
+        command.replace(command.find("{}"), 2, path);
+        ASSERT_EQ(test::run_command(command), 0) << command;
+
+        std::unique_ptr<player> made = make_player();
+        ASSERT_TRUE(made->open(path, false, true));
+        EXPECT_FALSE(static_cast<media_player_adapter&>(*made).playing_still()) << "a decoder opened it";
+        EXPECT_TRUE(made->has_picture());
+
+        layer owner("clip", nullptr);
+        add_current_clip(owner, clip_type_media);
+        owner.time_invalid = false;
+        owner.players[0] = std::move(made);
+        owner.render(8, 8, 1.0, nullptr, nullptr, -1, math::quad());
+        ASSERT_TRUE(owner.picture_present);
+        test::gl_test_target target(8, 8);
+        pixel_projection(8, 8);
+        glClearColor(0, 0, 0, 0);
+        glClear(GL_COLOR_BUFFER_BIT);
+        owner.compose(8, 8, false, nullptr, nullptr, 1.0);
+        const test::rgba8 pixel = target.pixel(4, 4);
+        EXPECT_NEAR(pixel.r, c.colour.r, c.tolerance) << pixel;
+        EXPECT_NEAR(pixel.g, c.colour.g, c.tolerance) << pixel;
+        EXPECT_NEAR(pixel.b, c.colour.b, c.tolerance) << pixel;
+        EXPECT_EQ(pixel.a, 255);
+    }
+
+    // An audio file opens with sound and no picture.
+    const std::string song = folder.file("tone.wav");
+    ASSERT_EQ(test::run_command("ffmpeg -v error -f lavfi -i sine=frequency=440:duration=0.2 " + song), 0);
+    std::unique_ptr<player> audio = make_player();
+    ASSERT_TRUE(audio->open(song, false, true));
+    EXPECT_TRUE(audio->has_audio());
+    EXPECT_FALSE(audio->has_picture());
+    audio->close();
+    set_player_factory({});
 }
 
 } // namespace
