@@ -5,6 +5,7 @@
 #include "vesk/show/media_decoders.h"
 #include "vesk/show/media_player_adapter.h"
 #include "vesk/timing/frame_rate.h"
+#include "vesk/video/uncompressed_vci_encoder.h"
 
 #include <GL/glew.h>
 
@@ -333,6 +334,55 @@ TEST_F(media_player_test, a_show_layer_shows_real_movies_and_pictures_through_th
     EXPECT_TRUE(audio->has_audio());
     EXPECT_FALSE(audio->has_picture());
     audio->close();
+    set_player_factory({});
+}
+
+TEST_F(media_player_test, a_recorded_vci_clip_blends_its_frames_around_the_play_position)
+{
+    install_media_decoders();
+    // 32 x 32 BGRA frames (whole sectors), frame n a uniform grey.
+    constexpr int32_t side = 32;
+    constexpr int frames = 8;
+    const std::string path = folder.file("grey.vci");
+    {
+        video::uncompressed_vci_encoder encoder;
+        ASSERT_TRUE(encoder.open(path, static_cast<int32_t>(media::pixel_format::bgra)));
+        encoder.frame_rate_ = 25;
+        encoder.expected_frame_count_ = frames;
+        for (int n = 0; n < frames; ++n) {
+            std::vector<uint8_t> picture(side * side * 4, static_cast<uint8_t>(grey_of(n)));
+            for (size_t i = 3; i < picture.size(); i += 4)
+                picture[i] = 255;
+            ASSERT_TRUE(encoder.write_frame(side, side, picture.data(), 0, false));
+        }
+        encoder.stop();
+        encoder.close();
+    }
+
+    std::unique_ptr<player> made = make_player();
+    auto& adapter = static_cast<media_player_adapter&>(*made);
+    ASSERT_TRUE(made->open(path, false, true));
+    EXPECT_EQ(made->get_decoder_type(), 0);
+    media::player& p = adapter.media_player();
+    ASSERT_EQ(p.get_frame_count(), frames);
+
+    const struct {
+        int frame;
+        double phase;
+        double shown;
+    } steps[] = {
+        {3, 0.25, grey_of(3)}, // a jump from 0: unblended
+        {3, 0.5, 0.5 * grey_of(3) + 0.5 * grey_of(4)},
+        {3, 0.75, 0.25 * grey_of(3) + 0.75 * grey_of(4)},
+        {4, 0.25, 0.75 * grey_of(4) + 0.25 * grey_of(5)},
+    };
+    gl::texture_rectangle target;
+    for (const auto& s : steps) {
+        SCOPED_TRACE(s.frame + s.phase);
+        ASSERT_TRUE(made->render_frame(target, s.frame + s.phase, s.phase));
+        EXPECT_NEAR(texture_grey(target), s.shown, 1.01);
+    }
+    made->close();
     set_player_factory({});
 }
 
