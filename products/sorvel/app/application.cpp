@@ -16,6 +16,7 @@
 #include "vesk/media/fx/colorspace_fx.h"
 #include "vesk/media/fx/transform_fx.h"
 #include "vesk/monitoring/monitoring_singleton.h"
+#include "vesk/show/media_decoders.h"
 #include "vesk/system/event_log.h"
 #include "vesk/threading/action_queue.h"
 
@@ -122,6 +123,8 @@ bool application::init(const application_options& options)
         vesk::media::fx::asc_cdl_fx::register_fx();
         vesk::media::fx::color_transform_fx::register_fx();
     }
+    // Media clips play through the media player with the video and audio decoders.
+    vesk::show::install_media_decoders();
 
     progress("Fonts & Skins Initialization...");
     auto* directories = vesk::directory_manager::instance();

@@ -2,8 +2,10 @@
 
 #include "vesk/media/fx/transform_fx.h"
 #include "vesk/media/player.h"
+#include "vesk/show/media_decoders.h"
 #include "vesk/show/media_player_adapter.h"
 #include "vesk/timing/frame_rate.h"
+#include "vesk/video/uncompressed_vci_encoder.h"
 
 #include <GL/glew.h>
 
@@ -267,6 +269,121 @@ TEST_F(media_player_test, stills_play_without_an_image_decoder_and_other_files_n
     EXPECT_FALSE(adapter.open(movie, false, true)) << "no movie decoder is installed";
     EXPECT_FALSE(adapter.is_open());
     EXPECT_FALSE(adapter.playing_still());
+}
+
+TEST_F(media_player_test, a_show_layer_shows_real_movies_and_pictures_through_the_installed_decoders)
+{
+    VESK_REQUIRE_TOOL(test::missing_program("ffmpeg", "ffmpeg"));
+    VESK_REQUIRE_TOOL(test::missing_program("convert", "imagemagick"));
+    media::fx::transform_fx::register_fx();
+    timing::set_frame_rate(25000);
+    install_media_decoders();
+
+    const struct {
+        const char* name;
+        std::string command; // makes the file at {}
+        test::rgba8 colour;
+        int tolerance;
+    } cases[] = {
+        {"animation.mov",
+         "ffmpeg -v error -f lavfi -i color=c=red:s=16x16:r=25 -frames:v 3 -c:v qtrle {}",
+         {255, 0, 0, 255},
+         3}, // ffmpeg's colour source passes through YUV: 253 red
+        {"h264.mp4",
+         "ffmpeg -v error -f lavfi -i color=c=blue:s=16x16:r=25 -frames:v 3 -c:v libx264 -pix_fmt yuv420p {}",
+         {0, 0, 255, 255},
+         12},
+        {"still.png", "convert -size 4x4 xc:lime {}", {0, 255, 0, 255}, 0},
+        {"still.tga", "convert -size 4x4 xc:yellow {}", {255, 255, 0, 255}, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = folder.file(c.name);
+        std::string command = c.command;
+        command.replace(command.find("{}"), 2, path);
+        ASSERT_EQ(test::run_command(command), 0) << command;
+
+        std::unique_ptr<player> made = make_player();
+        ASSERT_TRUE(made->open(path, false, true));
+        EXPECT_FALSE(static_cast<media_player_adapter&>(*made).playing_still()) << "a decoder opened it";
+        EXPECT_TRUE(made->has_picture());
+
+        layer owner("clip", nullptr);
+        add_current_clip(owner, clip_type_media);
+        owner.time_invalid = false;
+        owner.players[0] = std::move(made);
+        owner.render(8, 8, 1.0, nullptr, nullptr, -1, math::quad());
+        ASSERT_TRUE(owner.picture_present);
+        test::gl_test_target target(8, 8);
+        pixel_projection(8, 8);
+        glClearColor(0, 0, 0, 0);
+        glClear(GL_COLOR_BUFFER_BIT);
+        owner.compose(8, 8, false, nullptr, nullptr, 1.0);
+        const test::rgba8 pixel = target.pixel(4, 4);
+        EXPECT_NEAR(pixel.r, c.colour.r, c.tolerance) << pixel;
+        EXPECT_NEAR(pixel.g, c.colour.g, c.tolerance) << pixel;
+        EXPECT_NEAR(pixel.b, c.colour.b, c.tolerance) << pixel;
+        EXPECT_EQ(pixel.a, 255);
+    }
+
+    // An audio file opens with sound and no picture.
+    const std::string song = folder.file("tone.wav");
+    ASSERT_EQ(test::run_command("ffmpeg -v error -f lavfi -i sine=frequency=440:duration=0.2 " + song), 0);
+    std::unique_ptr<player> audio = make_player();
+    ASSERT_TRUE(audio->open(song, false, true));
+    EXPECT_TRUE(audio->has_audio());
+    EXPECT_FALSE(audio->has_picture());
+    audio->close();
+    set_player_factory({});
+}
+
+TEST_F(media_player_test, a_recorded_vci_clip_blends_its_frames_around_the_play_position)
+{
+    install_media_decoders();
+    // 32 x 32 BGRA frames (whole sectors), frame n a uniform grey.
+    constexpr int32_t side = 32;
+    constexpr int frames = 8;
+    const std::string path = folder.file("grey.vci");
+    {
+        video::uncompressed_vci_encoder encoder;
+        ASSERT_TRUE(encoder.open(path, static_cast<int32_t>(media::pixel_format::bgra)));
+        encoder.frame_rate_ = 25;
+        encoder.expected_frame_count_ = frames;
+        for (int n = 0; n < frames; ++n) {
+            std::vector<uint8_t> picture(side * side * 4, static_cast<uint8_t>(grey_of(n)));
+            for (size_t i = 3; i < picture.size(); i += 4)
+                picture[i] = 255;
+            ASSERT_TRUE(encoder.write_frame(side, side, picture.data(), 0, false));
+        }
+        encoder.stop();
+        encoder.close();
+    }
+
+    std::unique_ptr<player> made = make_player();
+    auto& adapter = static_cast<media_player_adapter&>(*made);
+    ASSERT_TRUE(made->open(path, false, true));
+    EXPECT_EQ(made->get_decoder_type(), 0);
+    media::player& p = adapter.media_player();
+    ASSERT_EQ(p.get_frame_count(), frames);
+
+    const struct {
+        int frame;
+        double phase;
+        double shown;
+    } steps[] = {
+        {3, 0.25, grey_of(3)}, // a jump from 0: unblended
+        {3, 0.5, 0.5 * grey_of(3) + 0.5 * grey_of(4)},
+        {3, 0.75, 0.25 * grey_of(3) + 0.75 * grey_of(4)},
+        {4, 0.25, 0.75 * grey_of(4) + 0.25 * grey_of(5)},
+    };
+    gl::texture_rectangle target;
+    for (const auto& s : steps) {
+        SCOPED_TRACE(s.frame + s.phase);
+        ASSERT_TRUE(made->render_frame(target, s.frame + s.phase, s.phase));
+        EXPECT_NEAR(texture_grey(target), s.shown, 1.01);
+    }
+    made->close();
+    set_player_factory({});
 }
 
 } // namespace
