@@ -148,10 +148,13 @@ cuvid_decoder::cuvid_decoder(const cuvid_decoder_parameters& parameters) : param
     }
     codec_->context->coded_width = parameters.coded_width;
     codec_->context->coded_height = parameters.coded_height;
-    // FFmpeg's automatic count on both kinds of threads: one thread decodes 1080p H.264 at a quarter of
-    // the rate the machine can.
+    // FFmpeg's automatic thread count. Frame threads hold back one picture per thread until more input
+    // comes, so they are used only where one thread cannot keep up (one thread decodes 1080p H.264 at a
+    // quarter of the rate the machine can); smaller pictures keep the low latency of slice threads.
     codec_->context->thread_count = 0;
-    codec_->context->thread_type = FF_THREAD_FRAME | FF_THREAD_SLICE;
+    codec_->context->thread_type = FF_THREAD_SLICE;
+    if (int64_t{parameters.coded_width} * parameters.coded_height >= int64_t{frame_threads_from_pixels})
+        codec_->context->thread_type |= FF_THREAD_FRAME;
     if (const int result = avcodec_open2(codec_->context, codec, nullptr); result < 0) {
         fail("the codec did not open (" + cuvid_decoder_detail::error_text(result) + ")");
         return;

@@ -13,7 +13,8 @@
 // Not available: decoding on the GPU. A decoder that cannot be made (unknown codec, sizes not above 0,
 // codec missing from FFmpeg) logs why, stays usable as an object and reports is_valid() false.
 // Simulated device: none needed; it decodes real streams.
-// Speed: the codec decodes on its frame and slice threads (FFmpeg's automatic count), and pictures
+// Speed: the codec decodes on its slice threads, and from 1280x720 on its frame threads too (FFmpeg's
+// automatic count), and pictures
 // handed back through take_frame lend their buffers to the next pictures, so steady playback allocates
 // nothing and zero-fills nothing.
 //
@@ -97,6 +98,9 @@ public:
     static constexpr size_t max_pending_frames = 20;
     // Working memory counted per coded pixel, as the hardware decoder reserved it.
     static constexpr uint64_t working_bytes_per_pixel = 60;
+    // Coded pictures of at least this many pixels (1280x720) decode on frame threads as well as slice
+    // threads: faster, but up to one picture per thread comes out only after later input or end_stream.
+    static constexpr int32_t frame_threads_from_pixels = 1280 * 720;
 
     explicit cuvid_decoder(const cuvid_decoder_parameters& parameters);
     ~cuvid_decoder() override;

@@ -265,6 +265,7 @@ public:
     explicit watched_stream_buffer(const std::string& bytes) : std::stringbuf(bytes) {}
     std::atomic<bool> closed{false};
     std::atomic<bool> used_after_close{false};
+    std::atomic<int> uses{0};
 
 protected:
     std::streamsize xsgetn(char* into, std::streamsize count) override
@@ -287,6 +288,7 @@ protected:
 private:
     void note()
     {
+        ++uses;
         if (closed.load())
             used_after_close.store(true);
     }
@@ -305,6 +307,8 @@ TEST_F(h264_hw_decoder_test, parking_finishes_the_request_in_flight_and_the_next
         parked = decoder.get();
         ASSERT_TRUE(decoder->get_texture(out, first_stream.get(), c.offsets[2], c.offsets[3]));
         // Frame 3 is being read (slowly) when the owner closes its clip.
+        const int uses = first_buffer->uses.load();
+        ASSERT_TRUE(vesk::test::wait_until([&] { return first_buffer->uses.load() > uses; }));
         pool->release_decoder(std::move(decoder));
         first_buffer->closed.store(true);
         first_stream.reset();
