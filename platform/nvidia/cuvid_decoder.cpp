@@ -295,10 +295,9 @@ bool cuvid_decoder::convert_into(cuvid_frame& frame)
         parameters_.display_height > 0 ? std::min(parameters_.display_height, picture->height) : picture->height;
     const bool nv12 = output_format_ == cuvid_output_format::nv12;
     if (width > 0 && height > 0)
-        codec_->scaler =
-            sws_getCachedContext(codec_->scaler, width, height, static_cast<AVPixelFormat>(picture->format), width,
-                                 height, nv12 ? AV_PIX_FMT_NV12 : AV_PIX_FMT_RGBA, SWS_BILINEAR, nullptr, nullptr,
-                                 nullptr);
+        codec_->scaler = sws_getCachedContext(
+            codec_->scaler, width, height, static_cast<AVPixelFormat>(picture->format), width, height,
+            nv12 ? AV_PIX_FMT_NV12 : AV_PIX_FMT_RGBA, SWS_BILINEAR, nullptr, nullptr, nullptr);
     if (codec_->scaler == nullptr || width <= 0 || height <= 0) {
         VESK_LOG_EVERY(5000, 2, "cuvid", "cuvid_decoder : a decoded picture cannot be converted");
         av_frame_unref(picture);

@@ -248,10 +248,12 @@ void h264_hw_decoder::convert_to_rgb(slot& from, gl::texture_rectangle& out)
         widened.assign(static_cast<size_t>(row) * static_cast<size_t>(rows), 0);
         for (int32_t y = 0; y < height; ++y)
             std::copy_n(pixels + static_cast<size_t>(y) * static_cast<size_t>(width), width,
-                        widened.begin() + static_cast<std::ptrdiff_t>(static_cast<size_t>(y) * static_cast<size_t>(row)));
+                        widened.begin() +
+                            static_cast<std::ptrdiff_t>(static_cast<size_t>(y) * static_cast<size_t>(row)));
         std::copy_n(pixels + static_cast<size_t>(width) * static_cast<size_t>(height),
                     static_cast<size_t>(row) * static_cast<size_t>(rows - height),
-                    widened.begin() + static_cast<std::ptrdiff_t>(static_cast<size_t>(row) * static_cast<size_t>(height)));
+                    widened.begin() +
+                        static_cast<std::ptrdiff_t>(static_cast<size_t>(row) * static_cast<size_t>(height)));
         pixels = widened.data();
     }
     GLint alignment = 4;

@@ -71,7 +71,7 @@ public:
 private:
     struct slot {
         platform::nvidia::cuvid_frame picture; // NV12
-        h264_frame_record record;               // the alpha plane and the buffers of the last read
+        h264_frame_record record;              // the alpha plane and the buffers of the last read
         bool ok = false;
         gl::texture_rectangle picture_texture{false};
         gl::texture_rectangle alpha_texture{false};

@@ -65,8 +65,8 @@ const record_clip& clip(bool alpha)
         return made;
     const std::string path = folder.file(alpha ? "alpha.vcd" : "clip.vcd");
     const std::string listing = folder.file(alpha ? "alpha.txt" : "clip.txt");
-    if (vesk::test::run_command("python3 \"" + writer_script() + "\" \"" + stream + "\" \"" + path + "\" \"" +
-                                listing + "\"" + (alpha ? " 32 24" : "")) != 0)
+    if (vesk::test::run_command("python3 \"" + writer_script() + "\" \"" + stream + "\" \"" + path + "\" \"" + listing +
+                                "\"" + (alpha ? " 32 24" : "")) != 0)
         return made;
     std::istringstream lines(vesk::test::read_file(listing));
     for (uint64_t offset = 0; lines >> offset;)
@@ -206,7 +206,8 @@ TEST(h264_frame_record_test, lengths_and_counts_are_bounded_by_the_file_and_read
         {"good record", first, h264_record_status::ok},
         {"empty file", "", h264_record_status::truncated},
         {"header cut", first.substr(0, 4000), h264_record_status::truncated},
-        {"slice data cut", first.substr(0, h264_frame_record::header_bytes + length / 2), h264_record_status::truncated},
+        {"slice data cut", first.substr(0, h264_frame_record::header_bytes + length / 2),
+         h264_record_status::truncated},
         {"slice length of 4 GiB", put(first, 24, 0xFFFFFFF0u), h264_record_status::truncated},
         {"slice count of 1 G", put(first, 28, 0x40000000u), h264_record_status::bad_field},
         {"slice count within length but past the file",
@@ -244,7 +245,7 @@ TEST_F(h264_hw_decoder_test, a_bad_record_keeps_the_previous_frame_and_the_next_
     const record_clip& c = clip(false);
     std::string bytes = c.bytes;
     const uint32_t huge = 0x7FFFFFF0u;
-    std::memcpy(bytes.data() + c.offsets[5] + 24, &huge, 4); // frame 5 claims 2 GiB of slices
+    std::memcpy(bytes.data() + c.offsets[5] + 24, &huge, 4);                       // frame 5 claims 2 GiB of slices
     bytes.replace(c.offsets[6] + h264_frame_record::header_bytes, 12, 12, '\x55'); // frame 6 garbled
     std::istringstream stream(bytes);
     h264_hw_decoder decoder(key(false));
