@@ -12,6 +12,8 @@
 #include "vesk/gl/gl_manager.h"
 #include "vesk/gl/gl_window_manager.h"
 #include "vesk/gl/ui/vglui/vglui_interface.h"
+#include "vesk/media/fx/cdl_fx.h"
+#include "vesk/media/fx/colorspace_fx.h"
 #include "vesk/media/fx/transform_fx.h"
 #include "vesk/monitoring/monitoring_singleton.h"
 #include "vesk/system/event_log.h"
@@ -116,6 +118,9 @@ bool application::init(const application_options& options)
     if (vesk::gl::gl_context* context = get_shared_gl_context(); context != nullptr) {
         context->make_current();
         vesk::media::fx::transform_fx::register_fx();
+        // The colour effects: the colour decision list and the colour-space transform.
+        vesk::media::fx::asc_cdl_fx::register_fx();
+        vesk::media::fx::color_transform_fx::register_fx();
     }
 
     progress("Fonts & Skins Initialization...");
