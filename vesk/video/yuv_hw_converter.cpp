@@ -79,6 +79,7 @@ enum program_id : size_t {
     prog_ya14,
     prog_ya16,
     prog_p016,
+    prog_yv12_single,
     program_count,
 };
 
@@ -225,6 +226,34 @@ void p016_2_rgb_fp_pack()
     float2 c = float2(2. * floor(p.x / 2.), options.y + floor(m / 2.)) + 0.5;
     float u = texRECT(source, c).r;
     float v = texRECT(source, c + float2(1., 0.)).r;
+    fragment_color = float4(yuv_to_rgb(float3(y, u, v), options.x), 1.);
+}
+)",
+         {"source", "options"}},
+        {"yv12_2_rgb_fp_pack_single",
+         R"(
+uniform samplerRECT source;
+uniform float4 options; // use_rec601, frame height, frame width
+// Byte index i of the frame, the texture holding w bytes (w/4 texels) a row.
+float frame_byte(float i)
+{
+    float w = options.z;
+    float row = floor(i / w);
+    float column = i - row * w;
+    float4 b = texel_bytes(texRECT(source, float2(floor(column / 4.), row) + 0.5));
+    float4 pick = float4(equal(float4(fmod(column, 4.)), float4(0., 1., 2., 3.)));
+    return dot(b, pick);
+}
+void yv12_2_rgb_fp_pack_single()
+{
+    float2 p = floor(gl_TexCoord[0].xy);
+    float w = options.z;
+    float h = options.y;
+    float m = h - 1. - p.y;
+    float y = frame_byte(m * w + p.x);
+    float chroma = floor(m / 2.) * floor(w / 2.) + floor(p.x / 2.);
+    float v = frame_byte(w * h + chroma);
+    float u = frame_byte(w * h + floor(w / 2.) * floor(h / 2.) + chroma);
     fragment_color = float4(yuv_to_rgb(float3(y, u, v), options.x), 1.);
 }
 )",
@@ -624,6 +653,22 @@ void yuv_hw_converter::convert_texture(gl::texture_rectangle& target, gl::textur
     case pf_rgba64f:
     case pf_rgb48f: copy_texture(target, source, w, h); break;
     case pf_argb64: convert_rgb_order(target, source, w, h, pixel_format); break;
+    case pf_yv12: {
+        gl::cg::fragment_program* program = programs_->get(prog_yv12_single);
+        if (program == nullptr || !source.is_valid())
+            break;
+        const int32_t fw = rotated ? h : w;
+        const int32_t fh = rotated ? w : h;
+        begin_target(target, fw, fh, GL_RGBA);
+        program->set_texture_parameter(0, source.get_id());
+        program->set_parameter4f(1, use_rec601(primaries) ? 1.0f : 0.0f, f(fh), f(fw), 0.0f);
+        program->bind();
+        draw_target_quad(f(fw), f(fh), false);
+        program->disable();
+        glActiveTexture(GL_TEXTURE0);
+        end_target();
+        break;
+    }
     case pf_uyvy:
     case pf_yuyv:
     case pf_yvyu:

@@ -12,6 +12,7 @@
 //   ya14_2_rgb_fp_pack      YV12 plus a quarter-size alpha plane
 //   ya16_2_rgb_fp_pack      4:2:0 plus alpha packed 8 bytes per 2x2 block
 //   p016_2_rgb_fp_pack      16-bit luma plane plus interleaved 16-bit chroma plane
+//   yv12_2_rgb_fp_pack_single  YV12 as it lies in a pixel buffer, in one RGBA texture of (w/4) x (3h/2)
 // YUV programs use Rec.709 rows, or Rec.601 for primaries 1 and 2 or with menu setting 62 "Convert Rec
 // 601" (packed format 15 always Rec.709); components are biased by (0.0625, 0.5, 0.5) and not clamped
 // (8-bit targets clamp on write). With menu setting 36 "RGBA 16-bit FP timeline" every target a program

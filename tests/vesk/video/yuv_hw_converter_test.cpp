@@ -9,6 +9,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 namespace {
@@ -141,6 +142,20 @@ TEST_F(yuv_hw_converter_test, planar_layouts_place_luma_chroma_and_alpha_by_bloc
     converter.upload_and_convert(target, yv12.data(), w, h, 2, 0, 0, false);
     EXPECT_TRUE(near(pixel(target, 1, 1), expected(200, 90, 180, false)));
     EXPECT_TRUE(near(pixel(target, 6, 6), expected(64, 128, 128, false)));
+
+    // The same YV12 frame through a pixel-buffer ring, as the clip reader leaves it there.
+    vesk::gl::texture_pbo ring;
+    converter.upload_to_pbo(ring, w, h, 2, false);
+    void* buffer = ring.get_write_buffer();
+    ASSERT_NE(buffer, nullptr);
+    std::memcpy(buffer, yv12.data(), yv12.size());
+    ring.release_write_buffer();
+    vesk::gl::texture_rectangle from_ring;
+    converter.upload_and_convert_pbo(from_ring, ring, w, h, 2, 0, 0, false);
+    ASSERT_EQ(from_ring.width(), w);
+    EXPECT_TRUE(near(pixel(from_ring, 1, 1), expected(200, 90, 180, false)));
+    EXPECT_TRUE(near(pixel(from_ring, 6, 6), expected(64, 128, 128, false)));
+    EXPECT_TRUE(near(pixel(from_ring, 6, 1), expected(200, 128, 128, false)));
 
     // P016: 16-bit values, interleaved U, V.
     std::vector<uint16_t> p016(static_cast<size_t>(w) * h * 3 / 2);
