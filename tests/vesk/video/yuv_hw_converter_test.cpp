@@ -207,6 +207,26 @@ TEST_F(yuv_hw_converter_test, rgb_layouts_keep_memory_channel_order)
     EXPECT_EQ(pixel(target, 1, 1), (vesk::test::rgba8{10, 20, 30, 255}));
 }
 
+TEST_F(yuv_hw_converter_test, the_half_float_timeline_setting_makes_drawn_targets_half_float)
+{
+    const bool before = vesk::config_singleton::get_menu_setting(yuv_hw_converter::fp16_timeline_setting);
+    vesk::config_singleton::set_menu_setting(yuv_hw_converter::fp16_timeline_setting, true);
+    yuv_hw_converter converter;
+    vesk::gl::texture_rectangle target;
+    const auto uyvy = packed_422(3, 4, 2, 128, 128, 128, 128);
+    converter.upload_and_convert(target, uyvy.data(), 4, 2, 3, 0, 0, false);
+    EXPECT_EQ(target.get_internal_format(), GL_RGB16F);
+    std::vector<uint8_t> uyva = uyvy;
+    uyva.resize(uyvy.size() + 8, 255);
+    converter.upload_and_convert(target, uyva.data(), 4, 2, 17, 0, 0, false);
+    EXPECT_EQ(target.get_internal_format(), GL_RGBA16F);
+    // Layouts GL takes as they are keep their own format.
+    const std::vector<uint8_t> bgra(32, 9);
+    converter.upload_and_convert(target, bgra.data(), 4, 2, 8, 0, 0, false);
+    EXPECT_EQ(target.get_internal_format(), GL_RGBA);
+    vesk::config_singleton::set_menu_setting(yuv_hw_converter::fp16_timeline_setting, before);
+}
+
 TEST_F(yuv_hw_converter_test, an_unknown_layout_leaves_the_target_and_gl_states_as_they_were)
 {
     yuv_hw_converter converter;
