@@ -140,6 +140,11 @@ bool h264_hw_decoder::decode_record(slot& into, std::istream& stream, uint64_t p
 {
     monitoring::profile_scope scope("decode_h264_tex");
     std::string why;
+    std::string source;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        source = source_name_;
+    }
     h264_record_status status = h264_record_status::ok;
     {
         monitoring::profile_scope io("- IO read");
@@ -147,15 +152,15 @@ bool h264_hw_decoder::decode_record(slot& into, std::istream& stream, uint64_t p
     }
     if (status != h264_record_status::ok) {
         VESK_LOG_EVERY(5000, 2, "video",
-                       "h264_hw_decoder::decode_record : the frame at offset " + std::to_string(position) +
-                           " of the clip cannot be read: " + why + "; convert the clip again");
+                       "h264_hw_decoder::decode_record : the frame at offset " + std::to_string(position) + " of " +
+                           source + " cannot be read: " + why + "; convert the clip again");
         return false;
     }
     monitoring::profile_scope decode("- decode stream");
     if (!decoder_->decode_picture(into.record.access_unit.data(), into.record.access_unit.size(), into.picture)) {
         VESK_LOG_EVERY(5000, 2, "video",
-                       "h264_hw_decoder::decode_record : the frame at offset " + std::to_string(position) +
-                           " of the clip does not decode; convert the clip again");
+                       "h264_hw_decoder::decode_record : the frame at offset " + std::to_string(position) + " of " +
+                           source + " does not decode; convert the clip again");
         return false;
     }
     return into.picture.format == platform::nvidia::cuvid_output_format::nv12 && into.picture.width > 0 &&
@@ -209,11 +214,18 @@ bool h264_hw_decoder::get_texture(gl::texture_rectangle& out, std::istream* stre
     return ok;
 }
 
+void h264_hw_decoder::set_source_name(const std::string& name)
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    source_name_ = name;
+}
+
 void h264_hw_decoder::reset_position()
 {
     collect();
     std::lock_guard<std::mutex> lock(mutex_);
     stream_ = nullptr;
+    source_name_ = "the clip";
     position_in_flight_ = no_position;
 }
 

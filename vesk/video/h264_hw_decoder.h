@@ -36,6 +36,7 @@
 #include <memory>
 #include <mutex>
 #include <semaphore>
+#include <string>
 #include <thread>
 
 namespace vesk::video {
@@ -57,6 +58,8 @@ public:
     // The frame whose record starts at position into out; then the record at next_position is decoded
     // ahead. True when out received the frame.
     bool get_texture(gl::texture_rectangle& out, std::istream* stream, uint64_t position, uint64_t next_position);
+    // The data file's name, for the log lines of records that fail; forgotten when the decoder is parked.
+    void set_source_name(const std::string& name);
 
     const parameters& pool_key() const override { return key_; }
     // The two slots' textures and pictures plus the FFmpeg decoder's memory.
@@ -93,6 +96,7 @@ private:
     mutable std::mutex mutex_; // slots' host data, stream, position, current slot
     slot slots_[2];
     std::istream* stream_ = nullptr;
+    std::string source_name_ = "the clip";
     uint64_t position_in_flight_ = no_position;
     size_t current_slot_ = 0;
     size_t submitted_slot_ = 0;

@@ -2,6 +2,7 @@
 
 #include "tests/support/gl_test_support.h"
 #include "tests/support/test_support.h"
+#include "tests/vesk/gl/cuda/cuda_test_support.h"
 #include "vesk/gl/cuda/cuvid_decoder_manager.h"
 #include "vesk/gl/framebuffer.h"
 
@@ -249,9 +250,13 @@ TEST_F(h264_hw_decoder_test, a_bad_record_keeps_the_previous_frame_and_the_next_
     bytes.replace(c.offsets[6] + h264_frame_record::header_bytes, 12, 12, '\x55'); // frame 6 garbled
     std::istringstream stream(bytes);
     h264_hw_decoder decoder(key(false));
+    decoder.set_source_name("damaged.vcd");
     vesk::gl::texture_rectangle out;
     ASSERT_TRUE(decoder.get_texture(out, &stream, c.offsets[4], c.offsets[5]));
     EXPECT_FALSE(decoder.get_texture(out, &stream, c.offsets[5], c.offsets[6]));
+    EXPECT_GE(vesk::test::cuda::count_logged("the frame at offset " + std::to_string(c.offsets[5]) +
+                                             " of damaged.vcd cannot be read: the record's 2147483632 slice bytes"),
+              1);
     EXPECT_EQ(shown_frame(read_back(out)), 4);
     EXPECT_FALSE(decoder.get_texture(out, &stream, c.offsets[6], c.offsets[7]));
     EXPECT_EQ(shown_frame(read_back(out)), 4);
