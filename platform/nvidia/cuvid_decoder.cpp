@@ -115,7 +115,7 @@ struct cuvid_decoder::codec_state {
     }
 };
 
-cuvid_decoder::cuvid_decoder(const cuvid_decoder_parameters& parameters) : parameters_(parameters)
+cuvid_decoder::cuvid_decoder(const cuvid_decoder_parameters& parameters, threading threads) : parameters_(parameters)
 {
     const auto fail = [this](const std::string& why) {
         vesk::log_error << vesk::log_module("cuvid") << "cuvid_decoder : cannot make a decoder for codec "
@@ -153,7 +153,8 @@ cuvid_decoder::cuvid_decoder(const cuvid_decoder_parameters& parameters) : param
     // quarter of the rate the machine can); smaller pictures keep the low latency of slice threads.
     codec_->context->thread_count = 0;
     codec_->context->thread_type = FF_THREAD_SLICE;
-    if (int64_t{parameters.coded_width} * parameters.coded_height >= int64_t{frame_threads_from_pixels})
+    if (threads == threading::automatic &&
+        int64_t{parameters.coded_width} * parameters.coded_height >= int64_t{frame_threads_from_pixels})
         codec_->context->thread_type |= FF_THREAD_FRAME;
     if (const int result = avcodec_open2(codec_->context, codec, nullptr); result < 0) {
         fail("the codec did not open (" + cuvid_decoder_detail::error_text(result) + ")");
@@ -353,12 +354,14 @@ bool cuvid_decoder::decode_picture(const uint8_t* data, size_t size, cuvid_frame
     const int sent = avcodec_send_packet(c.context, packet);
     av_packet_unref(packet);
     bool got = false;
+    bool drained = false;
     if (sent == 0) {
         int received = avcodec_receive_frame(c.context, c.picture);
         if (received == AVERROR(EAGAIN)) {
             // The codec keeps the picture for its reordering or its frame threads: end the stream to
             // get it, then start a new one for the next record.
             avcodec_send_packet(c.context, nullptr);
+            drained = true;
             received = avcodec_receive_frame(c.context, c.picture);
         }
         if (received == 0) {
@@ -368,12 +371,12 @@ bool cuvid_decoder::decode_picture(const uint8_t* data, size_t size, cuvid_frame
                 current_frame_ = frame.index;
             }
         }
-        // Anything else the codec still holds belongs to no record.
-        for (int count = 0; received == 0 && count < cuvid_decoder_detail::max_pictures_per_receive; ++count)
-            received = avcodec_receive_frame(c.context, c.picture);
         av_frame_unref(c.picture);
     }
-    avcodec_flush_buffers(c.context);
+    // A record stands alone: whatever the codec still holds (a drained stream, a refused packet) belongs
+    // to no later record. A picture that came straight out leaves nothing behind.
+    if (drained || !got)
+        avcodec_flush_buffers(c.context);
     if (!got)
         VESK_LOG_EVERY(5000, 2, "cuvid",
                        "cuvid_decoder::decode_picture : a record gave no picture (" +

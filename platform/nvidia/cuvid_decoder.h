@@ -102,7 +102,11 @@ public:
     // threads: faster, but up to one picture per thread comes out only after later input or end_stream.
     static constexpr int32_t frame_threads_from_pixels = 1280 * 720;
 
-    explicit cuvid_decoder(const cuvid_decoder_parameters& parameters);
+    // How the codec spreads its work. Frame threads suit streams (decode_stream); a decoder that gets one
+    // whole picture at a time (decode_picture) gains nothing from them and pays a pipeline drain per picture.
+    enum class threading : int32_t { automatic = 0, slices_only = 1 };
+
+    explicit cuvid_decoder(const cuvid_decoder_parameters& parameters, threading threads = threading::automatic);
     ~cuvid_decoder() override;
 
     bool is_valid() const;

@@ -77,7 +77,8 @@ uint64_t texture_bytes(const gl::texture& t)
 } // namespace
 
 h264_hw_decoder::h264_hw_decoder(const parameters& key)
-    : key_(key), decoder_(std::make_unique<platform::nvidia::cuvid_decoder>(key))
+    : key_(key), decoder_(std::make_unique<platform::nvidia::cuvid_decoder>(
+                     key, platform::nvidia::cuvid_decoder::threading::slices_only))
 {
     decoder_->set_output_format(platform::nvidia::cuvid_output_format::nv12);
     thread_ = std::thread([this] { run(); });
