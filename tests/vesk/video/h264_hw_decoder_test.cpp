@@ -27,8 +27,8 @@ using vesk::video::read_h264_frame_record;
 
 // A real libx264 stream, intra only, 320x200 (coded 320x208, so the decoder crops), 25 frames: red with a
 // blue upper-right block over a black band (rows 140 to 199) in which an 8-pixel white bar moves 6
-// pixels right per frame (at x 6 in the first frame). Turned into frame records by h264_record_writer.py; with alpha, each record
-// carries a 32x24 alpha plane whose upper half is opaque.
+// pixels right per frame (at x 6 in the first frame). Turned into frame records by h264_record_writer.py; the alpha
+// clip has 4 slices a picture and each of its records carries a 32x24 alpha plane whose upper half is opaque.
 constexpr int width = 320;
 constexpr int height = 200;
 constexpr int coded_height = 208;
@@ -55,13 +55,13 @@ const record_clip& clip(bool alpha)
     record_clip& made = clips[alpha ? 1 : 0];
     if (!made.path.empty())
         return made;
-    const std::string stream = folder.file("clip.h264");
+    const std::string stream = folder.file(alpha ? "alpha.h264" : "clip.h264");
     const std::string command =
         "ffmpeg -hide_banner -loglevel error -y -f lavfi -i \"color=c=red:s=320x200:r=25:d=1,"
         "drawbox=x=160:y=0:w=160:h=140:color=blue:t=fill,drawbox=x=0:y=140:w=320:h=60:color=black:t=fill[a];"
         "color=c=white:s=8x60:r=25:d=1[bar];[a][bar]overlay=x='n*6':y=140\" "
-        "-c:v libx264 -pix_fmt yuv420p -x264-params keyint=1:scenecut=0 -bf 0 -f h264 \"" +
-        stream + "\"";
+        "-c:v libx264 -pix_fmt yuv420p -x264-params keyint=1:scenecut=0" +
+        std::string(alpha ? ":slices=4" : "") + " -bf 0 -f h264 \"" + stream + "\"";
     if (vesk::test::run_command(command) != 0)
         return made;
     const std::string path = folder.file(alpha ? "alpha.vcd" : "clip.vcd");
@@ -196,8 +196,11 @@ TEST(h264_frame_record_test, lengths_and_counts_are_bounded_by_the_file_and_read
         return bytes;
     };
     uint32_t length = 0;
+    uint32_t slices = 0;
     std::memcpy(&length, first.data() + 24, 4);
-    const size_t alpha_at = h264_frame_record::header_bytes + length + 4;
+    std::memcpy(&slices, first.data() + 28, 4);
+    ASSERT_EQ(slices, 4u);
+    const size_t alpha_at = h264_frame_record::header_bytes + length + 4 * slices;
     struct hostile {
         const char* what;
         std::string bytes;
@@ -214,7 +217,7 @@ TEST(h264_frame_record_test, lengths_and_counts_are_bounded_by_the_file_and_read
         {"slice count within length but past the file",
          put(first, 28, length).substr(0, h264_frame_record::header_bytes + length + 8), h264_record_status::truncated},
         {"no slice", put(first, 28, 0), h264_record_status::bad_field},
-        {"slice offset outside the slice data", put(first, h264_frame_record::header_bytes + length, length),
+        {"slice offset outside the slice data", put(first, h264_frame_record::header_bytes + length + 8, length),
          h264_record_status::bad_field},
         {"parameter sets longer than their block", put(first, 160, 4093), h264_record_status::bad_field},
         {"alpha plane of 2^31 pixels", put(put(first, alpha_at, 65536), alpha_at + 4, 32768),
