@@ -124,6 +124,7 @@ protected:
         if (IsSkipped())
             return;
         VESK_REQUIRE_TOOL(vesk::test::missing_ffmpeg_encoder("libx264", "ffmpeg"));
+        VESK_REQUIRE_TOOL(vesk::test::missing_program("python3", "python3"));
         ASSERT_FALSE(clip(false).path.empty()) << "the record clip could not be made";
     }
     void TearDown() override
@@ -188,6 +189,7 @@ TEST_F(h264_hw_decoder_test, an_alpha_plane_is_stretched_over_the_picture_uprigh
 TEST(h264_frame_record_test, lengths_and_counts_are_bounded_by_the_file_and_reads_are_checked)
 {
     VESK_REQUIRE_TOOL(vesk::test::missing_ffmpeg_encoder("libx264", "ffmpeg"));
+    VESK_REQUIRE_TOOL(vesk::test::missing_program("python3", "python3"));
     const record_clip& c = clip(true);
     ASSERT_FALSE(c.path.empty());
     const std::string first = c.bytes.substr(0, c.offsets[1]);
