@@ -3,6 +3,8 @@
 #include "vesk/color/primaries.h"
 #include "vesk/math/vector/vector.h"
 
+#include <filesystem>
+#include <iosfwd>
 #include <vector>
 
 namespace vesk::color {
@@ -28,10 +30,25 @@ public:
     point white() const { return get(3); }
     const std::vector<point>& points() const { return points_; }
 
+    // True for the same object, or when each of the four points lies within a squared distance of
+    // 5e-5 of the other's (a missing point counting as (0, 0)).
+    bool matches(const chromaticities& other) const;
+
+    // The <chromaticities> element: <r>, <g>, <b> and <w> lines of "x y" each. Reading is a probe: a
+    // stream that does not start with the element is put back and the value is unchanged; points the
+    // element lacks read as (0, 0); an element cut off before its closing tag is reported ("Invalid
+    // closing tag!") and leaves the value unchanged.
+    void write(std::ostream& out) const;
+    void read(std::istream& in);
+
 private:
     point get(size_t index) const { return index < points_.size() ? points_[index] : point{}; }
 
     std::vector<point> points_;
 };
+
+// The first primaries value 0..5 whose built-in chromaticities match `value`; primaries::unknown
+// when none does.
+primaries primaries_from_chromaticities(const chromaticities& value);
 
 } // namespace vesk::color

@@ -1,10 +1,13 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
+#include <string_view>
 
 namespace vesk::color {
 
-// A set of RGB primaries with a white point. Values 0..5 are stored in media descriptions.
+// A set of RGB primaries with a white point. Values 0..5 are stored in media descriptions by their
+// number, and shown and written in clip information files by their text.
 enum class primaries : int32_t {
     unknown = -1,
     begin = 0,
@@ -16,5 +19,11 @@ enum class primaries : int32_t {
     cie_xyz = 5,
     end = 6,
 };
+
+// "Rec-709", "Rec-601_625", "Rec-601_525", "ACES-AP0", "ACES-AP1", "CIE-XYZ"; "Unknown" otherwise.
+std::string primaries_to_string(primaries value);
+
+// The value 0..5 whose text equals `text` exactly (case and length), else primaries::unknown.
+primaries primaries_from_string(std::string_view text);
 
 } // namespace vesk::color

@@ -74,7 +74,7 @@ matrix3f bradford_adaptation(primaries source, primaries destination)
     return transforms_detail::bradford_inverse * scale * transforms_detail::bradford;
 }
 
-matrix3f build_conversion_matrix(colorspace src, colorspace dst)
+matrix3f get_colorspace_matrix(colorspace src, colorspace dst)
 {
     if (src == dst)
         return matrix3f::identity();
@@ -89,9 +89,14 @@ matrix3f build_conversion_matrix(colorspace src, colorspace dst)
     return xyz_to_rgb * bradford_adaptation(source_primaries, destination_primaries) * rgb_to_xyz;
 }
 
+matrix3f build_conversion_matrix(colorspace source, colorspace destination)
+{
+    return get_colorspace_matrix(source, destination);
+}
+
 const matrix3f& get_conversion_matrix(matrix3f& out, colorspace source, colorspace destination)
 {
-    out = build_conversion_matrix(source, destination);
+    out = get_colorspace_matrix(source, destination);
     return out;
 }
 

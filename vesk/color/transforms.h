@@ -15,11 +15,14 @@ using matrix3f = math::matrix<3, 3, float>;
 matrix3f bradford_adaptation(primaries source, primaries destination);
 
 // Linear RGB of `source` to linear RGB of `destination`: XYZ-to-RGB of the destination * Bradford
-// adaptation * RGB-to-XYZ of the source (CIE XYZ uses the identity for its side). The identity when
-// both are equal; a colour space outside 0..6 is reported and gives the identity.
-matrix3f build_conversion_matrix(colorspace source, colorspace destination);
+// adaptation * RGB-to-XYZ of the source (CIE XYZ uses the identity for its side), all in 32-bit floats.
+// The identity when both are equal; a colour space outside 0..6 is reported and gives the identity.
+// The colour-transform effect draws with this matrix as the uniform T of matrixing_fp.
+matrix3f get_colorspace_matrix(colorspace source, colorspace destination);
 
-// The conversion matrix for the colour-transform effect, written to `out`, which is returned.
+// Older names of the same matrix; both forward to get_colorspace_matrix (the second writes it to `out`,
+// which is returned).
+matrix3f build_conversion_matrix(colorspace source, colorspace destination);
 const matrix3f& get_conversion_matrix(matrix3f& out, colorspace source, colorspace destination);
 
 } // namespace vesk::color

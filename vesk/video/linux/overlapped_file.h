@@ -1,0 +1,62 @@
+#pragma once
+
+// Overlapped reads of clip data files on Linux.
+// - Unbuffered access opens the file with O_DIRECT; a file system that refuses it (tmpfs) gets the same open through
+//   the system cache, and `direct()` says which one holds.
+// - A read is issued as one or more POSIX aio requests that are in flight together (a frame read in 4 MiB chunks);
+//   `wait` collects them all. With O_DIRECT, positions, lengths and memory must lie on the 4096-byte grid; the
+//   caller arranges that (the frame reader rounds to whole sectors and the read buffers are aligned).
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+struct aiocb;
+
+namespace vesk::video {
+
+// Threads: one thread at a time (the callers hold their read mutex); the system fills the destination between
+// `issue` and `wait`, so the destination must stay alive and untouched until `wait` returns.
+class overlapped_file {
+public:
+    static constexpr uint64_t sector_size = 4096;
+
+    overlapped_file();
+    ~overlapped_file(); // waits for a read in flight before the handle goes
+    overlapped_file(const overlapped_file&) = delete;
+    overlapped_file& operator=(const overlapped_file&) = delete;
+
+    // False with `last_error()` set when the file does not open (it must exist); never creates it.
+    bool open(const std::string& path, bool unbuffered);
+    void close();
+    bool is_open() const { return handle_ >= 0; }
+    // O_DIRECT was granted: reads bypass the system cache.
+    bool direct() const { return direct_; }
+    uint64_t size() const { return size_; }
+    const std::string& path() const { return path_; }
+    // errno of the last failure.
+    int last_error() const { return last_error_; }
+
+    // Issues `length` bytes at `position` into `destination`, cut into requests of at most `chunk` bytes (0: one
+    // request). False when no request could be issued (`last_error()` says why); requests issued before a refusal
+    // stay in flight and `wait` collects them.
+    bool issue(void* destination, uint64_t position, uint64_t length, uint64_t chunk);
+    bool pending() const { return in_flight_ > 0; }
+    // Waits for every request in flight: the bytes transferred, or -1 when any request failed. 0 with none.
+    int64_t wait();
+
+    // Synchronous read at a position; the bytes read or -1.
+    int64_t read_at(void* destination, uint64_t position, uint64_t length);
+
+private:
+    int handle_ = -1;
+    bool direct_ = false;
+    uint64_t size_ = 0;
+    int last_error_ = 0;
+    std::string path_;
+    std::vector<std::unique_ptr<aiocb>> requests_; // grown on demand, reused
+    size_t in_flight_ = 0;
+};
+
+} // namespace vesk::video

@@ -1,0 +1,751 @@
+#include "vesk/video/vci_media_file_decoder.h"
+
+#include "vesk/core/assert.h"
+#include "vesk/core/config_singleton.h"
+#include "vesk/core/log_stream.h"
+#include "vesk/gl/texture_rectangle.h"
+#include "vesk/timing/clock/clocks.h"
+#include "vesk/video/vci_info.h"
+
+#include <GL/glew.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+
+namespace vesk::video {
+
+namespace {
+
+// "VCI but faster": each frame is read in 4 MiB pieces issued together.
+constexpr int menu_vci_but_faster = 52;
+
+int64_t now_ms()
+{
+    return timing::get_time_ms();
+}
+
+// The part before the last '/' or '\', and the part after it.
+void split_path(const std::string& path, std::string& directory, std::string& name)
+{
+    const auto slash = path.find_last_of("/\\");
+    directory = slash == std::string::npos ? std::string() : path.substr(0, slash);
+    name = slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+int64_t floor_mod(int64_t a, int64_t b)
+{
+    const int64_t r = a % b;
+    return r < 0 ? r + b : r;
+}
+
+} // namespace
+
+vci_media_file_decoder::vci_media_file_decoder() = default;
+
+vci_media_file_decoder::vci_media_file_decoder(const std::string& path)
+{
+    open_read_file(path, false);
+}
+
+vci_media_file_decoder::~vci_media_file_decoder()
+{
+    close();
+}
+
+std::string vci_media_file_decoder::get_data_file_name(int32_t index) const
+{
+    std::lock_guard lock(mutex_);
+    const std::string name = base_name_ + std::to_string(index) + ".vcd";
+    return directory_.empty() ? name : directory_ + "/" + name;
+}
+
+bool vci_media_file_decoder::open_read_file(const std::string& requested, bool auto_start)
+{
+    close();
+    std::string path = requested;
+    if (path.find(".vci") == std::string::npos)
+        path += ".vci";
+    std::error_code error;
+    const auto size = std::filesystem::file_size(path, error);
+    if (error || size == 0)
+        return false;
+    {
+        std::lock_guard lock(mutex_);
+        auto_start_ = auto_start;
+        const std::string base = path.substr(0, path.find(".vci"));
+        info_path_ = base + ".vci";
+        split_path(base, directory_, base_name_);
+        valid_ = read_info();
+        if (valid_ && clip_type_ != static_cast<int32_t>(vci_type::uncompressed)) {
+            // H.264 clips and audio-only descriptions play through their own decoders.
+            log_warning << "vci_media_file_decoder::open_read_file : clip type " << clip_type_ << " of "
+                        << info_path_ << " is not played by this decoder; convert it to an uncompressed clip"
+                        << log_end{};
+            valid_ = false;
+        }
+        if (valid_) {
+            vci_clip_layout layout;
+            layout.info_path = info_path_;
+            layout.data_file_name = [dir = directory_, base = base_name_](int32_t i) {
+                const std::string name = base + std::to_string(i) + ".vcd";
+                return dir.empty() ? name : dir + "/" + name;
+            };
+            layout.pixel_format = pixel_format_;
+            layout.width = width_;
+            layout.height = height_;
+            layout.frame_count = frame_count_;
+            layout.frames_per_file = frames_per_file_;
+            valid_ = reader_.open(std::move(layout), true, config_singleton::get_menu_setting(menu_vci_but_faster));
+        }
+    }
+    if (!valid_) {
+        std::cout << "UNABLE TO READ VCI FILE" << std::endl;
+        close();
+        return false;
+    }
+    if (auto_start) {
+        reader_.start_read_ahead([this](vci_play_state& state) {
+            std::lock_guard lock(mutex_);
+            state = play_state_locked();
+            return valid_;
+        });
+    }
+    return true;
+}
+
+bool vci_media_file_decoder::read_info()
+{
+    std::ifstream in(info_path_, std::ios::binary);
+    // An information file that exists but cannot be read is a failed open, not an empty clip.
+    if (!in.is_open()) {
+        log_warning << "vci_media_file_decoder::read_info : cannot read " << info_path_
+                      << "; check that the file is readable" << log_end{};
+        return false;
+    }
+    vci_info info;
+    info.read(in);
+    clip_type_ = info.vci_type;
+    chromaticities_ = info.color_info;
+    frame_rate_ = info.frame_rate > 0 ? info.frame_rate : frame_rate_;
+    if (clip_type_ == static_cast<int32_t>(vci_type::uncompressed)) {
+        pixel_format_ = info.video_format;
+        width_ = info.video_width;
+        height_ = info.video_height;
+        original_width_ = info.original_video_width;
+        original_height_ = info.original_video_height;
+        frame_count_ = info.frame_count;
+        data_file_count_ = info.vcd_count;
+        frames_per_file_ = info.video_max_block_length;
+        if (info.split_parameters) {
+            has_split_ = true;
+            const auto& s = *info.split_parameters;
+            split_window_ = {s.video_width, s.video_height, s.stream_width, s.stream_height, s.stream_start_x,
+                             s.stream_start_y};
+        }
+    } else {
+        frame_count_ = info.get_frame_count();
+        width_ = info.get_video_width();
+        height_ = info.get_video_height();
+    }
+    if (out_point_ < 1)
+        out_point_ = frame_count_;
+    if (frame_count_ < 1) {
+        log_warning << "vci_media_file_decoder::read_info : " << info_path_
+                    << " describes no frames; record the clip again" << log_end{};
+        return false;
+    }
+    return true;
+}
+
+void vci_media_file_decoder::close()
+{
+    reader_.close();
+    std::lock_guard lock(mutex_);
+    close_locked();
+}
+
+void vci_media_file_decoder::close_locked()
+{
+    info_path_.clear();
+    directory_.clear();
+    base_name_.clear();
+    current_frame_ = 0;
+    last_delivered_frame_ = -1;
+    frames_per_file_ = 0;
+    in_point_ = 0;
+    out_point_ = 0;
+    frame_rate_ = 29.97;
+    speed_ = 1.0;
+    region_start_ = 0.0;
+    region_length_ = 1.0;
+    width_ = height_ = original_width_ = original_height_ = 0;
+    frame_count_ = 0;
+    data_file_count_ = 0;
+    play_mode_ = 0;
+    clip_type_ = 1;
+    pixel_format_ = -1;
+    valid_ = false;
+    has_split_ = false;
+    split_window_ = {};
+}
+
+bool vci_media_file_decoder::is_open() const
+{
+    std::lock_guard lock(mutex_);
+    return valid_;
+}
+
+bool vci_media_file_decoder::reads_unbuffered() const
+{
+    return reader_.direct();
+}
+
+uint64_t vci_media_file_decoder::get_bytes_read() const
+{
+    return reader_.bytes_read();
+}
+
+int64_t vci_media_file_decoder::get_frame_size() const
+{
+    std::lock_guard lock(mutex_);
+    return vci::compute_frame_size(pixel_format_, width_, height_);
+}
+
+int32_t vci_media_file_decoder::get_buffer_count() const
+{
+    std::lock_guard lock(mutex_);
+    return vci::get_buffer_count(frame_count_, vci::compute_frame_size(pixel_format_, width_, height_));
+}
+
+vci_play_state vci_media_file_decoder::play_state_locked() const
+{
+    vci_play_state s;
+    s.current_frame = current_frame_;
+    s.in_point = in_point_;
+    s.out_point = out_point_;
+    s.speed = speed_;
+    s.play_mode = play_mode_;
+    s.auto_start = auto_start_;
+    return s;
+}
+
+// --- Clock and play modes ------------------------------------------------------------------------------------
+
+int64_t vci_media_file_decoder::clock_frame_locked(bool exact) const
+{
+    const auto k = static_cast<int64_t>(frame_rate_ * 1000.0 * speed_);
+    const int64_t raw = clock_start_frame_ + (now_ms() - clock_start_ms_) * k / 1000000;
+    return exact ? raw : display_frame_locked(raw, false);
+}
+
+void vci_media_file_decoder::restart_clock_locked(int64_t frame)
+{
+    clock_start_ms_ = now_ms();
+    clock_start_frame_ = frame;
+}
+
+int64_t vci_media_file_decoder::display_frame_locked(int64_t frame, bool no_bounce) const
+{
+    const int64_t c = frame_count_;
+    const int64_t in = in_point_;
+    const int64_t out = out_point_;
+    if (c > 0) {
+        switch (play_mode_) {
+        case 0: {
+            const int64_t len = (out > 0 && out < c && in < out) ? out - in + 1 : c - in;
+            if (len > 0)
+                frame = frame < 0 ? out - floor_mod(-frame - 1, len) : floor_mod(frame, len) + in;
+            break;
+        }
+        case 2:
+        case 3: {
+            const int64_t len = (out > 0 && out <= c && in < out) ? out - in + 1 : c - in;
+            if (len > 0) {
+                int64_t m = frame < 0 ? -frame - 1 : frame;
+                if (!no_bounce) {
+                    const int64_t q = m / len;
+                    const int64_t r = m % len;
+                    m = q % 2 == 0 ? r : len - r - 1;
+                }
+                frame = frame < 0 ? out - m : m + in;
+            }
+            break;
+        }
+        case 1:
+            frame = frame < 0 ? frame + out + 1 : frame + in;
+            frame = std::clamp(frame, in, std::max(in, out));
+            break;
+        default:
+            break;
+        }
+    }
+    if (frame >= c)
+        frame = c - 1;
+    if (frame < 0)
+        frame = 0;
+    VESK_ASSERT(frame >= 0 && frame < c, "frame >= 0 && frame < video_length_");
+    return frame;
+}
+
+int64_t vci_media_file_decoder::get_display_frame(int64_t frame, bool no_bounce) const
+{
+    std::lock_guard lock(mutex_);
+    return display_frame_locked(frame, no_bounce);
+}
+
+int64_t vci_media_file_decoder::get_frame(bool exact) const
+{
+    std::lock_guard lock(mutex_);
+    return clock_frame_locked(exact);
+}
+
+double vci_media_file_decoder::get_frame_phase() const
+{
+    std::lock_guard lock(mutex_);
+    if (speed_ == 0)
+        return 0.0;
+    const auto k = static_cast<int64_t>(frame_rate_ * 1000.0 * speed_);
+    const double x = static_cast<double>(now_ms() - clock_start_ms_) * static_cast<double>(k) / 1000000.0;
+    return std::fabs(x - std::trunc(x));
+}
+
+void vci_media_file_decoder::set_frame(int64_t frame, bool exact)
+{
+    std::lock_guard lock(mutex_);
+    if (frame_count_ > 0 && !exact)
+        frame = display_frame_locked(frame, false);
+    const int64_t drift = std::llabs(clock_frame_locked(exact) - frame);
+    if (drift > 2)
+        restart_clock_locked(frame);
+}
+
+void vci_media_file_decoder::set_speed(double speed)
+{
+    std::lock_guard lock(mutex_);
+    if (speed < 0 && speed != speed_ && current_frame_ == 0)
+        current_frame_ = -1;
+    // The clock goes on from where it stands at the old speed.
+    const int64_t at = clock_frame_locked(true);
+    speed_ = speed;
+    restart_clock_locked(speed == 0 || current_frame_ == -1 ? current_frame_ : at);
+}
+
+double vci_media_file_decoder::get_speed() const
+{
+    std::lock_guard lock(mutex_);
+    return speed_;
+}
+
+bool vci_media_file_decoder::is_playing() const
+{
+    std::lock_guard lock(mutex_);
+    return speed_ != 0;
+}
+
+void vci_media_file_decoder::stop()
+{
+    set_speed(0.0);
+    std::lock_guard lock(mutex_);
+    current_frame_ = 0;
+}
+
+void vci_media_file_decoder::step_backward(int frames)
+{
+    std::lock_guard lock(mutex_);
+    current_frame_ -= frames;
+    restart_clock_locked(current_frame_);
+}
+
+void vci_media_file_decoder::step_forward(int frames)
+{
+    std::lock_guard lock(mutex_);
+    current_frame_ += frames;
+    restart_clock_locked(current_frame_);
+}
+
+void vci_media_file_decoder::seek(double position)
+{
+    std::lock_guard lock(mutex_);
+    // A position outside 0..1 (a rounding slip, a hostile show file) goes to the nearest end instead of a frame
+    // outside the clip.
+    VESK_ASSERT(position >= 0, "seek >= 0");
+    VESK_ASSERT(position <= 1., "seek <= 1.");
+    if (!(position >= 0))
+        position = 0;
+    position = std::min(position, 1.0);
+    current_frame_ = static_cast<int32_t>((frame_count_ - 1) * position);
+    restart_clock_locked(current_frame_);
+}
+
+double vci_media_file_decoder::get_position() const
+{
+    std::lock_guard lock(mutex_);
+    return frame_count_ < 2 ? 0.0 : static_cast<double>(current_frame_) / (frame_count_ - 1);
+}
+
+void vci_media_file_decoder::seek_time(double seconds)
+{
+    const double d = get_duration();
+    seek(d > 0 ? seconds / d : 0.0);
+}
+
+double vci_media_file_decoder::get_time() const
+{
+    return get_duration() * get_position();
+}
+
+bool vci_media_file_decoder::is_loop() const
+{
+    std::lock_guard lock(mutex_);
+    return play_mode_ != 1;
+}
+
+void vci_media_file_decoder::set_loop(bool loop)
+{
+    std::lock_guard lock(mutex_);
+    play_mode_ = loop ? 0 : 1;
+}
+
+void vci_media_file_decoder::set_in_point(int frame)
+{
+    std::lock_guard lock(mutex_);
+    in_point_ = frame;
+}
+
+void vci_media_file_decoder::set_out_point(int frame)
+{
+    std::lock_guard lock(mutex_);
+    out_point_ = frame;
+}
+
+int vci_media_file_decoder::get_in_point() const
+{
+    std::lock_guard lock(mutex_);
+    return in_point_;
+}
+
+int vci_media_file_decoder::get_out_point() const
+{
+    std::lock_guard lock(mutex_);
+    return out_point_;
+}
+
+bool vci_media_file_decoder::touch_files()
+{
+    std::lock_guard lock(mutex_);
+    if (!valid_)
+        return false;
+    bool all = data_file_count_ > 0;
+    for (int32_t i = 0; i < data_file_count_; ++i) {
+        const std::string name = get_data_file_name(i);
+        std::cout << name << std::endl;
+        overlapped_file file;
+        all = file.open(name, true) && all;
+    }
+    return all;
+}
+
+double vci_media_file_decoder::get_frame_rate() const
+{
+    std::lock_guard lock(mutex_);
+    return frame_rate_;
+}
+
+void vci_media_file_decoder::set_frame_rate(double rate)
+{
+    std::lock_guard lock(mutex_);
+    frame_rate_ = rate;
+}
+
+int vci_media_file_decoder::get_frame_count() const
+{
+    std::lock_guard lock(mutex_);
+    return frame_count_;
+}
+
+double vci_media_file_decoder::get_duration() const
+{
+    std::lock_guard lock(mutex_);
+    return frame_rate_ > 0 ? frame_count_ / frame_rate_ : 0.0;
+}
+
+bool vci_media_file_decoder::has_video() const
+{
+    std::lock_guard lock(mutex_);
+    return clip_type_ == 1 || clip_type_ == 2 || clip_type_ == 3;
+}
+
+int vci_media_file_decoder::get_width() const
+{
+    std::lock_guard lock(mutex_);
+    if (pixel_format_ == 11 || (pixel_format_ == 16 && height_ < width_))
+        return static_cast<int>(width_ * region_length_);
+    return width_;
+}
+
+int vci_media_file_decoder::get_height() const
+{
+    std::lock_guard lock(mutex_);
+    if (pixel_format_ == 3 || (pixel_format_ == 16 && height_ >= width_))
+        return static_cast<int>(height_ * region_length_);
+    return height_;
+}
+
+int vci_media_file_decoder::get_display_width() const
+{
+    std::lock_guard lock(mutex_);
+    return original_width_;
+}
+
+int vci_media_file_decoder::get_display_height() const
+{
+    std::lock_guard lock(mutex_);
+    return original_height_;
+}
+
+int vci_media_file_decoder::get_codec() const
+{
+    std::lock_guard lock(mutex_);
+    return clip_type_;
+}
+
+void vci_media_file_decoder::set_pixel_format(int format)
+{
+    std::lock_guard lock(mutex_);
+    pixel_format_ = format;
+}
+
+int vci_media_file_decoder::get_pixel_format() const
+{
+    std::lock_guard lock(mutex_);
+    return pixel_format_;
+}
+
+void vci_media_file_decoder::set_play_mode(int mode)
+{
+    std::lock_guard lock(mutex_);
+    play_mode_ = mode;
+}
+
+int vci_media_file_decoder::get_play_mode() const
+{
+    std::lock_guard lock(mutex_);
+    return play_mode_;
+}
+
+bool vci_media_file_decoder::get_auto_start() const
+{
+    std::lock_guard lock(mutex_);
+    return auto_start_;
+}
+
+void vci_media_file_decoder::set_auto_start(bool on)
+{
+    std::string path;
+    {
+        std::lock_guard lock(mutex_);
+        if (on == auto_start_)
+            return;
+        path = info_path_;
+    }
+    close();
+    {
+        std::lock_guard lock(mutex_);
+        auto_start_ = on;
+    }
+    if (!path.empty())
+        open_read_file(path, on);
+}
+
+bool vci_media_file_decoder::has_audio() const
+{
+    return false;
+}
+
+// --- Visible area and read region ----------------------------------------------------------------------------
+
+void vci_media_file_decoder::set_visible_area(double x0, double y0, double x1, double y1)
+{
+    double start = 0.0;
+    double length = 1.0;
+    {
+        std::lock_guard lock(mutex_);
+        if (std::fabs(x1 - x0) < 0.001 || std::fabs(y1 - y0) < 0.001) {
+            start = 0.5;
+            length = 0.01;
+        } else {
+            const int32_t f = pixel_format_;
+            const bool by_columns = f == 11 || (f == 16 && width_ > height_);
+            const bool by_rows = (f == 16 && width_ <= height_) || f == 1 || f == 3 || f == 8 || f == 30 || f == 32;
+            if (by_columns) {
+                if (x0 >= 0 && x0 < 1)
+                    start = x0;
+                if (x0 < x1 && x1 < 2)
+                    length = x1 - x0;
+            } else if (by_rows) {
+                if (y0 >= 0 && y0 < 1)
+                    start = y0;
+                if (y0 < y1 && y1 < 2)
+                    length = y1 - y0;
+            }
+        }
+    }
+    set_read_region(start, length);
+}
+
+void vci_media_file_decoder::set_read_region(double start, double length)
+{
+    std::lock_guard lock(mutex_);
+    const double n = pixel_format_ == 16 ? std::max(width_, height_) : height_;
+    const auto e = static_cast<int64_t>(n * length);
+    if (has_split_) {
+        start = 0;
+        length = 1;
+    }
+    if (e < 16) {
+        if (n <= 16) {
+            start = 0;
+            length = 1;
+        } else {
+            length = std::min(16 / n, 1.0);
+            if (start + length > 1)
+                start = std::max(1 - length, 0.0);
+        }
+    }
+    if (start == region_start_ && length == region_length_)
+        return;
+    region_start_ = start;
+    region_length_ = length;
+    last_delivered_frame_ = -1;
+    reader_.set_read_region(start, length);
+}
+
+bool vci_media_file_decoder::has_stream_window() const
+{
+    std::lock_guard lock(mutex_);
+    if (has_split_)
+        return true;
+    const int32_t f = pixel_format_;
+    return (f == 3 || f == 11 || f == 16) && (std::fabs(region_start_) > 0.001 || std::fabs(region_length_ - 1) > 0.001);
+}
+
+media::stream_window vci_media_file_decoder::get_stream_window() const
+{
+    std::lock_guard lock(mutex_);
+    const bool partial = std::fabs(region_start_) > 0.001 || std::fabs(region_length_ - 1) > 0.001;
+    if (!has_split_ && partial) {
+        if (pixel_format_ == 11 || (pixel_format_ == 16 && height_ < width_))
+            return {width_, height_, static_cast<int32_t>(width_ * region_length_), height_,
+                    static_cast<int32_t>(width_ * region_start_), 0};
+        return {width_, height_, width_, static_cast<int32_t>(height_ * region_length_), 0,
+                static_cast<int32_t>(height_ * region_start_)};
+    }
+    return has_split_ ? split_window_ : media::stream_window{};
+}
+
+// --- Frame delivery ------------------------------------------------------------------------------------------
+
+mem_buffer* vci_media_file_decoder::acquire_locked(int32_t frame)
+{
+    return reader_.acquire_frame_buffer(frame, play_state_locked());
+}
+
+bool vci_media_file_decoder::upload_frame(gl::texture_rectangle& target, const mem_buffer& buffer)
+{
+    switch (pixel_format_) {
+    case 1:
+        target.put_data(width_, height_, buffer.frame_data(), GL_BGR, GL_RGB8, GL_UNSIGNED_BYTE);
+        return true;
+    case 9:
+        target.put_data(width_, height_, buffer.frame_data(), GL_RGB, GL_RGB8, GL_UNSIGNED_BYTE);
+        return true;
+    case 8:
+        target.put_data(width_, height_, buffer.frame_data(), GL_BGRA, GL_RGBA8, GL_UNSIGNED_BYTE);
+        return true;
+    default:
+        VESK_LOG_ONCE(1, "video.vci",
+                      "vci_media_file_decoder::upload_frame : pixel format " + std::to_string(pixel_format_) +
+                          " of " + info_path_ + " is converted by the YUV converter, which this build lacks");
+        return false;
+    }
+}
+
+bool vci_media_file_decoder::get_frame_texture(gl::texture_rectangle& target, int frame, bool force)
+{
+    std::lock_guard lock(mutex_);
+    if (!valid_)
+        return false;
+    const auto c = static_cast<int32_t>(display_frame_locked(frame, false));
+    if (c == last_delivered_frame_ && target.is_valid() && !force)
+        return false;
+    current_frame_ = c;
+    mem_buffer* buffer = acquire_locked(c);
+    if (buffer == nullptr)
+        return false; // the texture keeps the last frame delivered
+    const bool uploaded = upload_frame(target, *buffer);
+    reader_.release(buffer);
+    if (uploaded)
+        last_delivered_frame_ = c;
+    return uploaded;
+}
+
+bool vci_media_file_decoder::get_frame_texture_at(gl::texture_rectangle& target, double position)
+{
+    int frame = 0;
+    {
+        std::lock_guard lock(mutex_);
+        if (!valid_)
+            return false;
+        frame = static_cast<int>((frame_count_ - 1) * position);
+    }
+    return get_frame_texture(target, frame, false);
+}
+
+bool vci_media_file_decoder::get_current_frame_texture(gl::texture_rectangle& target)
+{
+    if (!is_open())
+        return false;
+    return get_frame_texture(target, static_cast<int>(get_frame(true)), false);
+}
+
+bool vci_media_file_decoder::get_frame_rgba_picture(picture::picture_rgba& target, int index)
+{
+    std::lock_guard lock(mutex_);
+    if (!valid_)
+        return false;
+    const auto frame = static_cast<int32_t>(index < 0 ? clock_frame_locked(true) : index);
+    mem_buffer* buffer = acquire_locked(static_cast<int32_t>(display_frame_locked(frame, false)));
+    if (buffer == nullptr)
+        return false;
+    bool done = false;
+    if ((pixel_format_ == 8 || pixel_format_ == 12) && target.resize(width_, height_)) {
+        std::memcpy(target.data(), buffer->frame_data(), target.size());
+        done = true;
+    }
+    reader_.release(buffer);
+    return done;
+}
+
+bool vci_media_file_decoder::get_frame_rgb_picture(picture::picture_rgb& target, int index)
+{
+    std::lock_guard lock(mutex_);
+    if (!valid_)
+        return false;
+    const auto frame = static_cast<int32_t>(index < 0 ? clock_frame_locked(true) : index);
+    mem_buffer* buffer = acquire_locked(static_cast<int32_t>(display_frame_locked(frame, false)));
+    if (buffer == nullptr)
+        return false;
+    bool done = false;
+    if (pixel_format_ == 1 && target.resize(width_, height_)) {
+        std::memcpy(target.data(), buffer->frame_data(), target.size());
+        done = true;
+    }
+    reader_.release(buffer);
+    return done;
+}
+
+} // namespace vesk::video

@@ -1,0 +1,142 @@
+#pragma once
+
+#include "vesk/media/media_file_decoder.h"
+#include "vesk/video/vci_frame_reader.h"
+
+#include <cstdint>
+#include <mutex>
+#include <string>
+
+namespace vesk::video {
+
+// Plays the system's own clips: an information file ".vci" and its data files ".vcd" beside it (vci_info.h).
+// Uncompressed frames are read unbuffered into the read buffer pool (vci_frame_reader.h), ahead of the play
+// position by the reader thread when auto start is on, and uploaded into the layer's texture.
+//
+// Open rules: an information file that cannot be read, that has no frames, or whose clip type this decoder does not
+// play fails the open with "UNABLE TO READ VCI FILE" and leaves the decoder closed. `seek` takes positions outside
+// 0..1 clamped.
+//
+// Threads: the thread that renders the layer, the layer's preload thread while it opens, and the reader thread.
+// Lock order: decoder mutex, then the reader's read mutex, then the pool's mutex, then the pixel buffer's. The
+// reader thread takes the decoder mutex only to copy the play state, never while holding the read mutex.
+class vci_media_file_decoder : public media::media_file_decoder {
+public:
+    vci_media_file_decoder();
+    explicit vci_media_file_decoder(const std::string& path);
+    ~vci_media_file_decoder() override;
+
+    // Opens the clip at `path` (".vci" appended when missing; anything after ".vci" ignored); with auto start the
+    // reader thread reads ahead.
+    bool open_read_file(const std::string& path, bool auto_start);
+    // Data file i: the base name, i and ".vcd" beside the information file.
+    std::string get_data_file_name(int32_t index) const;
+    const std::string& get_info_path() const { return info_path_; }
+    int64_t get_frame_size() const;
+    int32_t get_buffer_count() const;
+    // Frame reads bypass the system cache (false on file systems that refuse it, such as tmpfs).
+    bool reads_unbuffered() const;
+    // Megabytes of frame data read since the clip opened.
+    uint64_t get_bytes_read() const;
+
+    int get_type() const override { return static_cast<int>(media::decoder_type::vci); }
+    void close() override;
+    bool open_file(const std::string& path) override { return open_read_file(path, true); }
+    bool is_open() const override;
+    bool is_playing() const override;
+    void play() override { set_speed(1.0); }
+    void pause() override { set_speed(0.0); }
+    void stop() override;
+    void step_backward(int frames) override;
+    void step_forward(int frames) override;
+    void set_speed(double speed) override;
+    double get_speed() const override;
+    void seek(double position) override;
+    double get_position() const override;
+    void seek_time(double seconds) override;
+    double get_time() const override;
+    void set_frame(int64_t frame, bool exact) override;
+    int64_t get_frame(bool exact) const override;
+    double get_frame_phase() const override;
+    int64_t get_display_frame(int64_t frame, bool no_bounce) const override;
+    bool is_loop() const override;
+    void set_loop(bool loop) override;
+    void set_in_point(int frame) override;
+    void set_out_point(int frame) override;
+    int get_in_point() const override;
+    int get_out_point() const override;
+    bool touch_files() override;
+    double get_frame_rate() const override;
+    void set_frame_rate(double rate) override;
+    int get_frame_count() const override;
+    double get_duration() const override;
+    bool has_video() const override;
+    int get_width() const override;
+    int get_height() const override;
+    int get_display_width() const override;
+    int get_display_height() const override;
+    int get_codec() const override;
+    void set_pixel_format(int format) override;
+    int get_pixel_format() const override;
+    void set_play_mode(int mode) override;
+    int get_play_mode() const override;
+    bool has_stream_window() const override;
+    media::stream_window get_stream_window() const override;
+    bool get_auto_start() const override;
+    void set_auto_start(bool on) override;
+    void set_visible_area(double x0, double y0, double x1, double y1) override;
+    bool has_audio() const override;
+
+    bool get_frame_texture(gl::texture_rectangle& target, int frame, bool force) override;
+    bool get_frame_texture_at(gl::texture_rectangle& target, double position) override;
+    bool get_current_frame_texture(gl::texture_rectangle& target) override;
+    bool get_rgba_picture(picture::picture_rgba& target) override { return get_frame_rgba_picture(target, -1); }
+    bool get_rgb_picture(picture::picture_rgb& target) override { return get_frame_rgb_picture(target, -1); }
+    // index -1: the clock's current frame.
+    bool get_frame_rgba_picture(picture::picture_rgba& target, int index);
+    bool get_frame_rgb_picture(picture::picture_rgb& target, int index);
+
+    void set_read_region(double start, double length);
+
+private:
+    bool read_info();
+    void close_locked();
+    vci_play_state play_state_locked() const;
+    int64_t display_frame_locked(int64_t frame, bool no_bounce) const;
+    int64_t clock_frame_locked(bool exact) const;
+    void restart_clock_locked(int64_t frame);
+    bool upload_frame(gl::texture_rectangle& target, const mem_buffer& buffer);
+    mem_buffer* acquire_locked(int32_t frame);
+
+    mutable std::recursive_mutex mutex_;
+    vci_frame_reader reader_;
+    std::string info_path_;
+    std::string directory_;
+    std::string base_name_;
+    int32_t current_frame_ = 0;
+    int32_t last_delivered_frame_ = -1;
+    int64_t clock_start_ms_ = 0;
+    int64_t clock_start_frame_ = 0;
+    int32_t frames_per_file_ = 0;
+    int32_t in_point_ = 0;
+    int32_t out_point_ = 0;
+    double frame_rate_ = 29.97;
+    double speed_ = 1.0;
+    double region_start_ = 0.0;
+    double region_length_ = 1.0;
+    int32_t clip_type_ = 1;
+    int32_t pixel_format_ = -1;
+    int32_t width_ = 0;
+    int32_t height_ = 0;
+    int32_t original_width_ = 0;
+    int32_t original_height_ = 0;
+    int32_t frame_count_ = 0;
+    int32_t data_file_count_ = 0;
+    int32_t play_mode_ = 0;
+    bool valid_ = false;
+    bool auto_start_ = false;
+    bool has_split_ = false;
+    media::stream_window split_window_;
+};
+
+} // namespace vesk::video
