@@ -186,8 +186,9 @@ TEST_F(movie_decoder, every_codec_opens_on_its_path_and_each_frame_equals_ffmpeg
         EXPECT_DOUBLE_EQ(decoder.get_frame_rate(), 25.0);
         // Frames 0, 1 and 7 in turn: each equals ffmpeg's frame of that number and not its neighbour.
         for (int frame = 0; frame < 8; ++frame) {
-            if (frame > 0)
+            if (frame > 0) {
                 ASSERT_TRUE(decoder.process_next_frame());
+            }
             if (frame != 0 && frame != 1 && frame != 7)
                 continue;
             EXPECT_EQ(decoder.get_frame(false), frame);
@@ -196,11 +197,12 @@ TEST_F(movie_decoder, every_codec_opens_on_its_path_and_each_frame_equals_ffmpeg
                                      ours.bytes.size(), ours.sample_bytes, ours.big_endian),
                       ours.tolerance)
                 << "frame " << frame;
-            if (frame == 7)
+            if (frame == 7) {
                 EXPECT_GT(max_difference(ours.bytes.data(), reference(f.name, 6, ours.reference_format),
                                          ours.bytes.size(), ours.sample_bytes, ours.big_endian),
                           ours.tolerance)
                     << "frame 7 looks like frame 6";
+            }
         }
     }
 }
