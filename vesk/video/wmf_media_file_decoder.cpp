@@ -83,6 +83,13 @@ bool wmf_media_file_decoder::open_file(const std::string& path)
         return false;
     }
     file_name_ = path;
+    audio_module_.reset();
+    if (reader_.info().has_audio) {
+        // A movie whose sound cannot be read still plays its pictures.
+        auto module = std::make_unique<audio::wmf_audio_reader_module>(path);
+        if (module->open_file())
+            audio_module_ = std::move(module);
+    }
     if (!configure_decoder(error)) {
         log_error << log_module(log_name) << "wmf_media_file_decoder::open_file : cannot decode " << path << " : "
                   << error << ". Convert the movie to a supported codec." << log_end();
@@ -265,6 +272,13 @@ void wmf_media_file_decoder::limit_picture_size()
     };
     limit(rgb_picture_, 3);
     limit(rgba_picture_, 4);
+}
+
+bool wmf_media_file_decoder::extract_audio_tracks(const std::string& info_path, const std::string& data_path,
+                                                  media::extraction_progress& progress)
+{
+    return audio_module_ != nullptr &&
+           audio_module_->extract_audio_tracks_uncompressed(info_path, data_path, progress);
 }
 
 bool wmf_media_file_decoder::is_open() const
