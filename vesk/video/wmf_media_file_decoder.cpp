@@ -83,6 +83,13 @@ bool wmf_media_file_decoder::open_file(const std::string& path)
         return false;
     }
     file_name_ = path;
+    audio_module_.reset();
+    if (reader_.info().has_audio) {
+        // A movie whose sound cannot be read still plays its pictures.
+        auto module = std::make_unique<audio::wmf_audio_reader_module>(path);
+        if (module->open_file())
+            audio_module_ = std::move(module);
+    }
     if (!configure_decoder(error)) {
         log_error << log_module(log_name) << "wmf_media_file_decoder::open_file : cannot decode " << path << " : "
                   << error << ". Convert the movie to a supported codec." << log_end();
@@ -162,6 +169,18 @@ bool wmf_media_file_decoder::process_next_frame()
 {
     if (!VESK_ASSERT(reader_.is_open()))
         return false;
+    // ProRes and CineForm pictures are decoded straight into the 16-bit picture when its size is known.
+    sample_.destination = nullptr;
+    if ((decode_path_ == wmf_decode_path::prores || decode_path_ == wmf_decode_path::cineform) &&
+        frame_width_ != 0 && frame_height_ != 0) {
+        const auto width = std::min(static_cast<int32_t>(frame_width_), max_size);
+        const auto height = std::min(static_cast<int32_t>(frame_height_), max_size);
+        if ((rgba16_picture_.width() == width && rgba16_picture_.height() == height) ||
+            rgba16_picture_.resize(width, height)) {
+            sample_.destination = reinterpret_cast<uint8_t*>(rgba16_picture_.data());
+            sample_.destination_size = rgba16_picture_.size() * sizeof(uint16_t);
+        }
+    }
     std::string error;
     const wmf_source_reader::read_result result = reader_.read_sample(sample_, error);
     seek_pending_ = false;
@@ -182,6 +201,8 @@ bool wmf_media_file_decoder::process_next_frame()
     switch (decode_path_) {
     case wmf_decode_path::prores:
     case wmf_decode_path::cineform:
+        if (sample_.delivered_to_destination)
+            break;
         if (!rgba16_picture_.resize(static_cast<int32_t>(sample_.width), static_cast<int32_t>(sample_.height)) ||
             rgba16_picture_.size() * 2 != length)
             filled = false;
@@ -251,6 +272,13 @@ void wmf_media_file_decoder::limit_picture_size()
     };
     limit(rgb_picture_, 3);
     limit(rgba_picture_, 4);
+}
+
+bool wmf_media_file_decoder::extract_audio_tracks(const std::string& info_path, const std::string& data_path,
+                                                  media::extraction_progress& progress)
+{
+    return audio_module_ != nullptr &&
+           audio_module_->extract_audio_tracks_uncompressed(info_path, data_path, progress);
 }
 
 bool wmf_media_file_decoder::is_open() const

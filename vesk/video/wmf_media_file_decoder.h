@@ -22,11 +22,13 @@
 // Threads: no lock. The owner (the player) serialises every call; it may open on its preload thread and
 // request textures on its render thread. Texture requests need a current GL context.
 
+#include "vesk/audio/wmf_audio_reader_module.h"
 #include "vesk/gl/texture_rectangle.h"
 #include "vesk/media/media_file_decoder.h"
 #include "vesk/video/wmf_source_reader.h"
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
 namespace vesk::video {
@@ -66,6 +68,10 @@ public:
     int get_height() const override;
     int get_codec() const override;
     int get_pixel_format() const override { return pixel_format_; }
+    // The movie's sound, read by its own module (the volume is kept, never applied here).
+    bool has_audio() const override { return audio_module_ != nullptr; }
+    bool extract_audio_tracks(const std::string& info_path, const std::string& data_path,
+                              media::extraction_progress& progress) override;
     double get_volume() const override { return volume_; }
     void set_volume(double volume) override { volume_ = volume; }
     bool get_current_frame_texture(gl::texture_rectangle& target) override;
@@ -74,7 +80,8 @@ public:
     bool get_rgb_picture(picture::picture_rgb& target) override;
     using media_file_decoder::get_rgba_picture;
 
-    // Closes the clip and returns to the state of a new decoder (volume kept).
+    // Closes the clip and returns to the state of a new decoder (volume and audio module kept until the next
+    // open).
     virtual void release();
 
     // Reads and decodes one sample; false when it failed (the previous picture stays).
@@ -113,6 +120,7 @@ private:
     wmf_sample sample_;
     std::vector<uint8_t> scratch_;
     gl::texture_rectangle texture_;
+    std::unique_ptr<audio::wmf_audio_reader_module> audio_module_;
 };
 
 } // namespace vesk::video

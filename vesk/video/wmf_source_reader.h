@@ -39,10 +39,15 @@ struct wmf_stream_info {
     bool can_seek = false;
 };
 
-// One delivered sample. bytes keeps its storage between reads; size is the sample's length.
+// One delivered sample. bytes keeps its storage between reads; size is the sample's length. A decoded
+// picture goes straight to destination instead when the caller set one of exactly the picture's size (the
+// decoder's own picture, sparing a copy of every frame); delivered_to_destination says where it went.
 struct wmf_sample {
     std::vector<uint8_t> bytes;
     size_t size = 0;
+    uint8_t* destination = nullptr;
+    size_t destination_size = 0;
+    bool delivered_to_destination = false;
     int64_t timestamp = 0; // 100-ns units
     uint32_t width = 0;    // size of a decoded picture (0 for compressed samples)
     uint32_t height = 0;

@@ -186,8 +186,9 @@ TEST_F(movie_decoder, every_codec_opens_on_its_path_and_each_frame_equals_ffmpeg
         EXPECT_DOUBLE_EQ(decoder.get_frame_rate(), 25.0);
         // Frames 0, 1 and 7 in turn: each equals ffmpeg's frame of that number and not its neighbour.
         for (int frame = 0; frame < 8; ++frame) {
-            if (frame > 0)
+            if (frame > 0) {
                 ASSERT_TRUE(decoder.process_next_frame());
+            }
             if (frame != 0 && frame != 1 && frame != 7)
                 continue;
             EXPECT_EQ(decoder.get_frame(false), frame);
@@ -196,11 +197,12 @@ TEST_F(movie_decoder, every_codec_opens_on_its_path_and_each_frame_equals_ffmpeg
                                      ours.bytes.size(), ours.sample_bytes, ours.big_endian),
                       ours.tolerance)
                 << "frame " << frame;
-            if (frame == 7)
+            if (frame == 7) {
                 EXPECT_GT(max_difference(ours.bytes.data(), reference(f.name, 6, ours.reference_format),
                                          ours.bytes.size(), ours.sample_bytes, ours.big_endian),
                           ours.tolerance)
                     << "frame 7 looks like frame 6";
+            }
         }
     }
 }
@@ -343,6 +345,39 @@ TEST_F(movie_decoder, hostile_files_fail_the_open_with_the_file_named)
             EXPECT_FALSE(decoder.is_playing());
         }
     }
+}
+
+TEST_F(movie_decoder, a_movies_sound_extracts_to_an_audio_clip_equal_to_soxs_reading)
+{
+    VESK_REQUIRE_TOOL(test::missing_program("sox", "sox"));
+    // Pictures and a 440 Hz stereo tone in PCM, so the sound is exact.
+    ASSERT_EQ(test::run_command("ffmpeg -v error -y -f lavfi -i testsrc2=size=64x48:rate=25 -f lavfi -i "
+                                "sine=frequency=440:sample_rate=48000 -t 0.4 -ac 2 -c:v qtrle -c:a pcm_s16le '" +
+                                file("sound.mov") + "'"),
+              0);
+    wmf_media_file_decoder silent;
+    ASSERT_TRUE(silent.open_file(file("rle24.mov")));
+    EXPECT_FALSE(silent.has_audio());
+    media::extraction_progress progress;
+    EXPECT_FALSE(silent.extract_audio_tracks(file("none.aci"), file("none.acd"), progress));
+
+    wmf_media_file_decoder decoder;
+    ASSERT_TRUE(decoder.open_file(file("sound.mov")));
+    ASSERT_TRUE(decoder.has_audio());
+    ASSERT_TRUE(decoder.extract_audio_tracks(file("sound.aci"), file("sound.acd"), progress));
+    // The clip's data is raw 32-bit float frames; sox reads it back and compares with its own reading of the
+    // movie's sound (through ffmpeg's WAV, sox has no QuickTime reader).
+    ASSERT_EQ(test::run_command("ffmpeg -v error -y -i '" + file("sound.mov") + "' -vn -c:a pcm_f32le '" +
+                                file("sound.wav") + "'"),
+              0);
+    // Both read by sox to 16-bit without dither, so equal samples give equal bytes.
+    const std::string ours = test::command_output("sox -D -t raw -r 48000 -e floating-point -b 32 -c 2 '" +
+                                                  file("sound.acd") + "' -t raw -e signed -b 16 -");
+    const std::string theirs =
+        test::command_output("sox -D '" + file("sound.wav") + "' -t raw -e signed -b 16 -");
+    ASSERT_FALSE(theirs.empty());
+    EXPECT_EQ(ours.size(), theirs.size());
+    EXPECT_TRUE(ours == theirs) << "the extracted sound differs from sox's reading of the movie's";
 }
 
 } // namespace

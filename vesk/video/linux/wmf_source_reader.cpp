@@ -79,7 +79,7 @@ packed_layout layout_of(wmf_output output, int width, int height)
 }
 
 // RGBA to ARGB, 16-bit big-endian samples: each pixel's eight bytes rotate by one sample. Split over a few
-// threads, since a 1080p picture is 16 MB and this runs between the codec's frames.
+// threads (four at most: the codec's frame threads are busy meanwhile), since a 1080p picture is 16 MB.
 void rotate_rgba64_to_argb64(uint8_t* pixels, size_t pixel_count)
 {
     auto rotate = [pixels](size_t begin, size_t end) {
@@ -92,7 +92,7 @@ void rotate_rgba64_to_argb64(uint8_t* pixels, size_t pixel_count)
     };
     constexpr size_t pixels_per_thread = 512 * 1024;
     const size_t parts = std::clamp<size_t>(pixel_count / pixels_per_thread, 1,
-                                            std::max(1u, std::thread::hardware_concurrency()));
+                                            std::clamp(std::thread::hardware_concurrency(), 1u, 4u));
     if (parts == 1) {
         rotate(0, pixel_count);
         return;
@@ -220,10 +220,11 @@ struct wmf_source_reader::state {
             return false;
         }
         const packed_layout layout = layout_of(output, width, height);
+        const bool to_destination = sample.destination != nullptr && sample.destination_size == layout.size;
         // Keep the storage between samples: resizing to the same size touches nothing.
-        if (sample.bytes.size() < layout.size)
+        if (!to_destination && sample.bytes.size() < layout.size)
             sample.bytes.resize(layout.size);
-        uint8_t* base = sample.bytes.data();
+        uint8_t* base = to_destination ? sample.destination : sample.bytes.data();
 
         if (frame->format == target_format(output) && width == frame->width && height == frame->height) {
             // Already in the wanted layout: copy each plane row by row at its own pitch, since the codec pads rows.
@@ -260,6 +261,7 @@ struct wmf_source_reader::state {
         if (output == wmf_output::argb64_be)
             rotate_rgba64_to_argb64(base, static_cast<size_t>(width) * height);
         sample.size = layout.size;
+        sample.delivered_to_destination = to_destination;
         sample.width = static_cast<uint32_t>(width);
         sample.height = static_cast<uint32_t>(height);
         sample.timestamp = timestamp_of(frame->best_effort_timestamp);
@@ -396,6 +398,7 @@ wmf_source_reader::read_result wmf_source_reader::read_sample(wmf_sample& sample
             sample.bytes.resize(size);
         std::memcpy(sample.bytes.data(), s.packet->data, size);
         sample.size = size;
+        sample.delivered_to_destination = false;
         sample.width = sample.height = 0;
         sample.timestamp = s.timestamp_of(s.packet->pts != AV_NOPTS_VALUE ? s.packet->pts : s.packet->dts);
         av_packet_unref(s.packet);
