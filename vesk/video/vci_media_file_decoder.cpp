@@ -130,7 +130,9 @@ bool vci_media_file_decoder::read_info()
     info.read(in);
     clip_type_ = info.vci_type;
     chromaticities_ = info.color_info;
-    frame_rate_ = info.frame_rate > 0 ? info.frame_rate : frame_rate_;
+    // A rate the clock cannot run at (0, negative, not a number, beyond any camera) keeps the default.
+    if (std::isfinite(info.frame_rate) && info.frame_rate > 0 && info.frame_rate <= 10000)
+        frame_rate_ = info.frame_rate;
     if (clip_type_ == static_cast<int32_t>(vci_type::uncompressed)) {
         pixel_format_ = info.video_format;
         width_ = info.video_width;
@@ -237,9 +239,15 @@ vci_play_state vci_media_file_decoder::play_state_locked() const
 
 int64_t vci_media_file_decoder::clock_frame_locked(bool exact) const
 {
-    const auto k = static_cast<int64_t>(frame_rate_ * 1000.0 * speed_);
-    const int64_t raw = clock_start_frame_ + (now_ms() - clock_start_ms_) * k / 1000000;
-    return exact ? raw : display_frame_locked(raw, false);
+    // k: thousandths of a frame per millisecond, truncated as the clock has always counted. In floating point so
+    // that a hostile rate or speed cannot overflow; the frame is held far inside the 64-bit range.
+    const double k = std::trunc(frame_rate_ * 1000.0 * speed_);
+    const double advance = std::trunc(static_cast<double>(now_ms() - clock_start_ms_) * k / 1000000.0);
+    const double limit = 1e15;
+    const double raw = std::isfinite(advance) ? std::clamp(static_cast<double>(clock_start_frame_) + advance, -limit, limit)
+                                              : static_cast<double>(clock_start_frame_);
+    const auto frame = static_cast<int64_t>(raw);
+    return exact ? frame : display_frame_locked(frame, false);
 }
 
 void vci_media_file_decoder::restart_clock_locked(int64_t frame)
@@ -308,9 +316,9 @@ double vci_media_file_decoder::get_frame_phase() const
     std::lock_guard lock(mutex_);
     if (speed_ == 0)
         return 0.0;
-    const auto k = static_cast<int64_t>(frame_rate_ * 1000.0 * speed_);
-    const double x = static_cast<double>(now_ms() - clock_start_ms_) * static_cast<double>(k) / 1000000.0;
-    return std::fabs(x - std::trunc(x));
+    const double k = std::trunc(frame_rate_ * 1000.0 * speed_);
+    const double x = static_cast<double>(now_ms() - clock_start_ms_) * k / 1000000.0;
+    return std::isfinite(x) ? std::fabs(x - std::trunc(x)) : 0.0;
 }
 
 void vci_media_file_decoder::set_frame(int64_t frame, bool exact)
