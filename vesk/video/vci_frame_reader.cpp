@@ -171,11 +171,20 @@ bool vci_frame_reader::read_file_frame(int32_t n)
     if (pool_.contains(n))
         return false;
 
-    // Every read has a destination: without a free buffer the read is not issued at all.
+    // Every read has a destination: without a free buffer the read is not issued at all. The buffer is claimed
+    // and labelled under the pool's mutex, which the rendering thread holds while it searches the pool.
+    std::unique_lock pool_lock(pool_.mutex());
     mem_buffer* buffer = pool_.lock_free_buffer();
-    if (buffer == nullptr || plan.length > buffer->size()) {
-        if (buffer != nullptr)
-            buffer->unlock();
+    if (buffer != nullptr && plan.length > buffer->size()) {
+        buffer->unlock();
+        buffer = nullptr;
+    }
+    if (buffer != nullptr) {
+        buffer->set_frame(n);
+        buffer->set_data_offset(plan.data_offset);
+    }
+    pool_lock.unlock();
+    if (buffer == nullptr) {
         current_buffer_ = nullptr;
         log_info << "no free buffer for frame : " << n << log_end{};
         std::string list = "VCI MEM Buffers: ";
@@ -184,8 +193,6 @@ bool vci_frame_reader::read_file_frame(int32_t n)
         std::cout << list << std::endl;
         return false;
     }
-    buffer->set_frame(n);
-    buffer->set_data_offset(plan.data_offset);
     current_buffer_ = buffer;
     current_needed_ = plan.needed;
     const uint64_t chunk = chunked_ ? static_cast<uint64_t>(vci::chunk_size) : 0;
@@ -196,8 +203,11 @@ bool vci_frame_reader::read_file_frame(int32_t n)
         // Requests issued before the refusal are collected; the frame is dropped either way.
         data_file_.wait();
         picture_update_ = false;
-        buffer->set_frame(-1);
-        buffer->unlock();
+        {
+            std::lock_guard lock_pool(pool_.mutex());
+            buffer->set_frame(-1);
+            buffer->unlock();
+        }
         current_buffer_ = nullptr;
         log_warning << "VCI ReadFile error (" << layout_.info_path << ") : " << data_file_.last_error() << log_end{};
         return false;
