@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Builds the threaded components and their tests (the socket layer's included) with ThreadSanitizer in
-# build/tsan and runs them.
+# Builds the threaded components and their tests (the socket layer's, the scene's, blending's and the show's
+# rendering included) with ThreadSanitizer in build/tsan and runs them.
 # Kept apart from the test command: ThreadSanitizer cannot share a build with AddressSanitizer.
 # Arguments go to ctest (for example -R timer).
 set -euo pipefail
@@ -8,7 +8,7 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/scripts/setup.sh"
 
 build="$root/build/tsan"
-labels=(threading core monitoring timing show socket vglui gl_sorvel_app)
+labels=(threading core monitoring timing show socket vglui gl_sorvel_app sg blending gl_show_render)
 targets=()
 for label in "${labels[@]}"; do targets+=("test_${label#gl_}"); done
 # The UI tests start the toolkit's demo programs.

@@ -138,11 +138,13 @@ int32_t lut_3d::load_cube_file(const std::filesystem::path& path)
         if (status != status_loaded)
             return false;
         std::istringstream words(line);
-        words >> entry[0] >> entry[1] >> entry[2];
+        rgb read{};
+        words >> read[0] >> read[1] >> read[2];
         if (words.fail()) {
             status = status_table_line_error;
             return false;
         }
+        entry = read;
         return true;
     };
     if (status == status_loaded && !table_1d.empty()) {
@@ -207,6 +209,9 @@ std::string& lut_3d::read_line(std::string& line, std::istream& stream, char del
             status = status_read_error;
             break;
         }
+        // A CR LF file reads like an LF file: a blank line is blank there too.
+        if (delimiter == '\n' && !line.empty() && line.back() == '\r')
+            line.pop_back();
     }
     return line;
 }

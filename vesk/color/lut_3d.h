@@ -20,23 +20,23 @@ public:
 
     static constexpr int32_t status_loaded = 0;
     static constexpr int32_t status_not_loaded = 1;
-    static constexpr int32_t status_read_error = 10;        // not opened, a read failed, a keyword's values unreadable
-    static constexpr int32_t status_end_of_file = 12;       // the file ended before the expected data
-    static constexpr int32_t status_line_error = 13;        // no line break within the first 251 characters
-    static constexpr int32_t status_unknown_keyword = 20;   // unknown or repeated keyword (both sizes count as one)
-    static constexpr int32_t status_title_error = 21;       // TITLE not followed by a double quote
-    static constexpr int32_t status_domain_error = 22;      // a domain minimum not below its maximum
-    static constexpr int32_t status_size_error = 23;        // size out of range, or no size keyword
-    static constexpr int32_t status_table_line_error = 24;  // a table line that does not hold three numbers
+    static constexpr int32_t status_read_error = 10;       // not opened, a read failed, a keyword's values unreadable
+    static constexpr int32_t status_end_of_file = 12;      // the file ended before the expected data
+    static constexpr int32_t status_line_error = 13;       // no line break within the first 251 characters
+    static constexpr int32_t status_unknown_keyword = 20;  // unknown or repeated keyword (both sizes count as one)
+    static constexpr int32_t status_title_error = 21;      // TITLE not followed by a double quote
+    static constexpr int32_t status_domain_error = 22;     // a domain minimum not below its maximum
+    static constexpr int32_t status_size_error = 23;       // size out of range, or no size keyword
+    static constexpr int32_t status_table_line_error = 24; // a table line that does not hold three numbers
 
     static constexpr int32_t max_1d_size = 65536;
     static constexpr int32_t max_3d_size = 256;
 
     int32_t status = status_not_loaded;
     std::string title;
-    std::vector<float> domain_min; // (0, 0, 0) once a load starts
-    std::vector<float> domain_max; // (1, 1, 1) once a load starts
-    std::vector<rgb> table_1d;     // N rows when the file declares LUT_1D_SIZE N
+    std::vector<float> domain_min;                       // (0, 0, 0) once a load starts
+    std::vector<float> domain_max;                       // (1, 1, 1) once a load starts
+    std::vector<rgb> table_1d;                           // N rows when the file declares LUT_1D_SIZE N
     std::vector<std::vector<std::vector<rgb>>> table_3d; // [r][g][b], N x N x N for LUT_3D_SIZE N
 
     // Reads a ".cube" file into this record; returns the status, which is also stored.
@@ -53,7 +53,8 @@ public:
     // holds 3 * N^3 floats.
     std::vector<float> flatten() const;
 
-    // The next line, up to `delimiter`, that is neither empty nor a comment ('#' first). At the
+    // The next line, up to `delimiter` (with '\n', a carriage return before it is dropped too), that is
+    // neither empty nor a comment ('#' first). At the
     // end of the stream the status becomes 12, on a failed read 10; the line then holds what the
     // last read gave. A successful read leaves the status alone.
     std::string& read_line(std::string& line, std::istream& stream, char delimiter);

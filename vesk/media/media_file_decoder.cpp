@@ -40,12 +40,22 @@ std::string pixel_format_name(int32_t id)
 bool pixel_format_has_alpha(int32_t id)
 {
     switch (id) {
-    case 8: case 10: case 12: case 13: case 16: case 17: case 30: case 31: case 37: case 39: return true;
+    case 8:
+    case 10:
+    case 12:
+    case 13:
+    case 16:
+    case 17:
+    case 30:
+    case 31:
+    case 37:
+    case 39: return true;
     default: return false;
     }
 }
 
-media_file_decoder::media_file_decoder() : chromaticities_(color::chromaticities::from_primaries(color::primaries::rec_709))
+media_file_decoder::media_file_decoder()
+    : chromaticities_(color::chromaticities::from_primaries(color::primaries::rec_709))
 {
 }
 

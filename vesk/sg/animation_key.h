@@ -33,6 +33,8 @@
 #include "vesk/gl/splines/warp.h"
 #include "vesk/math/matrix.h"
 #include "vesk/math/vector/vector.h"
+#include "vesk/sg/fixture_preset.h"
+#include "vesk/sg/view_control.h"
 
 #include <cstdint>
 #include <iosfwd>
@@ -42,8 +44,6 @@
 
 namespace vesk::sg {
 
-class view_control;
-class fixture_preset;
 class led_quad;
 
 using vector2 = math::vector<2, double>;

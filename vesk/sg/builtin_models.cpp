@@ -156,6 +156,11 @@ builtin_shape curved_screen()
     for (int r = 0; r < rows; ++r)
         for (int c = 0; c < columns; ++c)
             b.texcoord(0.0024 + 0.9952 * c / (columns - 1), double(r) / (rows - 1));
+    // The scene effect that reads this table by id takes 784 entries; those past the sheet's grid repeat it
+    // from its first row and are not used by the faces.
+    constexpr int texcoord_count = 784;
+    for (int i = columns * rows; i < texcoord_count; ++i)
+        b.texcoord(b.shape.texcoords[2 * (i % (columns * rows))], b.shape.texcoords[2 * (i % (columns * rows)) + 1]);
     for (int r = 0; r + 1 < rows; ++r)
         for (int c = 0; c + 1 < columns; ++c) {
             const int32_t v00 = r * columns + c;
@@ -541,7 +546,8 @@ builtin_shape sphere()
     auto uv_of = [&](int32_t v) {
         const vector3 p = b.position(v);
         const double ring = std::acos(std::clamp(-p[1] / 0.5, -1.0, 1.0)) / pi * 16.0;
-        const double u = (v == south || v == north) ? 0.5 : around_u(p);
+        // The pole corners lie outside the texture: u -0.1106 at the -y pole, 1.0938 at the +y pole.
+        const double u = v == south ? -0.1106 : v == north ? 1.0938 : around_u(p);
         return std::pair<double, double>{u, std::round(ring) / 16.0};
     };
     for (int j = 0; j < 32; ++j) {

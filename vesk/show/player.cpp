@@ -1,6 +1,6 @@
 #include "vesk/show/player.h"
 
-#include "vesk/show/still_picture_player.h"
+#include "vesk/show/media_player_adapter.h"
 
 #include "vesk/core/assert.h"
 #include "vesk/core/log_entry.h"
@@ -89,8 +89,9 @@ std::unique_ptr<player> make_player()
         if (auto made = factory())
             return made;
     }
-    // Until video decoding installs its players, stills play and every other file reports why it does not.
-    return std::make_unique<still_picture_player>();
+    // The media player plays what the installed decoders open; stills play through the still-picture
+    // player inside it until an image decoder is installed.
+    return make_media_player();
 }
 
 } // namespace vesk::show

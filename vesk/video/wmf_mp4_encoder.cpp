@@ -212,11 +212,6 @@ wmf_mp4_encoder::result wmf_mp4_encoder::begin()
         c->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
     av_opt_set(c->priv_data, "profile", "high", 0);
     av_opt_set_double(c->priv_data, "crf", quality_to_crf(quality_), 0);
-    // Quality-based rate control, capped near the asked average so a hard scene cannot run away.
-    if (p.average_bitrate > 0) {
-        c->rc_max_rate = static_cast<int64_t>(p.average_bitrate) * 2;
-        c->rc_buffer_size = static_cast<int>(std::min<int64_t>(c->rc_max_rate * 2, INT32_MAX));
-    }
     code = avcodec_open2(c, codec, nullptr);
     if (code < 0)
         return status_ =

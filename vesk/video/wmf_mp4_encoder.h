@@ -8,7 +8,8 @@
 // the encoder keeps the last one as its status, and a failed status refuses begin. Rate control is
 // quality-based: the quality 0..100 becomes x264's constant rate factor crf = 51 - 0.33 x quality (quality 100
 // gives 18, visually lossless; the default 80 gives 24.6; 0 gives 51, x264's coarsest), so the scale runs the
-// same way as the system's quality control. The GOP size becomes x264's keyframe interval (1: intra only).
+// same way as the system's quality control. The GOP size becomes x264's keyframe interval (1: intra only). The average bitrate
+// does not steer quality-based rate control; it is kept with the parameters only.
 //
 // A frame must have the configured input size: another size is refused with a failure result (nothing is
 // written). Destroying an encoder that is still writing finishes the file (trailer written), so the frames

@@ -12,8 +12,11 @@
 #include "vesk/gl/gl_manager.h"
 #include "vesk/gl/gl_window_manager.h"
 #include "vesk/gl/ui/vglui/vglui_interface.h"
+#include "vesk/media/fx/cdl_fx.h"
+#include "vesk/media/fx/colorspace_fx.h"
 #include "vesk/media/fx/transform_fx.h"
 #include "vesk/monitoring/monitoring_singleton.h"
+#include "vesk/show/media_decoders.h"
 #include "vesk/system/event_log.h"
 #include "vesk/threading/action_queue.h"
 
@@ -116,7 +119,12 @@ bool application::init(const application_options& options)
     if (vesk::gl::gl_context* context = get_shared_gl_context(); context != nullptr) {
         context->make_current();
         vesk::media::fx::transform_fx::register_fx();
+        // The colour effects: the colour decision list and the colour-space transform.
+        vesk::media::fx::asc_cdl_fx::register_fx();
+        vesk::media::fx::color_transform_fx::register_fx();
     }
+    // Media clips play through the media player with the video and audio decoders.
+    vesk::show::install_media_decoders();
 
     progress("Fonts & Skins Initialization...");
     auto* directories = vesk::directory_manager::instance();

@@ -1086,7 +1086,8 @@ TEST_F(sorvel_server, the_hovrane_tool_reads_the_program_name_and_quits_the_serv
         for (auto& a : args)
             argv.push_back(a.data());
         argv.push_back(nullptr);
-        const std::string out_file = dir_.file("hovrane.out");
+        // Not the server's own output file (its prefix is "hovrane"): the server writes there as it runs.
+        const std::string out_file = dir_.file("hovrane_tool.out");
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
         posix_spawn_file_actions_addopen(&actions, 1, out_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);

@@ -1,6 +1,7 @@
 #include "vesk/blending/blending.h"
 
-#include "tests/vesk/show/state_test_support.h"
+#include "tests/support/log_mark.h"
+#include "tests/support/stream_rest.h"
 
 #include <gtest/gtest.h>
 
@@ -9,8 +10,8 @@
 namespace vesk::blending {
 namespace {
 
-using show::test::log_mark;
-using show::test::rest_of;
+using vesk::test::log_mark;
+using vesk::test::rest_of;
 
 blending_parameters_data read_parameters(const std::string& text, blending_parameters_data start = {})
 {

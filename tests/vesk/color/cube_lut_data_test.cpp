@@ -1,6 +1,6 @@
 #include "vesk/color/central_difference_gradient.h"
-#include "vesk/color/histogram_host_buffers.h"
 #include "vesk/color/cube_lut_data.h"
+#include "vesk/color/histogram_host_buffers.h"
 
 #include "color_test_support.h"
 #include "tests/vesk/math/math_test_support.h"
@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <functional>
 
 namespace vesk::color {
 namespace {
@@ -49,6 +50,90 @@ TEST(cube_lut_data, get_entry_of_a_grid_that_does_not_fit_its_entries)
     lut.reset();
     EXPECT_EQ(lut.get_entry(0, 0, 0, lut.entries_), cube_lut_data::rgb{});
     EXPECT_EQ(test::assertion_reports("lut_res_ > 0 && index < static_cast<int64_t>(entries.size())"), before + 2);
+}
+
+TEST(cube_lut_data, build_lattice_lists_the_grid_red_fastest)
+{
+    cube_lut_data lut;
+    lut.reset(3);
+    EXPECT_EQ(lut.lut_res_, 3);
+    EXPECT_EQ(lut.get_size(), 27);
+    const auto& points = lut.get_sample_points();
+    ASSERT_EQ(points.size(), 27u);
+    for (int b = 0; b < 3; ++b)
+        for (int g = 0; g < 3; ++g)
+            for (int r = 0; r < 3; ++r)
+                EXPECT_EQ(points[static_cast<size_t>(r + 3 * (g + 3 * b))],
+                          (cube_lut_data::rgb{{r / 2.0, g / 2.0, b / 2.0}}))
+                    << r << g << b;
+}
+
+TEST(cube_lut_data, a_lattice_needs_two_points_per_axis)
+{
+    const int before = test::assertion_reports("lut_res_ > 1");
+    for (int32_t resolution : {1, 0, -2}) {
+        cube_lut_data lut;
+        lut.reset(resolution);
+        EXPECT_TRUE(lut.get_sample_points().empty()) << resolution;
+    }
+    EXPECT_EQ(test::assertion_reports("lut_res_ > 1"), before + 3);
+
+    // One node per axis: the lowest cell would start before the node list. The colour comes back
+    // unchanged and the lattice is reported; too few nodes for the resolution likewise.
+    cube_lut_data one;
+    one.lut_res_ = 1;
+    const std::vector<double> single_node{0.25, 0.5, 0.75};
+    EXPECT_EQ(one.sample(single_node, {{0.3, 0.6, 0.9}}), (cube_lut_data::rgb{{0.3, 0.6, 0.9}}));
+    cube_lut_data short_nodes;
+    short_nodes.lut_res_ = 2;
+    EXPECT_EQ(short_nodes.sample(std::vector<double>(23, 1.0), {{1, 1, 1}}), (cube_lut_data::rgb{{1, 1, 1}}));
+}
+
+// Nodes of size n, blue fastest, each a function of its lattice colour.
+std::vector<double> nodes_of(int n, const std::function<cube_lut_data::rgb(const cube_lut_data::rgb&)>& f)
+{
+    std::vector<double> nodes;
+    for (int a = 0; a < n; ++a)
+        for (int b = 0; b < n; ++b)
+            for (int c = 0; c < n; ++c) {
+                const auto value = f({{a / (n - 1.0), b / (n - 1.0), c / (n - 1.0)}});
+                nodes.insert(nodes.end(), {value[0], value[1], value[2]});
+            }
+    return nodes;
+}
+
+TEST(cube_lut_data, sample_interpolates_trilinearly_and_extrapolates_from_the_border)
+{
+    cube_lut_data lut;
+    lut.lut_res_ = 4;
+    const auto identity = nodes_of(4, [](const cube_lut_data::rgb& p) { return p; });
+    // An affine table is reproduced exactly by trilinear interpolation, also outside 0..1.
+    const auto affine_of = [](const cube_lut_data::rgb& p) {
+        return cube_lut_data::rgb{{0.5 * p[0] + 0.2 * p[2], 0.1 + p[1], 1 - p[0] * 0.3}};
+    };
+    const auto affine = nodes_of(4, affine_of);
+    const cube_lut_data::rgb colours[] = {{{0, 0, 0}},        {{1, 1, 1}},        {{0.3, 0.71, 0.05}},    {{1, 0.5, 0}},
+                                          {{1.5, -0.2, 0.4}}, {{-0.4, 2.0, 1.0}}, {{0.999, 0.334, 0.666}}};
+    for (const auto& p : colours) {
+        const auto out = lut.sample(identity, p);
+        const auto expected = affine_of(p);
+        const auto out_affine = lut.sample(affine, p);
+        for (int c = 0; c < 3; ++c) {
+            EXPECT_NEAR(out[c], p[c], 1e-12) << p[0] << " " << p[1] << " " << p[2];
+            EXPECT_NEAR(out_affine[c], expected[c], 1e-12) << p[0] << " " << p[1] << " " << p[2];
+        }
+    }
+    // A curved table: at p = 1 the last cell is used with fraction 1, so the last node comes back;
+    // midway between nodes the two neighbours are averaged.
+    const auto squares = nodes_of(3, [](const cube_lut_data::rgb& p) {
+        return cube_lut_data::rgb{{p[0] * p[0], p[1] * p[1], p[2] * p[2]}};
+    });
+    lut.lut_res_ = 3;
+    EXPECT_EQ(lut.sample(squares, {{1, 1, 1}}), (cube_lut_data::rgb{{1, 1, 1}}));
+    const auto mid = lut.sample(squares, {{0.25, 0.75, 0.5}});
+    EXPECT_NEAR(mid[0], 0.125, 1e-12);
+    EXPECT_NEAR(mid[1], 0.625, 1e-12);
+    EXPECT_NEAR(mid[2], 0.25, 1e-12);
 }
 
 TEST(cube_lut_data, reset_empties_the_table)

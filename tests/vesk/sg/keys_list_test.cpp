@@ -1,8 +1,10 @@
 // Animation key lists and keys: ids, the current key, copies, removal and moves, projector-key views,
 // fixture presets and visibility, LED-processor quads and linked ids.
 
-#include "vesk/calibration_tools/fixture_data_source.h"
+// First and alone: the key header compiles without its users' includes.
 #include "vesk/sg/animation_key.h"
+
+#include "vesk/calibration_tools/fixture_data_source.h"
 #include "vesk/sg/fixture_preset.h"
 #include "vesk/sg/led_processor.h"
 #include "vesk/sg/view_control.h"

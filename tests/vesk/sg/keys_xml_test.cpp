@@ -6,8 +6,9 @@
 #include "vesk/sg/led_processor.h"
 #include "vesk/sg/view_control.h"
 
+#include "tests/support/log_mark.h"
+#include "tests/support/stream_rest.h"
 #include "tests/support/test_support.h"
-#include "tests/vesk/show/state_test_support.h"
 
 #include <gtest/gtest.h>
 
@@ -16,8 +17,8 @@
 namespace vesk::sg {
 namespace {
 
-using show::test::log_mark;
-using show::test::rest_of;
+using vesk::test::log_mark;
+using vesk::test::rest_of;
 
 std::string written(const animation_key_list& list)
 {

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <filesystem>
@@ -93,6 +94,41 @@ TEST(ModelLibraryBuiltins, BoxesPlaceholdersAndTextureLayout)
         EXPECT_NEAR(plane->get_wedge_uv(h)[0], p[0] + 0.5, 1e-6);
         EXPECT_NEAR(plane->get_wedge_uv(h)[1], p[1] + 0.5, 1e-6);
     }
+    // The sphere's pole corners lie outside the texture: -0.1106 at the -y pole, 1.0938 at the +y pole.
+    const auto sphere = library.find_model("Sphere");
+    int pole_corners = 0;
+    for (int32_t f = 0; f < sphere->get_face_count(); ++f)
+        for (const int32_t corner : sphere->face_halfedges(f)) {
+            const double y = sphere->get_vertex_position(sphere->get_halfedge_vertex(corner))[1];
+            if (std::abs(std::abs(y) - 0.5) > 1e-9)
+                continue;
+            ++pole_corners;
+            EXPECT_NEAR(sphere->get_wedge_uv(corner)[0], y < 0 ? -0.1106 : 1.0938, 1e-6) << "face " << f;
+        }
+    EXPECT_EQ(pole_corners, 64);
+
+    // The curved screen is only read as tables: a 26 x 11 sheet, 26 normals, 784 texture coordinates
+    // spanning u 0.0024 .. 0.9976 and v 0 .. 1, 500 triangles whose texture indices stay in the table.
+    const builtin_shape& screen = get_builtin_shape(4);
+    EXPECT_EQ(screen.positions.size(), 286u * 3);
+    EXPECT_EQ(screen.normals.size(), 26u * 3);
+    ASSERT_EQ(screen.texcoords.size(), 784u * 2);
+    ASSERT_EQ(screen.faces.size(), 500u * 9);
+    float u_low = 1, u_high = 0, v_low = 1, v_high = 0;
+    for (size_t i = 0; i < screen.texcoords.size(); i += 2) {
+        u_low = std::min(u_low, screen.texcoords[i]);
+        u_high = std::max(u_high, screen.texcoords[i]);
+        v_low = std::min(v_low, screen.texcoords[i + 1]);
+        v_high = std::max(v_high, screen.texcoords[i + 1]);
+    }
+    EXPECT_NEAR(u_low, 0.0024, 1e-6);
+    EXPECT_NEAR(u_high, 0.9976, 1e-6);
+    EXPECT_EQ(v_low, 0.0f);
+    EXPECT_EQ(v_high, 1.0f);
+    for (size_t i = 0; i < screen.faces.size(); i += 9)
+        for (int k = 6; k < 9; ++k)
+            EXPECT_LT(screen.faces[i + k], 784);
+
     // The room corner's fixed table: face 0 is (1, 2, 0).
     const int32_t h = cube->get_face_halfedge(0);
     EXPECT_EQ(cube->get_halfedge_vertex(h), 1);

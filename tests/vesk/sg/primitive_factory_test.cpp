@@ -4,14 +4,19 @@
 #include "vesk/sg/projector.h"
 #include "vesk/sg/virtual_camera.h"
 
-#include "tests/vesk/show/state_test_support.h"
+#include "tests/support/log_mark.h"
+#include "tests/support/well_known_folders.h"
 
 #include <gtest/gtest.h>
 
 namespace vesk::sg {
 namespace {
 
-using show::test::log_mark;
+// Projectors read the display device database in the assets folder, registered as start-up registers it.
+[[maybe_unused]] const ::testing::Environment* const folders =
+    ::testing::AddGlobalTestEnvironment(new vesk::test::well_known_folders);
+
+using vesk::test::log_mark;
 
 TEST(primitive_factory, every_code_and_display_name_makes_its_kind)
 {

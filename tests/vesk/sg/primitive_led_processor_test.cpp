@@ -1,7 +1,5 @@
 #include "vesk/sg/led_processor.h"
 
-#include "tests/vesk/show/state_test_support.h"
-
 #include <gtest/gtest.h>
 
 #include <cmath>

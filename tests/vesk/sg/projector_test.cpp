@@ -6,8 +6,10 @@
 #include "vesk/sg/mesh.h"
 #include "vesk/sg/virtual_camera.h"
 
+#include "tests/support/log_mark.h"
+#include "tests/support/stream_rest.h"
 #include "tests/support/test_support.h"
-#include "tests/vesk/show/state_test_support.h"
+#include "tests/support/well_known_folders.h"
 
 #include <gtest/gtest.h>
 
@@ -17,8 +19,12 @@
 namespace vesk::sg {
 namespace {
 
-using show::test::log_mark;
-using show::test::rest_of;
+// Projectors read the display device database in the assets folder, registered as start-up registers it.
+[[maybe_unused]] const ::testing::Environment* const folders =
+    ::testing::AddGlobalTestEnvironment(new vesk::test::well_known_folders);
+
+using vesk::test::log_mark;
+using vesk::test::rest_of;
 
 constexpr int64_t T = 5'000'000;
 

@@ -5,7 +5,8 @@
 #include "vesk/sg/projector.h"
 #include "vesk/sg/view_control.h"
 
-#include "tests/vesk/show/state_test_support.h"
+#include "tests/support/log_mark.h"
+#include "tests/support/well_known_folders.h"
 
 #include <gtest/gtest.h>
 
@@ -15,6 +16,10 @@
 
 namespace vesk::sg {
 namespace {
+
+// Projectors read the display device database in the assets folder, registered as start-up registers it.
+[[maybe_unused]] const ::testing::Environment* const folders =
+    ::testing::AddGlobalTestEnvironment(new vesk::test::well_known_folders);
 
 constexpr double pi = std::numbers::pi;
 
@@ -78,7 +83,7 @@ TEST(scene_graph_interop, a_camera_fills_the_record_with_swapped_axes_and_its_le
     EXPECT_NEAR(v[10], 0.0, 1e-12);
 
     // Outside the virtual-camera family: reported, the record stays.
-    show::test::log_mark mark;
+    vesk::test::log_mark mark;
     auto wall = primitive_factory::create(led_processor_type, "wall");
     const auto before = records[0].values;
     camera_interop::fill_camera_data(records, *wall, 1.0, matrix3x4::identity());

@@ -9,7 +9,8 @@
 #include "vesk/sg/scene_graph.h"
 #include "vesk/sg/view_control.h"
 
-#include "tests/vesk/show/state_test_support.h"
+#include "tests/support/log_mark.h"
+#include "tests/support/well_known_folders.h"
 
 #include <gtest/gtest.h>
 
@@ -19,7 +20,11 @@
 namespace vesk::sg {
 namespace {
 
-using show::test::log_mark;
+// Projectors read the display device database in the assets folder, registered as start-up registers it.
+[[maybe_unused]] const ::testing::Environment* const folders =
+    ::testing::AddGlobalTestEnvironment(new vesk::test::well_known_folders);
+
+using vesk::test::log_mark;
 
 std::vector<int32_t> ids_of(const std::vector<primitive*>& list)
 {

@@ -2,7 +2,8 @@
 
 #include "vesk/sg/null_primitive.h"
 
-#include "tests/vesk/show/state_test_support.h"
+#include "tests/support/log_mark.h"
+#include "tests/support/stream_rest.h"
 
 #include <gtest/gtest.h>
 
@@ -12,8 +13,8 @@
 namespace vesk::sg {
 namespace {
 
-using show::test::log_mark;
-using show::test::rest_of;
+using vesk::test::log_mark;
+using vesk::test::rest_of;
 
 std::string written(const view_control& view)
 {

@@ -6,20 +6,23 @@
 
 #include "vesk/math/matrix_functions.h"
 
+#include "tests/support/log_mark.h"
 #include "tests/support/test_support.h"
-#include "tests/vesk/show/state_test_support.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <sstream>
+#include <string>
+#include <vector>
 
 namespace vesk::sg {
 namespace {
 
-using show::test::log_mark;
+using vesk::test::log_mark;
 
 const std::string python = "/usr/bin/python3";
 
@@ -261,6 +264,146 @@ TEST(view_projection, a_calibrated_view_with_a_collapsed_frame_says_why_it_draws
     for (int i = 0; i < 10; ++i)
         view.compute_matrices(flat, 1.0, matrix4x4::identity());
     EXPECT_EQ(mark.count_containing("cannot be inverted"), 1u);
+}
+
+// A turned and shifted 3x4 transformation (rotation by the given degrees, then the translation).
+matrix3x4 turned(double x, double y, double z, const vector3& at)
+{
+    view_control helper;
+    helper.set_rotation_degrees(x, y, z);
+    helper.set_position(at);
+    return helper.frame;
+}
+
+std::string numbers_of(const matrix3x4& m)
+{
+    std::string text;
+    char value[40];
+    for (int r = 0; r < 3; ++r)
+        for (int c = 0; c < 4; ++c) {
+            std::snprintf(value, sizeof value, " %.17g", m(r, c));
+            text += value;
+        }
+    return text;
+}
+
+// The view against numpy after apply_calibration: frame, pan, tilt, distance and pyramid length.
+void expect_like_numpy(const view_control& view, const std::string& kind, const matrix3x4& a, const matrix3x4& pose,
+                       const matrix3x4& parent, double distance, double pyramid_length)
+{
+    test::temp_dir dir;
+    char tail[80];
+    std::snprintf(tail, sizeof tail, " %.17g %.17g\n", distance, pyramid_length);
+    test::write_file(dir.file("case.txt"), kind + numbers_of(a) + numbers_of(pose) + numbers_of(parent) + tail);
+    const char* root = std::getenv("VESK_SOURCE_DIR");
+    std::istringstream expected(test::command_output(python + " " + std::string(root ? root : ".") +
+                                                     "/tests/vesk/sg/view_calibration_check.py " +
+                                                     dir.file("case.txt")));
+    for (int i = 0; i < 12; ++i) {
+        double want = std::nan("");
+        expected >> want;
+        EXPECT_NEAR(view.frame(i / 4, i % 4), want, 1e-9) << kind << ": frame (" << i / 4 << ", " << i % 4 << ")";
+    }
+    double pan = std::nan(""), tilt = std::nan(""), new_distance = std::nan(""), new_pyramid = std::nan("");
+    expected >> pan >> tilt >> new_distance >> new_pyramid;
+    EXPECT_NEAR(view.pan, pan, 1e-9) << kind;
+    EXPECT_NEAR(view.tilt, tilt, 1e-9) << kind;
+    EXPECT_NEAR(view.distance, new_distance, 1e-9) << kind;
+    EXPECT_NEAR(view.pyramid_length, new_pyramid, 1e-9) << kind;
+}
+
+TEST(view_projection, a_fixture_calibration_places_and_aims_the_view_as_numpy_does)
+{
+    VESK_REQUIRE_TOOL(test::missing_python_module("numpy", "python3-numpy"));
+    view_control view = turned_view();
+    view.distance = 3.0;
+    view.pyramid_length = 2.5;
+    calibration_tools::calibration_3d_interface& k = view.calib_interface;
+    k.set_calibration_mode(1);
+    // The projection block of a fixture: a turned, scaled and shifted transformation (the view negates it).
+    matrix3x4 block = turned(20.0, -35.0, 8.0, vector3{{1.5, -0.4, 2.0}}) * -1.0;
+    for (int c = 0; c < 3; ++c)
+        block(0, c) *= 1.3;
+    k.set_affine_matrix(block);
+    k.set_pose(turned(-10.0, 50.0, 5.0, vector3{{0.2, 0.7, -1.1}}));
+    const matrix3x4 parent = turned_parent();
+    const double distance = view.distance;
+    const double pyramid_length = view.pyramid_length;
+    view.apply_calibration(parent);
+    expect_like_numpy(view, "fixture", k.get_projection_parameters(), k.get_pose_transform(), parent, distance,
+                      pyramid_length);
+}
+
+TEST(view_projection, a_projector_calibration_gives_the_view_its_pose_and_lens_as_numpy_does)
+{
+    VESK_REQUIRE_TOOL(test::missing_python_module("cv2", "python3-opencv"));
+    view_control view = calibrated_view(synthetic_correspondences());
+    calibration_tools::calibration_3d_interface& k = view.calib_interface;
+    ASSERT_TRUE(k.has_enough_points() && k.has_projection_calibration());
+    k.set_pose(turned(-10.0, 50.0, 5.0, vector3{{0.2, 0.7, -1.1}}));
+    view.pan = 0.4;
+    view.tilt = -0.2;
+    const matrix3x4 parent = turned_parent();
+    view.apply_calibration(parent);
+    expect_like_numpy(view, "projector", k.get_gl_modelview_matrix(), k.get_pose_transform(), parent, view.distance,
+                      view.pyramid_length);
+    double shift_x = 0.0, shift_y = 0.0, fov = 0.0, ratio = 0.0;
+    ASSERT_TRUE(k.get_view_parameters(shift_x, shift_y, fov, ratio));
+    EXPECT_EQ(view.c_offset, (vector2{{-shift_x, shift_y}}));
+    EXPECT_EQ(view.view_fovy, fov);
+
+    // Without a calibration to follow nothing changes.
+    view_control plain = turned_view();
+    const view_control before = plain;
+    plain.apply_calibration(parent);
+    EXPECT_FALSE(plain != before);
+}
+
+// set_fovy and set_lens_offset hand the lens to the calibration only when it follows the view: a computed
+// projector calibration or a fixture calibration.
+TEST(view_projection, the_lens_setters_reach_a_calibration_that_follows_the_view)
+{
+    VESK_REQUIRE_TOOL(test::missing_python_module("cv2", "python3-opencv"));
+    struct lens_case {
+        const char* name;
+        std::function<void(view_control&)> make;
+        bool follows;
+    };
+    const std::vector<lens_case> cases = {
+        {"no calibration", [](view_control&) {}, false},
+        {"projector", [](view_control& v) { v = calibrated_view(synthetic_correspondences()); }, true},
+        {"fixture",
+         [](view_control& v) {
+             v.calib_interface.set_calibration_mode(1);
+             v.calib_interface.set_affine_matrix(turned(20.0, -35.0, 8.0, vector3{{1.5, -0.4, 2.0}}) * -1.0);
+         },
+         true},
+    };
+    for (const lens_case& c : cases) {
+        SCOPED_TRACE(c.name);
+        view_control view;
+        c.make(view);
+        calibration_tools::calibration_3d_interface& k = view.calib_interface;
+        const vector2 shift_before = k.get_principal_point();
+        const matrix3x4 block_before = k.get_projection_parameters();
+
+        view.set_lens_offset(0.12, -0.07);
+        EXPECT_EQ(view.c_offset, (vector2{{0.12, -0.07}}));
+        EXPECT_EQ(k.get_principal_point(), c.follows ? (vector2{{-0.12, -0.07}}) : shift_before);
+
+        view.set_fovy(41.0);
+        EXPECT_EQ(view.view_fovy, 41.0);
+        EXPECT_EQ(!(k.get_projection_parameters() == block_before), c.follows);
+        double shift_x = 0.0, shift_y = 0.0, fov = 0.0, ratio = 0.0;
+        if (k.get_view_parameters(shift_x, shift_y, fov, ratio)) {
+            EXPECT_NEAR(fov, 41.0, 1e-9); // the calibration now has the view's field of view
+        }
+        // Outside 0..180 the view keeps the value, the calibration ignores it.
+        const matrix3x4 block_after = k.get_projection_parameters();
+        view.set_fovy(200.0);
+        EXPECT_EQ(view.view_fovy, 200.0);
+        EXPECT_EQ(k.get_projection_parameters(), block_after);
+    }
 }
 
 } // namespace

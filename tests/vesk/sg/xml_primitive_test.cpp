@@ -10,8 +10,10 @@
 #include "vesk/sg/primitive_xml.h"
 #include "vesk/sg/virtual_camera.h"
 
+#include "tests/support/log_mark.h"
+#include "tests/support/stream_rest.h"
 #include "tests/support/test_support.h"
-#include "tests/vesk/show/state_test_support.h"
+#include "tests/support/well_known_folders.h"
 
 #include <gtest/gtest.h>
 
@@ -22,7 +24,11 @@
 namespace vesk::sg {
 namespace {
 
-using show::test::log_mark;
+// Projectors read the display device database in the assets folder, registered as start-up registers it.
+[[maybe_unused]] const ::testing::Environment* const folders =
+    ::testing::AddGlobalTestEnvironment(new vesk::test::well_known_folders);
+
+using vesk::test::log_mark;
 
 std::string text_of(const primitive& p, bool with_children = true)
 {
@@ -161,7 +167,7 @@ TEST(xml_primitive, every_kind_reads_back_what_it_wrote_and_writes_it_again_iden
         const std::string first = text_of(*p);
         log_mark mark;
         std::shared_ptr<primitive> q = read_back(first, k.read_as);
-        EXPECT_FALSE(mark.any_containing("Assertion: token == ")) << "code " << k.code << "\n" << first;
+        EXPECT_FALSE(mark.any_containing("VESK_ASSERT")) << "code " << k.code << "\n" << first;
         EXPECT_EQ(q->type(), p->type());
         EXPECT_EQ(text_of(*q), first) << "code " << k.code;
         // A few fields checked by value as well as by text.
@@ -312,7 +318,7 @@ TEST(xml_primitive, a_reader_leaves_a_stream_on_another_element_where_it_was)
         std::shared_ptr<primitive> p = primitive_factory::create(k.read_as, "");
         std::istringstream in("<something_else>\n1\n</something_else>\n");
         p->load(in);
-        EXPECT_EQ(show::test::rest_of(in), "<something_else>\n1\n</something_else>\n") << k.code;
+        EXPECT_EQ(vesk::test::rest_of(in), "<something_else>\n1\n</something_else>\n") << k.code;
     }
 }
 

@@ -1,51 +1,14 @@
 #pragma once
 
-// Helpers of the clip-state and composer tests: the log lines written since a mark, and a stream over text.
+// Helpers of the clip-state and composer tests: the log lines written since a mark and the rest of a stream,
+// shared with the other components' tests.
 
-#include "vesk/core/log_entry.h"
-#include "vesk/core/log_manager.h"
-
-#include <algorithm>
-#include <sstream>
-#include <string>
-#include <vector>
+#include "tests/support/log_mark.h"
+#include "tests/support/stream_rest.h"
 
 namespace vesk::show::test {
 
-// Marks the log; lines() answers the texts logged since.
-class log_mark {
-public:
-    log_mark()
-    {
-        const auto all = log_manager::instance()->messages();
-        first_ = all.empty() ? 0 : all.back().id + 1;
-    }
-    std::vector<std::string> lines() const
-    {
-        std::vector<std::string> texts;
-        for (const auto& entry : log_manager::instance()->messages())
-            if (entry.id >= first_)
-                texts.push_back(entry.text);
-        return texts;
-    }
-    size_t count_containing(const std::string& part) const
-    {
-        const auto texts = lines();
-        return static_cast<size_t>(
-            std::count_if(texts.begin(), texts.end(), [&](const std::string& t) { return t.find(part) != t.npos; }));
-    }
-    bool any_containing(const std::string& part) const { return count_containing(part) > 0; }
-
-private:
-    int64_t first_ = 0;
-};
-
-// The rest of the stream from where the reader left it.
-inline std::string rest_of(std::istream& in)
-{
-    in.clear();
-    std::string rest((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    return rest;
-}
+using vesk::test::log_mark;
+using vesk::test::rest_of;
 
 } // namespace vesk::show::test

@@ -152,6 +152,24 @@ TEST(uncompressed_vci_encoder, an_early_end_announces_the_frames_written)
     }
 }
 
+// Frames of a given byte count (compressed or padded by the caller) follow one another in the data file.
+TEST(uncompressed_vci_encoder, sized_frames_follow_one_another)
+{
+    test::temp_dir dir;
+    const std::string info_path = dir.file("sized.vci");
+    uncompressed_vci_encoder encoder;
+    ASSERT_TRUE(encoder.open(info_path, static_cast<int32_t>(media::pixel_format::bgra)));
+    std::string expected;
+    for (const uint32_t bytes : {1000u, 5000u, 3u}) {
+        const std::vector<uint8_t> frame = numbered_frame(bytes, static_cast<int>(bytes));
+        ASSERT_TRUE(encoder.write_frame(16, 16, frame.data(), bytes, false));
+        expected.append(frame.begin(), frame.end());
+    }
+    encoder.close();
+    EXPECT_EQ(test::read_file(vci_data_file_path(info_path, 0)), expected);
+    EXPECT_EQ(read_info(info_path).get_frame_count(), 3);
+}
+
 TEST(uncompressed_vci_encoder, refuses_what_it_cannot_record)
 {
     uncompressed_vci_encoder encoder;

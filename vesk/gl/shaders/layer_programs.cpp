@@ -213,9 +213,11 @@ float3 color_correction(float3 color, float2 bc, float3 hsl, float3 gamma, float
         color = saturate(color);
     if (input_levels.x > 0. || input_levels.y < 1.)
         color = (color - input_levels.x) / (input_levels.y - input_levels.x);
-    if (gamma.x < 0.999 || gamma.x > 1.001) color.r = pow(color.r, gamma.x);
-    if (gamma.y < 0.999 || gamma.y > 1.001) color.g = pow(color.g, gamma.y);
-    if (gamma.z < 0.999 || gamma.z > 1.001) color.b = pow(color.b, gamma.z);
+    // A value below the input black level is negative here, and pow of a negative base is undefined (NaN on
+    // some drivers): such a value is black before its gamma.
+    if (gamma.x < 0.999 || gamma.x > 1.001) color.r = pow(max(color.r, 0.), gamma.x);
+    if (gamma.y < 0.999 || gamma.y > 1.001) color.g = pow(max(color.g, 0.), gamma.y);
+    if (gamma.z < 0.999 || gamma.z > 1.001) color.b = pow(max(color.b, 0.), gamma.z);
     if (clamped)
         color = saturate(color);
     if (output_levels.x > 0. || output_levels.y < 1.)

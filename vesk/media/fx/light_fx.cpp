@@ -5,7 +5,9 @@
 #include <charconv>
 #include <cstdlib>
 #include <istream>
+#include <map>
 #include <ostream>
+#include <string>
 #include <string_view>
 #include <utility>
 
@@ -89,6 +91,7 @@ void light_fx::load_xml(std::istream& in)
     std::string line;
     std::getline(in, line); // the rest of the start tag's line
     bool ended = false;
+    std::map<std::string, int32_t> lines_per_name;
     while (std::getline(in, line)) {
         if (line == end_tag) {
             ended = true;
@@ -98,8 +101,11 @@ void light_fx::load_xml(std::istream& in)
         if (blank == std::string::npos || blank == 0)
             continue;
         const std::string name = line.substr(0, blank);
+        // Several parameters may share a name (the "R", "G", "B" of each group of a colour effect): the
+        // k-th line of a name sets the k-th parameter of that name, as the writer wrote them in list order.
+        int32_t skip = lines_per_name[name]++;
         for (fx_parameter& parameter : parameters_)
-            if (!parameter.name.empty() && parameter.name == name) {
+            if (!parameter.name.empty() && parameter.name == name && skip-- == 0) {
                 parameter.value = std::strtod(line.c_str() + blank + 1, nullptr);
                 break;
             }

@@ -10,13 +10,18 @@ more than 2/255 off), where the largest lies, and the error against the composit
 missing or extra layer shows by name). Exit status 0 when it could compare.
 
 The composition follows the screen's compose pass: the target starts cleared, every layer is drawn in list
-order at full canvas with its opacity g (master factor 1) into the screen's 8-bit RGB texture. The GL blend
-works in that target's precision: the fragment's colour, the blend factors and each product are 8-bit values,
-so each is rounded to 1/255 here as well:
-  Mix      b*g + a*(1-g)                    (GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA)
-  Add      a + b*g, clamped                 (GL_SRC_ALPHA, GL_ONE)
-  Screen   s + a*(1-s), s = b*g             (colour (g, g, g, g); GL_ONE, GL_ONE_MINUS_SRC_COLOR)
-  Overlay  f*g + a*(1-g), f = 2ab if a < 0.5 else 1 - 2(1-a)(1-b), a the 8-bit background copy
+order at full canvas with its opacity g (master factor 1) into the screen's 8-bit RGB texture, so each layer's
+blend is written into 8 bits before the next one. The steps, as GL takes them on an 8-bit target:
+  - a texel c of an 8-bit picture (or of the Overlay's background copy) reads as the float c * (1/255);
+  - the fragment program computes in single precision;
+  - its colour and alpha are stored as 8-bit values, round(x * 255) with ties to even;
+  - the blend unit multiplies two 8-bit values a, b as (ab + (ab >> 8) + 128) >> 8 (ab/255 rounded) and adds
+    with saturation at 255.
+Per blend mode (a the target, b the picture's texel, s the fragment's colour, 8-bit values):
+  Mix      s*g + a*(255-g)                  (GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA; g the fragment's alpha)
+  Add      a + s*g                          (GL_SRC_ALPHA, GL_ONE)
+  Screen   s + a*(255-s), s = b*g           (colour (g, g, g, g); GL_ONE, GL_ONE_MINUS_SRC_COLOR)
+  Overlay  s*g + a*(255-g), s = 2ab if a < 0.5 else 1 - 2(1-a)(1-b), a read from the 8-bit background copy
 """
 import subprocess
 import sys
@@ -30,28 +35,44 @@ def load(path, width, height):
     picture = np.frombuffer(raw, dtype=np.uint8)
     if picture.size != width * height * 3:
         sys.exit(f"{path} is not {width}x{height} RGB ({picture.size} values)")
-    return picture.reshape(height, width, 3).astype(np.float64) / 255.0
+    return picture.reshape(height, width, 3).astype(np.int64)
+
+
+f32 = np.float32
+
+
+def texel(c):
+    """8-bit values as a texture fetch gives them to the fragment program."""
+    return np.asarray(c).astype(f32) * f32(1.0 / 255.0)
 
 
 def unorm8(x):
-    """A value as an 8-bit target or blend unit holds it."""
-    return np.round(np.clip(x, 0.0, 1.0) * 255.0) / 255.0
+    """A fragment value as the 8-bit target stores it: round(x * 255), ties to even, in single precision."""
+    x = np.clip(np.asarray(x, dtype=f32), f32(0.0), f32(1.0))
+    return np.rint(x * f32(255.0)).astype(np.int64)
+
+
+def blend_product(a, b):
+    """Two 8-bit values multiplied as the blend unit does: ab/255 rounded."""
+    ab = a * b
+    return (ab + (ab >> 8) + 128) >> 8
 
 
 def blend(mode, a, b, g):
     if mode == "Screen":
-        # The opacity scales the fragment's colour (exact), which then is the blend's 8-bit source factor.
-        s = unorm8(b * g)
-        return s + unorm8(a * (1.0 - s))
-    # The opacity is the fragment's alpha: an 8-bit blend factor.
-    g = unorm8(g)
+        # The opacity scales the fragment's colour, which then is the blend's source factor.
+        s = unorm8(texel(b) * f32(g))
+        return np.minimum(s + blend_product(a, 255 - s), 255)
+    # The opacity is the fragment's alpha, the blend's source factor.
+    alpha = unorm8(g)
     if mode == "Mix":
-        return unorm8(b * g) + unorm8(a * (1.0 - g))
+        return np.minimum(blend_product(unorm8(texel(b)), alpha) + blend_product(a, 255 - alpha), 255)
     if mode == "Add":
-        return a + unorm8(b * g)
+        return np.minimum(a + blend_product(unorm8(texel(b)), alpha), 255)
     if mode == "Overlay":
-        f = unorm8(np.where(a < 0.5, 2.0 * a * b, 1.0 - 2.0 * (1.0 - a) * (1.0 - b)))
-        return unorm8(f * g) + unorm8(a * (1.0 - g))
+        x, y = texel(a), texel(b)
+        s = unorm8(np.where(x < f32(0.5), f32(2.0) * x * y, f32(1.0) - f32(2.0) * (f32(1.0) - x) * (f32(1.0) - y)))
+        return np.minimum(blend_product(s, alpha) + blend_product(a, 255 - alpha), 255)
     sys.exit(f"no reference for the blend mode {mode}")
 
 
@@ -69,17 +90,17 @@ def main():
         return 0
     grab = grab.reshape(height, width, 3).astype(np.int32)
 
-    target = np.zeros((height, width, 3))
+    target = np.zeros((height, width, 3), dtype=np.int64)
     errors = []
     for picture, mode, opacity in layers:
-        target = unorm8(blend(mode, target, load(f"{project}/content/{picture}", width, height), opacity))
-        errors.append(np.abs(grab - np.round(target * 255.0).astype(np.int32)))
+        target = blend(mode, target, load(f"{project}/content/{picture}", width, height), opacity)
+        errors.append(np.abs(grab - target))
     error = errors[-1]
     y, x, c = np.unravel_index(np.argmax(error), error.shape)
     prefixes = ", ".join(f"{k + 1} layer{'s' if k else ''}: {int(e.max())}" for k, e in enumerate(errors))
     print(f"max_error {int(error.max())} above_2 {100.0 * (error > 2).mean():.4f} at x {x} y {y} channel {c} "
           f"(window {grab[y, x].tolist()}, "
-          f"reference {np.round(target[y, x] * 255).astype(int).tolist()}); mean {error.mean():.3f}; "
+          f"reference {target[y, x].tolist()}); mean {error.mean():.3f}; "
           f"against the first {prefixes}")
     return 0
 

@@ -30,13 +30,9 @@ namespace fs = std::filesystem;
 
 constexpr int canvas_width = 640;
 constexpr int canvas_height = 360;
-// Against numpy: channel values more than 2/255 off are allowed for at most 0.1 per cent of them, and none more
-// than 3/255 off. numpy rounds where the GL blend of an 8-bit target rounds, but not always the way llvmpipe's
-// blend unit does: the show's frame equals bare GL's frame bit for bit (bench_show_layers), and bare GL lies
-// within 3/255 of numpy on a handful of pixels.
+// Against numpy, which composes as GL does on an 8-bit target (compose_reference.py): no channel value more
+// than 2/255 off.
 constexpr int allowed_error = 2;
-constexpr double allowed_share_above_per_cent = 0.1;
-constexpr int largest_error = 3;
 
 // One run of the server with its standard output and error in files.
 class server_run {
@@ -214,7 +210,6 @@ TEST(example_show, the_server_shows_the_composed_layers_as_numpy_composes_them_a
                                 " " + grab + " " + std::to_string(canvas_width) + " " + std::to_string(canvas_height);
     std::string verdict;
     int error = 255;
-    double above_per_cent = 100.0;
     test::wait_until(
         [&] {
             if (test::run_command("DISPLAY=" + display.name() + " import -window " + window + " -depth 8 rgb:" + grab +
@@ -222,17 +217,12 @@ TEST(example_show, the_server_shows_the_composed_layers_as_numpy_composes_them_a
                 return server.ended();
             verdict = test::command_output(compare);
             std::smatch found;
-            if (std::regex_search(verdict, found, std::regex(R"(max_error (\d+) above_2 ([0-9.]+))"))) {
+            if (std::regex_search(verdict, found, std::regex(R"(max_error (\d+))")))
                 error = std::stoi(found[1].str());
-                above_per_cent = std::stod(found[2].str());
-            }
-            return (error <= largest_error && above_per_cent <= allowed_share_above_per_cent) || server.ended();
+            return error <= allowed_error || server.ended();
         },
         std::chrono::seconds(60), std::chrono::milliseconds(500));
-    EXPECT_LE(error, largest_error) << verdict << "\n" << server.error();
-    EXPECT_LE(above_per_cent, allowed_share_above_per_cent)
-        << "more than " << allowed_share_above_per_cent << " % of the channel values are over " << allowed_error
-        << "/255 off: " << verdict;
+    EXPECT_LE(error, allowed_error) << verdict << "\n" << server.error();
     std::printf("example project against numpy: %s", verdict.c_str());
 
     // Ctrl-C: the orderly shutdown, its lines in order and "quit - done" last.

@@ -178,6 +178,21 @@ TEST_F(ccpass_test, each_stage_and_the_curves_match_the_reference)
              r.gamma_r = 2.0;
              r.gamma_g = 0.5;
          }},
+        // Values under the black level turn negative before the gamma: black, never NaN.
+        {"gamma of values below the input black level",
+         [](record& r) {
+             r.input_black_level = 0.4;
+             r.gamma_r = 2.0;
+             r.gamma_g = 0.5;
+             r.gamma_b = 1.7;
+         }},
+        {"float source below the input black level through gamma",
+         [](record& r) {
+             r.input_black_level = 0.4;
+             r.gamma_r = 2.0;
+             r.gamma_g = 0.5;
+         },
+         2.0},
         {"output levels",
          [](record& r) {
              r.output_black_level = 0.2;

@@ -1,0 +1,75 @@
+#include "vesk/media/fx/cdl_fx.h"
+
+#include "vesk/media/fx/color_transform_programs.h"
+#include "vesk/media/fx/light_fx_factory.h"
+
+#include <GL/glew.h>
+
+namespace vesk::media::fx {
+
+namespace cdl_fx_detail {
+
+constexpr int32_t type_slider = 2;
+constexpr int32_t type_read_only_text = 4;
+
+} // namespace cdl_fx_detail
+
+asc_cdl_fx::asc_cdl_fx() : light_fx(registered_fx_name, "asc_cdl_fx", 1)
+{
+    using namespace cdl_fx_detail;
+    const auto slider = [this](int32_t id, const char* name, double value, double max, const char* tooltip) {
+        add_parameter(id, name, type_slider, value, 0, max);
+        parameters_.back().tooltip = tooltip;
+    };
+    add_parameter(1, "Slope", type_read_only_text, 0, 0, 1);
+    slider(2, "R", 1, 5, "Adjust the red component's slope");
+    slider(3, "G", 1, 5, "Adjust the green component's slope");
+    slider(4, "B", 1, 5, "Adjust the blue component's slope");
+    add_parameter(5, "Offset", type_read_only_text, 0, 0, 1);
+    slider(6, "R", 0, 1, "Adjust the red component's offset");
+    slider(7, "G", 0, 1, "Adjust the green component's offset");
+    slider(8, "B", 0, 1, "Adjust the blue component's offset");
+    add_parameter(9, "Power", type_read_only_text, 0, 0, 1);
+    slider(10, "R", 1, 4, "Adjust the red component's power");
+    slider(11, "G", 1, 4, "Adjust the green component's power");
+    slider(12, "B", 1, 4, "Adjust the blue component's power");
+    add_parameter(13, "", type_read_only_text, 0, 0, 1);
+    slider(saturation_id, "Saturation", 1, 1, "Adjust the overall saturation");
+}
+
+asc_cdl_fx::~asc_cdl_fx() = default;
+
+void asc_cdl_fx::register_fx()
+{
+    light_fx_factory::instance().register_fx(registered_fx_name, category_color_correction,
+                                             [] { return std::make_unique<asc_cdl_fx>(); });
+}
+
+void asc_cdl_fx::release_resources()
+{
+    program_.reset();
+}
+
+void asc_cdl_fx::render(int32_t, int32_t)
+{
+    if (inputs_.empty() || !inputs_[0].is_valid())
+        return;
+    gl::texture_rectangle picture = inputs_[0];
+    if (!program_)
+        program_ = std::make_shared<gl::cg::fragment_program>();
+    if (!program_->is_loaded())
+        load_color_transform_program(*program_, "ASC_CDL_fp");
+
+    const auto value = [this](int32_t id) { return static_cast<float>(get_parameter(id).value); };
+    program_->set_texture_parameter(0, picture.get_id());
+    program_->set_parameter3f(1, value(slope_r), value(slope_r + 1), value(slope_r + 2));
+    program_->set_parameter3f(2, value(offset_r), value(offset_r + 1), value(offset_r + 2));
+    program_->set_parameter3f(3, value(power_r), value(power_r + 1), value(power_r + 2));
+    program_->set_parameter1f(4, value(saturation_id));
+    program_->bind();
+    draw_over_viewport(picture);
+    program_->disable();
+    glActiveTexture(GL_TEXTURE0);
+}
+
+} // namespace vesk::media::fx
