@@ -7,6 +7,7 @@
 
 #include "vesk/gl/texture_rectangle.h"
 #include "vesk/video/uncompressed_vci_encoder.h"
+#include "vesk/video/vci_info.h"
 
 #include <gtest/gtest.h>
 
@@ -91,6 +92,29 @@ TEST_F(vci_decoder_gl, recorded_frames_reach_the_texture_and_the_pictures_as_wri
         }
         EXPECT_EQ(test::take_gl_errors(), "");
     }
+}
+
+TEST_F(vci_decoder_gl, a_frame_cut_short_on_disk_is_not_uploaded_and_the_texture_keeps_the_last_frame)
+{
+    test::temp_dir dir;
+    const int32_t w = 64, h = 64;
+    const std::string path = record(dir, 8, w, h, 4);
+    const std::string data = vci_data_file_path(path, 0);
+    std::filesystem::resize_file(data, std::filesystem::file_size(data) - 100);
+    vci_media_file_decoder decoder;
+    ASSERT_TRUE(decoder.open_read_file(path, false));
+    gl::texture_rectangle texture(false);
+    ASSERT_TRUE(decoder.get_frame_texture(texture, 2, false));
+    EXPECT_FALSE(decoder.get_frame_texture(texture, 3, false));
+    std::vector<uint8_t> bytes(static_cast<size_t>(w) * h * 4);
+    texture.bind();
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glGetTexImage(texture.get_target(), 0, GL_BGRA, GL_UNSIGNED_BYTE, bytes.data());
+    glBindTexture(texture.get_target(), 0);
+    EXPECT_EQ(bytes, frame_bytes(2, w, h, 4));
+    // The clip stays open and the whole frames still arrive.
+    EXPECT_TRUE(decoder.is_open());
+    EXPECT_TRUE(decoder.get_frame_texture(texture, 1, false));
 }
 
 TEST(vci_decoder, information_files_that_cannot_be_read_or_hold_no_frames_fail_the_open)
