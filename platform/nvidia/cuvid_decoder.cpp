@@ -48,6 +48,17 @@ constexpr int max_pictures_per_receive = 64;
 
 } // namespace cuvid_decoder_detail
 
+size_t cuvid_frame_bytes(int32_t width, int32_t height, cuvid_output_format format)
+{
+    if (width <= 0 || height <= 0)
+        return 0;
+    const size_t w = static_cast<size_t>(width);
+    const size_t h = static_cast<size_t>(height);
+    if (format == cuvid_output_format::nv12)
+        return w * h + 2 * ((w + 1) / 2) * ((h + 1) / 2);
+    return w * h * 4;
+}
+
 struct cuvid_decoder::codec_state {
     AVCodecContext* context = nullptr;
     AVCodecParserContext* parser = nullptr;
@@ -104,7 +115,7 @@ struct cuvid_decoder::codec_state {
     }
 };
 
-cuvid_decoder::cuvid_decoder(const cuvid_decoder_parameters& parameters) : parameters_(parameters)
+cuvid_decoder::cuvid_decoder(const cuvid_decoder_parameters& parameters, threading threads) : parameters_(parameters)
 {
     const auto fail = [this](const std::string& why) {
         vesk::log_error << vesk::log_module("cuvid") << "cuvid_decoder : cannot make a decoder for codec "
@@ -137,6 +148,14 @@ cuvid_decoder::cuvid_decoder(const cuvid_decoder_parameters& parameters) : param
     }
     codec_->context->coded_width = parameters.coded_width;
     codec_->context->coded_height = parameters.coded_height;
+    // FFmpeg's automatic thread count. Frame threads hold back one picture per thread until more input
+    // comes, so they are used only where one thread cannot keep up (one thread decodes 1080p H.264 at a
+    // quarter of the rate the machine can); smaller pictures keep the low latency of slice threads.
+    codec_->context->thread_count = 0;
+    codec_->context->thread_type = FF_THREAD_SLICE;
+    if (threads == threading::automatic &&
+        int64_t{parameters.coded_width} * parameters.coded_height >= int64_t{frame_threads_from_pixels})
+        codec_->context->thread_type |= FF_THREAD_FRAME;
     if (const int result = avcodec_open2(codec_->context, codec, nullptr); result < 0) {
         fail("the codec did not open (" + cuvid_decoder_detail::error_text(result) + ")");
         return;
@@ -268,32 +287,113 @@ bool cuvid_decoder::pump()
     return ok;
 }
 
-bool cuvid_decoder::convert_picture()
+bool cuvid_decoder::convert_into(cuvid_frame& frame)
 {
     AVFrame* picture = codec_->picture;
     const int width =
         parameters_.display_width > 0 ? std::min(parameters_.display_width, picture->width) : picture->width;
     const int height =
         parameters_.display_height > 0 ? std::min(parameters_.display_height, picture->height) : picture->height;
-    codec_->scaler = sws_getCachedContext(codec_->scaler, width, height, static_cast<AVPixelFormat>(picture->format),
-                                          width, height, AV_PIX_FMT_RGBA, SWS_BILINEAR, nullptr, nullptr, nullptr);
+    const bool nv12 = output_format_ == cuvid_output_format::nv12;
+    if (width > 0 && height > 0)
+        codec_->scaler = sws_getCachedContext(
+            codec_->scaler, width, height, static_cast<AVPixelFormat>(picture->format), width, height,
+            nv12 ? AV_PIX_FMT_NV12 : AV_PIX_FMT_RGBA, SWS_BILINEAR, nullptr, nullptr, nullptr);
     if (codec_->scaler == nullptr || width <= 0 || height <= 0) {
-        VESK_LOG_EVERY(5000, 2, "cuvid", "cuvid_decoder : a decoded picture cannot be converted to RGBA");
+        VESK_LOG_EVERY(5000, 2, "cuvid", "cuvid_decoder : a decoded picture cannot be converted");
         av_frame_unref(picture);
+        return false;
+    }
+    frame.width = width;
+    frame.height = height;
+    frame.format = output_format_;
+    // A buffer of the same size is used as it is: resize neither moves nor zero-fills it.
+    frame.rgba.resize(cuvid_frame_bytes(width, height, output_format_));
+    uint8_t* destination[4] = {frame.rgba.data(), nullptr, nullptr, nullptr};
+    int destination_stride[4] = {width * 4, 0, 0, 0};
+    if (nv12) {
+        destination[1] = frame.rgba.data() + static_cast<size_t>(width) * static_cast<size_t>(height);
+        destination_stride[0] = width;
+        destination_stride[1] = 2 * ((width + 1) / 2);
+    }
+    sws_scale(codec_->scaler, picture->data, picture->linesize, 0, height, destination, destination_stride);
+    av_frame_unref(picture);
+    return true;
+}
+
+bool cuvid_decoder::convert_picture()
+{
+    cuvid_frame frame;
+    if (!spare_buffers_.empty()) {
+        frame.rgba = std::move(spare_buffers_.back());
+        spare_buffers_.pop_back();
+    }
+    if (!convert_into(frame)) {
         ++next_index_;
         return false;
     }
-    cuvid_frame frame;
-    frame.width = width;
-    frame.height = height;
     frame.index = next_index_++;
-    frame.rgba.resize(static_cast<size_t>(width) * static_cast<size_t>(height) * 4);
-    uint8_t* destination[4] = {frame.rgba.data(), nullptr, nullptr, nullptr};
-    const int destination_stride[4] = {width * 4, 0, 0, 0};
-    sws_scale(codec_->scaler, picture->data, picture->linesize, 0, height, destination, destination_stride);
-    av_frame_unref(picture);
     pending_.push_back(std::move(frame));
     return true;
+}
+
+bool cuvid_decoder::decode_picture(const uint8_t* data, size_t size, cuvid_frame& frame)
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (codec_ == nullptr || data == nullptr || size == 0 || size > INT_MAX - AV_INPUT_BUFFER_PADDING_SIZE)
+        return false;
+    pending_.clear();
+    codec_state& c = *codec_;
+    if (c.codec_flushed || c.begin < c.end || c.packet_waiting)
+        c.reset_stream();
+    AVPacket* packet = c.packet;
+    av_packet_unref(packet);
+    if (av_new_packet(packet, static_cast<int>(size)) != 0)
+        return false;
+    std::copy(data, data + size, packet->data);
+    const int sent = avcodec_send_packet(c.context, packet);
+    av_packet_unref(packet);
+    bool got = false;
+    bool drained = false;
+    if (sent == 0) {
+        int received = avcodec_receive_frame(c.context, c.picture);
+        if (received == AVERROR(EAGAIN)) {
+            // The codec keeps the picture for its reordering or its frame threads: end the stream to
+            // get it, then start a new one for the next record.
+            avcodec_send_packet(c.context, nullptr);
+            drained = true;
+            received = avcodec_receive_frame(c.context, c.picture);
+        }
+        if (received == 0) {
+            got = convert_into(frame);
+            if (got) {
+                frame.index = next_index_++;
+                current_frame_ = frame.index;
+            }
+        }
+        av_frame_unref(c.picture);
+    }
+    // A record stands alone: whatever the codec still holds (a drained stream, a refused packet) belongs
+    // to no later record. A picture that came straight out leaves nothing behind.
+    if (drained || !got)
+        avcodec_flush_buffers(c.context);
+    if (!got)
+        VESK_LOG_EVERY(5000, 2, "cuvid",
+                       "cuvid_decoder::decode_picture : a record gave no picture (" +
+                           cuvid_decoder_detail::error_text(sent) + "); the clip may be damaged, convert it again");
+    return got;
+}
+
+void cuvid_decoder::set_output_format(cuvid_output_format format)
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    output_format_ = format;
+}
+
+cuvid_output_format cuvid_decoder::output_format() const
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    return output_format_;
 }
 
 bool cuvid_decoder::take_frame(cuvid_frame& frame)
@@ -301,6 +401,8 @@ bool cuvid_decoder::take_frame(cuvid_frame& frame)
     std::lock_guard<std::mutex> lock(mutex_);
     if (pending_.empty())
         return false;
+    if (frame.rgba.capacity() > 0 && spare_buffers_.size() < max_pending_frames)
+        spare_buffers_.push_back(std::move(frame.rgba));
     frame = std::move(pending_.front());
     pending_.pop_front();
     current_frame_ = frame.index;
@@ -331,6 +433,8 @@ void cuvid_decoder::clear_current_frame()
 {
     std::lock_guard<std::mutex> lock(mutex_);
     pending_.clear();
+    spare_buffers_.clear();
+    output_format_ = cuvid_output_format::rgba;
     current_frame_ = -1;
     next_index_ = 0;
     if (codec_ != nullptr)
@@ -347,6 +451,8 @@ uint64_t cuvid_decoder::memory_bytes() const
     bytes += codec_->input.capacity();
     for (const auto& frame : pending_)
         bytes += frame.rgba.capacity();
+    for (const auto& buffer : spare_buffers_)
+        bytes += buffer.capacity();
     return bytes;
 }
 

@@ -14,34 +14,41 @@ cuvid_decoder_manager::~cuvid_decoder_manager()
     free_list_.clear();
 }
 
-cuvid_decoder_manager::decoder_ptr cuvid_decoder_manager::acquire(const parameters& wanted)
+cuvid_decoder_manager::entry_ptr cuvid_decoder_manager::take_parked(const parameters& wanted,
+                                                                    bool (*is_kind)(const entry*))
 {
     std::lock_guard<std::recursive_mutex> lock(mutex_);
     for (auto it = free_list_.begin(); it != free_list_.end(); ++it) {
-        if ((*it)->has_parameters(wanted)) {
-            decoder_ptr found = std::move(*it);
+        if ((*it)->pool_key() == wanted && is_kind(it->get())) {
+            entry_ptr found = std::move(*it);
             free_list_.erase(it);
             log_statistics("Cuvid Manager - Decoder recycled");
             return found;
         }
     }
-    auto made = std::make_unique<decoder>(wanted);
-    ++total_count_;
-    log_statistics("Cuvid Manager - Decoder created");
-    return made;
+    return nullptr;
 }
 
-void cuvid_decoder_manager::release(decoder_ptr released)
+void cuvid_decoder_manager::count_created()
+{
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    ++total_count_;
+    log_statistics("Cuvid Manager - Decoder created");
+}
+
+void cuvid_decoder_manager::release_decoder(entry_ptr released)
 {
     if (!released)
         return;
+    // Outside the lock: an entry still working for its previous owner finishes here, and trim or another
+    // clip's request need not wait for it.
+    if (!destroyed_.load())
+        released->reset_position();
     std::lock_guard<std::recursive_mutex> lock(mutex_);
-    if (destroyed_.load()) {
+    if (destroyed_.load())
         released.reset();
-    } else {
-        released->clear_current_frame();
+    else
         free_list_.push_back(std::move(released));
-    }
     log_statistics("Cuvid Manager - Decoder released");
 }
 
@@ -63,7 +70,7 @@ void cuvid_decoder_manager::trim()
     const uint64_t limit = memory_limit();
     // Each turn removes one decoder, so the loop ends with the list at the latest.
     while (held > limit && !free_list_.empty()) {
-        const uint64_t bytes = free_list_.front()->memory_bytes();
+        const uint64_t bytes = free_list_.front()->memory_size();
         free_list_.pop_front();
         --total_count_;
         log_statistics("Cuvid Manager - Decoder destroyed");
@@ -84,7 +91,7 @@ uint64_t cuvid_decoder_manager::free_bytes()
     std::lock_guard<std::recursive_mutex> lock(mutex_);
     uint64_t bytes = 0;
     for (const auto& d : free_list_)
-        bytes += d->memory_bytes();
+        bytes += d->memory_size();
     return bytes;
 }
 
