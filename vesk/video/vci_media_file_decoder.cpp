@@ -6,6 +6,8 @@
 #include "vesk/gl/texture_rectangle.h"
 #include "vesk/timing/clock/clocks.h"
 #include "vesk/video/vci_info.h"
+#include "vesk/video/yuv_hw_converter.h"
+#include "vesk/color/chromaticities.h"
 
 #include <GL/glew.h>
 
@@ -664,22 +666,28 @@ mem_buffer* vci_media_file_decoder::acquire_locked(int32_t frame)
 
 bool vci_media_file_decoder::upload_frame(gl::texture_rectangle& target, const mem_buffer& buffer)
 {
-    switch (pixel_format_) {
-    case 1:
-        target.put_data(width_, height_, buffer.frame_data(), GL_BGR, GL_RGB8, GL_UNSIGNED_BYTE);
-        return true;
-    case 9:
-        target.put_data(width_, height_, buffer.frame_data(), GL_RGB, GL_RGB8, GL_UNSIGNED_BYTE);
-        return true;
-    case 8:
-        target.put_data(width_, height_, buffer.frame_data(), GL_BGRA, GL_RGBA8, GL_UNSIGNED_BYTE);
-        return true;
-    default:
-        VESK_LOG_ONCE(1, "video.vci",
-                      "vci_media_file_decoder::upload_frame : pixel format " + std::to_string(pixel_format_) +
-                          " of " + info_path_ + " is converted by the YUV converter, which this build lacks");
-        return false;
+    // The upload size and orientation of the band read: turned formats (11, and 16 wider than high) are stored
+    // column by column.
+    const double l = region_length_;
+    int32_t w = width_;
+    int32_t h = height_;
+    bool rotated = false;
+    if (pixel_format_ == 11) {
+        w = height_;
+        h = static_cast<int32_t>(l * width_);
+    } else if (pixel_format_ == 3) {
+        h = static_cast<int32_t>(l * height_);
+    } else if (pixel_format_ == 16 && height_ < width_) {
+        w = static_cast<int32_t>(width_ * l);
+        rotated = true;
+    } else if (pixel_format_ == 16) {
+        h = static_cast<int32_t>(height_ * l);
     }
+    if (!converter_)
+        converter_ = std::make_unique<yuv_hw_converter>();
+    const auto primaries = static_cast<int32_t>(color::primaries_from_chromaticities(chromaticities_));
+    converter_->upload_and_convert(target, buffer.frame_data(), w, h, pixel_format_, 0, primaries, rotated);
+    return target.is_valid();
 }
 
 bool vci_media_file_decoder::get_frame_texture(gl::texture_rectangle& target, int frame, bool force)
