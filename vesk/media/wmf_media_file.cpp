@@ -20,6 +20,9 @@ int32_t shutdown()
     return 0;
 }
 
-int64_t startup_count() { return live_startups.load(std::memory_order_relaxed); }
+int64_t startup_count()
+{
+    return live_startups.load(std::memory_order_relaxed);
+}
 
 } // namespace vesk::media::wmf

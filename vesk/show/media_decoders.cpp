@@ -4,6 +4,7 @@
 #include "vesk/media/player.h"
 #include "vesk/show/media_player_adapter.h"
 #include "vesk/video/image_media_file_decoder.h"
+#include "vesk/video/vc4_media_file_decoder.h"
 #include "vesk/video/vci_media_file_decoder.h"
 #include "vesk/video/wmf_media_file_decoder.h"
 
@@ -20,6 +21,8 @@ void install_media_decoders()
     makers.open_vci = [](media::media_file_decoder& decoder, const std::string& path, bool auto_start) {
         return static_cast<video::vci_media_file_decoder&>(decoder).open_read_file(path, auto_start);
     };
+    // VC4 clips (hook of the VC4 decoder's change).
+    makers.vc4 = [] { return std::make_shared<video::vc4_media_file_decoder>(); };
     makers.movie = [] { return std::make_shared<video::wmf_media_file_decoder>(); };
     media::set_decoder_makers(std::move(makers));
     install_media_player();

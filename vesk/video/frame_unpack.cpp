@@ -8,11 +8,14 @@ namespace vesk::video {
 
 namespace {
 
-int64_t round_up(int64_t value, int64_t alignment) { return (value + alignment - 1) / alignment * alignment; }
+int64_t round_up(int64_t value, int64_t alignment)
+{
+    return (value + alignment - 1) / alignment * alignment;
+}
 
 template <int32_t Depth>
-bool fill(picture::picture<uint8_t, Depth>& target, const uint8_t* source, size_t length, int32_t width,
-          int32_t height, int32_t alignment)
+bool fill(picture::picture<uint8_t, Depth>& target, const uint8_t* source, size_t length, int32_t width, int32_t height,
+          int32_t alignment)
 {
     if (width < 1 || height < 1 || source == nullptr)
         return false;
@@ -153,14 +156,12 @@ uint16_t read_be16(const uint8_t* buffer, size_t& position, size_t length)
     return value;
 }
 
-bool decode_animation_frame(const uint8_t* buffer, size_t length, rgb_picture& target, int32_t width,
-                            int32_t height)
+bool decode_animation_frame(const uint8_t* buffer, size_t length, rgb_picture& target, int32_t width, int32_t height)
 {
     return decode_animation(buffer, length, target, width, height);
 }
 
-bool decode_animation_frame(const uint8_t* buffer, size_t length, rgba_picture& target, int32_t width,
-                            int32_t height)
+bool decode_animation_frame(const uint8_t* buffer, size_t length, rgba_picture& target, int32_t width, int32_t height)
 {
     return decode_animation(buffer, length, target, width, height);
 }

@@ -35,9 +35,7 @@ uint16_t read_be16(const uint8_t* buffer, size_t& position, size_t length);
 // write (the picture is resized, and so cleared, only when the frame size changes). Pixels are stored B, G, R
 // (and A at 32 bits). bits_per_pixel is 24 for an RGB picture and 32 for an RGBA one; a sample that reaches
 // past the picture or the buffer stops where it is. Returns false when the sample was not decoded at all.
-bool decode_animation_frame(const uint8_t* buffer, size_t length, rgb_picture& target, int32_t width,
-                            int32_t height);
-bool decode_animation_frame(const uint8_t* buffer, size_t length, rgba_picture& target, int32_t width,
-                            int32_t height);
+bool decode_animation_frame(const uint8_t* buffer, size_t length, rgb_picture& target, int32_t width, int32_t height);
+bool decode_animation_frame(const uint8_t* buffer, size_t length, rgba_picture& target, int32_t width, int32_t height);
 
 } // namespace vesk::video

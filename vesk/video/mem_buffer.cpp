@@ -18,8 +18,7 @@ mem_buffer::mem_buffer(int64_t size) : size_(size)
     if (size <= 0)
         return;
     // aligned_alloc wants a size that is a multiple of the alignment.
-    const auto rounded =
-        (static_cast<uint64_t>(size) + storage_alignment - 1) / storage_alignment * storage_alignment;
+    const auto rounded = (static_cast<uint64_t>(size) + storage_alignment - 1) / storage_alignment * storage_alignment;
     storage_.reset(static_cast<uint8_t*>(std::aligned_alloc(storage_alignment, rounded)));
 }
 

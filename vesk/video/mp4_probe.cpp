@@ -65,8 +65,14 @@ private:
     uint64_t size_ = 0;
 };
 
-uint32_t be32(const uint8_t* p) { return (uint32_t{p[0]} << 24) | (uint32_t{p[1]} << 16) | (uint32_t{p[2]} << 8) | p[3]; }
-uint64_t be64(const uint8_t* p) { return (uint64_t{be32(p)} << 32) | be32(p + 4); }
+uint32_t be32(const uint8_t* p)
+{
+    return (uint32_t{p[0]} << 24) | (uint32_t{p[1]} << 16) | (uint32_t{p[2]} << 8) | p[3];
+}
+uint64_t be64(const uint8_t* p)
+{
+    return (uint64_t{be32(p)} << 32) | be32(p + 4);
+}
 
 bool readable_type(const char* type)
 {
@@ -222,8 +228,7 @@ std::optional<mp4_atoms> read_mp4_atoms(const std::string& path)
     return walker(source).run();
 }
 
-std::optional<double> find_mp4_frame_rate(const std::string& path, const std::string& handler,
-                                          const std::string& codec)
+std::optional<double> find_mp4_frame_rate(const std::string& path, const std::string& handler, const std::string& codec)
 {
     const std::optional<mp4_atoms> atoms = read_mp4_atoms(path);
     if (!atoms)
@@ -294,7 +299,8 @@ sample_description parse_sample_description(const std::string& text)
     if (starts.size() > 99) {
         // Field 99 is the rest of the text: its leading digits are the depth.
         long depth = 0;
-        for (size_t i = starts[99]; i < text.size() && std::isdigit(static_cast<unsigned char>(text[i])) && depth < 100000; ++i)
+        for (size_t i = starts[99];
+             i < text.size() && std::isdigit(static_cast<unsigned char>(text[i])) && depth < 100000; ++i)
             depth = depth * 10 + (text[i] - '0');
         result.bit_depth = static_cast<int32_t>(depth);
     }

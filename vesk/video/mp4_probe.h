@@ -21,18 +21,18 @@ namespace vesk::video {
 
 // What one track of the file says about itself (the tables it does not need are skipped).
 struct mp4_track {
-    std::string handler;                 // "vide", "soun" ... from "hdlr"
-    std::string codec;                   // first sample entry of "stsd", four characters
-    uint32_t time_scale = 0;             // from the track's "mdhd"
-    uint64_t duration = 0;               // from the track's "mdhd", in time_scale units
-    uint32_t sample_duration = 0;        // last "stts" entry counting more than one sample
-    uint64_t total_length = 0;           // sum of the "stts" durations
-    std::vector<uint8_t> description;    // the "stsd" atom, header included (at most 64 KiB)
+    std::string handler;              // "vide", "soun" ... from "hdlr"
+    std::string codec;                // first sample entry of "stsd", four characters
+    uint32_t time_scale = 0;          // from the track's "mdhd"
+    uint64_t duration = 0;            // from the track's "mdhd", in time_scale units
+    uint32_t sample_duration = 0;     // last "stts" entry counting more than one sample
+    uint64_t total_length = 0;        // sum of the "stts" durations
+    std::vector<uint8_t> description; // the "stsd" atom, header included (at most 64 KiB)
 };
 
 struct mp4_atoms {
     std::vector<mp4_track> tracks;
-    double video_length_seconds = 0.0;   // first "mdhd" duration / time scale
+    double video_length_seconds = 0.0; // first "mdhd" duration / time scale
 };
 
 // Walks the atoms of a file; nullopt when it cannot be opened or read.
@@ -50,9 +50,9 @@ std::optional<double> find_mp4_frame_rate(const std::string& path, const std::st
 std::string sample_description_text(const mp4_atoms& atoms);
 
 struct sample_description {
-    uint32_t width = 0;     // 0 when the fields do not give a size in 9..65536
+    uint32_t width = 0; // 0 when the fields do not give a size in 9..65536
     uint32_t height = 0;
-    int32_t bit_depth = 0;  // 0 when not found
+    int32_t bit_depth = 0; // 0 when not found
 };
 
 // Reads fields 48 to 51 as the big-endian width and height and field 99 as the bit depth, where field n is

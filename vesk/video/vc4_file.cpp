@@ -41,32 +41,24 @@ uint32_t vc4_bits_per_pixel(uint32_t f)
     switch (f) {
     case 1:
     case 9:
-    case 33:
-        return 24;
-    case 2:
-        return 12;
+    case 33: return 24;
+    case 2: return 12;
     case 3:
     case 4:
     case 5:
     case 11:
-    case 16:
-        return 16;
+    case 16: return 16;
     case 8:
     case 12:
     case 13:
-    case 39:
-        return 32;
-    case 10:
-        return 14;
+    case 39: return 32;
+    case 10: return 14;
     case 30:
     case 31:
-    case 37:
-        return 64;
+    case 37: return 64;
     case 32:
-    case 38:
-        return 48;
-    default:
-        return 0;
+    case 38: return 48;
+    default: return 0;
     }
 }
 

@@ -12,27 +12,19 @@ int64_t compute_frame_size(int32_t pixel_format, int32_t width, int32_t height)
     const int64_t h = height;
     switch (pixel_format) {
     case 1:
-    case 9:
-        return w * h * 3;
-    case 2:
-        return w * h + 2 * (w / 2) * (h / 2);
-    case 10:
-        return w * h + 3 * (w / 2) * (h / 2);
+    case 9: return w * h * 3;
+    case 2: return w * h + 2 * (w / 2) * (h / 2);
+    case 10: return w * h + 3 * (w / 2) * (h / 2);
     case 3:
     case 11:
-    case 16:
-        return w * h * 2;
+    case 16: return w * h * 2;
     case 8:
-    case 39:
-        return w * h * 4;
+    case 39: return w * h * 4;
     case 30:
-    case 37:
-        return w * h * 8;
+    case 37: return w * h * 8;
     case 32:
-    case 38:
-        return w * h * 6;
-    default:
-        return 0;
+    case 38: return w * h * 6;
+    default: return 0;
     }
 }
 
@@ -57,24 +49,17 @@ int64_t get_partial_size(int32_t pixel_format, int32_t width, int32_t height, do
         return 0;
     const int64_t s = compute_frame_size(pixel_format, width, height);
     switch (pixel_format) {
-    case 11:
-        return static_cast<int64_t>(static_cast<double>(w) * fraction) / 2 * (s / w) * 2;
+    case 11: return static_cast<int64_t>(static_cast<double>(w) * fraction) / 2 * (s / w) * 2;
     case 16:
         if (w > h)
             return static_cast<int64_t>(static_cast<double>(w) * fraction) / 2 * (s / w) * 2;
         return static_cast<int64_t>(static_cast<double>(h) * fraction) / 2 * (s / h) * 2;
-    case 3:
-        return static_cast<int64_t>(static_cast<double>(h) * fraction) / 2 * (s / h) * 2;
-    case 1:
-        return static_cast<int64_t>(static_cast<double>(h) * fraction) * w * 3;
-    case 8:
-        return static_cast<int64_t>(static_cast<double>(h) * fraction) * w * 4;
-    case 30:
-        return static_cast<int64_t>(static_cast<double>(h) * fraction) * w * 8;
-    case 32:
-        return static_cast<int64_t>(static_cast<double>(h) * fraction) * w * 6;
-    default:
-        return 0;
+    case 3: return static_cast<int64_t>(static_cast<double>(h) * fraction) / 2 * (s / h) * 2;
+    case 1: return static_cast<int64_t>(static_cast<double>(h) * fraction) * w * 3;
+    case 8: return static_cast<int64_t>(static_cast<double>(h) * fraction) * w * 4;
+    case 30: return static_cast<int64_t>(static_cast<double>(h) * fraction) * w * 8;
+    case 32: return static_cast<int64_t>(static_cast<double>(h) * fraction) * w * 6;
+    default: return 0;
     }
 }
 

@@ -30,11 +30,11 @@ int64_t get_partial_size(int32_t pixel_format, int32_t width, int32_t height, do
 
 // One frame's read.
 struct read_plan {
-    int32_t file_index = 0;   // data file
-    int64_t start = 0;        // file position, a multiple of the sector size
-    int64_t data_offset = 0;  // where the frame's (or band's) first byte lies in the destination
-    int64_t length = 0;       // bytes to read, a multiple of the sector size
-    int64_t needed = 0;       // bytes the read must transfer for the frame to be whole: data_offset + payload
+    int32_t file_index = 0;  // data file
+    int64_t start = 0;       // file position, a multiple of the sector size
+    int64_t data_offset = 0; // where the frame's (or band's) first byte lies in the destination
+    int64_t length = 0;      // bytes to read, a multiple of the sector size
+    int64_t needed = 0;      // bytes the read must transfer for the frame to be whole: data_offset + payload
 };
 
 // The read of `frame` with `frames_per_file` frames per data file and the read region (start, length) along the

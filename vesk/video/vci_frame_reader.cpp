@@ -156,7 +156,8 @@ bool vci_frame_reader::read_file_frame(int32_t n)
     std::lock_guard lock(read_mutex_);
     if (!VESK_ASSERT(valid_.load(), "valid_"))
         return false;
-    if (!VESK_ASSERT(n >= 0, "frame_number >= 0") || !VESK_ASSERT(n < layout_.frame_count, "frame_number < video_length_"))
+    if (!VESK_ASSERT(n >= 0, "frame_number >= 0") ||
+        !VESK_ASSERT(n < layout_.frame_count, "frame_number < video_length_"))
         return false;
     if (picture_update_)
         complete_locked();
@@ -171,11 +172,20 @@ bool vci_frame_reader::read_file_frame(int32_t n)
     if (pool_.contains(n))
         return false;
 
-    // Every read has a destination: without a free buffer the read is not issued at all.
+    // Every read has a destination: without a free buffer the read is not issued at all. The buffer is claimed
+    // and labelled under the pool's mutex, which the rendering thread holds while it searches the pool.
+    std::unique_lock pool_lock(pool_.mutex());
     mem_buffer* buffer = pool_.lock_free_buffer();
-    if (buffer == nullptr || plan.length > buffer->size()) {
-        if (buffer != nullptr)
-            buffer->unlock();
+    if (buffer != nullptr && plan.length > buffer->size()) {
+        buffer->unlock();
+        buffer = nullptr;
+    }
+    if (buffer != nullptr) {
+        buffer->set_frame(n);
+        buffer->set_data_offset(plan.data_offset);
+    }
+    pool_lock.unlock();
+    if (buffer == nullptr) {
         current_buffer_ = nullptr;
         log_info << "no free buffer for frame : " << n << log_end{};
         std::string list = "VCI MEM Buffers: ";
@@ -184,8 +194,6 @@ bool vci_frame_reader::read_file_frame(int32_t n)
         std::cout << list << std::endl;
         return false;
     }
-    buffer->set_frame(n);
-    buffer->set_data_offset(plan.data_offset);
     current_buffer_ = buffer;
     current_needed_ = plan.needed;
     const uint64_t chunk = chunked_ ? static_cast<uint64_t>(vci::chunk_size) : 0;
@@ -196,8 +204,11 @@ bool vci_frame_reader::read_file_frame(int32_t n)
         // Requests issued before the refusal are collected; the frame is dropped either way.
         data_file_.wait();
         picture_update_ = false;
-        buffer->set_frame(-1);
-        buffer->unlock();
+        {
+            std::lock_guard lock_pool(pool_.mutex());
+            buffer->set_frame(-1);
+            buffer->unlock();
+        }
         current_buffer_ = nullptr;
         log_warning << "VCI ReadFile error (" << layout_.info_path << ") : " << data_file_.last_error() << log_end{};
         return false;
@@ -229,8 +240,8 @@ int64_t vci_frame_reader::complete_locked()
             log_warning << "VCI ReadFile error (" << layout_.info_path << ") : " << data_file_.last_error()
                         << log_end{};
         else
-            log_warning << "VCI ReadFile error - end-of-file reached (" << layout_.info_path << ") : " << got
-                        << " @" << "2641" << log_end{};
+            log_warning << "VCI ReadFile error - end-of-file reached (" << layout_.info_path << ") : " << got << " @"
+                        << "2641" << log_end{};
         buffer->set_frame(-1);
         buffer->unlock();
         return 0;

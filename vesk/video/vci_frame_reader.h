@@ -15,8 +15,8 @@ namespace vesk::video {
 
 // What the reader needs to know of an uncompressed clip.
 struct vci_clip_layout {
-    std::string info_path;                                 // named in reports
-    std::function<std::string(int32_t)> data_file_name;    // data file i
+    std::string info_path;                              // named in reports
+    std::function<std::string(int32_t)> data_file_name; // data file i
     int32_t pixel_format = -1;
     int32_t width = 0;
     int32_t height = 0;

@@ -1,11 +1,13 @@
 #include "vesk/video/vci_media_file_decoder.h"
 
+#include "vesk/color/chromaticities.h"
 #include "vesk/core/assert.h"
 #include "vesk/core/config_singleton.h"
 #include "vesk/core/log_stream.h"
 #include "vesk/gl/texture_rectangle.h"
 #include "vesk/timing/clock/clocks.h"
 #include "vesk/video/vci_info.h"
+#include "vesk/video/yuv_hw_converter.h"
 
 #include <GL/glew.h>
 
@@ -82,9 +84,8 @@ bool vci_media_file_decoder::open_read_file(const std::string& requested, bool a
         valid_ = read_info();
         if (valid_ && clip_type_ != static_cast<int32_t>(vci_type::uncompressed)) {
             // H.264 clips and audio-only descriptions play through their own decoders.
-            log_warning << "vci_media_file_decoder::open_read_file : clip type " << clip_type_ << " of "
-                        << info_path_ << " is not played by this decoder; convert it to an uncompressed clip"
-                        << log_end{};
+            log_warning << "vci_media_file_decoder::open_read_file : clip type " << clip_type_ << " of " << info_path_
+                        << " is not played by this decoder; convert it to an uncompressed clip" << log_end{};
             valid_ = false;
         }
         if (valid_) {
@@ -123,14 +124,16 @@ bool vci_media_file_decoder::read_info()
     // An information file that exists but cannot be read is a failed open, not an empty clip.
     if (!in.is_open()) {
         log_warning << "vci_media_file_decoder::read_info : cannot read " << info_path_
-                      << "; check that the file is readable" << log_end{};
+                    << "; check that the file is readable" << log_end{};
         return false;
     }
     vci_info info;
     info.read(in);
     clip_type_ = info.vci_type;
     chromaticities_ = info.color_info;
-    frame_rate_ = info.frame_rate > 0 ? info.frame_rate : frame_rate_;
+    // A rate the clock cannot run at (0, negative, not a number, beyond any camera) keeps the default.
+    if (std::isfinite(info.frame_rate) && info.frame_rate > 0 && info.frame_rate <= 10000)
+        frame_rate_ = info.frame_rate;
     if (clip_type_ == static_cast<int32_t>(vci_type::uncompressed)) {
         pixel_format_ = info.video_format;
         width_ = info.video_width;
@@ -143,8 +146,8 @@ bool vci_media_file_decoder::read_info()
         if (info.split_parameters) {
             has_split_ = true;
             const auto& s = *info.split_parameters;
-            split_window_ = {s.video_width, s.video_height, s.stream_width, s.stream_height, s.stream_start_x,
-                             s.stream_start_y};
+            split_window_ = {s.video_width,   s.video_height,   s.stream_width,
+                             s.stream_height, s.stream_start_x, s.stream_start_y};
         }
     } else {
         frame_count_ = info.get_frame_count();
@@ -237,9 +240,16 @@ vci_play_state vci_media_file_decoder::play_state_locked() const
 
 int64_t vci_media_file_decoder::clock_frame_locked(bool exact) const
 {
-    const auto k = static_cast<int64_t>(frame_rate_ * 1000.0 * speed_);
-    const int64_t raw = clock_start_frame_ + (now_ms() - clock_start_ms_) * k / 1000000;
-    return exact ? raw : display_frame_locked(raw, false);
+    // k: thousandths of a frame per millisecond, truncated as the clock has always counted. In floating point so
+    // that a hostile rate or speed cannot overflow; the frame is held far inside the 64-bit range.
+    const double k = std::trunc(frame_rate_ * 1000.0 * speed_);
+    const double advance = std::trunc(static_cast<double>(now_ms() - clock_start_ms_) * k / 1000000.0);
+    const double limit = 1e15;
+    const double raw = std::isfinite(advance)
+                           ? std::clamp(static_cast<double>(clock_start_frame_) + advance, -limit, limit)
+                           : static_cast<double>(clock_start_frame_);
+    const auto frame = static_cast<int64_t>(raw);
+    return exact ? frame : display_frame_locked(frame, false);
 }
 
 void vci_media_file_decoder::restart_clock_locked(int64_t frame)
@@ -279,8 +289,7 @@ int64_t vci_media_file_decoder::display_frame_locked(int64_t frame, bool no_boun
             frame = frame < 0 ? frame + out + 1 : frame + in;
             frame = std::clamp(frame, in, std::max(in, out));
             break;
-        default:
-            break;
+        default: break;
         }
     }
     if (frame >= c)
@@ -308,9 +317,9 @@ double vci_media_file_decoder::get_frame_phase() const
     std::lock_guard lock(mutex_);
     if (speed_ == 0)
         return 0.0;
-    const auto k = static_cast<int64_t>(frame_rate_ * 1000.0 * speed_);
-    const double x = static_cast<double>(now_ms() - clock_start_ms_) * static_cast<double>(k) / 1000000.0;
-    return std::fabs(x - std::trunc(x));
+    const double k = std::trunc(frame_rate_ * 1000.0 * speed_);
+    const double x = static_cast<double>(now_ms() - clock_start_ms_) * k / 1000000.0;
+    return std::isfinite(x) ? std::fabs(x - std::trunc(x)) : 0.0;
 }
 
 void vci_media_file_decoder::set_frame(int64_t frame, bool exact)
@@ -630,7 +639,8 @@ bool vci_media_file_decoder::has_stream_window() const
     if (has_split_)
         return true;
     const int32_t f = pixel_format_;
-    return (f == 3 || f == 11 || f == 16) && (std::fabs(region_start_) > 0.001 || std::fabs(region_length_ - 1) > 0.001);
+    return (f == 3 || f == 11 || f == 16) &&
+           (std::fabs(region_start_) > 0.001 || std::fabs(region_length_ - 1) > 0.001);
 }
 
 media::stream_window vci_media_file_decoder::get_stream_window() const
@@ -639,10 +649,15 @@ media::stream_window vci_media_file_decoder::get_stream_window() const
     const bool partial = std::fabs(region_start_) > 0.001 || std::fabs(region_length_ - 1) > 0.001;
     if (!has_split_ && partial) {
         if (pixel_format_ == 11 || (pixel_format_ == 16 && height_ < width_))
-            return {width_, height_, static_cast<int32_t>(width_ * region_length_), height_,
-                    static_cast<int32_t>(width_ * region_start_), 0};
-        return {width_, height_, width_, static_cast<int32_t>(height_ * region_length_), 0,
-                static_cast<int32_t>(height_ * region_start_)};
+            return {width_,
+                    height_,
+                    static_cast<int32_t>(width_ * region_length_),
+                    height_,
+                    static_cast<int32_t>(width_ * region_start_),
+                    0};
+        return {width_, height_,
+                width_, static_cast<int32_t>(height_ * region_length_),
+                0,      static_cast<int32_t>(height_ * region_start_)};
     }
     return has_split_ ? split_window_ : media::stream_window{};
 }
@@ -656,22 +671,28 @@ mem_buffer* vci_media_file_decoder::acquire_locked(int32_t frame)
 
 bool vci_media_file_decoder::upload_frame(gl::texture_rectangle& target, const mem_buffer& buffer)
 {
-    switch (pixel_format_) {
-    case 1:
-        target.put_data(width_, height_, buffer.frame_data(), GL_BGR, GL_RGB8, GL_UNSIGNED_BYTE);
-        return true;
-    case 9:
-        target.put_data(width_, height_, buffer.frame_data(), GL_RGB, GL_RGB8, GL_UNSIGNED_BYTE);
-        return true;
-    case 8:
-        target.put_data(width_, height_, buffer.frame_data(), GL_BGRA, GL_RGBA8, GL_UNSIGNED_BYTE);
-        return true;
-    default:
-        VESK_LOG_ONCE(1, "video.vci",
-                      "vci_media_file_decoder::upload_frame : pixel format " + std::to_string(pixel_format_) +
-                          " of " + info_path_ + " is converted by the YUV converter, which this build lacks");
-        return false;
+    // The upload size and orientation of the band read: turned formats (11, and 16 wider than high) are stored
+    // column by column.
+    const double l = region_length_;
+    int32_t w = width_;
+    int32_t h = height_;
+    bool rotated = false;
+    if (pixel_format_ == 11) {
+        w = height_;
+        h = static_cast<int32_t>(l * width_);
+    } else if (pixel_format_ == 3) {
+        h = static_cast<int32_t>(l * height_);
+    } else if (pixel_format_ == 16 && height_ < width_) {
+        w = static_cast<int32_t>(width_ * l);
+        rotated = true;
+    } else if (pixel_format_ == 16) {
+        h = static_cast<int32_t>(height_ * l);
     }
+    if (!converter_)
+        converter_ = std::make_unique<yuv_hw_converter>();
+    const auto primaries = static_cast<int32_t>(color::primaries_from_chromaticities(chromaticities_));
+    converter_->upload_and_convert(target, buffer.frame_data(), w, h, pixel_format_, 0, primaries, rotated);
+    return target.is_valid();
 }
 
 bool vci_media_file_decoder::get_frame_texture(gl::texture_rectangle& target, int frame, bool force)

@@ -4,14 +4,17 @@
 #include "vesk/video/vci_frame_reader.h"
 
 #include <cstdint>
+#include <memory>
 #include <mutex>
 #include <string>
 
 namespace vesk::video {
 
+class yuv_hw_converter;
+
 // Plays the system's own clips: an information file ".vci" and its data files ".vcd" beside it (vci_info.h).
 // Uncompressed frames are read unbuffered into the read buffer pool (vci_frame_reader.h), ahead of the play
-// position by the reader thread when auto start is on, and uploaded into the layer's texture.
+// position by the reader thread when auto start is on, and turned into the layer's texture by the YUV converter.
 //
 // Open rules: an information file that cannot be read, that has no frames, or whose clip type this decoder does not
 // play fails the open with "UNABLE TO READ VCI FILE" and leaves the decoder closed. `seek` takes positions outside
@@ -110,6 +113,7 @@ private:
 
     mutable std::recursive_mutex mutex_;
     vci_frame_reader reader_;
+    std::unique_ptr<yuv_hw_converter> converter_; // made on the first upload, on the rendering thread
     std::string info_path_;
     std::string directory_;
     std::string base_name_;

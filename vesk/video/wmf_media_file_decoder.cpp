@@ -23,11 +23,17 @@ constexpr int32_t max_size = static_cast<int32_t>(wmf_source_reader::max_picture
 
 using media::pixel_format;
 
-int id(pixel_format format) { return static_cast<int>(format); }
+int id(pixel_format format)
+{
+    return static_cast<int>(format);
+}
 
 } // namespace
 
-wmf_media_file_decoder::wmf_media_file_decoder() : texture_(true) { media::wmf::startup(); }
+wmf_media_file_decoder::wmf_media_file_decoder() : texture_(true)
+{
+    media::wmf::startup();
+}
 
 wmf_media_file_decoder::~wmf_media_file_decoder()
 {
@@ -171,8 +177,8 @@ bool wmf_media_file_decoder::process_next_frame()
         return false;
     // ProRes and CineForm pictures are decoded straight into the 16-bit picture when its size is known.
     sample_.destination = nullptr;
-    if ((decode_path_ == wmf_decode_path::prores || decode_path_ == wmf_decode_path::cineform) &&
-        frame_width_ != 0 && frame_height_ != 0) {
+    if ((decode_path_ == wmf_decode_path::prores || decode_path_ == wmf_decode_path::cineform) && frame_width_ != 0 &&
+        frame_height_ != 0) {
         const auto width = std::min(static_cast<int32_t>(frame_width_), max_size);
         const auto height = std::min(static_cast<int32_t>(frame_height_), max_size);
         if ((rgba16_picture_.width() == width && rgba16_picture_.height() == height) ||
@@ -190,8 +196,8 @@ bool wmf_media_file_decoder::process_next_frame()
     }
     if (result == wmf_source_reader::read_result::failed) {
         VESK_LOG_EVERY(1000, 0, log_name,
-                       "wmf_media_file_decoder::process_next_frame() - failed to read frame sample of " +
-                           file_name_ + " : " + error + "; the previous frame stays");
+                       "wmf_media_file_decoder::process_next_frame() - failed to read frame sample of " + file_name_ +
+                           " : " + error + "; the previous frame stays");
         return false;
     }
     current_time_ = static_cast<double>(sample_.timestamp) / 10'000'000.0;
@@ -243,10 +249,9 @@ bool wmf_media_file_decoder::process_next_frame()
     }
     if (!filled) {
         VESK_LOG_EVERY(1000, 0, log_name,
-                       "ERROR : Could not validate that buffer size correlates with frame dimensions in " +
-                           file_name_ + "\ntotal_length = " + std::to_string(length) +
-                           " frame_width_ = " + std::to_string(frame_width_) +
-                           " frame_height_ = " + std::to_string(frame_height_));
+                       "ERROR : Could not validate that buffer size correlates with frame dimensions in " + file_name_ +
+                           "\ntotal_length = " + std::to_string(length) + " frame_width_ = " +
+                           std::to_string(frame_width_) + " frame_height_ = " + std::to_string(frame_height_));
         return false;
     }
     limit_picture_size();
@@ -277,8 +282,7 @@ void wmf_media_file_decoder::limit_picture_size()
 bool wmf_media_file_decoder::extract_audio_tracks(const std::string& info_path, const std::string& data_path,
                                                   media::extraction_progress& progress)
 {
-    return audio_module_ != nullptr &&
-           audio_module_->extract_audio_tracks_uncompressed(info_path, data_path, progress);
+    return audio_module_ != nullptr && audio_module_->extract_audio_tracks_uncompressed(info_path, data_path, progress);
 }
 
 bool wmf_media_file_decoder::is_open() const
@@ -416,8 +420,7 @@ bool wmf_media_file_decoder::upload(gl::texture_rectangle& target)
     } else if (!rgba_picture_.empty()) {
         // ARGB bytes read as one big-endian word per pixel; BGRA bytes as they lie.
         const GLenum type = pixel_format_ == id(pixel_format::argb) ? GL_UNSIGNED_INT_8_8_8_8 : GL_UNSIGNED_BYTE;
-        texture_.put_data(rgba_picture_.width(), rgba_picture_.height(), rgba_picture_.data(), GL_BGRA, GL_RGBA8,
-                          type);
+        texture_.put_data(rgba_picture_.width(), rgba_picture_.height(), rgba_picture_.data(), GL_BGRA, GL_RGBA8, type);
         drop_alpha = !has_alpha_;
     } else if (!rgb_picture_.empty()) {
         if (pixel_format_ == id(pixel_format::p016)) {

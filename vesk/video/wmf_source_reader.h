@@ -27,14 +27,14 @@ namespace vesk::video {
 enum class wmf_output { compressed, p010, rgb32, argb64_be };
 
 struct wmf_stream_info {
-    std::string fourcc;          // the sample entry's four characters ("apch", "avc1", "raw ", "rle ", "CFHD")
-    std::string codec_name;      // FFmpeg's codec name ("prores", "cfhd", "h264", "rawvideo", "qtrle")
-    uint32_t width = 0;          // coded frame size of the stream
+    std::string fourcc;     // the sample entry's four characters ("apch", "avc1", "raw ", "rle ", "CFHD")
+    std::string codec_name; // FFmpeg's codec name ("prores", "cfhd", "h264", "rawvideo", "qtrle")
+    uint32_t width = 0;     // coded frame size of the stream
     uint32_t height = 0;
     double duration_seconds = -1.0; // -1 when the file does not say
-    double frame_rate = 0.0;     // frames per second from the stream, 0 when it has none
-    int32_t bits_per_sample = 0; // the sample entry's depth (24, 32 ...), 0 when unknown
-    bool rgb_source = false;     // the codec decodes to an RGB (or alpha-carrying) layout
+    double frame_rate = 0.0;        // frames per second from the stream, 0 when it has none
+    int32_t bits_per_sample = 0;    // the sample entry's depth (24, 32 ...), 0 when unknown
+    bool rgb_source = false;        // the codec decodes to an RGB (or alpha-carrying) layout
     bool has_audio = false;
     bool can_seek = false;
 };

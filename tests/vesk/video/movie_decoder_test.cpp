@@ -18,9 +18,9 @@
 namespace vesk::video {
 namespace {
 
+using media::pixel_format;
 using picture::fixtures::error_logged_since;
 using picture::fixtures::last_log_id;
-using media::pixel_format;
 
 // The fixtures: testsrc2 (a picture that changes every frame) in each codec the decoder takes, 12 frames
 // at 25 per second; ffmpeg's own decode of the same files is the reference.
@@ -215,9 +215,9 @@ TEST_F(movie_decoder, a_seek_shows_that_frame_and_the_end_stops_on_the_last)
     ASSERT_TRUE(decoder.process_next_frame());
     EXPECT_EQ(decoder.get_frame(false), 9);
     const current_picture at_nine = picture_of(decoder);
-    EXPECT_LE(max_difference(at_nine.bytes.data(), reference("prores.mov", 9, "rgba64be"), at_nine.bytes.size(), 2,
-                             true),
-              at_nine.tolerance);
+    EXPECT_LE(
+        max_difference(at_nine.bytes.data(), reference("prores.mov", 9, "rgba64be"), at_nine.bytes.size(), 2, true),
+        at_nine.tolerance);
 
     decoder.set_speed(1.0);
     EXPECT_TRUE(decoder.is_playing());
@@ -265,8 +265,10 @@ TEST_F(movie_decoder, pictures_wider_than_16384_are_resampled_not_dropped)
 // Overwrites the payload of one video packet (as ffprobe locates it) with a pattern no codec accepts.
 bool damage_packet(const std::string& path, int packet)
 {
-    const std::string listing = test::command_output("ffprobe -v error -select_streams v:0 -show_entries packet=pos,size "
-                                                     "-of csv=p=0 '" + path + "'");
+    const std::string listing =
+        test::command_output("ffprobe -v error -select_streams v:0 -show_entries packet=pos,size "
+                             "-of csv=p=0 '" +
+                             path + "'");
     std::istringstream lines(listing);
     std::string line;
     for (int i = 0; std::getline(lines, line); ++i) {
@@ -373,8 +375,7 @@ TEST_F(movie_decoder, a_movies_sound_extracts_to_an_audio_clip_equal_to_soxs_rea
     // Both read by sox to 16-bit without dither, so equal samples give equal bytes.
     const std::string ours = test::command_output("sox -D -t raw -r 48000 -e floating-point -b 32 -c 2 '" +
                                                   file("sound.acd") + "' -t raw -e signed -b 16 -");
-    const std::string theirs =
-        test::command_output("sox -D '" + file("sound.wav") + "' -t raw -e signed -b 16 -");
+    const std::string theirs = test::command_output("sox -D '" + file("sound.wav") + "' -t raw -e signed -b 16 -");
     ASSERT_FALSE(theirs.empty());
     EXPECT_EQ(ours.size(), theirs.size());
     EXPECT_TRUE(ours == theirs) << "the extracted sound differs from sox's reading of the movie's";

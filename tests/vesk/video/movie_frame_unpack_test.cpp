@@ -42,9 +42,8 @@ TEST(movie_frame_unpack, packed_frames_fill_exact_or_padded_and_nothing_else)
         const std::vector<uint8_t> source = numbered(c.length);
         picture::picture_rgba rgba(2, 2);
         picture::picture_rgb rgb(2, 2);
-        const bool filled = c.depth == 4
-                                ? fill_from_buffer(rgba, source.data(), source.size(), c.width, c.height, 16)
-                                : fill_from_buffer(rgb, source.data(), source.size(), c.width, c.height, 16);
+        const bool filled = c.depth == 4 ? fill_from_buffer(rgba, source.data(), source.size(), c.width, c.height, 16)
+                                         : fill_from_buffer(rgb, source.data(), source.size(), c.width, c.height, 16);
         ASSERT_EQ(filled, c.source_stride != 0);
         if (!filled) {
             EXPECT_EQ(rgba.width(), 2); // the previous picture stays

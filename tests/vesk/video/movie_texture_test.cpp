@@ -78,8 +78,8 @@ TEST_F(movie_texture, each_upload_path_gives_ffmpegs_picture_upright)
             for (int x = 0; x < 64; ++x)
                 for (int channel = 0; channel < 4; ++channel) {
                     const int got = pixels[((47 - y) * 64 + x) * 4 + channel];
-                    const int want = channel == 3 && !c.alpha ? 255
-                                                              : static_cast<uint8_t>(reference[(y * 64 + x) * 4 + channel]);
+                    const int want =
+                        channel == 3 && !c.alpha ? 255 : static_cast<uint8_t>(reference[(y * 64 + x) * 4 + channel]);
                     worst = std::max(worst, std::abs(got - want));
                 }
         EXPECT_LE(worst, c.tolerance);

@@ -66,7 +66,8 @@ protected:
                 make("-c:v prores_ks -profile:v 4444 -pix_fmt yuva444p10le", "prores4444.mov") == 0 &&
                 make("-c:v prores_ks -profile:v 3", "prores422.mov") == 0 &&
                 test::run_command("ffmpeg -v error -y -f lavfi -i testsrc2=size=320x240:rate=30000/1001 -frames:v 12 "
-                                  "-c:v cfhd -pix_fmt yuv422p10le '" + folder_->file("cineform2997.mov") + "'") == 0;
+                                  "-c:v cfhd -pix_fmt yuv422p10le '" +
+                                  folder_->file("cineform2997.mov") + "'") == 0;
     }
     static void TearDownTestSuite()
     {
@@ -95,8 +96,8 @@ TEST_F(mp4_files, frame_rate_of_the_cineform_track_and_no_rate_otherwise)
     const rate_case cases[] = {
         {"cineform.mov", 25.0},
         {"cineform2997.mov", static_cast<double>(static_cast<float>(30000.0 / 1001.0))},
-        {"prores422.mov", std::nullopt},   // no CineForm track
-        {"missing.mov", std::nullopt},     // cannot be opened: an answer, not the end of the process
+        {"prores422.mov", std::nullopt}, // no CineForm track
+        {"missing.mov", std::nullopt},   // cannot be opened: an answer, not the end of the process
     };
     for (const rate_case& c : cases) {
         SCOPED_TRACE(c.file);

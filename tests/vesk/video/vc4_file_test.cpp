@@ -25,7 +25,8 @@ head = struct.pack('<III8I8I8I8IIIIQIIQ', h['first'], h['B'], h['L'], *h['w'], *
 assert len(head) == 176
 data = b'VC4 MEDIA FILE' + struct.pack('<I', h['offset']) + head
 data += b'\0' * (h['offset'] - len(data))
-n = )" + (frame_bytes >= 0 ? std::to_string(frame_bytes) : std::string("h['fs'] * h['count']")) + R"(
+n = )" + (frame_bytes >= 0 ? std::to_string(frame_bytes) : std::string("h['fs'] * h['count']")) +
+                               R"(
 with open(')" + path + R"(', 'wb') as f:
     f.write(data)
     f.write(b'\0' * n)
@@ -57,8 +58,9 @@ TEST(vc4_file, headers_whose_sizes_disagree_or_pass_the_file_end_are_refused)
         // A frame count whose product with the frame size wraps 64 bits.
         {"frame count that overflows", "h['count'] = 2**63", 3 * 3145728, false},
         {"data offset inside the file header", "h['offset'] = 100", -1, false},
-        {"huge levels announced by a small file", "h['w'][0]=h['pw'][0]=2**20; h['h'][0]=h['ph'][0]=2**20; "
-                                                  "h['fs'] = sum(h['pw'][i]*h['ph'][i]*3 for i in range(2))",
+        {"huge levels announced by a small file",
+         "h['w'][0]=h['pw'][0]=2**20; h['h'][0]=h['ph'][0]=2**20; "
+         "h['fs'] = sum(h['pw'][i]*h['ph'][i]*3 for i in range(2))",
          1 << 20, false},
     };
     for (const auto& r : rows) {

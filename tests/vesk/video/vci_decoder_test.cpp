@@ -7,6 +7,7 @@
 
 #include "vesk/gl/texture_rectangle.h"
 #include "vesk/video/uncompressed_vci_encoder.h"
+#include "vesk/video/vci_info.h"
 
 #include <gtest/gtest.h>
 
@@ -93,6 +94,67 @@ TEST_F(vci_decoder_gl, recorded_frames_reach_the_texture_and_the_pictures_as_wri
     }
 }
 
+TEST_F(vci_decoder_gl, uyvy_frames_are_converted_and_a_visible_band_reads_only_its_rows)
+{
+    test::temp_dir dir;
+    const int32_t w = 64, h = 48;
+    const std::string path = dir.file("uyvy.vci");
+    uncompressed_vci_encoder encoder;
+    ASSERT_TRUE(encoder.open(path, 3));
+    encoder.expected_frame_count_ = 2;
+    for (const uint8_t y : {uint8_t{235}, uint8_t{16}}) { // white, then black, in video range
+        std::vector<uint8_t> frame(static_cast<size_t>(w) * h * 2);
+        for (size_t i = 0; i < frame.size(); i += 2) {
+            frame[i] = 128;
+            frame[i + 1] = y;
+        }
+        ASSERT_TRUE(encoder.write_frame(w, h, frame.data(), 0, false));
+    }
+    encoder.close();
+
+    vci_media_file_decoder decoder;
+    ASSERT_TRUE(decoder.open_read_file(path, false));
+    gl::texture_rectangle texture(false);
+    decoder.set_visible_area(0, 0.25, 1, 0.75);
+    EXPECT_EQ(decoder.get_height(), 24);
+    EXPECT_EQ(decoder.get_stream_window(), (media::stream_window{64, 48, 64, 24, 0, 12}));
+    for (const auto& [frame, level] : std::vector<std::pair<int, int>>{{0, 255}, {1, 0}}) {
+        ASSERT_TRUE(decoder.get_frame_texture(texture, frame, false));
+        EXPECT_EQ(texture.height(), 24);
+        std::vector<uint8_t> bytes(static_cast<size_t>(w) * 24 * 4);
+        texture.bind();
+        glPixelStorei(GL_PACK_ALIGNMENT, 1);
+        glGetTexImage(texture.get_target(), 0, GL_RGBA, GL_UNSIGNED_BYTE, bytes.data());
+        glBindTexture(texture.get_target(), 0);
+        for (size_t i : {size_t{0}, bytes.size() / 2, bytes.size() - 4})
+            for (size_t c = 0; c < 3; ++c)
+                EXPECT_NEAR(bytes[i + c], level, 3) << frame << " at " << i;
+    }
+}
+
+TEST_F(vci_decoder_gl, a_frame_cut_short_on_disk_is_not_uploaded_and_the_texture_keeps_the_last_frame)
+{
+    test::temp_dir dir;
+    const int32_t w = 64, h = 64;
+    const std::string path = record(dir, 8, w, h, 4);
+    const std::string data = vci_data_file_path(path, 0);
+    std::filesystem::resize_file(data, std::filesystem::file_size(data) - 100);
+    vci_media_file_decoder decoder;
+    ASSERT_TRUE(decoder.open_read_file(path, false));
+    gl::texture_rectangle texture(false);
+    ASSERT_TRUE(decoder.get_frame_texture(texture, 2, false));
+    EXPECT_FALSE(decoder.get_frame_texture(texture, 3, false));
+    std::vector<uint8_t> bytes(static_cast<size_t>(w) * h * 4);
+    texture.bind();
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glGetTexImage(texture.get_target(), 0, GL_BGRA, GL_UNSIGNED_BYTE, bytes.data());
+    glBindTexture(texture.get_target(), 0);
+    EXPECT_EQ(bytes, frame_bytes(2, w, h, 4));
+    // The clip stays open and the whole frames still arrive.
+    EXPECT_TRUE(decoder.is_open());
+    EXPECT_TRUE(decoder.get_frame_texture(texture, 1, false));
+}
+
 TEST(vci_decoder, information_files_that_cannot_be_read_or_hold_no_frames_fail_the_open)
 {
     test::temp_dir dir;
@@ -105,7 +167,8 @@ TEST(vci_decoder, information_files_that_cannot_be_read_or_hold_no_frames_fail_t
     const row rows[] = {
         {"not a clip information file", "garbage that is no clip\n"},
         {"cut after its first lines", text.substr(0, text.size() / 5)},
-        {"frame count 0", [&] {
+        {"frame count 0",
+         [&] {
              std::string t = text;
              const auto at = t.find("<frame_count>");
              const auto end = t.find("</frame_count>");

@@ -22,8 +22,7 @@ TEST(vci_frame_layout, frames_are_read_from_sector_boundaries_with_the_frame_off
          1036800 % 4096, (1036800 % 4096 + 2073600 + 4095) / 4096 * 4096},
         // 70 frames of 4K BGRA lie 2.32 GB into the file: past what 32-bit positions hold.
         {"BGRA 4K, frame 70, past 2 GiB", 8, 3840, 2160, 70, 100, 0, 1, 0, 2322432000, 0, 33177600},
-        {"BGRA64 8K, frame 99, past 4 GiB", 30, 7680, 4320, 99, 100, 0, 1, 0,
-         int64_t{99} * 265420800, 0, 265420800},
+        {"BGRA64 8K, frame 99, past 4 GiB", 30, 7680, 4320, 99, 100, 0, 1, 0, int64_t{99} * 265420800, 0, 265420800},
     };
     for (const auto& r : rows) {
         SCOPED_TRACE(r.what);

@@ -22,13 +22,15 @@ struct clip_fixture {
         const int64_t size = vci::compute_frame_size(3, w, h);
         const std::string base = dir.file("clip");
         const std::string script = "import struct,os\n"
-                                   "base='" + base + "'; size=" + std::to_string(size) +
-                                   "; frames=" + std::to_string(frames) + "; per=" + std::to_string(per_file) +
+                                   "base='" +
+                                   base + "'; size=" + std::to_string(size) + "; frames=" + std::to_string(frames) +
+                                   "; per=" + std::to_string(per_file) +
                                    "\nfor n in range(frames):\n"
                                    "    with open(base+str(n//per)+'.vcd','ab') as f:\n"
                                    "        f.write(struct.pack('<I',n)*(size//4))\n"
                                    "last=base+str((frames-1)//per)+'.vcd'\n"
-                                   "os.truncate(last, os.path.getsize(last)-" + std::to_string(truncate) + ")\n";
+                                   "os.truncate(last, os.path.getsize(last)-" +
+                                   std::to_string(truncate) + ")\n";
         test::write_file(dir.file("make.py"), script);
         EXPECT_EQ(test::run_command("python3 " + dir.file("make.py")), 0);
         layout.info_path = base + ".vci";

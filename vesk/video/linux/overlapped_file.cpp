@@ -94,6 +94,33 @@ bool overlapped_file::issue(void* destination, uint64_t position, uint64_t lengt
     return count > 0;
 }
 
+bool overlapped_file::issue_pieces(const piece* pieces, size_t count)
+{
+    if (handle_ < 0) {
+        last_error_ = EBADF;
+        return false;
+    }
+    if (in_flight_ > 0)
+        wait();
+    while (requests_.size() < count)
+        requests_.push_back(std::make_unique<aiocb>());
+    for (size_t i = 0; i < count; ++i) {
+        aiocb& r = *requests_[i];
+        std::memset(&r, 0, sizeof(r));
+        r.aio_fildes = handle_;
+        r.aio_offset = static_cast<off_t>(pieces[i].position);
+        r.aio_buf = pieces[i].destination;
+        r.aio_nbytes = static_cast<size_t>(pieces[i].length);
+        r.aio_sigevent.sigev_notify = SIGEV_NONE;
+        if (::aio_read(&r) != 0) {
+            last_error_ = errno;
+            return false;
+        }
+        ++in_flight_;
+    }
+    return count > 0;
+}
+
 int64_t overlapped_file::wait()
 {
     if (in_flight_ == 0)

@@ -42,6 +42,13 @@ public:
     // request). False when no request could be issued (`last_error()` says why); requests issued before a refusal
     // stay in flight and `wait` collects them.
     bool issue(void* destination, uint64_t position, uint64_t length, uint64_t chunk);
+    // Issues several reads together: (destination, position, length) each.
+    struct piece {
+        void* destination = nullptr;
+        uint64_t position = 0;
+        uint64_t length = 0;
+    };
+    bool issue_pieces(const piece* pieces, size_t count);
     bool pending() const { return in_flight_ > 0; }
     // Waits for every request in flight: the bytes transferred, or -1 when any request failed. 0 with none.
     int64_t wait();

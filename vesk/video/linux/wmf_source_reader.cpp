@@ -91,8 +91,8 @@ void rotate_rgba64_to_argb64(uint8_t* pixels, size_t pixel_count)
         }
     };
     constexpr size_t pixels_per_thread = 512 * 1024;
-    const size_t parts = std::clamp<size_t>(pixel_count / pixels_per_thread, 1,
-                                            std::clamp(std::thread::hardware_concurrency(), 1u, 4u));
+    const size_t parts =
+        std::clamp<size_t>(pixel_count / pixels_per_thread, 1, std::clamp(std::thread::hardware_concurrency(), 1u, 4u));
     if (parts == 1) {
         rotate(0, pixel_count);
         return;
@@ -126,7 +126,7 @@ struct wmf_source_reader::state {
     // sample it cannot decode without a word while it drains; a picture that arrives past such a time
     // shows that a sample was lost.
     std::set<int64_t> sent_times;
-    bool frame_held = false;     // a picture taken out after a loss, delivered by the next read
+    bool frame_held = false; // a picture taken out after a loss, delivered by the next read
     // What the scaler was made for.
     int scaler_source_format = -1;
     int scaler_source_width = 0;
@@ -272,7 +272,10 @@ struct wmf_source_reader::state {
 wmf_source_reader::wmf_source_reader() = default;
 wmf_source_reader::~wmf_source_reader() = default;
 
-bool wmf_source_reader::is_open() const { return state_ != nullptr; }
+bool wmf_source_reader::is_open() const
+{
+    return state_ != nullptr;
+}
 
 const wmf_stream_info& wmf_source_reader::info() const
 {
@@ -280,7 +283,10 @@ const wmf_stream_info& wmf_source_reader::info() const
     return state_ ? state_->info : closed;
 }
 
-void wmf_source_reader::close() { state_.reset(); }
+void wmf_source_reader::close()
+{
+    state_.reset();
+}
 
 bool wmf_source_reader::open(const std::string& path, std::string& error)
 {
