@@ -10,6 +10,7 @@
 #include <limits>
 #include <ostream>
 #include <sstream>
+#include <utility>
 
 namespace vesk {
 
@@ -262,6 +263,48 @@ size_t xml_unescape_in_place(char* data, size_t size)
 void xml_unescape_in_place(std::string& text)
 {
     text.resize(xml_unescape_in_place(text.data(), text.size()));
+}
+
+std::string xml_escape_line(std::string_view text)
+{
+    std::string out;
+    out.reserve(text.size());
+    for (const char c : text) {
+        switch (c) {
+        case '&': out += "&amp;"; break;
+        case '<': out += "&lt;"; break;
+        case '>': out += "&gt;"; break;
+        case '\n': out += "&#10;"; break;
+        case '\r': out += "&#13;"; break;
+        default: out += c; break;
+        }
+    }
+    return out;
+}
+
+std::string xml_unescape_line(std::string_view text)
+{
+    static constexpr std::pair<std::string_view, char> entities[] = {
+        {"&amp;", '&'}, {"&lt;", '<'}, {"&gt;", '>'}, {"&#10;", '\n'}, {"&#13;", '\r'}};
+    std::string out;
+    out.reserve(text.size());
+    for (size_t i = 0; i < text.size();) {
+        bool decoded = false;
+        if (text[i] == '&') {
+            const std::string_view rest = text.substr(i);
+            for (const auto& [entity, character] : entities) {
+                if (rest.starts_with(entity)) {
+                    out += character;
+                    i += entity.size();
+                    decoded = true;
+                    break;
+                }
+            }
+        }
+        if (!decoded)
+            out += text[i++];
+    }
+    return out;
 }
 
 bool is_valid_utf8(std::string_view text)

@@ -74,6 +74,10 @@ std::string xml_unescape(std::string_view text);
 void xml_unescape_in_place(std::string& text);
 // The same on size bytes at data; the text's new size.
 size_t xml_unescape_in_place(char* data, size_t size);
+// The same for a text written on one line of its own: line breaks also travel, as "&#10;" and "&#13;". The
+// reader turns the five back in one pass; other '&' stay as they are.
+std::string xml_escape_line(std::string_view text);
+std::string xml_unescape_line(std::string_view text);
 // True when the bytes are well-formed UTF-8 (no overlong forms, no surrogates, nothing above U+10FFFF).
 bool is_valid_utf8(std::string_view text);
 

@@ -87,48 +87,6 @@ void write_vector(std::ostream& out, const math::vector<N, double>& value)
 template void write_vector<2>(std::ostream&, const math::vector<2, double>&);
 template void write_vector<3>(std::ostream&, const math::vector<3, double>&);
 
-std::string escape_name(const std::string& name)
-{
-    std::string out;
-    out.reserve(name.size());
-    for (const char c : name) {
-        switch (c) {
-        case '&': out += "&amp;"; break;
-        case '<': out += "&lt;"; break;
-        case '>': out += "&gt;"; break;
-        case '\n': out += "&#10;"; break;
-        case '\r': out += "&#13;"; break;
-        default: out += c; break;
-        }
-    }
-    return out;
-}
-
-std::string unescape_name(const std::string& text)
-{
-    static constexpr std::pair<std::string_view, char> entities[] = {
-        {"&amp;", '&'}, {"&lt;", '<'}, {"&gt;", '>'}, {"&#10;", '\n'}, {"&#13;", '\r'}};
-    std::string out;
-    out.reserve(text.size());
-    for (size_t i = 0; i < text.size();) {
-        bool decoded = false;
-        if (text[i] == '&') {
-            const std::string_view rest(text.data() + i, text.size() - i);
-            for (const auto& [entity, character] : entities) {
-                if (rest.starts_with(entity)) {
-                    out += character;
-                    i += entity.size();
-                    decoded = true;
-                    break;
-                }
-            }
-        }
-        if (!decoded)
-            out += text[i++];
-    }
-    return out;
-}
-
 } // namespace key_text
 
 std::istream& read_key_name(std::istream& in, std::string& name)
@@ -147,14 +105,14 @@ std::istream& read_key_name(std::istream& in, std::string& name)
         name = "no name";
         return in;
     }
-    name = key_text::unescape_name(line);
+    name = string_utils::xml_unescape_line(line);
     key_text::check_close_tag(in, "</name>");
     return in;
 }
 
 void write_key_name(std::ostream& out, const std::string& name)
 {
-    out << "<name>\n" << key_text::escape_name(name) << "\n</name>\n";
+    out << "<name>\n" << string_utils::xml_escape_line(name) << "\n</name>\n";
 }
 
 } // namespace vesk::sg

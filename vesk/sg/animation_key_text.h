@@ -30,8 +30,4 @@ void write_double(std::ostream& out, double value); // shortest exact text, non-
 template <int N>
 void write_vector(std::ostream& out, const math::vector<N, double>& value); // blank-separated, non-finite as 0
 
-// Name escapes: "&", "<", ">" and line ends become entities; decoding is one pass.
-std::string escape_name(const std::string& name);
-std::string unescape_name(const std::string& text);
-
 } // namespace vesk::sg::key_text

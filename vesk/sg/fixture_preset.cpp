@@ -60,7 +60,7 @@ const visibility_item* fixture_preset::find_item(int32_t item_id) const
 
 std::ostream& fixture_preset::write_xml(std::ostream& out) const
 {
-    out << "<fix_data>\n\n<name>\n" << view_xml::escape_line(name) << "\n</name>\n";
+    out << "<fix_data>\n\n<name>\n" << string_utils::xml_escape_line(name) << "\n</name>\n";
     out << "\n<id>\n" << id << "\n</id>\n";
     out << "\n<pan>\n";
     string_utils::write_double(out, pan);

@@ -8,44 +8,6 @@
 
 namespace vesk::sg::xml_support {
 
-namespace {
-
-// Line ends inside a text value would end the value early on reading: they travel as character references,
-// on top of the "&" "<" ">" escapes every text value gets.
-std::string encode_text(const std::string& text)
-{
-    std::string escaped = string_utils::xml_escape(text);
-    std::string out;
-    out.reserve(escaped.size());
-    for (char c : escaped) {
-        if (c == '\n')
-            out += "&#10;";
-        else if (c == '\r')
-            out += "&#13;";
-        else
-            out += c;
-    }
-    return out;
-}
-
-void replace_all(std::string& text, const std::string& from, const std::string& to)
-{
-    for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
-        text.replace(at, from.size(), to);
-}
-
-std::string decode_text(std::string text)
-{
-    if (text.find('&') == std::string::npos)
-        return text;
-    replace_all(text, "&#10;", "\n");
-    replace_all(text, "&#13;", "\r");
-    string_utils::xml_unescape_in_place(text);
-    return text;
-}
-
-} // namespace
-
 std::string open_element(std::istream& in, const char* tag, const char* alternative)
 {
     const std::istream::pos_type start = in.tellg();
@@ -155,10 +117,10 @@ void read_text(std::istream& in, const std::string& tag, std::string& value, con
     }
     // A hand-written value on the tag's own line ("<label> name </label>") ends with its closing tag.
     if (text.size() > close.size() && text.compare(text.size() - close.size(), close.size(), close) == 0) {
-        value = decode_text(string_utils::trim(text.substr(0, text.size() - close.size())));
+        value = string_utils::xml_unescape_line(string_utils::trim(text.substr(0, text.size() - close.size())));
         return;
     }
-    value = decode_text(text);
+    value = string_utils::xml_unescape_line(text);
     expect_close(in, close, file, line);
 }
 
@@ -236,7 +198,7 @@ void write_line(std::ostream& out, const char* tag, const matrix3x4& value)
 void write_text(std::ostream& out, const char* tag, const std::string& value)
 {
     open_line(out, tag);
-    out << encode_text(value);
+    out << string_utils::xml_escape_line(value);
     close_line(out, tag);
 }
 

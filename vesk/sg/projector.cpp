@@ -151,7 +151,7 @@ std::ostream& projector::save(std::ostream& out, bool with_children) const
     view_xml::write_line_value(out, "mlgi", mlgi);
     view_xml::write_line_double(out, "mlgs", mlgs);
     view_xml::write_line_double(out, "ml_iris", ml_iris);
-    out << "<bmn>\n" << view_xml::escape_line(device_model.model_name) << "\n</bmn>\n";
+    out << "<bmn>\n" << string_utils::xml_escape_line(device_model.model_name) << "\n</bmn>\n";
     write_projector_array(out, pda);
     out << "<version>\n3</version>\n";
     out << "\n</projector>\n";
@@ -215,7 +215,7 @@ std::istream& projector::load(std::istream& in)
             if (!line.empty() && line.back() == '\r')
                 line.pop_back();
             if (line != "</bmn>") {
-                const std::string name = view_xml::unescape_line(line);
+                const std::string name = string_utils::xml_unescape_line(line);
                 device_model = device_model_database::instance()->find_device_model(-1, name);
                 if (device_model.model_name != name) {
                     // The assets lack this model's .bmi record: the display draws the default projector model,

@@ -37,46 +37,6 @@ bool expect_close(std::istream& in, const std::string& close, const char* file, 
     return check_close(token, close, file, line);
 }
 
-std::string escape_line(const std::string& text)
-{
-    std::string out;
-    out.reserve(text.size());
-    for (const char c : text) {
-        switch (c) {
-        case '&': out += "&amp;"; break;
-        case '<': out += "&lt;"; break;
-        case '>': out += "&gt;"; break;
-        case '\n': out += "&#10;"; break;
-        case '\r': out += "&#13;"; break;
-        default: out += c;
-        }
-    }
-    return out;
-}
-
-std::string unescape_line(const std::string& text)
-{
-    std::string out;
-    out.reserve(text.size());
-    for (size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == '&') {
-            const std::string_view rest(text.data() + i, text.size() - i);
-            if (rest.starts_with("&#10;")) {
-                out += '\n';
-                i += 4;
-                continue;
-            }
-            if (rest.starts_with("&#13;")) {
-                out += '\r';
-                i += 4;
-                continue;
-            }
-        }
-        out += text[i];
-    }
-    return string_utils::xml_unescape(out);
-}
-
 void write_line_double(std::ostream& out, const char* name, double value)
 {
     out << '<' << name << ">\n";
@@ -96,7 +56,7 @@ std::string read_name(std::istream& in, const char* file, int line)
     if (text == "</name>")
         return "no name";
     expect_close(in, "</name>", file, line);
-    return unescape_line(text);
+    return string_utils::xml_unescape_line(text);
 }
 
 } // namespace vesk::sg::view_xml

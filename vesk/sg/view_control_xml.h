@@ -26,11 +26,6 @@ bool check_close(const std::string& token, const std::string& close, const char*
 // must be "</name>".
 std::string read_name(std::istream& in, const char* file, int line);
 
-// A text value escaped for a line of its own: "&", "<", ">" as entities, line breaks as "&#10;" and "&#13;"
-// so that a name never splits its line; read_name turns them back.
-std::string escape_line(const std::string& text);
-std::string unescape_line(const std::string& text);
-
 // The line form "<name>\n" value "\n</name>\n"; doubles as their shortest exact text, non-finite as 0.
 void write_line_double(std::ostream& out, const char* name, double value);
 template <class T>

@@ -101,6 +101,17 @@ TEST(string_utils, xml_escapes_round_trip_and_leave_plain_text_alone)
     EXPECT_EQ(string_utils::xml_unescape(string_utils::xml_escape(tricky)), tricky);
 }
 
+TEST(string_utils, a_line_escape_keeps_the_text_on_one_line_and_reads_back_in_one_pass)
+{
+    const std::string tricky = "</name>\r\n<b>&amp;#10;&#13; & last\n";
+    const std::string line = string_utils::xml_escape_line(tricky);
+    EXPECT_EQ(line.find_first_of("\r\n<>"), std::string::npos) << line;
+    EXPECT_EQ(string_utils::xml_unescape_line(line), tricky);
+    // Older text written without entities, and a stray '&', read as they are.
+    EXPECT_EQ(string_utils::xml_unescape_line("R&D &am &#10"), "R&D &am &#10");
+    EXPECT_EQ(string_utils::xml_unescape_line("&amp;#10;"), "&#10;");
+}
+
 TEST(string_utils, utf8_validation)
 {
     EXPECT_TRUE(string_utils::is_valid_utf8("plain ascii text long enough for the fast path"));

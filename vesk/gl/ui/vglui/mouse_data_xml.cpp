@@ -11,44 +11,6 @@ namespace vesk::vglui {
 
 namespace mouse_data_text {
 
-// The string id on one line: the XML escapes, then the line breaks as character references.
-std::string escape_line(const std::string& text)
-{
-    std::string escaped = string_utils::xml_escape(text);
-    std::string out;
-    out.reserve(escaped.size());
-    for (char c : escaped) {
-        if (c == '\n')
-            out += "&#10;";
-        else if (c == '\r')
-            out += "&#13;";
-        else
-            out += c;
-    }
-    return out;
-}
-
-// Every '&' of an escaped line starts one of the five references, so the line breaks can be put back
-// before the XML escapes are undone.
-std::string unescape_line(const std::string& line)
-{
-    std::string out;
-    out.reserve(line.size());
-    for (size_t i = 0; i < line.size(); ++i) {
-        if (line.compare(i, 5, "&#10;") == 0) {
-            out += '\n';
-            i += 4;
-        } else if (line.compare(i, 5, "&#13;") == 0) {
-            out += '\r';
-            i += 4;
-        } else {
-            out += line[i];
-        }
-    }
-    string_utils::xml_unescape_in_place(out);
-    return out;
-}
-
 class reader {
 public:
     explicit reader(std::istream& in) : in_(in) {}
@@ -111,7 +73,7 @@ void reader::read_string_id(std::string& value)
         token_ = close;
         return;
     }
-    value = unescape_line(line);
+    value = string_utils::xml_unescape_line(line);
     check_close(close);
 }
 
@@ -180,7 +142,7 @@ std::ostream& write_mouse_data(std::ostream& out, const mouse_data& record)
     write_number(out, "mouse_button", record.mouse_button);
     write_number(out, "mouse_state", record.mouse_state);
     write_number(out, "mouse_item_id", record.mouse_item_id);
-    out << "<mouse_string_id>\n" << mouse_data_text::escape_line(record.mouse_string_id) << "\n</mouse_string_id>\n";
+    out << "<mouse_string_id>\n" << string_utils::xml_escape_line(record.mouse_string_id) << "\n</mouse_string_id>\n";
     write_number(out, "mouse_ctrl_down", record.mouse_ctrl_down ? 1 : 0);
     write_number(out, "mouse_alt_down", record.mouse_alt_down ? 1 : 0);
     write_number(out, "mouse_shift_down", record.mouse_shift_down ? 1 : 0);
