@@ -20,10 +20,11 @@ export LSAN_OPTIONS="suppressions=$root/tests/lsan.supp"
 . "$root/scripts/private_display.sh"
 
 cd "$build"
-# A test that fails is run once more before it counts: on a loaded machine LeakSanitizer's tracer can crash
-# while Mesa's software-rendering threads exit, after the test itself passed. Both runs are in the output.
+# A test that fails is run up to twice more before it counts: on a loaded machine LeakSanitizer's tracer can
+# crash while Mesa's software-rendering threads exit, after the test itself passed (seen in about one run in
+# six of a GL test that also starts python3). Every run is in the output.
 if [ $# -eq 0 ]; then
-  ctest --output-on-failure --parallel "$(nproc)" --timeout 300 --repeat until-pass:2
+  ctest --output-on-failure --parallel "$(nproc)" --timeout 300 --repeat until-pass:3
 else
   ctest --output-on-failure --parallel "$(nproc)" --timeout 300 "$@"
 fi
