@@ -69,6 +69,28 @@ bool cross_texture_valid(const gl::texture_rectangle& cross)
     return assert_check(cross.is_valid(), "cross_tex.is_valid()", "vesk/show/sub_sequence_impl", __LINE__, nullptr);
 }
 
+// What a render copy takes from its screen on every refresh: names, ids, flags, regions' counter, data and
+// the clock (rate, time and speed).
+void copy_screen_settings(sub_sequence& to, sub_sequence& from)
+{
+    to.name = from.name;
+    to.id = from.id;
+    to.screen_id = from.screen_id;
+    to.current_layer_id = from.current_layer_id;
+    to.current_region_id = from.current_region_id;
+    to.enabled = from.enabled;
+    to.visible = from.visible;
+    to.minimized = from.minimized;
+    to.on_screen = from.on_screen;
+    to.linked = from.linked;
+    to.linked_id = from.linked_id;
+    to.own_clock = from.own_clock;
+    to.next_region_id = from.next_region_id;
+    to.data = from.data;
+    to.clock.set_frame_rate(from.clock.get_frame_rate());
+    set_clock(to.clock, clock_time(from.clock), from.clock.get_speed());
+}
+
 } // namespace
 
 // --- Screens ------------------------------------------------------------------------------------------------
@@ -297,24 +319,9 @@ void sub_sequence_proxy::refresh_from(sub_sequence* source)
         regions.clear();
         current_layer_id = -1;
     }
-    name = source->name;
+    copy_screen_settings(*this, *source);
     rename_layers_start = source->rename_layers_start;
-    id = source->id;
-    screen_id = source->screen_id;
-    current_layer_id = source->current_layer_id;
-    current_region_id = source->current_region_id;
-    enabled = source->enabled;
-    visible = source->visible;
-    minimized = source->minimized;
-    on_screen = source->on_screen;
-    linked = source->linked;
-    linked_id = source->linked_id;
-    own_clock = source->own_clock;
-    next_region_id = source->next_region_id;
-    data = source->data;
     current_entry = source->current_entry;
-    clock.set_frame_rate(source->clock.get_frame_rate());
-    set_clock(clock, clock_time(source->clock), source->clock.get_speed());
     itc_enabled = source->itc_enabled;
     itc_id = source->itc_id;
     itc_auto_play = source->itc_auto_play;
@@ -350,22 +357,7 @@ void sub_sequence_proxy::update_from(sub_sequence* source)
         refresh_from(source);
         return;
     }
-    name = source->name;
-    id = source->id;
-    screen_id = source->screen_id;
-    current_layer_id = source->current_layer_id;
-    current_region_id = source->current_region_id;
-    enabled = source->enabled;
-    visible = source->visible;
-    minimized = source->minimized;
-    on_screen = source->on_screen;
-    linked = source->linked;
-    linked_id = source->linked_id;
-    own_clock = source->own_clock;
-    next_region_id = source->next_region_id;
-    data = source->data;
-    clock.set_frame_rate(source->clock.get_frame_rate());
-    set_clock(clock, clock_time(source->clock), source->clock.get_speed());
+    copy_screen_settings(*this, *source);
     for (size_t i = 0; i < layers.size(); ++i) {
         layer& to = *layers[i];
         const layer& from = *source->layers[i];
