@@ -13,6 +13,7 @@
 #include "vesk/core/log_manager.h"
 #include "vesk/gl/ui/vglui/event.h"
 #include "vesk/socket/hovrane_defs.h"
+#include "vesk/socket/socket_layer.h"
 #include "vesk/system/registry_store.h"
 
 #include <gtest/gtest.h>
@@ -312,7 +313,14 @@ TEST_F(show_control_model, disabled_show_control_takes_nothing_tcp_included_and_
         model->timer_update();
         controller.read_for(received, 4);
     }
-    EXPECT_EQ(received, "");
+    // The server's validity probe (one per second) may come meanwhile on a slow machine: it is no answer.
+    const auto without_probes = [](std::string text) {
+        const std::string probe = vesk::socket::validity_probe();
+        for (size_t at = text.find(probe); at != std::string::npos; at = text.find(probe))
+            text.erase(at, probe.size());
+        return text;
+    };
+    EXPECT_EQ(without_probes(received), "");
     EXPECT_EQ(count_log("SHOW CONTROL : ", since), 0);
     EXPECT_EQ(count_log("Incorrect message received", since), 0);
 
@@ -322,7 +330,7 @@ TEST_F(show_control_model, disabled_show_control_takes_nothing_tcp_included_and_
         controller.read_for(received, 1);
         return received.find("\n") != std::string::npos;
     }));
-    EXPECT_EQ(received, "<sorvel_response> SET_LAYER 3 </sorvel_response>\n");
+    EXPECT_EQ(without_probes(received), "<sorvel_response> SET_LAYER 3 </sorvel_response>\n");
     EXPECT_EQ(count_log("SHOW CONTROL : <sorvel> SET_LAYER 2 </sorvel>", since), 1);
     EXPECT_EQ(count_log("Incorrect message received : <sorvel> NOPE </sorvel>", since), 1);
     EXPECT_EQ(model->unbuilt_handler_hits().count("show's controllers"), 1u);
