@@ -13,6 +13,7 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <mutex>
 
 namespace vesk::video {
 
@@ -83,9 +84,12 @@ void tile_copy_fp()
 
 enum tile_program : size_t { rgb_program, uyvy_program, ya16_program, copy_program, tile_program_count };
 
-// Shared by every VC4 decoder of the process, compiled on first use on the rendering thread.
+// Shared by every VC4 decoder of the process, compiled on first use on a rendering thread (the contexts share
+// their objects); the lock keeps two first uses from compiling the same program at once.
 gl::cg::fragment_program* tile_program_for(tile_program id)
 {
+    static std::mutex compile_mutex;
+    const std::lock_guard lock(compile_mutex);
     static std::array<gl::cg::fragment_program, tile_program_count> programs;
     static std::array<bool, tile_program_count> tried{};
     static const std::array<const char*, tile_program_count> entries = {"rgb_decoder_fp", "uyvy_decoder_fp",
@@ -97,23 +101,19 @@ gl::cg::fragment_program* tile_program_for(tile_program id)
     return programs[id].is_loaded() ? &programs[id] : nullptr;
 }
 
-// Formats the YUV converter draws with its first memory row at the top; the RGB layouts it takes as GL does.
+// The layouts the YUV converter takes as GL does (first row at the bottom); it turns the others upright.
+constexpr std::array<uint32_t, 10> converter_rgb_layouts = {1, 8, 9, 12, 13, 30, 32, 34, 37, 38};
+// Tile formats the YUV converter takes that have no program here.
+constexpr std::array<uint32_t, 15> converter_formats = {1, 2, 4, 5, 8, 10, 11, 12, 13, 30, 31, 32, 33, 37, 38};
+
 bool converter_turns_upright(uint32_t format)
 {
-    switch (format) {
-    case 1: case 8: case 9: case 12: case 13: case 30: case 32: case 34: case 37: case 38: return false;
-    default: return true;
-    }
+    return std::ranges::find(converter_rgb_layouts, format) == converter_rgb_layouts.end();
 }
 
-// Tile formats the YUV converter takes (the others hold no tile this system can draw).
 bool converter_takes(uint32_t format)
 {
-    switch (format) {
-    case 1: case 2: case 4: case 5: case 8: case 10: case 11: case 12: case 13: case 30: case 31: case 32: case 33:
-    case 37: case 38: return true;
-    default: return false;
-    }
+    return std::ranges::find(converter_formats, format) != converter_formats.end();
 }
 
 void draw_quad(float x, float y, float w, float h, float s0, float t0)
@@ -339,8 +339,10 @@ void vc4_media_file_decoder::draw(gl::texture_rectangle& target)
         return;
     const uint32_t f = header_.video_format;
     const bool own_program = f == 9 || f == 3 || f == 16;
-    gl::cg::fragment_program* program =
-        tile_program_for(f == 9 ? rgb_program : f == 3 ? uyvy_program : f == 16 ? ya16_program : copy_program);
+    gl::cg::fragment_program* program = tile_program_for(f == 9    ? rgb_program
+                                                         : f == 3  ? uyvy_program
+                                                         : f == 16 ? ya16_program
+                                                                   : copy_program);
     if (program == nullptr)
         return;
 

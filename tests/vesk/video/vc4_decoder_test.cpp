@@ -165,9 +165,9 @@ for ty in range(2):
 open(sys.argv[3], 'wb').write(out)
 )";
     test::write_file(dir.file("tiles.py"), script);
-    EXPECT_EQ(test::run_command("python3 " + dir.file("tiles.py") + " " + std::to_string(c.format) + " " + raw + " " +
-                                path),
-              0);
+    EXPECT_EQ(
+        test::run_command("python3 " + dir.file("tiles.py") + " " + std::to_string(c.format) + " " + raw + " " + path),
+        0);
     return path;
 }
 
