@@ -367,8 +367,11 @@ void vc4_media_file_decoder::draw(gl::texture_rectangle& target)
     glLoadIdentity();
     const bool depth_test = glIsEnabled(GL_DEPTH_TEST) == GL_TRUE;
     const bool blend = glIsEnabled(GL_BLEND) == GL_TRUE;
+    GLfloat clear_colour[4] = {};
+    glGetFloatv(GL_COLOR_CLEAR_VALUE, clear_colour);
     glClearColor(0, 0, 0, 0);
     glClear(GL_COLOR_BUFFER_BIT);
+    glClearColor(clear_colour[0], clear_colour[1], clear_colour[2], clear_colour[3]);
     glDisable(GL_DEPTH_TEST);
     glEnable(GL_BLEND);
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);

@@ -23,10 +23,12 @@ namespace vesk::video {
 // Frames are put back together on the GPU into the texture (RGBA 8-bit, the picture's first row at texture row 0):
 // RGB (9), UYVY (3) and YA16 (16) tiles by one shared fragment program each (UYVY and YA16 through the BT.601
 // rows), uploaded as they were read and drawn in one call; the other formats the YUV converter takes, tile by tile
-// through it (Rec.709 rows). Formats neither draws are refused at open with a log line. YA16's alpha is
-// blended into the cleared texture (colour times alpha).
+// through it (Rec.709 rows unless "Convert Rec 601" is on). Formats neither draws are refused at open with a log line. Tiles are blended into
+// the cleared texture with source alpha and one minus source alpha, so a YA16 pixel of alpha a lands as colour x a
+// with alpha a x a (opaque tiles land as they are).
 //
-// Threads: the thread that renders the layer (GL context current); no lock of its own.
+// Threads: the thread that renders the layer (GL context current); no lock of its own (the shared programs
+// compile under one).
 class vc4_media_file_decoder : public media::media_file_decoder {
 public:
     vc4_media_file_decoder();

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -121,6 +122,7 @@ struct tiled_case {
     uint32_t format;
     const char* ffmpeg_format; // what the tiles are cut from
     const char* matrix;        // ffmpeg's name of the rows the decoder applies
+    int alpha = 255;           // of every YA16 square
 };
 
 std::string make_tiled_clip(const test::temp_dir& dir, const tiled_case& c)
@@ -148,7 +150,7 @@ def tile(tx, ty):
                 x0, y0 = tx * B + 2 * sx, ty * B + 2 * sy
                 c = (y0 // 2) * (W // 2) + x0 // 2
                 out += bytes([y[y0 * W + x0], y[y0 * W + x0 + 1], y[(y0 + 1) * W + x0], y[(y0 + 1) * W + x0 + 1],
-                              u[c], v[c], 255, 0])
+                              u[c], v[c], int(sys.argv[4]), 0])
         return out
     rows = range(B - 1, -1, -1) if fmt == 3 else range(B)  # UYVY tiles keep their last row first
     for py in rows:
@@ -165,21 +167,20 @@ for ty in range(2):
 open(sys.argv[3], 'wb').write(out)
 )";
     test::write_file(dir.file("tiles.py"), script);
-    EXPECT_EQ(
-        test::run_command("python3 " + dir.file("tiles.py") + " " + std::to_string(c.format) + " " + raw + " " + path),
-        0);
+    EXPECT_EQ(test::run_command("python3 " + dir.file("tiles.py") + " " + std::to_string(c.format) + " " + raw + " " +
+                                path + " " + std::to_string(c.alpha)),
+              0);
     return path;
 }
 
 TEST_F(vc4_decoder_gl, tiles_of_each_layout_come_back_as_ffmpeg_turns_the_same_bytes_into_rgb)
 {
     // UYVY and YA16 through the decoder's own programs (BT.601), YUYV and BGRA tile by tile through the YUV
-    // converter (Rec.709; BGRA tiles lie first row at the bottom as GL takes them, YUYV ones come out turned). A tile put in the wrong place, upside down or with the wrong rows shows as a large difference.
+    // converter (Rec.709; BGRA tiles lie first row at the bottom as GL takes them, YUYV ones come out turned).
+    // Tiles are blended into the cleared texture: YA16 of alpha a lands as colour x a with alpha a x a. A tile put in the wrong place, upside down or with the wrong rows shows as a large difference.
     const tiled_case cases[] = {
-        {3, "uyvy422", "bt601"},
-        {16, "yuv420p", "bt601"},
-        {4, "yuyv422", "bt709"},
-        {8, "bgra", "bt709"},
+        {3, "uyvy422", "bt601"}, {16, "yuv420p", "bt601"}, {16, "yuv420p", "bt601", 128},
+        {4, "yuyv422", "bt709"}, {8, "bgra", "bt709"},
     };
     config_singleton::instance()->set_mipmap_level(0);
     for (const tiled_case& c : cases) {
@@ -200,9 +201,10 @@ TEST_F(vc4_decoder_gl, tiles_of_each_layout_come_back_as_ffmpeg_turns_the_same_b
         int64_t total = 0;
         int far = 0;
         for (size_t i = 0; i < 256u * 256; ++i) {
-            EXPECT_EQ(bytes[i * 4 + 3], 255);
+            EXPECT_NEAR(bytes[i * 4 + 3], c.alpha * c.alpha / 255.0, 1.0);
             for (size_t k = 0; k < 3; ++k) {
-                const int d = std::abs(bytes[i * 4 + k] - static_cast<uint8_t>(expected[i * 3 + k]));
+                const double want = static_cast<uint8_t>(expected[i * 3 + k]) * c.alpha / 255.0;
+                const int d = static_cast<int>(std::lround(std::abs(bytes[i * 4 + k] - want)));
                 total += d;
                 far += d > 12 ? 1 : 0;
             }
