@@ -2,34 +2,132 @@
 
 #include "vesk/core/config_singleton.h"
 #include "vesk/core/log_stream.h"
+#include "vesk/gl/shaders/cg_fragment_program.h"
 #include "vesk/gl/texture_rectangle.h"
 #include "vesk/timing/clock/clocks.h"
 
 #include <GL/glew.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <mutex>
 
 namespace vesk::video {
 
 namespace {
 
-uint8_t to_byte(double v)
+// The tile programs, one text. An output pixel (x, y) of the window lies in tile (tx, ty) at (px, py); tile t of
+// the read buffer starts at texel t x (texels per tile). Rather than forming the whole texel index, which passes
+// the 2^24 floats hold exactly on large levels, the tile row's share goes straight into the scratch row:
+// params = (source width P, source height Q, tile size B, tile columns C).
+constexpr const char* tile_program_text = R"(
+uniform samplerRECT source;
+uniform float4 params;
+layout(location = 0) out float4 fragment_color;
+
+float4 scratch_texel(float row_base, float j)
 {
-    return static_cast<uint8_t>(std::clamp(v, 0.0, 1.0) * 255.0 + 0.5);
+    float row = floor((j + 0.5) / params.x);
+    return texRECT(source, float2(j - row * params.x, row_base + row) + 0.5);
+}
+float3 bt601(float y, float u, float v)
+{
+    float3 c = float3(y - 16. / 256., u - 0.5, v - 0.5);
+    return float3(dot(c, float3(1.164, 0., 1.596)), dot(c, float3(1.164, -0.391, -0.813)),
+                  dot(c, float3(1.164, 2.018, 0.)));
+}
+void rgb_decoder_fp()
+{
+    float2 p = floor(gl_TexCoord[0].xy);
+    float B = params.z;
+    float2 t = floor(p / B);
+    float2 q = p - t * B;
+    float4 c = scratch_texel(t.y * B, t.x * B * B + q.x + q.y * B);
+    fragment_color = float4(c.rgb, 1.);
+}
+void uyvy_decoder_fp()
+{
+    float2 p = floor(gl_TexCoord[0].xy);
+    float B = params.z;
+    float2 t = floor(p / B);
+    float2 q = p - t * B;
+    float flipped = B - 1. - q.y;
+    float4 c = scratch_texel(t.y * B, t.x * B * B / 2. + floor((q.x + flipped * B + 0.5) / 2.));
+    float y = fmod(q.x, 2.) > 0.5 ? c.a : c.g;
+    fragment_color = float4(bt601(y, c.r, c.b), 1.);
+}
+void ya16_decoder_fp()
+{
+    float2 p = floor(gl_TexCoord[0].xy);
+    float B = params.z;
+    float2 t = floor(p / B);
+    float2 q = p - t * B;
+    float j = t.x * B * B / 2. + floor(q.x / 2.) * 2. + floor(q.y / 2.) * B;
+    float4 lumas = scratch_texel(t.y * B / 2., j);
+    float4 uva = scratch_texel(t.y * B / 2., j + 1.);
+    float which = fmod(q.y, 2.) * 2. + fmod(q.x, 2.);
+    float y = which < 0.5 ? lumas.r : which < 1.5 ? lumas.g : which < 2.5 ? lumas.b : lumas.a;
+    fragment_color = float4(bt601(y, uva.r, uva.g), uva.b);
+}
+// One converted tile into its place; params.w set: the converter gave the tile's first row at its top.
+void tile_copy_fp()
+{
+    float2 p = floor(gl_TexCoord[0].xy);
+    if (params.w > 0.5)
+        p.y = params.z - 1. - p.y;
+    fragment_color = texRECT(source, p + 0.5);
+}
+)";
+
+enum tile_program : size_t { rgb_program, uyvy_program, ya16_program, copy_program, tile_program_count };
+
+// Shared by every VC4 decoder of the process, compiled on first use on a rendering thread (the contexts share
+// their objects); the lock keeps two first uses from compiling the same program at once.
+gl::cg::fragment_program* tile_program_for(tile_program id)
+{
+    static std::mutex compile_mutex;
+    const std::lock_guard lock(compile_mutex);
+    static std::array<gl::cg::fragment_program, tile_program_count> programs;
+    static std::array<bool, tile_program_count> tried{};
+    static const std::array<const char*, tile_program_count> entries = {"rgb_decoder_fp", "uyvy_decoder_fp",
+                                                                        "ya16_decoder_fp", "tile_copy_fp"};
+    if (!tried[id]) {
+        tried[id] = true;
+        programs[id].load_cg({tile_program_text}, entries[id], {"source", "params"});
+    }
+    return programs[id].is_loaded() ? &programs[id] : nullptr;
 }
 
-// BT.601 video-range Y'CbCr (bytes) to RGB bytes.
-void yuv_to_rgb(uint8_t y, uint8_t u, uint8_t v, uint8_t* rgb)
+// The layouts the YUV converter takes as GL does (first row at the bottom); it turns the others upright.
+constexpr std::array<uint32_t, 10> converter_rgb_layouts = {1, 8, 9, 12, 13, 30, 32, 34, 37, 38};
+// Tile formats the YUV converter takes that have no program here.
+constexpr std::array<uint32_t, 15> converter_formats = {1, 2, 4, 5, 8, 10, 11, 12, 13, 30, 31, 32, 33, 37, 38};
+
+bool converter_turns_upright(uint32_t format)
 {
-    const double yy = y / 256.0 - 16.0 / 256.0;
-    const double uu = u / 256.0 - 0.5;
-    const double vv = v / 256.0 - 0.5;
-    rgb[0] = to_byte(1.164 * yy + 1.596 * vv);
-    rgb[1] = to_byte(1.164 * yy - 0.391 * uu - 0.813 * vv);
-    rgb[2] = to_byte(1.164 * yy + 2.018 * uu);
+    return std::ranges::find(converter_rgb_layouts, format) == converter_rgb_layouts.end();
+}
+
+bool converter_takes(uint32_t format)
+{
+    return std::ranges::find(converter_formats, format) != converter_formats.end();
+}
+
+void draw_quad(float x, float y, float w, float h, float s0, float t0)
+{
+    glBegin(GL_QUADS);
+    glTexCoord2f(s0, t0);
+    glVertex2f(x, y);
+    glTexCoord2f(s0 + w, t0);
+    glVertex2f(x + w, y);
+    glTexCoord2f(s0 + w, t0 + h);
+    glVertex2f(x + w, y + h);
+    glTexCoord2f(s0, t0 + h);
+    glVertex2f(x, y + h);
+    glEnd();
 }
 
 } // namespace
@@ -45,7 +143,6 @@ void vc4_media_file_decoder::close()
 {
     file_.close();
     read_buffer_.reset();
-    picture_.clear();
     header_ = {};
     requested_frame_ = drawn_frame_ = -1;
     requested_ = drawn_ = {};
@@ -76,7 +173,7 @@ bool vc4_media_file_decoder::open_file(const std::string& path)
         return false;
     }
     const uint32_t f = header_.video_format;
-    if (f != 9 && f != 3 && f != 16) {
+    if (f != 9 && f != 3 && f != 16 && !converter_takes(f)) {
         log_warning << "vc4_media_file_decoder::open_file : video format " << f << " of \"" << path
                     << "\" is not drawn by this decoder; convert the clip to RGB, UYVY or YA16" << log_end{};
         close();
@@ -233,41 +330,105 @@ void vc4_media_file_decoder::request(int32_t frame)
 void vc4_media_file_decoder::draw(gl::texture_rectangle& target)
 {
     const vc4_read_window& w = drawn_;
-    const uint32_t b = header_.tile_size;
-    const uint32_t out_w = static_cast<uint32_t>(std::max(w.output_width, 0));
-    const uint32_t out_h = static_cast<uint32_t>(std::max(w.output_height, 0));
-    if (out_w == 0 || out_h == 0)
+    const int32_t b = static_cast<int32_t>(header_.tile_size);
+    const int32_t out_w = w.output_width;
+    const int32_t out_h = w.output_height;
+    const auto columns = static_cast<int32_t>(w.columns);
+    const auto rows = static_cast<int32_t>(w.rows);
+    if (out_w <= 0 || out_h <= 0 || columns <= 0 || rows <= 0)
         return;
-    picture_.assign(static_cast<size_t>(out_w) * out_h * 4, 0);
-    const uint8_t* tiles = read_buffer_->storage();
-    const uint64_t t = header_.tile_bytes();
     const uint32_t f = header_.video_format;
-    for (uint32_t y = 0; y < out_h; ++y) {
-        const uint32_t ty = y / b, py = y % b;
-        for (uint32_t x = 0; x < out_w; ++x) {
-            const uint32_t tx = x / b, px = x % b;
-            const uint8_t* tile = tiles + (static_cast<uint64_t>(ty) * w.columns + tx) * t;
-            uint8_t* out = &picture_[(static_cast<size_t>(y) * out_w + x) * 4];
-            out[3] = 255;
-            if (f == 9) {
-                const uint8_t* p = tile + (static_cast<uint64_t>(py) * b + px) * 3;
-                out[0] = p[0];
-                out[1] = p[1];
-                out[2] = p[2];
-            } else if (f == 3) {
-                // Rows stored last row first; four bytes U, Y0, V, Y1 per pair of pixels.
-                const uint8_t* p = tile + (static_cast<uint64_t>(b - 1 - py) * b + (px & ~1u)) * 2;
-                yuv_to_rgb(px % 2 == 0 ? p[1] : p[3], p[0], p[2], out);
-            } else {
-                // 2 x 2 squares of eight bytes: four lumas, then U, V, alpha and a spare byte.
-                const uint8_t* p = tile + (static_cast<uint64_t>(py / 2) * (b / 2) + px / 2) * 8;
-                yuv_to_rgb(p[(py % 2) * 2 + px % 2], p[4], p[5], out);
-                out[3] = p[6];
+    const bool own_program = f == 9 || f == 3 || f == 16;
+    gl::cg::fragment_program* program = tile_program_for(f == 9    ? rgb_program
+                                                         : f == 3  ? uyvy_program
+                                                         : f == 16 ? ya16_program
+                                                                   : copy_program);
+    if (program == nullptr)
+        return;
+
+    target.ensure_size(out_w, out_h, GL_RGBA8);
+    target.set_flipped(false);
+    const auto begin = [&] {
+        framebuffer_.bind();
+        framebuffer_.attach(target, 0);
+        framebuffer_.push_viewport(0, 0, out_w, out_h);
+    };
+    const auto end = [&] {
+        framebuffer_.pop_viewport();
+        framebuffer_.unbind();
+    };
+    begin();
+    glMatrixMode(GL_PROJECTION);
+    glPushMatrix();
+    glLoadIdentity();
+    glOrtho(0.0, out_w, 0.0, out_h, -1.0, 1.0);
+    glMatrixMode(GL_MODELVIEW);
+    glPushMatrix();
+    glLoadIdentity();
+    const bool depth_test = glIsEnabled(GL_DEPTH_TEST) == GL_TRUE;
+    const bool blend = glIsEnabled(GL_BLEND) == GL_TRUE;
+    GLfloat clear_colour[4] = {};
+    glGetFloatv(GL_COLOR_CLEAR_VALUE, clear_colour);
+    glClearColor(0, 0, 0, 0);
+    glClear(GL_COLOR_BUFFER_BIT);
+    glClearColor(clear_colour[0], clear_colour[1], clear_colour[2], clear_colour[3]);
+    glDisable(GL_DEPTH_TEST);
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    glColor4f(1, 1, 1, 1);
+    GLint alignment = 4;
+    glGetIntegerv(GL_UNPACK_ALIGNMENT, &alignment);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+
+    if (own_program) {
+        // The whole read buffer in one texture, its texels as the tiles store them, and one draw.
+        int32_t source_w = b * columns;
+        int32_t source_h = b * rows;
+        if (f == 3)
+            source_w /= 2;
+        if (f == 16)
+            source_h /= 2;
+        scratch_.put_data(source_w, source_h, read_buffer_->storage(), f == 9 ? GL_RGB : GL_RGBA,
+                          f == 9 ? GL_RGB8 : GL_RGBA8, GL_UNSIGNED_BYTE);
+        program->set_texture_parameter(0, scratch_.get_id());
+        program->set_parameter4f(1, static_cast<float>(source_w), static_cast<float>(source_h), static_cast<float>(b),
+                                 static_cast<float>(columns));
+        program->bind();
+        draw_quad(0, 0, static_cast<float>(out_w), static_cast<float>(out_h), 0, 0);
+        program->disable();
+    } else {
+        // Tile by tile through the YUV converter, each converted tile then drawn into its place.
+        const uint64_t t = header_.tile_bytes();
+        const uint8_t* tile = read_buffer_->storage();
+        const bool upright = converter_turns_upright(f);
+        for (int32_t j = 0; j < rows; ++j) {
+            for (int32_t k = 0; k < columns; ++k, tile += t) {
+                converter_.upload_and_convert(scratch_, tile, b, b, static_cast<int32_t>(f), 0, 0, false);
+                // The converter draws into a framebuffer of its own: ours goes back on before the copy.
+                begin();
+                glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+                program->set_texture_parameter(0, scratch_.get_id());
+                program->set_parameter4f(1, static_cast<float>(b), static_cast<float>(b), static_cast<float>(b),
+                                         upright ? 1.0f : 0.0f);
+                program->bind();
+                draw_quad(static_cast<float>(k * b), static_cast<float>(j * b), static_cast<float>(b),
+                          static_cast<float>(b), 0, 0);
+                program->disable();
+                end();
             }
         }
     }
-    target.put_data(static_cast<int32_t>(out_w), static_cast<int32_t>(out_h), picture_.data(), GL_RGBA, GL_RGBA8,
-                    GL_UNSIGNED_BYTE);
+    glActiveTexture(GL_TEXTURE0);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, alignment);
+    if (!blend)
+        glDisable(GL_BLEND);
+    if (depth_test)
+        glEnable(GL_DEPTH_TEST);
+    glMatrixMode(GL_PROJECTION);
+    glPopMatrix();
+    glMatrixMode(GL_MODELVIEW);
+    glPopMatrix();
+    end();
 }
 
 bool vc4_media_file_decoder::get_frame_texture(gl::texture_rectangle& target, int frame, bool)

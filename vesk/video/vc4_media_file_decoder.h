@@ -1,9 +1,12 @@
 #pragma once
 
+#include "vesk/gl/framebuffer.h"
+#include "vesk/gl/texture_rectangle.h"
 #include "vesk/media/media_file_decoder.h"
 #include "vesk/video/linux/overlapped_file.h"
 #include "vesk/video/mem_buffer.h"
 #include "vesk/video/vc4_file.h"
+#include "vesk/video/yuv_hw_converter.h"
 
 #include <cstdint>
 #include <memory>
@@ -17,10 +20,15 @@ namespace vesk::video {
 // together into the texture. `get_frame_texture` draws the frame requested by the previous call and requests the
 // new one, so the texture shows the frame asked for one call earlier while the next one is read.
 //
-// Frames are put back together on the CPU into one picture of the window and uploaded in one call: RGB (9)
-// directly, UYVY (3) and YA16 (16) through the BT.601 rows; other formats are refused at open with a log line.
+// Frames are put back together on the GPU into the texture (RGBA 8-bit, the picture's first row at texture row 0):
+// RGB (9), UYVY (3) and YA16 (16) tiles by one shared fragment program each (UYVY and YA16 through the BT.601
+// rows), uploaded as they were read and drawn in one call; the other formats the YUV converter takes, tile by tile
+// through it (Rec.709 rows unless "Convert Rec 601" is on). Formats neither draws are refused at open with a log line. Tiles are blended into
+// the cleared texture with source alpha and one minus source alpha, so a YA16 pixel of alpha a lands as colour x a
+// with alpha a x a (opaque tiles land as they are).
 //
-// Threads: the thread that renders the layer (GL context current); no lock of its own.
+// Threads: the thread that renders the layer (GL context current); no lock of its own (the shared programs
+// compile under one).
 class vc4_media_file_decoder : public media::media_file_decoder {
 public:
     vc4_media_file_decoder();
@@ -83,7 +91,9 @@ private:
     vc4_header header_;
     overlapped_file file_;
     std::unique_ptr<mem_buffer> read_buffer_;
-    std::vector<uint8_t> picture_;
+    gl::framebuffer framebuffer_{0, true};
+    gl::texture_rectangle scratch_{true};
+    yuv_hw_converter converter_;
     int32_t requested_frame_ = -1;
     vc4_read_window requested_;
     int32_t drawn_frame_ = -1;

@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -112,6 +114,105 @@ TEST(vc4_decoder, a_clip_whose_frames_pass_the_end_of_the_file_does_not_open)
     EXPECT_EQ(decoder.get_pixel_format(), -1);
     test::write_file(path, "VC4 MEDIA FILE");
     EXPECT_FALSE(decoder.open_file(path));
+}
+
+// One 256 x 256 frame of ffmpeg's testsrc2 in 2 x 2 tiles of 128, in the tile layout of `format`, and ffmpeg's own
+// RGB of the same YUV bytes (expected.rgb, first row first) with the matrix the decoder is to use.
+struct tiled_case {
+    uint32_t format;
+    const char* ffmpeg_format; // what the tiles are cut from
+    const char* matrix;        // ffmpeg's name of the rows the decoder applies
+    int alpha = 255;           // of every YA16 square
+};
+
+std::string make_tiled_clip(const test::temp_dir& dir, const tiled_case& c)
+{
+    const std::string raw = dir.file("source.raw");
+    EXPECT_EQ(test::run_command("ffmpeg -v error -y -f lavfi -i testsrc2=s=256x256 -frames:v 1 -pix_fmt " +
+                                std::string(c.ffmpeg_format) + " -f rawvideo " + raw),
+              0);
+    EXPECT_EQ(test::run_command("ffmpeg -v error -y -f rawvideo -pix_fmt " + std::string(c.ffmpeg_format) +
+                                " -s 256x256 -i " + raw + " -vf scale=in_color_matrix=" + c.matrix +
+                                ":in_range=tv:out_range=pc,format=rgb24 -f rawvideo " + dir.file("expected.rgb")),
+              0);
+    const std::string path = dir.file("tiles.vc4");
+    const std::string script = R"(import struct, sys
+fmt = int(sys.argv[1])
+src = open(sys.argv[2], 'rb').read()
+B, W = 128, 256
+size = 4 if fmt == 8 else 2  # bytes per pixel of the packed layouts
+def tile(tx, ty):
+    out = bytearray()
+    if fmt == 16:  # from yuv420p planes: 2 x 2 squares of four lumas, U, V, alpha, spare
+        y, u, v = src[:W * W], src[W * W:W * W + W * W // 4], src[W * W + W * W // 4:]
+        for sy in range(B // 2):
+            for sx in range(B // 2):
+                x0, y0 = tx * B + 2 * sx, ty * B + 2 * sy
+                c = (y0 // 2) * (W // 2) + x0 // 2
+                out += bytes([y[y0 * W + x0], y[y0 * W + x0 + 1], y[(y0 + 1) * W + x0], y[(y0 + 1) * W + x0 + 1],
+                              u[c], v[c], int(sys.argv[4]), 0])
+        return out
+    rows = range(B - 1, -1, -1) if fmt == 3 else range(B)  # UYVY tiles keep their last row first
+    for py in rows:
+        start = (ty * B + py) * W * size + tx * B * size
+        out += src[start:start + B * size]
+    return out
+head = struct.pack('<III8I8I8I8IIIIQIIQ', 1, B, 1, *([W] + [0] * 7), *([W] + [0] * 7), *([W] + [0] * 7),
+                   *([W] + [0] * 7), fmt, 8 * size, 0, W * W * size, 25000, 0, 1)
+out = bytearray(b'VC4 MEDIA FILE' + struct.pack('<I', 4096) + head)
+out += b'\0' * (4096 - len(out))
+for ty in range(2):
+    for tx in range(2):
+        out += tile(tx, ty)
+open(sys.argv[3], 'wb').write(out)
+)";
+    test::write_file(dir.file("tiles.py"), script);
+    EXPECT_EQ(test::run_command("python3 " + dir.file("tiles.py") + " " + std::to_string(c.format) + " " + raw + " " +
+                                path + " " + std::to_string(c.alpha)),
+              0);
+    return path;
+}
+
+TEST_F(vc4_decoder_gl, tiles_of_each_layout_come_back_as_ffmpeg_turns_the_same_bytes_into_rgb)
+{
+    // UYVY and YA16 through the decoder's own programs (BT.601), YUYV and BGRA tile by tile through the YUV
+    // converter (Rec.709; BGRA tiles lie first row at the bottom as GL takes them, YUYV ones come out turned).
+    // Tiles are blended into the cleared texture: YA16 of alpha a lands as colour x a with alpha a x a. A tile put in the wrong place, upside down or with the wrong rows shows as a large difference.
+    const tiled_case cases[] = {
+        {3, "uyvy422", "bt601"}, {16, "yuv420p", "bt601"}, {16, "yuv420p", "bt601", 128},
+        {4, "yuyv422", "bt709"}, {8, "bgra", "bt709"},
+    };
+    config_singleton::instance()->set_mipmap_level(0);
+    for (const tiled_case& c : cases) {
+        SCOPED_TRACE(c.ffmpeg_format);
+        test::temp_dir dir;
+        const std::string path = make_tiled_clip(dir, c);
+        vc4_media_file_decoder decoder;
+        ASSERT_TRUE(decoder.open_file(path));
+        gl::texture_rectangle texture(false);
+        decoder.get_frame_texture(texture, 0, false);
+        decoder.get_frame_texture(texture, 0, false); // two calls for the same frame: the second draws it
+        ASSERT_TRUE(texture.is_valid());
+        const auto bytes = texels(texture, 256, 256);
+        const std::string expected = test::read_file(dir.file("expected.rgb"));
+        ASSERT_EQ(expected.size(), 256u * 256 * 3);
+        // Chroma is taken per pair (or square) of pixels here and filtered by ffmpeg: edges of the test picture
+        // differ by more than the rounding, everything else by a few levels.
+        int64_t total = 0;
+        int far = 0;
+        for (size_t i = 0; i < 256u * 256; ++i) {
+            EXPECT_NEAR(bytes[i * 4 + 3], c.alpha * c.alpha / 255.0, 1.0);
+            for (size_t k = 0; k < 3; ++k) {
+                const double want = static_cast<uint8_t>(expected[i * 3 + k]) * c.alpha / 255.0;
+                const int d = static_cast<int>(std::lround(std::abs(bytes[i * 4 + k] - want)));
+                total += d;
+                far += d > 12 ? 1 : 0;
+            }
+        }
+        EXPECT_LT(static_cast<double>(total) / (256.0 * 256 * 3), 2.0);
+        EXPECT_LT(far, 256 * 256 * 3 / 50);
+    }
+    EXPECT_EQ(test::take_gl_errors(), "");
 }
 
 } // namespace
