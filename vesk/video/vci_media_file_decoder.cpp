@@ -4,8 +4,11 @@
 #include "vesk/core/assert.h"
 #include "vesk/core/config_singleton.h"
 #include "vesk/core/log_stream.h"
+#include "vesk/gl/cuda/cuvid_decoder_manager.h"
 #include "vesk/gl/texture_rectangle.h"
 #include "vesk/timing/clock/clocks.h"
+#include "vesk/video/h264_hw_decoder.h"
+#include "vesk/video/h264_hw_decoder_record.h"
 #include "vesk/video/vci_info.h"
 #include "vesk/video/yuv_hw_converter.h"
 
@@ -82,13 +85,16 @@ bool vci_media_file_decoder::open_read_file(const std::string& requested, bool a
         info_path_ = base + ".vci";
         split_path(base, directory_, base_name_);
         valid_ = read_info();
-        if (valid_ && clip_type_ != static_cast<int32_t>(vci_type::uncompressed)) {
-            // H.264 clips and audio-only descriptions play through their own decoders.
+        const bool h264 = clip_type_ == static_cast<int32_t>(vci_type::h264) ||
+                          clip_type_ == static_cast<int32_t>(vci_type::h264_alpha);
+        if (valid_ && h264) {
+            valid_ = open_h264_locked();
+        } else if (valid_ && clip_type_ != static_cast<int32_t>(vci_type::uncompressed)) {
+            // Audio-only descriptions play through the audio clip decoder.
             log_warning << "vci_media_file_decoder::open_read_file : clip type " << clip_type_ << " of " << info_path_
-                        << " is not played by this decoder; convert it to an uncompressed clip" << log_end{};
+                        << " is not played by this decoder; open its audio clip instead" << log_end{};
             valid_ = false;
-        }
-        if (valid_) {
+        } else if (valid_) {
             vci_clip_layout layout;
             layout.info_path = info_path_;
             layout.data_file_name = [dir = directory_, base = base_name_](int32_t i) {
@@ -108,7 +114,7 @@ bool vci_media_file_decoder::open_read_file(const std::string& requested, bool a
         close();
         return false;
     }
-    if (auto_start) {
+    if (auto_start && get_codec() == static_cast<int32_t>(vci_type::uncompressed)) {
         reader_.start_read_ahead([this](vci_play_state& state) {
             std::lock_guard lock(mutex_);
             state = play_state_locked();
@@ -153,6 +159,17 @@ bool vci_media_file_decoder::read_info()
         frame_count_ = info.get_frame_count();
         width_ = info.get_video_width();
         height_ = info.get_video_height();
+        original_width_ = info.original_video_width;
+        original_height_ = info.original_video_height;
+        data_file_count_ = info.vcd_count;
+        if (clip_type_ == static_cast<int32_t>(vci_type::h264) ||
+            clip_type_ == static_cast<int32_t>(vci_type::h264_alpha)) {
+            pixel_format_ = clip_type_ == static_cast<int32_t>(vci_type::h264) ? 1 : 8;
+            if (info.h264_info) {
+                h264_format_ = info.h264_info->format;
+                h264_offsets_ = info.h264_info->frame_offsets;
+            }
+        }
     }
     if (out_point_ < 1)
         out_point_ = frame_count_;
@@ -164,6 +181,58 @@ bool vci_media_file_decoder::read_info()
     return true;
 }
 
+bool vci_media_file_decoder::open_h264_locked()
+{
+    const h264_format_block format = h264_format_block::from_bytes(h264_format_);
+    if (!format.is_usable() || format.display_width() != width_ || format.display_height() != height_) {
+        log_warning << "vci_media_file_decoder::open_h264 : the format block of " << info_path_
+                    << " describes no picture the decoder can show (coded " << format.coded_width << "x"
+                    << format.coded_height << ", shown " << format.display_width() << "x" << format.display_height()
+                    << "); convert the clip again" << log_end{};
+        return false;
+    }
+    const std::string data_path = get_data_file_name(0);
+    {
+        std::lock_guard read(h264_read_mutex_);
+        h264_stream_.close();
+        h264_stream_.clear();
+        h264_stream_.open(data_path, std::ios::binary);
+        if (!h264_stream_.is_open()) {
+            log_warning << "vci_media_file_decoder::open_h264 : cannot open the data file " << data_path << " of "
+                        << info_path_ << "; check that it lies beside the clip information" << log_end{};
+            return false;
+        }
+    }
+    auto* pool = gl::cuda::cuvid_decoder_manager::instance();
+    if (h264_decoder_)
+        pool->release_decoder(std::move(h264_decoder_));
+    const platform::nvidia::cuvid_decoder_parameters key{
+        format.coded_width, format.coded_height, width_, height_, format.codec,
+        clip_type_ == static_cast<int32_t>(vci_type::h264_alpha)};
+    h264_decoder_ = pool->get_decoder<h264_hw_decoder>(key);
+    if (!h264_decoder_ || !h264_decoder_->is_valid()) {
+        log_warning << "vci_media_file_decoder::open_h264 : no H.264 decoder for " << info_path_ << " ("
+                    << format.coded_width << "x" << format.coded_height << "); the clip stays closed" << log_end{};
+        return false;
+    }
+    h264_decoder_->set_source_name(data_path);
+    last_uploaded_frame_ = -1;
+    return true;
+}
+
+void vci_media_file_decoder::close_h264_locked()
+{
+    // Parking finishes the request in flight, which reads the stream: the stream closes only afterwards.
+    if (h264_decoder_)
+        gl::cuda::cuvid_decoder_manager::instance()->release_decoder(std::move(h264_decoder_));
+    std::lock_guard read(h264_read_mutex_);
+    h264_stream_.close();
+    h264_stream_.clear();
+    h264_offsets_.clear();
+    h264_format_ = {};
+    last_uploaded_frame_ = -1;
+}
+
 void vci_media_file_decoder::close()
 {
     reader_.close();
@@ -173,6 +242,7 @@ void vci_media_file_decoder::close()
 
 void vci_media_file_decoder::close_locked()
 {
+    close_h264_locked();
     info_path_.clear();
     directory_.clear();
     base_name_.clear();
@@ -583,6 +653,9 @@ void vci_media_file_decoder::set_visible_area(double x0, double y0, double x1, d
     double length = 1.0;
     {
         std::lock_guard lock(mutex_);
+        // H.264 clips are decoded whole.
+        if (clip_type_ != static_cast<int32_t>(vci_type::uncompressed))
+            return;
         if (std::fabs(x1 - x0) < 0.001 || std::fabs(y1 - y0) < 0.001) {
             start = 0.5;
             length = 0.01;
@@ -704,6 +777,12 @@ bool vci_media_file_decoder::get_frame_texture(gl::texture_rectangle& target, in
     if (c == last_delivered_frame_ && target.is_valid() && !force)
         return false;
     current_frame_ = c;
+    if (clip_type_ != static_cast<int32_t>(vci_type::uncompressed)) {
+        const bool delivered = get_texture_h264(target, c);
+        if (delivered)
+            last_delivered_frame_ = c;
+        return delivered;
+    }
     mem_buffer* buffer = acquire_locked(c);
     if (buffer == nullptr)
         return false; // the texture keeps the last frame delivered
@@ -712,6 +791,26 @@ bool vci_media_file_decoder::get_frame_texture(gl::texture_rectangle& target, in
     if (uploaded)
         last_delivered_frame_ = c;
     return uploaded;
+}
+
+bool vci_media_file_decoder::get_texture_h264(gl::texture_rectangle& target, int32_t frame)
+{
+    if ((frame == last_uploaded_frame_ && target.is_valid()) || !h264_decoder_)
+        return false;
+    std::lock_guard read(h264_read_mutex_);
+    // The next frame in the direction of play is decoded ahead.
+    const int32_t direction = frame - last_uploaded_frame_ > 0 ? 1 : -1;
+    const auto next = display_frame_locked(static_cast<int64_t>(frame) + direction - in_point_, false);
+    const auto offset = [this](int64_t n) {
+        return n >= 0 && static_cast<size_t>(n) < h264_offsets_.size() ? h264_offsets_[static_cast<size_t>(n)]
+                                                                        : uint64_t{0};
+    };
+    const bool ok = h264_decoder_->get_texture(target, &h264_stream_, offset(frame), offset(next));
+    if (ok)
+        last_uploaded_frame_ = frame;
+    else
+        log_info << "H264 VCI get_texture not ready" << log_end{};
+    return ok && target.is_valid();
 }
 
 bool vci_media_file_decoder::get_frame_texture_at(gl::texture_rectangle& target, double position)
@@ -736,7 +835,7 @@ bool vci_media_file_decoder::get_current_frame_texture(gl::texture_rectangle& ta
 bool vci_media_file_decoder::get_frame_rgba_picture(picture::picture_rgba& target, int index)
 {
     std::lock_guard lock(mutex_);
-    if (!valid_)
+    if (!valid_ || clip_type_ != static_cast<int32_t>(vci_type::uncompressed))
         return false;
     const auto frame = static_cast<int32_t>(index < 0 ? clock_frame_locked(true) : index);
     mem_buffer* buffer = acquire_locked(static_cast<int32_t>(display_frame_locked(frame, false)));
@@ -754,7 +853,7 @@ bool vci_media_file_decoder::get_frame_rgba_picture(picture::picture_rgba& targe
 bool vci_media_file_decoder::get_frame_rgb_picture(picture::picture_rgb& target, int index)
 {
     std::lock_guard lock(mutex_);
-    if (!valid_)
+    if (!valid_ || clip_type_ != static_cast<int32_t>(vci_type::uncompressed))
         return false;
     const auto frame = static_cast<int32_t>(index < 0 ? clock_frame_locked(true) : index);
     mem_buffer* buffer = acquire_locked(static_cast<int32_t>(display_frame_locked(frame, false)));
