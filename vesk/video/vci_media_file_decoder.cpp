@@ -61,6 +61,12 @@ vci_media_file_decoder::~vci_media_file_decoder()
     close();
 }
 
+std::string vci_media_file_decoder::get_audio_base_path() const
+{
+    std::lock_guard lock(mutex_);
+    return directory_.empty() ? base_name_ : directory_ + "/" + base_name_;
+}
+
 std::string vci_media_file_decoder::get_data_file_name(int32_t index) const
 {
     std::lock_guard lock(mutex_);
@@ -113,6 +119,19 @@ bool vci_media_file_decoder::open_read_file(const std::string& requested, bool a
         std::cout << "UNABLE TO READ VCI FILE" << std::endl;
         close();
         return false;
+    }
+    {
+        std::lock_guard lock(mutex_);
+        const std::string audio_base = get_audio_base_path();
+        has_audio_file_ = std::filesystem::exists(audio_base + ".aci", error);
+        audio_open_ = false;
+        if (audio_wanted_ && has_audio_file_) {
+            audio_open_ = audio_.open_clip(audio_base, true);
+            if (audio_open_) {
+                audio_.set_play_mode(play_mode_);
+                audio_.set_speed(speed_);
+            }
+        }
     }
     if (auto_start && get_codec() == static_cast<int32_t>(vci_type::uncompressed)) {
         reader_.start_read_ahead([this](vci_play_state& state) {
@@ -243,6 +262,10 @@ void vci_media_file_decoder::close()
 void vci_media_file_decoder::close_locked()
 {
     close_h264_locked();
+    if (audio_open_)
+        audio_.close();
+    audio_open_ = false;
+    has_audio_file_ = false;
     info_path_.clear();
     directory_.clear();
     base_name_.clear();
@@ -397,6 +420,8 @@ void vci_media_file_decoder::set_frame(int64_t frame, bool exact)
     std::lock_guard lock(mutex_);
     if (frame_count_ > 0 && !exact)
         frame = display_frame_locked(frame, false);
+    if (frame_count_ > 0)
+        sync_audio_locked(static_cast<double>(display_frame_locked(frame, true)) / frame_rate_);
     const int64_t drift = std::llabs(clock_frame_locked(exact) - frame);
     if (drift > 2)
         restart_clock_locked(frame);
@@ -410,6 +435,8 @@ void vci_media_file_decoder::set_speed(double speed)
     // The clock goes on from where it stands at the old speed.
     const int64_t at = clock_frame_locked(true);
     speed_ = speed;
+    if (audio_open_)
+        audio_.set_speed(speed);
     restart_clock_locked(speed == 0 || current_frame_ == -1 ? current_frame_ : at);
 }
 
@@ -430,6 +457,8 @@ void vci_media_file_decoder::stop()
     set_speed(0.0);
     std::lock_guard lock(mutex_);
     current_frame_ = 0;
+    if (audio_open_)
+        audio_.stop();
 }
 
 void vci_media_file_decoder::step_backward(int frames)
@@ -457,6 +486,8 @@ void vci_media_file_decoder::seek(double position)
         position = 0;
     position = std::min(position, 1.0);
     current_frame_ = static_cast<int32_t>((frame_count_ - 1) * position);
+    if (audio_open_)
+        audio_.seek(position);
     restart_clock_locked(current_frame_);
 }
 
@@ -492,12 +523,16 @@ void vci_media_file_decoder::set_loop(bool loop)
 void vci_media_file_decoder::set_in_point(int frame)
 {
     std::lock_guard lock(mutex_);
+    if (audio_open_ && frame_rate_ > 0)
+        audio_.set_audio_in_point(static_cast<int64_t>(frame / frame_rate_ * audio_.get_frame_rate()), !has_video());
     in_point_ = frame;
 }
 
 void vci_media_file_decoder::set_out_point(int frame)
 {
     std::lock_guard lock(mutex_);
+    if (audio_open_ && frame_rate_ > 0)
+        audio_.set_audio_out_point(static_cast<int64_t>(frame / frame_rate_ * audio_.get_frame_rate()), !has_video());
     out_point_ = frame;
 }
 
@@ -608,6 +643,7 @@ void vci_media_file_decoder::set_play_mode(int mode)
 {
     std::lock_guard lock(mutex_);
     play_mode_ = mode;
+    audio_.set_play_mode(mode);
 }
 
 int vci_media_file_decoder::get_play_mode() const
@@ -642,7 +678,77 @@ void vci_media_file_decoder::set_auto_start(bool on)
 
 bool vci_media_file_decoder::has_audio() const
 {
-    return false;
+    std::lock_guard lock(mutex_);
+    return has_audio_file_ || clip_type_ == static_cast<int32_t>(vci_type::aci);
+}
+
+int vci_media_file_decoder::get_audio_channel_count() const
+{
+    return audio_.get_audio_channel_count();
+}
+
+double vci_media_file_decoder::get_volume() const
+{
+    std::lock_guard lock(mutex_);
+    return audio_open_ ? audio_.get_volume() : 0.0;
+}
+
+void vci_media_file_decoder::set_volume(double volume)
+{
+    std::string path;
+    bool auto_start = false;
+    {
+        std::lock_guard lock(mutex_);
+        const bool open_it = volume > 0 && !audio_open_;
+        const bool close_it = volume <= 0 && audio_open_;
+        audio_wanted_ = volume > 0;
+        // Reopening restarts the clip: only when the audio really opens or closes, not for a clip without any.
+        if (valid_ && ((open_it && has_audio_file_) || close_it)) {
+            path = info_path_;
+            auto_start = auto_start_;
+        }
+    }
+    if (!path.empty())
+        open_read_file(path, auto_start);
+    audio_.set_volume(volume);
+}
+
+media::channel_map vci_media_file_decoder::get_output_channel_map() const
+{
+    return audio_.get_output_channel_map();
+}
+
+void vci_media_file_decoder::set_output_channel_map(const media::channel_map& map)
+{
+    audio_.set_output_channel_map(map);
+}
+
+media::channel_map vci_media_file_decoder::get_channel_gain_map() const
+{
+    return audio_.get_channel_gain_map();
+}
+
+void vci_media_file_decoder::set_channel_gain_map(const media::channel_map& map)
+{
+    audio_.set_channel_gain_map(map);
+}
+
+double vci_media_file_decoder::get_audio_sync_tolerance() const
+{
+    return audio_sync_tolerance_.load();
+}
+
+void vci_media_file_decoder::set_audio_sync_tolerance(double seconds)
+{
+    audio_sync_tolerance_.store(seconds);
+}
+
+void vci_media_file_decoder::sync_audio_locked(double seconds)
+{
+    if (!audio_open_ || frame_count_ <= 0 || !(frame_rate_ > 0))
+        return;
+    if (std::fabs(seconds - audio_.get_time()) > audio_sync_tolerance_.load())
+        audio_.seek_time(seconds);
 }
 
 // --- Visible area and read region ----------------------------------------------------------------------------
@@ -777,6 +883,7 @@ bool vci_media_file_decoder::get_frame_texture(gl::texture_rectangle& target, in
     if (c == last_delivered_frame_ && target.is_valid() && !force)
         return false;
     current_frame_ = c;
+    sync_audio_locked(get_time());
     if (clip_type_ != static_cast<int32_t>(vci_type::uncompressed)) {
         const bool delivered = get_texture_h264(target, c);
         if (delivered)

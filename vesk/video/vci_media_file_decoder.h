@@ -1,9 +1,11 @@
 #pragma once
 
+#include "vesk/audio/aci_media_file_decoder.h"
 #include "vesk/media/media_file_decoder.h"
 #include "vesk/video/vci_frame_reader.h"
 
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <fstream>
 #include <memory>
@@ -23,6 +25,11 @@ class yuv_hw_converter;
 // the clip information; a decoder from the decoder pool (h264_hw_decoder.h, keyed by the clip's format block)
 // delivers the asked frame and decodes the next one in the direction of play ahead. CPU pictures are not made
 // from H.264 clips.
+//
+// Audio: an audio clip "name.aci" with its "name.acd" beside the information file plays along through an embedded
+// audio clip decoder, opened only while a volume above 0 is asked for (set_volume reopens the clip to open or
+// close it). Seeks, speed, play mode and in/out points are passed on, and the audio is moved to the video's time
+// when it drifts by more than the sync tolerance (0.075 s). Its blocks go to get_audio_queue for the devices.
 //
 // Open rules: an information file that cannot be read, that has no frames, an H.264 clip whose format block is
 // unusable or whose data file does not open, or a clip type this decoder does not play fails the open with "UNABLE TO READ VCI FILE" and leaves the decoder closed. `seek` takes positions outside
@@ -99,6 +106,19 @@ public:
     void set_auto_start(bool on) override;
     void set_visible_area(double x0, double y0, double x1, double y1) override;
     bool has_audio() const override;
+    int get_audio_channel_count() const override;
+    double get_volume() const override;
+    void set_volume(double volume) override;
+    media::channel_map get_output_channel_map() const override;
+    void set_output_channel_map(const media::channel_map& map) override;
+    media::channel_map get_channel_gain_map() const override;
+    void set_channel_gain_map(const media::channel_map& map) override;
+    double get_audio_sync_tolerance() const override;
+    void set_audio_sync_tolerance(double seconds) override;
+    // The folder and base name of the clip, without extension: where its audio clip lies.
+    std::string get_audio_base_path() const;
+    // The blocks of the audio beside the clip, for the audio devices to mix.
+    audio::audio_buffer_queue& get_audio_queue() { return audio_.get_queue(); }
 
     bool get_frame_texture(gl::texture_rectangle& target, int frame, bool force) override;
     bool get_frame_texture_at(gl::texture_rectangle& target, double position) override;
@@ -120,6 +140,8 @@ private:
     // closes the stream.
     void close_h264_locked();
     bool get_texture_h264(gl::texture_rectangle& target, int32_t frame);
+    // Moves the audio to t seconds when it is further from it than the sync tolerance.
+    void sync_audio_locked(double seconds);
     void close_locked();
     vci_play_state play_state_locked() const;
     int64_t display_frame_locked(int64_t frame, bool no_bounce) const;
@@ -166,6 +188,13 @@ private:
     std::ifstream h264_stream_;
     std::unique_ptr<h264_hw_decoder> h264_decoder_;
     int32_t last_uploaded_frame_ = -1;
+
+    // Audio beside the clip; wanted and the tolerance survive a close.
+    audio::aci_media_file_decoder audio_;
+    bool has_audio_file_ = false;
+    bool audio_open_ = false;
+    bool audio_wanted_ = false;
+    std::atomic<double> audio_sync_tolerance_{0.075};
 };
 
 } // namespace vesk::video

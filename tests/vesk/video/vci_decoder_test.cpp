@@ -5,6 +5,7 @@
 
 #include <GL/glew.h>
 
+#include "vesk/audio/aci_media_file_decoder.h"
 #include "vesk/gl/cuda/cuvid_decoder_manager.h"
 #include "vesk/gl/framebuffer.h"
 #include "vesk/gl/texture_rectangle.h"
@@ -14,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
@@ -479,6 +481,100 @@ TEST_F(vci_decoder_h264, alpha_clips_deliver_the_plane_upright_and_broken_clips_
             EXPECT_EQ(shown_frame(read_back(texture)), 2) << "the last whole frame stays";
         }
     }
+}
+
+
+// A mono float audio clip beside the clip "take": sample k holds k, so a block names the audio frames it came
+// from.
+void write_audio_beside(const test::temp_dir& dir, int64_t frames, uint32_t rate)
+{
+    ASSERT_TRUE(audio::write_aci_file(dir.file("take.aci"), audio::aci_format{rate, 1, frames, 4, true}));
+    std::vector<float> samples(static_cast<size_t>(frames));
+    for (int64_t k = 0; k < frames; ++k)
+        samples[static_cast<size_t>(k)] = static_cast<float>(k);
+    std::ofstream(dir.file("take.acd"), std::ios::binary)
+        .write(reinterpret_cast<const char*>(samples.data()), static_cast<std::streamsize>(samples.size() * 4));
+}
+
+// The first sample of the next block the clip's audio sends to the devices; -1 when none comes in time.
+float next_block_start(vci_media_file_decoder& decoder, std::chrono::milliseconds limit = std::chrono::seconds(5))
+{
+    audio::audio_buffer_ptr block;
+    if (!test::wait_until([&] { return (block = decoder.get_audio_queue().pop_front()) != nullptr; }, limit))
+        return -1;
+    float first = -1;
+    if (block->frame_count() > 0)
+        std::memcpy(&first, block->data(), sizeof first);
+    return first;
+}
+
+class vci_decoder_audio : public ::testing::Test {
+protected:
+    void SetUp() override { audio::audio_device_manager::instance().start_device(rate, 480); }
+    void TearDown() override { audio::audio_device_manager::instance().stop_device(); }
+    static constexpr uint32_t rate = 48000;
+    test::temp_dir dir;
+};
+
+TEST_F(vci_decoder_audio, the_audio_beside_a_clip_opens_with_a_volume_and_follows_seeks_and_the_clock)
+{
+    // 100 frames at 25 fps and 4 s of audio.
+    const std::string path = record(dir, 8, 16, 16, 100);
+    write_audio_beside(dir, 4 * rate, rate);
+    vci_media_file_decoder decoder;
+    ASSERT_TRUE(decoder.open_read_file(path, false));
+    EXPECT_TRUE(decoder.has_audio());
+    EXPECT_EQ(decoder.get_audio_base_path(), dir.file("take"));
+    // Without a volume asked for, the audio stays closed.
+    EXPECT_DOUBLE_EQ(decoder.get_volume(), 0.0);
+    EXPECT_EQ(next_block_start(decoder, std::chrono::milliseconds(300)), -1);
+
+    decoder.set_volume(100);
+    ASSERT_TRUE(decoder.is_open());
+    EXPECT_DOUBLE_EQ(decoder.get_volume(), 100.0);
+    EXPECT_EQ(decoder.get_audio_channel_count(), 1);
+    ASSERT_GE(next_block_start(decoder), 0) << "the audio plays with the clip";
+
+    struct row {
+        const char* what;
+        std::function<void()> move;
+        double seconds; // where the audio must go on from
+    };
+    const row rows[] = {
+        {"seek to the middle", [&] { decoder.seek(0.5); }, 2.0},
+        {"the clock set to frame 75 (3 s)", [&] { decoder.set_frame(75, true); }, 3.0},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.what);
+        r.move();
+        // Blocks made before the move may still be queued: the first one from the new place shows it.
+        float start = -1;
+        for (int n = 0; n < 50; ++n) {
+            start = next_block_start(decoder);
+            if (std::fabs(start - r.seconds * rate) < 0.1 * rate)
+                break;
+        }
+        EXPECT_NEAR(start, r.seconds * rate, 0.1 * rate);
+    }
+
+    // A volume of 0 closes the audio again; the clip still has it.
+    decoder.set_volume(0);
+    EXPECT_TRUE(decoder.is_open());
+    EXPECT_DOUBLE_EQ(decoder.get_volume(), 0.0);
+    EXPECT_TRUE(decoder.has_audio());
+}
+
+TEST_F(vci_decoder_audio, a_clip_without_audio_keeps_playing_where_it_stands_when_a_volume_is_set)
+{
+    const std::string path = record(dir, 8, 16, 16, 100);
+    vci_media_file_decoder decoder;
+    ASSERT_TRUE(decoder.open_read_file(path, false));
+    EXPECT_FALSE(decoder.has_audio());
+    decoder.seek(0.5);
+    decoder.set_volume(80);
+    EXPECT_TRUE(decoder.is_open());
+    EXPECT_DOUBLE_EQ(decoder.get_position(), 49.0 / 99) << "a volume reopened the clip";
+    EXPECT_DOUBLE_EQ(decoder.get_volume(), 0.0);
 }
 
 } // namespace
