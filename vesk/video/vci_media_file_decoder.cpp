@@ -125,8 +125,10 @@ bool vci_media_file_decoder::open_read_file(const std::string& requested, bool a
         const std::string audio_base = get_audio_base_path();
         has_audio_file_ = std::filesystem::exists(audio_base + ".aci", error);
         audio_open_ = false;
+        audio_refused_ = false;
         if (audio_wanted_ && has_audio_file_) {
             audio_open_ = audio_.open_clip(audio_base, true);
+            audio_refused_ = !audio_open_;
             if (audio_open_) {
                 audio_.set_play_mode(play_mode_);
                 audio_.set_speed(speed_);
@@ -265,6 +267,7 @@ void vci_media_file_decoder::close_locked()
     if (audio_open_)
         audio_.close();
     audio_open_ = false;
+    audio_refused_ = false;
     has_audio_file_ = false;
     info_path_.clear();
     directory_.clear();
@@ -702,8 +705,9 @@ void vci_media_file_decoder::set_volume(double volume)
         const bool open_it = volume > 0 && !audio_open_;
         const bool close_it = volume <= 0 && audio_open_;
         audio_wanted_ = volume > 0;
-        // Reopening restarts the clip: only when the audio really opens or closes, not for a clip without any.
-        if (valid_ && ((open_it && has_audio_file_) || close_it)) {
+        // Reopening restarts the clip: only when the audio really opens or closes, not for a clip without any or
+        // with one that failed to open (the layer sets the volume every frame).
+        if (valid_ && ((open_it && has_audio_file_ && !audio_refused_) || close_it)) {
             path = info_path_;
             auto_start = auto_start_;
         }

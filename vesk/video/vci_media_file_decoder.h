@@ -193,6 +193,7 @@ private:
     audio::aci_media_file_decoder audio_;
     bool has_audio_file_ = false;
     bool audio_open_ = false;
+    bool audio_refused_ = false; // wanted, there, and its open failed: not retried until the clip opens again
     bool audio_wanted_ = false;
     std::atomic<double> audio_sync_tolerance_{0.075};
 };

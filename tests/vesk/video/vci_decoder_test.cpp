@@ -564,17 +564,36 @@ TEST_F(vci_decoder_audio, the_audio_beside_a_clip_opens_with_a_volume_and_follow
     EXPECT_TRUE(decoder.has_audio());
 }
 
-TEST_F(vci_decoder_audio, a_clip_without_audio_keeps_playing_where_it_stands_when_a_volume_is_set)
+// The layer sets the volume every frame: a clip whose audio cannot play must not be reopened (and sent back to
+// its first frame) each time.
+TEST_F(vci_decoder_audio, a_clip_without_playable_audio_keeps_playing_where_it_stands_when_a_volume_is_set)
 {
-    const std::string path = record(dir, 8, 16, 16, 100);
-    vci_media_file_decoder decoder;
-    ASSERT_TRUE(decoder.open_read_file(path, false));
-    EXPECT_FALSE(decoder.has_audio());
-    decoder.seek(0.5);
-    decoder.set_volume(80);
-    EXPECT_TRUE(decoder.is_open());
-    EXPECT_DOUBLE_EQ(decoder.get_position(), 49.0 / 99) << "a volume reopened the clip";
-    EXPECT_DOUBLE_EQ(decoder.get_volume(), 0.0);
+    struct row {
+        const char* what;
+        const char* audio_info; // nullptr: no audio clip
+        bool has_audio;
+    };
+    for (const row r : {row{"no audio clip", nullptr, false}, row{"an audio clip that is not valid", "garbage\n", true}}) {
+        SCOPED_TRACE(r.what);
+        test::temp_dir folder;
+        const std::string path = record(folder, 8, 16, 16, 100);
+        if (r.audio_info != nullptr) {
+            test::write_file(folder.file("take.aci"), r.audio_info);
+            test::write_file(folder.file("take.acd"), std::string(400, '\0'));
+        }
+        vci_media_file_decoder decoder;
+        ASSERT_TRUE(decoder.open_read_file(path, false));
+        EXPECT_EQ(decoder.has_audio(), r.has_audio);
+        // The first volume may reopen the clip to try the audio; later ones must not.
+        decoder.set_volume(80);
+        for (const double volume : {60.0, 40.0}) {
+            decoder.seek(0.5);
+            decoder.set_volume(volume);
+            EXPECT_TRUE(decoder.is_open());
+            EXPECT_DOUBLE_EQ(decoder.get_position(), 49.0 / 99) << "the volume " << volume << " reopened the clip";
+            EXPECT_DOUBLE_EQ(decoder.get_volume(), 0.0);
+        }
+    }
 }
 
 } // namespace
