@@ -212,6 +212,10 @@ bool vci_media_file_decoder::open_h264_locked()
                     << "); convert the clip again" << log_end{};
         return false;
     }
+    auto* pool = gl::cuda::cuvid_decoder_manager::instance();
+    // A decoder still held finishes its request on the old stream before that stream is replaced.
+    if (h264_decoder_)
+        pool->release_decoder(std::move(h264_decoder_));
     const std::string data_path = get_data_file_name(0);
     {
         std::lock_guard read(h264_read_mutex_);
@@ -224,9 +228,6 @@ bool vci_media_file_decoder::open_h264_locked()
             return false;
         }
     }
-    auto* pool = gl::cuda::cuvid_decoder_manager::instance();
-    if (h264_decoder_)
-        pool->release_decoder(std::move(h264_decoder_));
     const platform::nvidia::cuvid_decoder_parameters key{
         format.coded_width, format.coded_height, width_, height_, format.codec,
         clip_type_ == static_cast<int32_t>(vci_type::h264_alpha)};
