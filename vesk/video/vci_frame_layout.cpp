@@ -1,31 +1,15 @@
 #include "vesk/video/vci_frame_layout.h"
 
+#include "vesk/video/vci_info.h"
+
 #include <algorithm>
 
 namespace vesk::video::vci {
 
 int64_t compute_frame_size(int32_t pixel_format, int32_t width, int32_t height)
 {
-    if (width <= 0 || height <= 0)
-        return 0;
-    const int64_t w = width;
-    const int64_t h = height;
-    switch (pixel_format) {
-    case 1:
-    case 9: return w * h * 3;
-    case 2: return w * h + 2 * (w / 2) * (h / 2);
-    case 10: return w * h + 3 * (w / 2) * (h / 2);
-    case 3:
-    case 11:
-    case 16: return w * h * 2;
-    case 8:
-    case 39: return w * h * 4;
-    case 30:
-    case 37: return w * h * 8;
-    case 32:
-    case 38: return w * h * 6;
-    default: return 0;
-    }
+    // One size table for the reader and the clip information: the information's routine is the table.
+    return static_cast<int64_t>(vci_frame_size(pixel_format, width, height));
 }
 
 int32_t get_buffer_count(int64_t frame_count, int64_t frame_size)

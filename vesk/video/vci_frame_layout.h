@@ -15,7 +15,7 @@ inline constexpr int32_t max_buffer_count = 10;
 inline constexpr int64_t max_pool_bytes = 104857600; // 100 MiB
 
 // Bytes of one frame of `pixel_format` at w x h (integer halving for the chroma planes); 0 for a format that
-// clip files do not hold.
+// clip files do not hold. The clip information's vci_frame_size, so the reader and the writer never disagree.
 int64_t compute_frame_size(int32_t pixel_format, int32_t width, int32_t height);
 
 // How many read buffers a clip gets: up to 10 and about 100 MiB, at least 1.

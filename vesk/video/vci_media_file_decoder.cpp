@@ -4,8 +4,11 @@
 #include "vesk/core/assert.h"
 #include "vesk/core/config_singleton.h"
 #include "vesk/core/log_stream.h"
+#include "vesk/gl/cuda/cuvid_decoder_manager.h"
 #include "vesk/gl/texture_rectangle.h"
 #include "vesk/timing/clock/clocks.h"
+#include "vesk/video/h264_hw_decoder.h"
+#include "vesk/video/h264_hw_decoder_record.h"
 #include "vesk/video/vci_info.h"
 #include "vesk/video/yuv_hw_converter.h"
 
@@ -58,6 +61,12 @@ vci_media_file_decoder::~vci_media_file_decoder()
     close();
 }
 
+std::string vci_media_file_decoder::get_audio_base_path() const
+{
+    std::lock_guard lock(mutex_);
+    return directory_.empty() ? base_name_ : directory_ + "/" + base_name_;
+}
+
 std::string vci_media_file_decoder::get_data_file_name(int32_t index) const
 {
     std::lock_guard lock(mutex_);
@@ -82,13 +91,16 @@ bool vci_media_file_decoder::open_read_file(const std::string& requested, bool a
         info_path_ = base + ".vci";
         split_path(base, directory_, base_name_);
         valid_ = read_info();
-        if (valid_ && clip_type_ != static_cast<int32_t>(vci_type::uncompressed)) {
-            // H.264 clips and audio-only descriptions play through their own decoders.
+        const bool h264 = clip_type_ == static_cast<int32_t>(vci_type::h264) ||
+                          clip_type_ == static_cast<int32_t>(vci_type::h264_alpha);
+        if (valid_ && h264) {
+            valid_ = open_h264_locked();
+        } else if (valid_ && clip_type_ != static_cast<int32_t>(vci_type::uncompressed)) {
+            // Audio-only descriptions play through the audio clip decoder.
             log_warning << "vci_media_file_decoder::open_read_file : clip type " << clip_type_ << " of " << info_path_
-                        << " is not played by this decoder; convert it to an uncompressed clip" << log_end{};
+                        << " is not played by this decoder; open its audio clip instead" << log_end{};
             valid_ = false;
-        }
-        if (valid_) {
+        } else if (valid_) {
             vci_clip_layout layout;
             layout.info_path = info_path_;
             layout.data_file_name = [dir = directory_, base = base_name_](int32_t i) {
@@ -108,7 +120,22 @@ bool vci_media_file_decoder::open_read_file(const std::string& requested, bool a
         close();
         return false;
     }
-    if (auto_start) {
+    {
+        std::lock_guard lock(mutex_);
+        const std::string audio_base = get_audio_base_path();
+        has_audio_file_ = std::filesystem::exists(audio_base + ".aci", error);
+        audio_open_ = false;
+        audio_refused_ = false;
+        if (audio_wanted_ && has_audio_file_) {
+            audio_open_ = audio_.open_clip(audio_base, true);
+            audio_refused_ = !audio_open_;
+            if (audio_open_) {
+                audio_.set_play_mode(play_mode_);
+                audio_.set_speed(speed_);
+            }
+        }
+    }
+    if (auto_start && get_codec() == static_cast<int32_t>(vci_type::uncompressed)) {
         reader_.start_read_ahead([this](vci_play_state& state) {
             std::lock_guard lock(mutex_);
             state = play_state_locked();
@@ -153,6 +180,17 @@ bool vci_media_file_decoder::read_info()
         frame_count_ = info.get_frame_count();
         width_ = info.get_video_width();
         height_ = info.get_video_height();
+        original_width_ = info.original_video_width;
+        original_height_ = info.original_video_height;
+        data_file_count_ = info.vcd_count;
+        if (clip_type_ == static_cast<int32_t>(vci_type::h264) ||
+            clip_type_ == static_cast<int32_t>(vci_type::h264_alpha)) {
+            pixel_format_ = clip_type_ == static_cast<int32_t>(vci_type::h264) ? 1 : 8;
+            if (info.h264_info) {
+                h264_format_ = info.h264_info->format;
+                h264_offsets_ = info.h264_info->frame_offsets;
+            }
+        }
     }
     if (out_point_ < 1)
         out_point_ = frame_count_;
@@ -164,6 +202,59 @@ bool vci_media_file_decoder::read_info()
     return true;
 }
 
+bool vci_media_file_decoder::open_h264_locked()
+{
+    const h264_format_block format = h264_format_block::from_bytes(h264_format_);
+    if (!format.is_usable() || format.display_width() != width_ || format.display_height() != height_) {
+        log_warning << "vci_media_file_decoder::open_h264 : the format block of " << info_path_
+                    << " describes no picture the decoder can show (coded " << format.coded_width << "x"
+                    << format.coded_height << ", shown " << format.display_width() << "x" << format.display_height()
+                    << "); convert the clip again" << log_end{};
+        return false;
+    }
+    auto* pool = gl::cuda::cuvid_decoder_manager::instance();
+    // A decoder still held finishes its request on the old stream before that stream is replaced.
+    if (h264_decoder_)
+        pool->release_decoder(std::move(h264_decoder_));
+    const std::string data_path = get_data_file_name(0);
+    {
+        std::lock_guard read(h264_read_mutex_);
+        h264_stream_.close();
+        h264_stream_.clear();
+        h264_stream_.open(data_path, std::ios::binary);
+        if (!h264_stream_.is_open()) {
+            log_warning << "vci_media_file_decoder::open_h264 : cannot open the data file " << data_path << " of "
+                        << info_path_ << "; check that it lies beside the clip information" << log_end{};
+            return false;
+        }
+    }
+    const platform::nvidia::cuvid_decoder_parameters key{
+        format.coded_width, format.coded_height, width_, height_, format.codec,
+        clip_type_ == static_cast<int32_t>(vci_type::h264_alpha)};
+    h264_decoder_ = pool->get_decoder<h264_hw_decoder>(key);
+    if (!h264_decoder_ || !h264_decoder_->is_valid()) {
+        log_warning << "vci_media_file_decoder::open_h264 : no H.264 decoder for " << info_path_ << " ("
+                    << format.coded_width << "x" << format.coded_height << "); the clip stays closed" << log_end{};
+        return false;
+    }
+    h264_decoder_->set_source_name(data_path);
+    last_uploaded_frame_ = -1;
+    return true;
+}
+
+void vci_media_file_decoder::close_h264_locked()
+{
+    // Parking finishes the request in flight, which reads the stream: the stream closes only afterwards.
+    if (h264_decoder_)
+        gl::cuda::cuvid_decoder_manager::instance()->release_decoder(std::move(h264_decoder_));
+    std::lock_guard read(h264_read_mutex_);
+    h264_stream_.close();
+    h264_stream_.clear();
+    h264_offsets_.clear();
+    h264_format_ = {};
+    last_uploaded_frame_ = -1;
+}
+
 void vci_media_file_decoder::close()
 {
     reader_.close();
@@ -173,6 +264,12 @@ void vci_media_file_decoder::close()
 
 void vci_media_file_decoder::close_locked()
 {
+    close_h264_locked();
+    if (audio_open_)
+        audio_.close();
+    audio_open_ = false;
+    audio_refused_ = false;
+    has_audio_file_ = false;
     info_path_.clear();
     directory_.clear();
     base_name_.clear();
@@ -327,6 +424,8 @@ void vci_media_file_decoder::set_frame(int64_t frame, bool exact)
     std::lock_guard lock(mutex_);
     if (frame_count_ > 0 && !exact)
         frame = display_frame_locked(frame, false);
+    if (frame_count_ > 0)
+        sync_audio_locked(static_cast<double>(display_frame_locked(frame, true)) / frame_rate_);
     const int64_t drift = std::llabs(clock_frame_locked(exact) - frame);
     if (drift > 2)
         restart_clock_locked(frame);
@@ -340,6 +439,8 @@ void vci_media_file_decoder::set_speed(double speed)
     // The clock goes on from where it stands at the old speed.
     const int64_t at = clock_frame_locked(true);
     speed_ = speed;
+    if (audio_open_)
+        audio_.set_speed(speed);
     restart_clock_locked(speed == 0 || current_frame_ == -1 ? current_frame_ : at);
 }
 
@@ -360,6 +461,8 @@ void vci_media_file_decoder::stop()
     set_speed(0.0);
     std::lock_guard lock(mutex_);
     current_frame_ = 0;
+    if (audio_open_)
+        audio_.stop();
 }
 
 void vci_media_file_decoder::step_backward(int frames)
@@ -387,6 +490,8 @@ void vci_media_file_decoder::seek(double position)
         position = 0;
     position = std::min(position, 1.0);
     current_frame_ = static_cast<int32_t>((frame_count_ - 1) * position);
+    if (audio_open_)
+        audio_.seek(position);
     restart_clock_locked(current_frame_);
 }
 
@@ -422,12 +527,16 @@ void vci_media_file_decoder::set_loop(bool loop)
 void vci_media_file_decoder::set_in_point(int frame)
 {
     std::lock_guard lock(mutex_);
+    if (audio_open_ && frame_rate_ > 0)
+        audio_.set_audio_in_point(static_cast<int64_t>(frame / frame_rate_ * audio_.get_frame_rate()), !has_video());
     in_point_ = frame;
 }
 
 void vci_media_file_decoder::set_out_point(int frame)
 {
     std::lock_guard lock(mutex_);
+    if (audio_open_ && frame_rate_ > 0)
+        audio_.set_audio_out_point(static_cast<int64_t>(frame / frame_rate_ * audio_.get_frame_rate()), !has_video());
     out_point_ = frame;
 }
 
@@ -538,6 +647,7 @@ void vci_media_file_decoder::set_play_mode(int mode)
 {
     std::lock_guard lock(mutex_);
     play_mode_ = mode;
+    audio_.set_play_mode(mode);
 }
 
 int vci_media_file_decoder::get_play_mode() const
@@ -572,7 +682,78 @@ void vci_media_file_decoder::set_auto_start(bool on)
 
 bool vci_media_file_decoder::has_audio() const
 {
-    return false;
+    std::lock_guard lock(mutex_);
+    return has_audio_file_ || clip_type_ == static_cast<int32_t>(vci_type::aci);
+}
+
+int vci_media_file_decoder::get_audio_channel_count() const
+{
+    return audio_.get_audio_channel_count();
+}
+
+double vci_media_file_decoder::get_volume() const
+{
+    std::lock_guard lock(mutex_);
+    return audio_open_ ? audio_.get_volume() : 0.0;
+}
+
+void vci_media_file_decoder::set_volume(double volume)
+{
+    std::string path;
+    bool auto_start = false;
+    {
+        std::lock_guard lock(mutex_);
+        const bool open_it = volume > 0 && !audio_open_;
+        const bool close_it = volume <= 0 && audio_open_;
+        audio_wanted_ = volume > 0;
+        // Reopening restarts the clip: only when the audio really opens or closes, not for a clip without any or
+        // with one that failed to open (the layer sets the volume every frame).
+        if (valid_ && ((open_it && has_audio_file_ && !audio_refused_) || close_it)) {
+            path = info_path_;
+            auto_start = auto_start_;
+        }
+    }
+    if (!path.empty())
+        open_read_file(path, auto_start);
+    audio_.set_volume(volume);
+}
+
+media::channel_map vci_media_file_decoder::get_output_channel_map() const
+{
+    return audio_.get_output_channel_map();
+}
+
+void vci_media_file_decoder::set_output_channel_map(const media::channel_map& map)
+{
+    audio_.set_output_channel_map(map);
+}
+
+media::channel_map vci_media_file_decoder::get_channel_gain_map() const
+{
+    return audio_.get_channel_gain_map();
+}
+
+void vci_media_file_decoder::set_channel_gain_map(const media::channel_map& map)
+{
+    audio_.set_channel_gain_map(map);
+}
+
+double vci_media_file_decoder::get_audio_sync_tolerance() const
+{
+    return audio_sync_tolerance_.load();
+}
+
+void vci_media_file_decoder::set_audio_sync_tolerance(double seconds)
+{
+    audio_sync_tolerance_.store(seconds);
+}
+
+void vci_media_file_decoder::sync_audio_locked(double seconds)
+{
+    if (!audio_open_ || frame_count_ <= 0 || !(frame_rate_ > 0))
+        return;
+    if (std::fabs(seconds - audio_.get_time()) > audio_sync_tolerance_.load())
+        audio_.seek_time(seconds);
 }
 
 // --- Visible area and read region ----------------------------------------------------------------------------
@@ -583,6 +764,9 @@ void vci_media_file_decoder::set_visible_area(double x0, double y0, double x1, d
     double length = 1.0;
     {
         std::lock_guard lock(mutex_);
+        // H.264 clips are decoded whole.
+        if (clip_type_ != static_cast<int32_t>(vci_type::uncompressed))
+            return;
         if (std::fabs(x1 - x0) < 0.001 || std::fabs(y1 - y0) < 0.001) {
             start = 0.5;
             length = 0.01;
@@ -704,6 +888,13 @@ bool vci_media_file_decoder::get_frame_texture(gl::texture_rectangle& target, in
     if (c == last_delivered_frame_ && target.is_valid() && !force)
         return false;
     current_frame_ = c;
+    sync_audio_locked(get_time());
+    if (clip_type_ != static_cast<int32_t>(vci_type::uncompressed)) {
+        const bool delivered = get_texture_h264(target, c);
+        if (delivered)
+            last_delivered_frame_ = c;
+        return delivered;
+    }
     mem_buffer* buffer = acquire_locked(c);
     if (buffer == nullptr)
         return false; // the texture keeps the last frame delivered
@@ -712,6 +903,26 @@ bool vci_media_file_decoder::get_frame_texture(gl::texture_rectangle& target, in
     if (uploaded)
         last_delivered_frame_ = c;
     return uploaded;
+}
+
+bool vci_media_file_decoder::get_texture_h264(gl::texture_rectangle& target, int32_t frame)
+{
+    if ((frame == last_uploaded_frame_ && target.is_valid()) || !h264_decoder_)
+        return false;
+    std::lock_guard read(h264_read_mutex_);
+    // The next frame in the direction of play is decoded ahead.
+    const int32_t direction = frame - last_uploaded_frame_ > 0 ? 1 : -1;
+    const auto next = display_frame_locked(static_cast<int64_t>(frame) + direction - in_point_, false);
+    const auto offset = [this](int64_t n) {
+        return n >= 0 && static_cast<size_t>(n) < h264_offsets_.size() ? h264_offsets_[static_cast<size_t>(n)]
+                                                                        : uint64_t{0};
+    };
+    const bool ok = h264_decoder_->get_texture(target, &h264_stream_, offset(frame), offset(next));
+    if (ok)
+        last_uploaded_frame_ = frame;
+    else
+        log_info << "H264 VCI get_texture not ready" << log_end{};
+    return ok && target.is_valid();
 }
 
 bool vci_media_file_decoder::get_frame_texture_at(gl::texture_rectangle& target, double position)
@@ -736,7 +947,7 @@ bool vci_media_file_decoder::get_current_frame_texture(gl::texture_rectangle& ta
 bool vci_media_file_decoder::get_frame_rgba_picture(picture::picture_rgba& target, int index)
 {
     std::lock_guard lock(mutex_);
-    if (!valid_)
+    if (!valid_ || clip_type_ != static_cast<int32_t>(vci_type::uncompressed))
         return false;
     const auto frame = static_cast<int32_t>(index < 0 ? clock_frame_locked(true) : index);
     mem_buffer* buffer = acquire_locked(static_cast<int32_t>(display_frame_locked(frame, false)));
@@ -754,7 +965,7 @@ bool vci_media_file_decoder::get_frame_rgba_picture(picture::picture_rgba& targe
 bool vci_media_file_decoder::get_frame_rgb_picture(picture::picture_rgb& target, int index)
 {
     std::lock_guard lock(mutex_);
-    if (!valid_)
+    if (!valid_ || clip_type_ != static_cast<int32_t>(vci_type::uncompressed))
         return false;
     const auto frame = static_cast<int32_t>(index < 0 ? clock_frame_locked(true) : index);
     mem_buffer* buffer = acquire_locked(static_cast<int32_t>(display_frame_locked(frame, false)));

@@ -1,28 +1,45 @@
 #pragma once
 
+#include "vesk/audio/aci_media_file_decoder.h"
 #include "vesk/media/media_file_decoder.h"
 #include "vesk/video/vci_frame_reader.h"
 
+#include <array>
+#include <atomic>
 #include <cstdint>
+#include <fstream>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <vector>
 
 namespace vesk::video {
 
+class h264_hw_decoder;
 class yuv_hw_converter;
 
 // Plays the system's own clips: an information file ".vci" and its data files ".vcd" beside it (vci_info.h).
 // Uncompressed frames are read unbuffered into the read buffer pool (vci_frame_reader.h), ahead of the play
 // position by the reader thread when auto start is on, and turned into the layer's texture by the YUV converter.
+// H.264 clips (types 2 and 3) keep every frame record in the one data file "name0.vcd" at the frame offsets of
+// the clip information; a decoder from the decoder pool (h264_hw_decoder.h, keyed by the clip's format block)
+// delivers the asked frame and decodes the next one in the direction of play ahead. CPU pictures are not made
+// from H.264 clips.
 //
-// Open rules: an information file that cannot be read, that has no frames, or whose clip type this decoder does not
-// play fails the open with "UNABLE TO READ VCI FILE" and leaves the decoder closed. `seek` takes positions outside
+// Audio: an audio clip "name.aci" with its "name.acd" beside the information file plays along through an embedded
+// audio clip decoder, opened only while a volume above 0 is asked for (set_volume reopens the clip to open or
+// close it). Seeks, speed, play mode and in/out points are passed on, and the audio is moved to the video's time
+// when it drifts by more than the sync tolerance (0.075 s). Its blocks go to get_audio_queue for the devices.
+//
+// Open rules: an information file that cannot be read, that has no frames, an H.264 clip whose format block is
+// unusable or whose data file does not open, or a clip type this decoder does not play fails the open with "UNABLE TO READ VCI FILE" and leaves the decoder closed. `seek` takes positions outside
 // 0..1 clamped.
 //
 // Threads: the thread that renders the layer, the layer's preload thread while it opens, and the reader thread.
-// Lock order: decoder mutex, then the reader's read mutex, then the pool's mutex, then the pixel buffer's. The
-// reader thread takes the decoder mutex only to copy the play state, never while holding the read mutex.
+// Lock order: decoder mutex, then the reader's read mutex (for H.264 clips the H.264 stream's mutex, then the
+// H.264 decoder's own), then the pool's mutex, then the pixel buffer's. The reader thread takes the decoder mutex
+// only to copy the play state, never while holding the read mutex. The H.264 decoder is made and handed back to
+// the pool on the thread that opens and closes the clip; it is given frames on the rendering thread.
 class vci_media_file_decoder : public media::media_file_decoder {
 public:
     vci_media_file_decoder();
@@ -89,6 +106,19 @@ public:
     void set_auto_start(bool on) override;
     void set_visible_area(double x0, double y0, double x1, double y1) override;
     bool has_audio() const override;
+    int get_audio_channel_count() const override;
+    double get_volume() const override;
+    void set_volume(double volume) override;
+    media::channel_map get_output_channel_map() const override;
+    void set_output_channel_map(const media::channel_map& map) override;
+    media::channel_map get_channel_gain_map() const override;
+    void set_channel_gain_map(const media::channel_map& map) override;
+    double get_audio_sync_tolerance() const override;
+    void set_audio_sync_tolerance(double seconds) override;
+    // The folder and base name of the clip, without extension: where its audio clip lies.
+    std::string get_audio_base_path() const;
+    // The blocks of the audio beside the clip, for the audio devices to mix.
+    audio::audio_buffer_queue& get_audio_queue() { return audio_.get_queue(); }
 
     bool get_frame_texture(gl::texture_rectangle& target, int frame, bool force) override;
     bool get_frame_texture_at(gl::texture_rectangle& target, double position) override;
@@ -103,6 +133,15 @@ public:
 
 private:
     bool read_info();
+    // Takes a decoder from the pool for the clip's format block and opens the data file; false (logged) when
+    // either fails.
+    bool open_h264_locked();
+    // Hands the H.264 decoder back to the pool (it finishes the request that reads the stream first), then
+    // closes the stream.
+    void close_h264_locked();
+    bool get_texture_h264(gl::texture_rectangle& target, int32_t frame);
+    // Moves the audio to t seconds when it is further from it than the sync tolerance.
+    void sync_audio_locked(double seconds);
     void close_locked();
     vci_play_state play_state_locked() const;
     int64_t display_frame_locked(int64_t frame, bool no_bounce) const;
@@ -141,6 +180,22 @@ private:
     bool auto_start_ = false;
     bool has_split_ = false;
     media::stream_window split_window_;
+
+    // H.264 clips
+    std::array<uint8_t, 64> h264_format_{};
+    std::vector<uint64_t> h264_offsets_;
+    std::mutex h264_read_mutex_; // the stream, while a request reads it
+    std::ifstream h264_stream_;
+    std::unique_ptr<h264_hw_decoder> h264_decoder_;
+    int32_t last_uploaded_frame_ = -1;
+
+    // Audio beside the clip; wanted and the tolerance survive a close.
+    audio::aci_media_file_decoder audio_;
+    bool has_audio_file_ = false;
+    bool audio_open_ = false;
+    bool audio_refused_ = false; // wanted, there, and its open failed: not retried until the clip opens again
+    bool audio_wanted_ = false;
+    std::atomic<double> audio_sync_tolerance_{0.075};
 };
 
 } // namespace vesk::video

@@ -5,14 +5,24 @@
 
 #include <GL/glew.h>
 
+#include "vesk/audio/aci_media_file_decoder.h"
+#include "vesk/gl/cuda/cuvid_decoder_manager.h"
+#include "vesk/gl/framebuffer.h"
 #include "vesk/gl/texture_rectangle.h"
+#include "vesk/video/h264_hw_decoder_record.h"
 #include "vesk/video/uncompressed_vci_encoder.h"
 #include "vesk/video/vci_info.h"
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
+#include <cstring>
+#include <filesystem>
+#include <cstdlib>
 #include <fstream>
+#include <functional>
+#include <sstream>
 #include <limits>
 #include <string>
 #include <vector>
@@ -258,6 +268,332 @@ TEST(vci_decoder, the_reader_thread_reads_ahead_while_frames_are_taken_and_a_clo
     decoder.close();
     EXPECT_FALSE(decoder.is_open());
     EXPECT_FALSE(decoder.get_frame_rgba_picture(picture, 3));
+}
+
+
+// H.264 clips: a real libx264 stream (intra only, 320x200 coded 320x208, 25 frames at 25 fps) turned into frame
+// records by h264_record_writer.py, as the conversion helper lays them out, beside clip information written by
+// vci_info. Red with a blue upper-right block over a black band (rows 140 to 199) in which an 8-pixel white bar
+// moves 6 pixels right per frame, so the picture read back tells its frame. The alpha clip carries a 32x24
+// plane, upper half opaque.
+constexpr int h264_width = 320;
+constexpr int h264_height = 200;
+constexpr int h264_frames = 25;
+
+std::string make_h264_clip(const test::temp_dir& dir, bool alpha)
+{
+    const std::string stream = dir.file("source.h264");
+    const std::string command =
+        "ffmpeg -hide_banner -loglevel error -y -f lavfi -i \"color=c=red:s=320x200:r=25:d=1,"
+        "drawbox=x=160:y=0:w=160:h=140:color=blue:t=fill,drawbox=x=0:y=140:w=320:h=60:color=black:t=fill[a];"
+        "color=c=white:s=8x60:r=25:d=1[bar];[a][bar]overlay=x='n*6':y=140\" "
+        "-c:v libx264 -pix_fmt yuv420p -x264-params keyint=1:scenecut=0 -bf 0 -f h264 \"" +
+        stream + "\"";
+    if (test::run_command(command) != 0)
+        return {};
+    const char* root = std::getenv("VESK_SOURCE_DIR");
+    const std::string writer = std::string(root != nullptr ? root : ".") + "/tests/vesk/video/h264_record_writer.py";
+    const std::string listing = dir.file("offsets.txt");
+    if (test::run_command("python3 \"" + writer + "\" \"" + stream + "\" \"" + dir.file("clip0.vcd") + "\" \"" +
+                          listing + "\"" + (alpha ? " 32 24" : "")) != 0)
+        return {};
+    h264_format_block format;
+    format.frame_rate_numerator = 25;
+    format.frame_rate_denominator = 1;
+    format.coded_width = h264_width;
+    format.coded_height = 208;
+    format.display_right = h264_width;
+    format.display_bottom = h264_height;
+    auto record = std::make_shared<vci_h264_info>();
+    record->format = format.to_bytes();
+    std::istringstream lines(test::read_file(listing));
+    for (uint64_t offset = 0; lines >> offset;)
+        record->frame_offsets.push_back(offset);
+    vci_info info;
+    info.vci_type = static_cast<int32_t>(alpha ? vci_type::h264_alpha : vci_type::h264);
+    info.vcd_count = 1;
+    info.frame_rate = 25;
+    info.original_video_width = h264_width;
+    info.original_video_height = h264_height;
+    info.set_h264_info(record);
+    const std::string path = dir.file("clip.vci");
+    std::ofstream out(path, std::ios::binary);
+    info.write(out);
+    return out ? path : std::string();
+}
+
+// The texture's picture, RGBA8, bottom row first.
+std::vector<uint8_t> read_back(const gl::texture_rectangle& texture)
+{
+    gl::framebuffer target(0, false);
+    target.bind();
+    target.attach(texture, 0);
+    std::vector<uint8_t> pixels = test::read_pixels(0, 0, texture.width(), texture.height());
+    target.unbind();
+    return pixels;
+}
+
+test::rgba8 pixel_at(const std::vector<uint8_t>& pixels, int x, int y_from_top)
+{
+    const size_t i = (static_cast<size_t>(h264_height - 1 - y_from_top) * h264_width + static_cast<size_t>(x)) * 4;
+    return {pixels[i], pixels[i + 1], pixels[i + 2], pixels[i + 3]};
+}
+
+bool near(const test::rgba8& p, int r, int g, int b, int tolerance = 40)
+{
+    return std::abs(p.r - r) <= tolerance && std::abs(p.g - g) <= tolerance && std::abs(p.b - b) <= tolerance;
+}
+
+// The frame a picture shows, from the bar's left edge; -1 when the picture is not one of the clip's.
+int shown_frame(const std::vector<uint8_t>& pixels)
+{
+    if (pixels.size() != static_cast<size_t>(h264_width) * h264_height * 4 ||
+        !near(pixel_at(pixels, 20, 20), 255, 0, 0) || !near(pixel_at(pixels, 300, 20), 0, 0, 255))
+        return -1;
+    for (int x = 0; x < h264_width; ++x)
+        if (near(pixel_at(pixels, x, 170), 255, 255, 255, 60))
+            return x % 6 == 0 ? x / 6 - 1 : -1;
+    return -1;
+}
+
+class vci_decoder_h264 : public test::gl_test {
+protected:
+    void SetUp() override
+    {
+        gl_test::SetUp();
+        if (IsSkipped())
+            return;
+        VESK_REQUIRE_TOOL(test::missing_ffmpeg_encoder("libx264", "ffmpeg"));
+        VESK_REQUIRE_TOOL(test::missing_program("python3", "python3"));
+    }
+    void TearDown() override
+    {
+        if (gl::cuda::cuvid_decoder_manager::exists())
+            gl::cuda::cuvid_decoder_manager::destroy();
+        gl_test::TearDown();
+    }
+};
+
+TEST_F(vci_decoder_h264, h264_clips_deliver_the_asked_frame_forward_backward_and_in_play_modes)
+{
+    test::temp_dir dir;
+    const std::string path = make_h264_clip(dir, false);
+    ASSERT_FALSE(path.empty()) << "the H.264 clip could not be made";
+    vci_media_file_decoder decoder;
+    ASSERT_TRUE(decoder.open_read_file(path, true));
+    EXPECT_EQ(decoder.get_codec(), 2);
+    EXPECT_EQ(decoder.get_frame_count(), h264_frames);
+    EXPECT_EQ(decoder.get_width(), h264_width);
+    EXPECT_EQ(decoder.get_height(), h264_height);
+    EXPECT_DOUBLE_EQ(decoder.get_frame_rate(), 25.0);
+    gl::texture_rectangle texture(false);
+    struct row {
+        const char* what;
+        int mode, in, out;
+        std::vector<std::pair<int, int>> frames; // asked, shown
+    };
+    const row rows[] = {
+        {"forward", 0, 0, 0, {{0, 0}, {1, 1}, {2, 2}, {3, 3}, {4, 4}}},
+        {"backward", 0, 0, 0, {{20, 20}, {19, 19}, {18, 18}, {17, 17}}},
+        {"jumps and the last frame", 0, 0, 0, {{24, 24}, {0, 0}, {12, 12}, {24, 24}}},
+        {"loop between 10 and 14", 0, 10, 14, {{0, 10}, {4, 14}, {5, 10}, {6, 11}}},
+        {"once between 2 and 8", 1, 2, 8, {{0, 2}, {100, 8}}},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.what);
+        decoder.set_play_mode(r.mode);
+        decoder.set_in_point(r.in);
+        decoder.set_out_point(r.out > 0 ? r.out : h264_frames);
+        for (const auto& [asked, shown] : r.frames) {
+            ASSERT_TRUE(decoder.get_frame_texture(texture, asked, true)) << asked;
+            ASSERT_EQ(texture.width(), h264_width);
+            ASSERT_EQ(texture.height(), h264_height);
+            EXPECT_EQ(shown_frame(read_back(texture)), shown) << asked;
+        }
+    }
+    // The same frame again (100 plays as 8 once between 2 and 8), unforced: the texture already shows it.
+    EXPECT_FALSE(decoder.get_frame_texture(texture, 100, false));
+    // CPU pictures are not made from H.264 clips.
+    picture::picture_rgb picture;
+    EXPECT_FALSE(decoder.get_frame_rgb_picture(picture, 3));
+    // A close hands the decoder back to the pool, which gives it to the next clip of the same format.
+    decoder.close();
+    EXPECT_EQ(gl::cuda::cuvid_decoder_manager::instance()->free_count(), 1u);
+    ASSERT_TRUE(decoder.open_read_file(path, false));
+    EXPECT_EQ(gl::cuda::cuvid_decoder_manager::instance()->free_count(), 0u);
+    EXPECT_EQ(gl::cuda::cuvid_decoder_manager::instance()->total_count(), 1);
+    ASSERT_TRUE(decoder.get_frame_texture(texture, 7, false));
+    EXPECT_EQ(shown_frame(read_back(texture)), 7);
+    EXPECT_EQ(test::take_gl_errors(), "");
+}
+
+TEST_F(vci_decoder_h264, alpha_clips_deliver_the_plane_upright_and_broken_clips_fail_the_open)
+{
+    test::temp_dir dir;
+    const std::string path = make_h264_clip(dir, true);
+    ASSERT_FALSE(path.empty()) << "the H.264 clip could not be made";
+    {
+        vci_media_file_decoder decoder;
+        ASSERT_TRUE(decoder.open_read_file(path, false));
+        EXPECT_EQ(decoder.get_codec(), 3);
+        EXPECT_EQ(decoder.get_pixel_format(), 8);
+        gl::texture_rectangle texture(false);
+        ASSERT_TRUE(decoder.get_frame_texture(texture, 4, false));
+        EXPECT_EQ(texture.get_internal_format(), GL_RGBA);
+        const std::vector<uint8_t> pixels = read_back(texture);
+        EXPECT_EQ(shown_frame(pixels), 4);
+        EXPECT_EQ(pixel_at(pixels, 20, 10).a, 255); // upper half of the plane
+        EXPECT_EQ(pixel_at(pixels, 20, 190).a, 0);  // lower half
+    }
+    const std::string text = test::read_file(path);
+    const std::string data = dir.file("clip0.vcd");
+    const std::string records = test::read_file(data);
+    struct row {
+        const char* what;
+        std::function<void()> damage;
+        bool opens;
+    };
+    const row rows[] = {
+        {"the data file is missing", [&] { std::filesystem::remove(data); }, false},
+        {"the format block's coded size is 0",
+         [&] {
+             std::string t = text;
+             const auto at = t.find("<format>\n") + 9 + 16;
+             std::memset(t.data() + at, 0, 8);
+             test::write_file(path, t);
+         },
+         false},
+        // A clip cut inside its records opens; the frames the file no longer holds are not delivered.
+        {"the data file is cut", [&] { test::write_file(data, records.substr(0, records.size() / 2)); }, true},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.what);
+        test::write_file(path, text);
+        test::write_file(data, records);
+        r.damage();
+        vci_media_file_decoder decoder;
+        EXPECT_EQ(decoder.open_read_file(path, false), r.opens);
+        EXPECT_EQ(decoder.is_open(), r.opens);
+        if (r.opens) {
+            gl::texture_rectangle texture(false);
+            ASSERT_TRUE(decoder.get_frame_texture(texture, 2, false));
+            EXPECT_FALSE(decoder.get_frame_texture(texture, 24, false));
+            EXPECT_EQ(shown_frame(read_back(texture)), 2) << "the last whole frame stays";
+        }
+    }
+}
+
+
+// A mono float audio clip beside the clip "take": sample k holds k, so a block names the audio frames it came
+// from.
+void write_audio_beside(const test::temp_dir& dir, int64_t frames, uint32_t rate)
+{
+    ASSERT_TRUE(audio::write_aci_file(dir.file("take.aci"), audio::aci_format{rate, 1, frames, 4, true}));
+    std::vector<float> samples(static_cast<size_t>(frames));
+    for (int64_t k = 0; k < frames; ++k)
+        samples[static_cast<size_t>(k)] = static_cast<float>(k);
+    std::ofstream(dir.file("take.acd"), std::ios::binary)
+        .write(reinterpret_cast<const char*>(samples.data()), static_cast<std::streamsize>(samples.size() * 4));
+}
+
+// The first sample of the next block the clip's audio sends to the devices; -1 when none comes in time.
+float next_block_start(vci_media_file_decoder& decoder, std::chrono::milliseconds limit = std::chrono::seconds(5))
+{
+    audio::audio_buffer_ptr block;
+    if (!test::wait_until([&] { return (block = decoder.get_audio_queue().pop_front()) != nullptr; }, limit))
+        return -1;
+    float first = -1;
+    if (block->frame_count() > 0)
+        std::memcpy(&first, block->data(), sizeof first);
+    return first;
+}
+
+class vci_decoder_audio : public ::testing::Test {
+protected:
+    void SetUp() override { audio::audio_device_manager::instance().start_device(rate, 480); }
+    void TearDown() override { audio::audio_device_manager::instance().stop_device(); }
+    static constexpr uint32_t rate = 48000;
+    test::temp_dir dir;
+};
+
+TEST_F(vci_decoder_audio, the_audio_beside_a_clip_opens_with_a_volume_and_follows_seeks_and_the_clock)
+{
+    // 100 frames at 25 fps and 4 s of audio.
+    const std::string path = record(dir, 8, 16, 16, 100);
+    write_audio_beside(dir, 4 * rate, rate);
+    vci_media_file_decoder decoder;
+    ASSERT_TRUE(decoder.open_read_file(path, false));
+    EXPECT_TRUE(decoder.has_audio());
+    EXPECT_EQ(decoder.get_audio_base_path(), dir.file("take"));
+    // Without a volume asked for, the audio stays closed.
+    EXPECT_DOUBLE_EQ(decoder.get_volume(), 0.0);
+    EXPECT_EQ(next_block_start(decoder, std::chrono::milliseconds(300)), -1);
+
+    decoder.set_volume(100);
+    ASSERT_TRUE(decoder.is_open());
+    EXPECT_DOUBLE_EQ(decoder.get_volume(), 100.0);
+    EXPECT_EQ(decoder.get_audio_channel_count(), 1);
+    ASSERT_GE(next_block_start(decoder), 0) << "the audio plays with the clip";
+
+    struct row {
+        const char* what;
+        std::function<void()> move;
+        double seconds; // where the audio must go on from
+    };
+    const row rows[] = {
+        {"seek to the middle", [&] { decoder.seek(0.5); }, 2.0},
+        {"the clock set to frame 75 (3 s)", [&] { decoder.set_frame(75, true); }, 3.0},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.what);
+        r.move();
+        // Blocks made before the move may still be queued: the first one from the new place shows it.
+        float start = -1;
+        for (int n = 0; n < 50; ++n) {
+            start = next_block_start(decoder);
+            if (std::fabs(start - r.seconds * rate) < 0.1 * rate)
+                break;
+        }
+        EXPECT_NEAR(start, r.seconds * rate, 0.1 * rate);
+    }
+
+    // A volume of 0 closes the audio again; the clip still has it.
+    decoder.set_volume(0);
+    EXPECT_TRUE(decoder.is_open());
+    EXPECT_DOUBLE_EQ(decoder.get_volume(), 0.0);
+    EXPECT_TRUE(decoder.has_audio());
+}
+
+// The layer sets the volume every frame: a clip whose audio cannot play must not be reopened (and sent back to
+// its first frame) each time.
+TEST_F(vci_decoder_audio, a_clip_without_playable_audio_keeps_playing_where_it_stands_when_a_volume_is_set)
+{
+    struct row {
+        const char* what;
+        const char* audio_info; // nullptr: no audio clip
+        bool has_audio;
+    };
+    for (const row r : {row{"no audio clip", nullptr, false}, row{"an audio clip that is not valid", "garbage\n", true}}) {
+        SCOPED_TRACE(r.what);
+        test::temp_dir folder;
+        const std::string path = record(folder, 8, 16, 16, 100);
+        if (r.audio_info != nullptr) {
+            test::write_file(folder.file("take.aci"), r.audio_info);
+            test::write_file(folder.file("take.acd"), std::string(400, '\0'));
+        }
+        vci_media_file_decoder decoder;
+        ASSERT_TRUE(decoder.open_read_file(path, false));
+        EXPECT_EQ(decoder.has_audio(), r.has_audio);
+        // The first volume may reopen the clip to try the audio; later ones must not.
+        decoder.set_volume(80);
+        for (const double volume : {60.0, 40.0}) {
+            decoder.seek(0.5);
+            decoder.set_volume(volume);
+            EXPECT_TRUE(decoder.is_open());
+            EXPECT_DOUBLE_EQ(decoder.get_position(), 49.0 / 99) << "the volume " << volume << " reopened the clip";
+            EXPECT_DOUBLE_EQ(decoder.get_volume(), 0.0);
+        }
+    }
 }
 
 } // namespace
