@@ -462,6 +462,10 @@ void tcp_client::read_rounds(bool notify)
         }
         if (result < 1)
             break;
+        // Less than a full read: the connection is drained (a closed peer was noticed by that read), so
+        // another round would only find nothing.
+        if (text.size() < socket::default_receive_limit)
+            break;
     }
 }
 
