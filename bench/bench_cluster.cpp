@@ -7,8 +7,8 @@
 //   90th percentiles as its spread;
 // - throughput: batches of 64 messages of 1 KiB, each batch waited for until the receiver has them all.
 // - the same with the receiver as the server's main loop is: a frame every 16.7 ms that takes the messages,
-//   first without the wake (the messages wait for the next frame), then with the cluster's arrival listener
-//   waking it, so that it takes them at once between frames.
+//   first without the wake (the messages wait for the next frame), then woken as the main loop is: it waits
+//   on the link clients' handle, and the bytes that end its wait are read on its own thread.
 // Reports the ratios (cluster round trip / plain round trip, cluster throughput / plain) from the medians.
 #include "vesk/core/log_manager.h"
 #include "vesk/socket/network_adapter_manager.h"
@@ -18,6 +18,7 @@
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -102,7 +103,6 @@ struct cluster_pair {
     std::atomic<owner> mode{owner::busy};
     std::mutex wake_mutex;
     std::condition_variable wake;
-    bool arrived = false; // under wake_mutex
 
     cluster_pair()
     {
@@ -140,22 +140,30 @@ struct cluster_pair {
                     b->get_incoming_hosts().size() == 1;
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         }
-        b->set_arrival_listener([this] {
-            {
-                std::lock_guard<std::mutex> lock(wake_mutex);
-                arrived = true;
-            }
-            wake.notify_one();
-        });
         // B's frame loop: takes its messages, echoes them or counts them.
         receiver = std::thread([this] {
             auto next_frame = std::chrono::steady_clock::now();
+            bool read_by_owner = false;
             while (!stop.load()) {
                 const owner how = mode.load();
-                if (how != owner::busy) {
+                if ((how == owner::woken) != read_by_owner) {
+                    read_by_owner = how == owner::woken;
+                    b->set_links_read_by_owner(read_by_owner);
+                }
+                if (how == owner::frame_paced) {
                     std::unique_lock<std::mutex> lock(wake_mutex);
-                    wake.wait_until(lock, next_frame, [&] { return stop.load() || (how == owner::woken && arrived); });
-                    arrived = false;
+                    wake.wait_until(lock, next_frame, [&] { return stop.load(); });
+                } else if (how == owner::woken) {
+                    // The main loop's wait: the frame's deadline or the link clients' bytes, whichever first.
+                    const auto left = std::max(next_frame - std::chrono::steady_clock::now(),
+                                               std::chrono::steady_clock::duration::zero());
+                    const auto left_ns = std::chrono::duration_cast<std::chrono::nanoseconds>(left).count();
+                    const timespec timeout{static_cast<time_t>(left_ns / 1000000000),
+                                           static_cast<long>(left_ns % 1000000000)};
+                    pollfd handle{b->get_link_wait_handle(), POLLIN, 0};
+                    ::ppoll(&handle, 1, &timeout, nullptr);
+                }
+                if (how != owner::busy) {
                     const auto now = std::chrono::steady_clock::now();
                     if (now >= next_frame)
                         next_frame = now + frame_period;
@@ -182,7 +190,6 @@ struct cluster_pair {
         }
         wake.notify_one();
         receiver.join();
-        b->set_arrival_listener({});
         b.reset();
         a.reset();
     }

@@ -168,6 +168,7 @@ network_communication::~network_communication()
         for (auto& [name, client] : link_clients_)
             client->stop(false);
         link_clients_.clear();
+        link_keys_.clear();
         handlers_.clear();
         pending_messages_.clear();
     }
@@ -296,7 +297,10 @@ std::string network_communication::get_cluster_address()
 
 void network_communication::give_up_link_client(std::unique_ptr<tcp_client> client)
 {
-    // The collector deletes it on its own thread, so that waiting for the client's thread never blocks us.
+    // The owner no longer reads it; the collector deletes it on its own thread, so that waiting for the
+    // client's thread never blocks us.
+    if (client)
+        client->set_read_by_owner(nullptr, 0);
     tcp_client_garbage_collector::instance()->add(std::move(client));
 }
 
@@ -307,6 +311,7 @@ void network_communication::reset_connections()
         for (auto& [name, client] : link_clients_)
             give_up_link_client(std::move(client));
         link_clients_.clear();
+        link_keys_.clear();
     }
     const std::string own_address = get_own_address();
     const int tcp_port = get_tcp_port();
@@ -539,9 +544,42 @@ void network_communication::remove_handler(uint32_t type)
     handlers_.erase(type);
 }
 
+int network_communication::get_link_wait_handle() const
+{
+    return link_owner_watched_.handle();
+}
+
+void network_communication::set_links_read_by_owner(bool on)
+{
+    std::lock_guard<std::recursive_mutex> lock(clients_mutex_);
+    if (on && !link_owner_watched_.is_open())
+        return; // no set to wait on: the clients' threads keep reading
+    links_read_by_owner_ = on;
+    for (auto& [name, client] : link_clients_)
+        client->set_read_by_owner(on ? &link_owner_watched_ : nullptr, link_keys_[name]);
+}
+
+void network_communication::serve_links_for_owner()
+{
+    if (!links_read_by_owner_)
+        return;
+    link_owner_watched_.wait(link_owner_events_, 0);
+    if (link_owner_events_.empty())
+        return;
+    for (auto& [name, client] : link_clients_) {
+        const uint64_t key = link_keys_[name];
+        for (const platform::readiness_set::event& event : link_owner_events_)
+            if (event.key == key) {
+                client->serve_for_owner();
+                break;
+            }
+    }
+}
+
 std::vector<std::string> network_communication::get_tcp_messages()
 {
     std::lock_guard<std::recursive_mutex> lock(clients_mutex_);
+    serve_links_for_owner();
     route_client_messages();
     std::vector<std::string> taken;
     taken.swap(pending_messages_);
@@ -553,6 +591,7 @@ std::vector<network_communication::peer_message> network_communication::take_pee
 {
     std::vector<peer_message> taken;
     std::lock_guard<std::recursive_mutex> lock(clients_mutex_);
+    serve_links_for_owner();
     route_client_messages();
     taken.reserve(pending_messages_.size());
     for (size_t i = 0; i < pending_messages_.size(); ++i)
@@ -606,6 +645,7 @@ void network_communication::set_tcp_port(int port, bool retarget)
     for (auto& [name, client] : link_clients_)
         give_up_link_client(std::move(client));
     link_clients_.clear();
+    link_keys_.clear();
 }
 
 int network_communication::get_tcp_port()
@@ -673,6 +713,7 @@ void network_communication::update_clients()
             continue;
         }
         give_up_link_client(std::move(it->second));
+        link_keys_.erase(it->first);
         it = link_clients_.erase(it);
     }
     for (const std::string& name : hosts) {
@@ -695,6 +736,10 @@ void network_communication::update_clients()
         client->set_max_received(settings_.max_link_received);
         client->set_max_message_bytes(settings_.max_link_message_bytes);
         client->set_arrival_callback([this] { notify_arrival(); });
+        const uint64_t key = ++next_link_key_;
+        if (links_read_by_owner_)
+            client->set_read_by_owner(&link_owner_watched_, key);
+        link_keys_[name] = key;
         link_clients_[name] = std::move(client);
     }
 }

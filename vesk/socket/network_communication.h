@@ -184,6 +184,14 @@ public:
     int get_show_control_wait_handle() const;
     // On while the owner waits on that handle: the show-control clients are then read by the owner only.
     void set_show_control_read_by_owner(bool on);
+    // Readable while a link client has state-message bytes that the owner has not taken (-1: none). An owner
+    // that waits on it reads them itself in get_tcp_messages or take_peer_messages: no hand-off between
+    // threads.
+    int get_link_wait_handle() const;
+    // On while the owner waits on that handle: the link clients' connections are then read by the owner
+    // only (each wakes the handle once until the owner has taken its messages). Off (the default): each
+    // link client's thread reads and the arrival listener wakes the owner.
+    void set_links_read_by_owner(bool on);
 
     // --- the cluster settings file ---
     // Reads the settings file and applies it; when missing, writes the current values as a new file.
@@ -225,6 +233,8 @@ private:
     void update_clients();
     void update_connected_hosts();
     void route_client_messages();
+    // In owner-read mode, reads the link clients whose bytes woke the owner's handle (clients lock held).
+    void serve_links_for_owner();
     void expire_hosts();
     void publish_log_hosts();
     void tell_network_log();
@@ -300,6 +310,12 @@ private:
     // Clients lock: link clients, handlers and pending messages. Recursive: get_tcp_messages holds it around
     // route_client_messages, which takes it too, and the message handlers run under it.
     std::recursive_mutex clients_mutex_;
+    // The link clients' connections while the owner reads them (before the clients: it outlives them).
+    platform::readiness_set link_owner_watched_;
+    std::vector<platform::readiness_set::event> link_owner_events_;
+    bool links_read_by_owner_ = false;
+    uint64_t next_link_key_ = 0;
+    std::map<std::string, uint64_t> link_keys_; // each link client's key in that set
     std::map<std::string, std::unique_ptr<tcp_client>> link_clients_;
     std::map<uint32_t, message_handler> handlers_;
     std::vector<std::string> pending_messages_;

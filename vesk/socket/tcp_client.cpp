@@ -173,6 +173,7 @@ void tcp_client::set_address(std::string host, bool force)
     host_ = std::move(host);
     socket_.reopen();
     connected_ = false;
+    owner_armed_ = false;
     wake_.signal();
 }
 
@@ -186,6 +187,7 @@ void tcp_client::set_port(int port, bool force)
     port_ = port;
     socket_.reopen();
     connected_ = false;
+    owner_armed_ = false;
     wake_.signal();
 }
 
@@ -280,7 +282,10 @@ void tcp_client::wait_for_work()
         std::lock_guard<std::mutex> lock(state_mutex_);
         // A connection whose peer closed stays readable without end (a blocking socket reads only what is
         // waiting), so it is not watched; the turns then come once per idle wait as before.
-        if (connected_ && !socket_muted_ && socket_.is_connected() && !socket_.has_peer_closed())
+        // In owner-read mode the owner's set watches the connection; the thread, which does not read it,
+        // would otherwise wake on every byte.
+        if (owner_set_ == nullptr && connected_ && !socket_muted_ && socket_.is_connected() &&
+            !socket_.has_peer_closed())
             watched = socket_.get_handle();
     }
     const platform::wait_result result =
@@ -335,6 +340,7 @@ void tcp_client::restart()
         host_.clear();
         splitter_.clear();
         connected_ = false;
+        owner_armed_ = false;
         running_ = true;
         finished_ = false;
         stop_requested_ = false;
@@ -377,6 +383,7 @@ void tcp_client::recover_socket()
         socket_.note_error(socket_error::shut_down);
     if (socket_.is_broken()) {
         connected_ = false;
+        owner_armed_ = false;
         socket_.reopen();
         socket_.clear_broken();
     }
@@ -388,11 +395,85 @@ void tcp_client::set_arrival_callback(std::function<void()> callback)
     arrival_callback_ = std::move(callback);
 }
 
-void tcp_client::cut_received(const std::string& text)
+void tcp_client::set_read_by_owner(platform::readiness_set* owner_set, uint64_t key)
+{
+    std::lock_guard<std::mutex> lock(state_mutex_);
+    if (owner_set_ == owner_set && owner_key_ == key)
+        return;
+    if (owner_set_ != nullptr && owner_armed_)
+        owner_set_->forget(socket_.get_handle());
+    owner_set_ = owner_set;
+    owner_key_ = key;
+    owner_armed_ = false;
+    arm_for_owner_locked();
+    // Off: what the owner left unread is read by the thread at once.
+    wake_.signal();
+}
+
+void tcp_client::arm_for_owner_locked()
+{
+    if (owner_set_ == nullptr || owner_armed_ || !connected_)
+        return;
+    // Level-triggered and once: bytes already waiting wake the owner at once, and only one wait.
+    owner_armed_ = owner_set_->watch(socket_.get_handle(), owner_key_, true, false, true);
+}
+
+void tcp_client::serve_for_owner()
+{
+    std::unique_lock<std::mutex> reading(read_mutex_, std::try_to_lock);
+    if (!reading.owns_lock()) {
+        // The thread is connecting or finishing a read of its own: it watches the connection again at its
+        // next turn, so nothing waiting is left without a wake.
+        std::lock_guard<std::mutex> lock(state_mutex_);
+        owner_armed_ = false;
+        wake_.signal();
+        return;
+    }
+    {
+        std::lock_guard<std::mutex> lock(state_mutex_);
+        if (owner_set_ == nullptr || !connected_)
+            return;
+    }
+    read_rounds(false);
+    recover_socket();
+    std::lock_guard<std::mutex> lock(state_mutex_);
+    if (!connected_) {
+        // The peer is gone: the thread connects again (and watches the new connection) without waiting for
+        // its idle wait.
+        wake_.signal();
+        return;
+    }
+    owner_armed_ = false;
+    arm_for_owner_locked();
+}
+
+void tcp_client::read_rounds(bool notify)
+{
+    for (int round = 0; round < 20 && !stop_signal_.load(); ++round) {
+        std::string text;
+        const int result = socket_.receive_bytes(text);
+        if (result == 0)
+            recover_socket();
+        if (!text.empty()) {
+            // Read in small pieces as it arrives: acknowledged at once, so a sender with Nagle on never
+            // waits for the delayed ACK.
+            platform::acknowledge_now(socket_.get_handle());
+            cut_received(text, notify);
+        }
+        if (result < 1)
+            break;
+        // Less than a full read: the connection is drained (a closed peer was noticed by that read), so
+        // another round would only find nothing.
+        if (text.size() < socket::default_receive_limit)
+            break;
+    }
+}
+
+void tcp_client::cut_received(const std::string& text, bool notify)
 {
     std::function<void()> wake;
     cut_received_locked(text, wake);
-    if (wake)
+    if (wake && notify)
         wake();
 }
 
@@ -446,11 +527,17 @@ void tcp_client::turn()
         {
             std::lock_guard<std::mutex> lock(state_mutex_);
             failed_attempts = ++failed_attempts_;
+            owner_armed_ = false; // a new connection is watched afresh
             max_attempts = max_attempts_;
             report_failures = report_failures_;
         }
-        // The attempt runs without the state lock, so queueing and taking messages never wait for it.
-        const bool connected = socket_.connect(host, port, true);
+        // The attempt runs without the state lock, so queueing and taking messages never wait for it; the
+        // read lock keeps an owner from reading the socket meanwhile.
+        bool connected = false;
+        {
+            std::lock_guard<std::mutex> reading(read_mutex_);
+            connected = socket_.connect(host, port, true);
+        }
         if (connected) {
             std::lock_guard<std::mutex> lock(state_mutex_);
             failed_attempts_ = 0;
@@ -485,9 +572,14 @@ void tcp_client::turn()
     }
 
     std::deque<std::string> batch;
+    bool owner_reads = false;
     {
         std::lock_guard<std::mutex> lock(state_mutex_);
         connected_ = now_connected;
+        if (!now_connected)
+            owner_armed_ = false;
+        arm_for_owner_locked();
+        owner_reads = owner_set_ != nullptr;
         line_mode = line_mode_;
         if (now_connected) {
             batch.swap(outgoing_);
@@ -537,19 +629,9 @@ void tcp_client::turn()
         }
         requeue(batch, batch.size()); // all sent (or put back above): none in flight
         recover_socket();
-        for (int round = 0; round < 20 && !stop_signal_.load(); ++round) {
-            std::string text;
-            const int result = socket_.receive_bytes(text);
-            if (result == 0)
-                recover_socket();
-            if (!text.empty()) {
-                // Read in small pieces as it arrives: acknowledged at once, so a sender with Nagle on never
-                // waits for the delayed ACK.
-                platform::acknowledge_now(socket_.get_handle());
-                cut_received(text);
-            }
-            if (result < 1)
-                break;
+        if (!owner_reads) {
+            std::lock_guard<std::mutex> reading(read_mutex_);
+            read_rounds(true);
         }
     } else {
         recover_socket();

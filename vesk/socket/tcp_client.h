@@ -67,6 +67,16 @@ public:
     // Called on the client's thread whenever whole messages were received (the owner is woken to take
     // them); set before the client runs.
     void set_arrival_callback(std::function<void()> callback);
+    // Owner-read mode, for an owner that waits on a readiness set of its own (the application's main loop):
+    // with a set, the connection's bytes wake only that set (reported under key, once until the next
+    // serve_for_owner), and serve_for_owner reads them on the owner's thread, so a message waits for no
+    // hand-off from this client's thread. The thread still connects, sends and probes. Null (the default):
+    // the thread reads, then calls the arrival callback. The set must outlive the mode.
+    void set_read_by_owner(platform::readiness_set* owner_set, uint64_t key);
+    // The owner's own turn: reads what waits on the connection and cuts it into the received list (no
+    // arrival callback: the owner takes the messages right after), then watches the connection again.
+    // Nothing outside owner-read mode, or while the thread connects (it watches the new connection itself).
+    void serve_for_owner();
     void set_max_message_bytes(size_t bytes);
     // Bounds of one connection attempt and of the pause after a refusal (tests shorten them).
     void set_connect_timeout_ms(int timeout_ms);
@@ -93,8 +103,12 @@ private:
     void wait_for_work();
     void turn();
     void recover_socket();
-    void cut_received(const std::string& text);
+    // Up to 20 reads of what waits on the connection (read lock held); notify: call the arrival callback.
+    void read_rounds(bool notify);
+    void cut_received(const std::string& text, bool notify = true);
     void cut_received_locked(const std::string& text, std::function<void()>& wake);
+    // Watches the connection in the owner's set when the mode asks for it and it is not watched (state lock).
+    void arm_for_owner_locked();
     // Drops the oldest outgoing messages beyond the bound (state lock held).
     void trim_outgoing(const char* reason);
     // Puts messages that could not go out back in front of the backlog and ends the batch in flight
@@ -106,6 +120,9 @@ private:
 
     std::mutex connect_mutex_;
     std::mutex state_mutex_;
+    // Held by whoever reads the connection (thread or owner) and by the thread around a connection attempt,
+    // so two readers never interleave their bytes and the owner never reads a socket being connected.
+    std::mutex read_mutex_;
     std::function<void()> arrival_callback_;
     socket_client socket_;
     std::string host_;
@@ -127,6 +144,9 @@ private:
     bool running_ = false;
     bool finished_ = false;
     bool stop_requested_ = false;
+    platform::readiness_set* owner_set_ = nullptr; // owner-read mode when set
+    uint64_t owner_key_ = 0;
+    bool owner_armed_ = false; // the current connection is watched in the owner's set
 
     // Signalled by send_line, the target setters and stop; the thread waits on it and on its socket.
     platform::wake_event wake_;

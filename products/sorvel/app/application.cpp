@@ -182,6 +182,13 @@ void application::start()
         vesk::gl::gl_window_manager::add_wait_handle(show_control_wait_handle_, note_main_loop_wake);
         model_->get_network_communication().set_show_control_read_by_owner(true);
     }
+    // The same for the other servers' state messages: their bytes end the wait, and the frame's cluster step
+    // reads them.
+    link_wait_handle_ = model_->get_network_communication().get_link_wait_handle();
+    if (link_wait_handle_ >= 0) {
+        vesk::gl::gl_window_manager::add_wait_handle(link_wait_handle_, note_main_loop_wake);
+        model_->get_network_communication().set_links_read_by_owner(true);
+    }
     if (vesk::gl::gl_context* context = get_shared_gl_context(); context != nullptr)
         context->make_current();
 }
@@ -192,6 +199,11 @@ void application::stop()
         model_->get_network_communication().set_show_control_read_by_owner(false);
         vesk::gl::gl_window_manager::remove_wait_handle(show_control_wait_handle_);
         show_control_wait_handle_ = -1;
+    }
+    if (link_wait_handle_ >= 0) {
+        model_->get_network_communication().set_links_read_by_owner(false);
+        vesk::gl::gl_window_manager::remove_wait_handle(link_wait_handle_);
+        link_wait_handle_ = -1;
     }
     model_->get_network_communication().set_arrival_listener({});
     set_console_visible(true);

@@ -98,6 +98,8 @@ private:
     bool profiling_between_frames_ = false;
     // The show-control handle the loop's wait watches between start and stop (-1: none).
     int show_control_wait_handle_ = -1;
+    // The link clients' handle, the same way.
+    int link_wait_handle_ = -1;
 };
 
 // The one application, from its creation in run_program until the shutdown deletes it.

@@ -6,6 +6,8 @@
 #include "vesk/socket/cluster_datagram.h"
 #include "vesk/socket/socket_layer.h"
 
+#include <poll.h>
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -192,6 +194,27 @@ TEST(network_communication, two_servers_form_a_mesh_and_route_typed_messages)
     EXPECT_EQ(taken, (std::vector<std::string>{std::string("\x09\0\0\0state", 9), "abcd"}));
     EXPECT_EQ(type_only_calls.load(), 0);
     EXPECT_TRUE(b.get_tcp_messages().empty());
+
+    // Read by the owner: the link's bytes end a wait on the handle, and the owner's take reads them.
+    const int handle = b.get_link_wait_handle();
+    ASSERT_GE(handle, 0);
+    b.set_links_read_by_owner(true);
+    a.send_message(9, "owned");
+    pollfd ready{handle, POLLIN, 0};
+    ASSERT_EQ(::poll(&ready, 1, 10000), 1);
+    std::vector<network_communication::peer_message> owned;
+    for (int round = 0; round < 100 && owned.empty(); ++round) {
+        owned = b.take_peer_messages(); // a read racing a turn of the link's thread waits for its next turn
+        if (owned.empty())
+            ::poll(&ready, 1, 100);
+    }
+    ASSERT_EQ(owned.size(), 1u);
+    EXPECT_EQ(owned[0].text, std::string("\x09\0\0\0owned", 9));
+    EXPECT_EQ(owned[0].host, "node-a");
+    EXPECT_EQ(owned[0].address, "127.0.0.1");
+    ready.revents = 0;
+    EXPECT_EQ(::poll(&ready, 1, 0), 0);
+    b.set_links_read_by_owner(false);
 
     // While paused: nothing sent, the link lists read empty.
     a.set_paused(true);

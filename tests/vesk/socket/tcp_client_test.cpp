@@ -6,10 +6,12 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <functional>
 #include <future>
 #include <memory>
+#include <thread>
 
 namespace vesk::socket {
 namespace {
@@ -277,6 +279,85 @@ TEST(tcp_client, a_stop_cuts_the_pause_after_a_refusal_short)
                            std::chrono::milliseconds(bound_ms)));
     EXPECT_TRUE(returns_promptly([&] { client->stop(true); }));
     EXPECT_TRUE(client->has_finished());
+}
+
+TEST(tcp_client, an_owner_that_reads_the_connection_gets_each_message_from_its_own_turn)
+{
+    tcp_server server(0, "127.0.0.1");
+    auto client = quick_client("127.0.0.1", server.get_listening_port(), token);
+    client->set_line_mode(false);
+    std::atomic<int> arrivals{0};
+    client->set_arrival_callback([&] { ++arrivals; });
+    platform::readiness_set owner;
+    ASSERT_TRUE(owner.is_open());
+    client->set_read_by_owner(&owner, 7);
+    ASSERT_TRUE(wait_until([&] { return client->is_connected() && server.get_client_count() == 1; }));
+
+    std::vector<platform::readiness_set::event> events;
+    std::vector<std::string> received;
+    for (int round = 0; round < 3; ++round) {
+        const std::string text = "state " + std::to_string(round);
+        server.send_to_all(text);
+        owner.wait(events, bound_ms);
+        ASSERT_EQ(events.size(), 1u);
+        EXPECT_EQ(events[0].key, 7u);
+        // The client's thread leaves the bytes to the owner, and the handle wakes one wait only.
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        client->take_received(received);
+        EXPECT_TRUE(received.empty());
+        owner.wait(events, 0);
+        EXPECT_TRUE(events.empty());
+        client->serve_for_owner();
+        client->take_received(received);
+        EXPECT_EQ(received, std::vector<std::string>{text});
+    }
+    EXPECT_EQ(arrivals.load(), 0); // the owner takes what it read itself: nobody to wake
+
+    // Switched back, the thread reads and wakes the owner as before.
+    client->set_read_by_owner(nullptr, 0);
+    server.send_to_all("back");
+    received.clear();
+    ASSERT_TRUE(wait_until([&] {
+        std::vector<std::string> more;
+        client->take_received(more);
+        received.insert(received.end(), more.begin(), more.end());
+        return !received.empty();
+    }));
+    EXPECT_EQ(received, std::vector<std::string>{"back"});
+    EXPECT_GT(arrivals.load(), 0);
+    owner.wait(events, 0);
+    EXPECT_TRUE(events.empty());
+    testing::internal::CaptureStdout(); // the client's destructor writes its duration
+    client.reset();
+    testing::internal::GetCapturedStdout();
+}
+
+TEST(tcp_client, an_owner_reading_a_connection_whose_peer_closes_lets_the_thread_connect_again)
+{
+    tcp_server server(0, "127.0.0.1");
+    auto client = quick_client("127.0.0.1", server.get_listening_port(), token);
+    client->set_line_mode(false);
+    platform::readiness_set owner;
+    client->set_read_by_owner(&owner, 1);
+    ASSERT_TRUE(wait_until([&] { return client->is_connected() && server.get_client_count() == 1; }));
+
+    server.close_all_connections();
+    std::vector<platform::readiness_set::event> events;
+    owner.wait(events, bound_ms);
+    ASSERT_EQ(events.size(), 1u);
+    client->serve_for_owner();
+    ASSERT_TRUE(wait_until([&] { return client->is_connected() && server.get_client_count() == 1; }));
+    // The new connection wakes the owner's set too.
+    server.send_to_all("again");
+    owner.wait(events, bound_ms);
+    ASSERT_EQ(events.size(), 1u);
+    client->serve_for_owner();
+    std::vector<std::string> received;
+    client->take_received(received);
+    EXPECT_EQ(received, std::vector<std::string>{"again"});
+    testing::internal::CaptureStdout();
+    client.reset();
+    testing::internal::GetCapturedStdout();
 }
 
 } // namespace
