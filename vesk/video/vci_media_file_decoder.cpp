@@ -228,9 +228,12 @@ bool vci_media_file_decoder::open_h264_locked()
             return false;
         }
     }
-    const platform::nvidia::cuvid_decoder_parameters key{
-        format.coded_width, format.coded_height, width_, height_, format.codec,
-        clip_type_ == static_cast<int32_t>(vci_type::h264_alpha)};
+    const platform::nvidia::cuvid_decoder_parameters key{format.coded_width,
+                                                         format.coded_height,
+                                                         width_,
+                                                         height_,
+                                                         format.codec,
+                                                         clip_type_ == static_cast<int32_t>(vci_type::h264_alpha)};
     h264_decoder_ = pool->get_decoder<h264_hw_decoder>(key);
     if (!h264_decoder_ || !h264_decoder_->is_valid()) {
         log_warning << "vci_media_file_decoder::open_h264 : no H.264 decoder for " << info_path_ << " ("
@@ -915,7 +918,7 @@ bool vci_media_file_decoder::get_texture_h264(gl::texture_rectangle& target, int
     const auto next = display_frame_locked(static_cast<int64_t>(frame) + direction - in_point_, false);
     const auto offset = [this](int64_t n) {
         return n >= 0 && static_cast<size_t>(n) < h264_offsets_.size() ? h264_offsets_[static_cast<size_t>(n)]
-                                                                        : uint64_t{0};
+                                                                       : uint64_t{0};
     };
     const bool ok = h264_decoder_->get_texture(target, &h264_stream_, offset(frame), offset(next));
     if (ok)

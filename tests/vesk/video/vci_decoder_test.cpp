@@ -17,13 +17,13 @@
 
 #include <chrono>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <cstdlib>
 #include <fstream>
 #include <functional>
-#include <sstream>
 #include <limits>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -270,7 +270,6 @@ TEST(vci_decoder, the_reader_thread_reads_ahead_while_frames_are_taken_and_a_clo
     EXPECT_FALSE(decoder.get_frame_rgba_picture(picture, 3));
 }
 
-
 // H.264 clips: a real libx264 stream (intra only, 320x200 coded 320x208, 25 frames at 25 fps) turned into frame
 // records by h264_record_writer.py, as the conversion helper lays them out, beside clip information written by
 // vci_info. Red with a blue upper-right block over a black band (rows 140 to 199) in which an 8-pixel white bar
@@ -483,7 +482,6 @@ TEST_F(vci_decoder_h264, alpha_clips_deliver_the_plane_upright_and_broken_clips_
     }
 }
 
-
 // A mono float audio clip beside the clip "take": sample k holds k, so a block names the audio frames it came
 // from.
 void write_audio_beside(const test::temp_dir& dir, int64_t frames, uint32_t rate)
@@ -573,7 +571,8 @@ TEST_F(vci_decoder_audio, a_clip_without_playable_audio_keeps_playing_where_it_s
         const char* audio_info; // nullptr: no audio clip
         bool has_audio;
     };
-    for (const row r : {row{"no audio clip", nullptr, false}, row{"an audio clip that is not valid", "garbage\n", true}}) {
+    for (const row r :
+         {row{"no audio clip", nullptr, false}, row{"an audio clip that is not valid", "garbage\n", true}}) {
         SCOPED_TRACE(r.what);
         test::temp_dir folder;
         const std::string path = record(folder, 8, 16, 16, 100);
