@@ -541,20 +541,26 @@ bool aci_media_file_decoder::get_audio_waveform(const std::string& base_path, do
     if (!is_open_locked() || density <= 0.0)
         return false;
     const int64_t step = std::max<int64_t>(1, static_cast<int64_t>(441.0 / density));
-    const int64_t points = format_.frame_count / step;
     const uint32_t channels = format_.channels;
     const uint32_t bytes = format_.bytes_per_sample;
     const uint64_t frame_bytes = uint64_t{bytes} * channels;
+    // The info text may claim more frames than the data file holds: the overview covers only frames there.
+    std::error_code size_error;
+    const uintmax_t data_bytes = std::filesystem::file_size(base_path + ".acd", size_error);
+    const int64_t data_frames = size_error ? 0 : static_cast<int64_t>(data_bytes / frame_bytes);
+    const int64_t frames = std::min(format_.frame_count, data_frames);
+    const int64_t points = frames / step;
     auto out = std::make_shared<media::audio_waveform>();
     out->channels = static_cast<int32_t>(channels);
     out->samples.assign(static_cast<size_t>(points) * channels, 0.0f);
 
-    // Chunks of whole frames, about one second each.
-    const int64_t chunk_frames = std::max<int64_t>(1, format_.sample_rate);
-    std::vector<uint8_t> chunk(static_cast<size_t>(chunk_frames * frame_bytes));
+    // Chunks of whole frames, about one second each but at most 1 MiB (or one frame).
+    const int64_t chunk_limit = std::max<int64_t>(1, static_cast<int64_t>((uint64_t{1} << 20) / frame_bytes));
+    const int64_t chunk_frames = std::clamp<int64_t>(std::min<int64_t>(format_.sample_rate, frames), 1, chunk_limit);
+    std::vector<uint8_t> chunk(frames > 0 ? static_cast<size_t>(static_cast<uint64_t>(chunk_frames) * frame_bytes) : 0);
     data_.clear();
     data_.seekg(0);
-    for (int64_t frame = 0; frame < format_.frame_count && data_.good();) {
+    for (int64_t frame = 0; frame < frames && data_.good();) {
         const uint64_t got = read_data_from_stream_file(chunk.data(), chunk.size());
         const int64_t got_frames = static_cast<int64_t>(got / frame_bytes);
         for (int64_t k = 0; k < got_frames; ++k) {

@@ -3,9 +3,11 @@
 #include "vesk/audio/aci_media_file_decoder.h"
 #include "vesk/core/log_stream.h"
 
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <thread>
 #include <vector>
 
 extern "C" {
@@ -182,7 +184,10 @@ bool wmf_audio_reader_module::extract_audio_tracks_uncompressed(const std::strin
             }
             total += converted;
             progress.done = total;
-            if (progress.cancel) {
+            // A paused extraction keeps the reader (and so the file) and only looks for a new state.
+            while (progress.state.load() == media::extraction_progress::pause)
+                std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            if (progress.state.load() == media::extraction_progress::cancel) {
                 ok = false;
                 why = "cancelled";
                 break;

@@ -41,7 +41,8 @@ public:
 
     // Writes every sample of the stream to data_path and, when all went well, the .aci text to
     // info_path with the frames actually written. progress.total is the frame estimate and
-    // progress.done the frames written so far; a set cancel stops it. A failed or cancelled extraction
+    // progress.done the frames written so far; a pause state holds it after the block it is writing, a
+    // cancel state stops it. A failed or cancelled extraction
     // deletes both files and logs why.
     bool extract_audio_tracks_uncompressed(const std::string& info_path, const std::string& data_path,
                                            media::extraction_progress& progress);

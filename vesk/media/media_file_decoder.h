@@ -25,6 +25,7 @@
 #include "vesk/picture/exr_io.h"
 #include "vesk/picture/picture.h"
 
+#include <atomic>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -77,12 +78,14 @@ struct stream_window {
 // output without entry stays silent), or output channel -> gain as the bit pattern of a 32-bit float.
 using channel_map = std::map<int, int>;
 
-// Progress of an audio extraction (extract_audio_tracks): done reaches total; cancel may be set by the
-// caller from another thread.
+// Progress of an audio extraction (extract_audio_tracks), shared between the extracting thread and the
+// caller's: done reaches total; the caller steers the extraction through state at any time (pause holds it
+// until the state changes, cancel stops it and removes what it wrote).
 struct extraction_progress {
-    int64_t done = 0;
-    int64_t total = 0;
-    bool cancel = false;
+    enum state_value : int { running = 0, cancel = 1, pause = 2 };
+    std::atomic<int64_t> done{0};
+    std::atomic<int64_t> total{0};
+    std::atomic<int> state{running};
 };
 
 // Samples of an audio clip's waveform overview (get_audio_waveform): per channel, min/max pairs.

@@ -1,5 +1,6 @@
 #include "vesk/video/wmf_media_file_decoder.h"
 
+#include "vesk/color/primaries.h"
 #include "vesk/core/assert.h"
 #include "vesk/core/log_stream.h"
 #include "vesk/media/wmf_media_file.h"
@@ -424,16 +425,23 @@ bool wmf_media_file_decoder::upload(gl::texture_rectangle& target)
         drop_alpha = !has_alpha_;
     } else if (!rgb_picture_.empty()) {
         if (pixel_format_ == id(pixel_format::p016)) {
-            std::vector<uint16_t> rgba;
-            if (!convert_p010_to_rgba64(rgb_picture_.data(), rgb_picture_.width(), rgb_picture_.height(), rgba))
+            // The converter draws the planes upright into texture_; only the copy into the caller's texture
+            // remains.
+            if (!yuv_converter_)
+                yuv_converter_ = std::make_unique<yuv_hw_converter>();
+            const color::primaries primaries =
+                rgb_picture_.height() >= 720 ? color::primaries::rec_709 : color::primaries::rec_601_625;
+            yuv_converter_->upload_and_convert(texture_, rgb_picture_.data(), rgb_picture_.width(),
+                                               rgb_picture_.height(), pixel_format_, 0, static_cast<int32_t>(primaries),
+                                               false);
+            if (!texture_.is_valid())
                 return false;
-            texture_.put_data(rgb_picture_.width(), rgb_picture_.height(), rgba.data(), GL_RGBA, GL_RGBA16,
-                              GL_UNSIGNED_SHORT);
-        } else {
-            const GLenum format = pixel_format_ == id(pixel_format::bgr) ? GL_BGR : GL_RGB;
-            texture_.put_data(rgb_picture_.width(), rgb_picture_.height(), rgb_picture_.data(), format, GL_RGB8,
-                              GL_UNSIGNED_BYTE);
+            target.cpy_from_tex(texture_);
+            return true;
         }
+        const GLenum format = pixel_format_ == id(pixel_format::bgr) ? GL_BGR : GL_RGB;
+        texture_.put_data(rgb_picture_.width(), rgb_picture_.height(), rgb_picture_.data(), format, GL_RGB8,
+                          GL_UNSIGNED_BYTE);
     } else {
         return false;
     }

@@ -19,13 +19,19 @@
 // first frame cannot be decoded; each names the file. A sample that fails later is reported (at most once a
 // second) and the previous picture stays. Pictures larger than 16384 on a side are resampled down to it.
 //
+// Textures: P010 frames are turned into RGB on the GPU by the decoder's yuv_hw_converter (Rec.601 rows
+// below 720 lines, Rec.709 from 720 up, or Rec.601 always with the "Convert Rec 601" setting); the other
+// pictures are uploaded as they are and drawn upright into the caller's texture.
+//
 // Threads: no lock. The owner (the player) serialises every call; it may open on its preload thread and
-// request textures on its render thread. Texture requests need a current GL context.
+// request textures on its render thread. Texture requests need a current GL context; the converter is made
+// on the first one.
 
 #include "vesk/audio/wmf_audio_reader_module.h"
 #include "vesk/gl/texture_rectangle.h"
 #include "vesk/media/media_file_decoder.h"
 #include "vesk/video/wmf_source_reader.h"
+#include "vesk/video/yuv_hw_converter.h"
 
 #include <cstdint>
 #include <memory>
@@ -120,6 +126,7 @@ private:
     wmf_sample sample_;
     std::vector<uint8_t> scratch_;
     gl::texture_rectangle texture_;
+    std::unique_ptr<yuv_hw_converter> yuv_converter_;
     std::unique_ptr<audio::wmf_audio_reader_module> audio_module_;
 };
 

@@ -220,5 +220,33 @@ TEST_F(audio_clip, waveform_takes_one_point_every_441_over_density_frames)
         EXPECT_EQ(waveform->samples[k], static_cast<float>(k * 441));
 }
 
+// An info text may claim far more than its data file holds (a cut copy, a hostile file): the overview
+// covers the frames that are there instead of sizing itself, or its read chunk, by the claim.
+TEST_F(audio_clip, waveform_is_sized_by_the_data_file_not_the_claims)
+{
+    const std::string base = dir.file("claims");
+    write_ramp_clip(base, 4410, 44100);
+    struct claim_case {
+        aci_format format;
+        size_t samples;
+    };
+    const claim_case cases[] = {
+        {{44100, 1, int64_t{1} << 60, 4, true}, 10},        // frame count: the data holds 4410 frames
+        {{4000000000u, 1, 4410, 4, true}, 10},              // a rate of one chunk far beyond the file
+        {{44100, 4000000000u, 4410, 4000000000u, true}, 0}, // one frame larger than the whole file
+    };
+    for (const claim_case& c : cases) {
+        ASSERT_TRUE(write_aci_file(base + ".aci", c.format));
+        std::shared_ptr<media::audio_waveform> waveform;
+        bool complete = false;
+        aci_media_file_decoder decoder;
+        ASSERT_TRUE(decoder.get_audio_waveform(base, 1.0, waveform, complete)) << c.format.frame_count;
+        ASSERT_NE(waveform, nullptr);
+        ASSERT_EQ(waveform->samples.size(), c.samples) << c.format.frame_count;
+        for (size_t k = 0; k < c.samples; ++k)
+            EXPECT_EQ(waveform->samples[k], static_cast<float>(k * 441));
+    }
+}
+
 } // namespace
 } // namespace vesk::audio

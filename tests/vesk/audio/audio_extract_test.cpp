@@ -75,7 +75,7 @@ TEST_F(audio_extract, extracted_clips_equal_sox_decode_of_the_source)
         const std::string base = dir.file(std::string(c.name) + "_clip");
         media::extraction_progress progress;
         ASSERT_TRUE(decoder.extract_audio_tracks(base + ".aci", base + ".acd", progress));
-        EXPECT_EQ(progress.done, c.frames);
+        EXPECT_EQ(progress.done.load(), c.frames);
         EXPECT_EQ(test::read_file(base + ".aci"), aci_text(c.rate, c.channels, c.frames));
 
         const std::vector<float> ours = as_floats(test::read_file(base + ".acd"));
@@ -111,10 +111,44 @@ TEST_F(audio_extract, unreadable_or_cancelled_leaves_nothing_behind)
     const std::string source = dir.file("tone.wav");
     ASSERT_EQ(test::run_command("sox -n -r 48000 -c 2 -b 16 '" + source + "' synth 1 sine 440"), 0);
     ASSERT_TRUE(decoder.open_file(source));
-    progress.cancel = true;
+    progress.state = media::extraction_progress::cancel;
     EXPECT_FALSE(decoder.extract_audio_tracks(dir.file("c.aci"), dir.file("c.acd"), progress));
     EXPECT_FALSE(std::filesystem::exists(dir.file("c.aci")));
     EXPECT_FALSE(std::filesystem::exists(dir.file("c.acd")));
+}
+
+// The caller steers a running extraction from its own thread: a pause holds it (the frames written stop
+// growing) until the state changes; running again finishes the clip whole; a cancel while paused ends it
+// and removes both files.
+TEST_F(audio_extract, a_paused_extraction_waits_and_then_resumes_or_cancels)
+{
+    const std::string source = dir.file("long.wav");
+    ASSERT_EQ(test::run_command("sox -n -r 48000 -c 2 -b 16 '" + source + "' synth 3 sine 440"), 0);
+    for (const bool resume : {true, false}) {
+        SCOPED_TRACE(resume ? "resumed" : "cancelled");
+        wmf_audio_file_decoder decoder;
+        ASSERT_TRUE(decoder.open_file(source));
+        const std::string base = dir.file(resume ? "resumed" : "cancelled");
+        media::extraction_progress progress;
+        progress.state = media::extraction_progress::pause;
+        auto extraction = std::async(std::launch::async, [&] {
+            return decoder.extract_audio_tracks(base + ".aci", base + ".acd", progress);
+        });
+        ASSERT_TRUE(test::wait_until([&] { return progress.done.load() > 0; }, std::chrono::seconds(10)));
+        const int64_t held = progress.done.load();
+        EXPECT_NE(extraction.wait_for(std::chrono::milliseconds(400)), std::future_status::ready);
+        EXPECT_EQ(progress.done.load(), held);
+        EXPECT_LT(held, 3 * 48000);
+        progress.state = resume ? media::extraction_progress::running : media::extraction_progress::cancel;
+        ASSERT_EQ(extraction.wait_for(std::chrono::seconds(20)), std::future_status::ready);
+        EXPECT_EQ(extraction.get(), resume);
+        EXPECT_EQ(std::filesystem::exists(base + ".aci"), resume);
+        EXPECT_EQ(std::filesystem::exists(base + ".acd"), resume);
+        if (resume) {
+            EXPECT_EQ(progress.done.load(), 3 * 48000);
+            EXPECT_EQ(test::read_file(base + ".aci"), aci_text(48000, 2, 3 * 48000));
+        }
+    }
 }
 
 // While an extraction waits for its source (here a pipe the test feeds), the decoder still answers:
@@ -163,7 +197,7 @@ TEST_F(audio_extract, the_decoder_answers_while_an_extraction_runs)
     EXPECT_TRUE(answered) << "the decoder stayed locked while the extraction ran";
     EXPECT_EQ(answer.get(), 81.0);
     ASSERT_TRUE(extraction.get());
-    EXPECT_EQ(progress.done, 4 * 48000);
+    EXPECT_EQ(progress.done.load(), 4 * 48000);
 }
 
 } // namespace

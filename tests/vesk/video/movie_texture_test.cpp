@@ -1,5 +1,9 @@
 #include "vesk/video/wmf_media_file_decoder.h"
 
+#include "vesk/core/config_singleton.h"
+#include "vesk/media/pixel_format.h"
+#include "vesk/video/yuv_hw_converter.h"
+
 #include "tests/support/gl_test_support.h"
 #include "tests/support/test_support.h"
 
@@ -7,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -84,6 +89,65 @@ TEST_F(movie_texture, each_upload_path_gives_ffmpegs_picture_upright)
                 }
         EXPECT_LE(worst, c.tolerance);
     }
+}
+
+// P010 frames go through the GPU converter with the YUV rows it is given: Rec.601 below 720 lines, Rec.709 from
+// 720 up, and Rec.601 for every size with the "Convert Rec 601" setting. Each must match ffmpeg's RGB decode
+// with the same rows (chroma sampled differently, so a small average and a bounded worst difference).
+TEST_F(movie_texture, p010_frames_are_converted_with_the_rows_the_size_and_setting_choose)
+{
+    VESK_REQUIRE_TOOL(test::missing_program("ffmpeg", "ffmpeg"));
+    test::temp_dir folder;
+    struct yuv_case {
+        int width, height;
+        bool rec601_setting;
+        const char* matrix;
+    };
+    const yuv_case cases[] = {
+        {64, 48, false, "bt601"},
+        {1280, 720, false, "bt709"},
+        {1280, 720, true, "bt601"},
+    };
+    const bool setting_before = config_singleton::get_menu_setting(yuv_hw_converter::rec601_setting);
+    for (const yuv_case& c : cases) {
+        const std::string size = std::to_string(c.width) + "x" + std::to_string(c.height);
+        SCOPED_TRACE(size + (c.rec601_setting ? " with the Rec.601 setting" : ""));
+        const std::string path = folder.file("h264_" + size + ".mp4");
+        if (!std::filesystem::exists(path))
+            ASSERT_EQ(test::run_command("ffmpeg -v error -y -f lavfi -i testsrc2=size=" + size +
+                                        ":rate=25 -frames:v 1 -vf gblur=sigma=3 -c:v libx264 -pix_fmt yuv420p '" +
+                                        path + "'"),
+                      0);
+        const std::string reference =
+            test::command_output("ffmpeg -v error -i '" + path + "' -frames:v 1 -vf scale=in_color_matrix=" + c.matrix +
+                                 ":in_range=tv:out_range=pc,format=rgba -f rawvideo -pix_fmt rgba -");
+        ASSERT_EQ(reference.size(), static_cast<size_t>(c.width) * c.height * 4);
+
+        config_singleton::set_menu_setting(yuv_hw_converter::rec601_setting, c.rec601_setting);
+        wmf_media_file_decoder decoder;
+        ASSERT_TRUE(decoder.open_file(path));
+        ASSERT_EQ(decoder.get_pixel_format(), static_cast<int>(media::pixel_format::p016));
+        gl::texture_rectangle target;
+        ASSERT_TRUE(decoder.get_current_frame_texture(target));
+        EXPECT_EQ(test::take_gl_errors(), "");
+        ASSERT_EQ(target.width(), c.width);
+        ASSERT_EQ(target.height(), c.height);
+        const std::vector<uint8_t> pixels = texture_pixels(target);
+        int worst = 0;
+        int64_t sum = 0;
+        for (int y = 0; y < c.height; ++y)
+            for (int x = 0; x < c.width; ++x)
+                for (int channel = 0; channel < 3; ++channel) {
+                    const int got = pixels[(static_cast<size_t>(c.height - 1 - y) * c.width + x) * 4 + channel];
+                    const int want = static_cast<uint8_t>(reference[(static_cast<size_t>(y) * c.width + x) * 4 + channel]);
+                    worst = std::max(worst, std::abs(got - want));
+                    sum += std::abs(got - want);
+                }
+        const double average = static_cast<double>(sum) / (static_cast<double>(c.width) * c.height * 3);
+        EXPECT_LE(average, 2.0); // the other rows give 4.5 to 9.3 on these pictures
+        EXPECT_LE(worst, 24);
+    }
+    config_singleton::set_menu_setting(yuv_hw_converter::rec601_setting, setting_before);
 }
 
 } // namespace

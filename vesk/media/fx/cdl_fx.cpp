@@ -35,6 +35,7 @@ asc_cdl_fx::asc_cdl_fx() : light_fx(registered_fx_name, "asc_cdl_fx", 1)
     slider(12, "B", 1, 4, "Adjust the blue component's power");
     add_parameter(13, "", type_read_only_text, 0, 0, 1);
     slider(saturation_id, "Saturation", 1, 1, "Adjust the overall saturation");
+    apply_parameters();
 }
 
 asc_cdl_fx::~asc_cdl_fx() = default;
@@ -43,6 +44,26 @@ void asc_cdl_fx::register_fx()
 {
     light_fx_factory::instance().register_fx(registered_fx_name, category_color_correction,
                                              [] { return std::make_unique<asc_cdl_fx>(); });
+}
+
+void asc_cdl_fx::apply_parameters()
+{
+    const auto value = [this](int32_t id) { return static_cast<float>(get_parameter(id).value); };
+    cdl_settings settings;
+    for (int k = 0; k < 3; ++k) {
+        settings.slope[k] = value(slope_r + k);
+        settings.offset[k] = value(offset_r + k);
+        settings.power[k] = value(power_r + k);
+    }
+    settings.saturation = value(saturation_id);
+    std::lock_guard lock(published_mutex_);
+    published_ = settings;
+}
+
+cdl_settings asc_cdl_fx::published_settings() const
+{
+    std::lock_guard lock(published_mutex_);
+    return published_;
 }
 
 void asc_cdl_fx::release_resources()
@@ -60,12 +81,13 @@ void asc_cdl_fx::render(int32_t, int32_t)
     if (!program_->is_loaded())
         load_color_transform_program(*program_, "ASC_CDL_fp");
 
-    const auto value = [this](int32_t id) { return static_cast<float>(get_parameter(id).value); };
+    // One snapshot per frame: edits applied during the frame wait for the next one.
+    const cdl_settings s = published_settings();
     program_->set_texture_parameter(0, picture.get_id());
-    program_->set_parameter3f(1, value(slope_r), value(slope_r + 1), value(slope_r + 2));
-    program_->set_parameter3f(2, value(offset_r), value(offset_r + 1), value(offset_r + 2));
-    program_->set_parameter3f(3, value(power_r), value(power_r + 1), value(power_r + 2));
-    program_->set_parameter1f(4, value(saturation_id));
+    program_->set_parameter3f(1, s.slope[0], s.slope[1], s.slope[2]);
+    program_->set_parameter3f(2, s.offset[0], s.offset[1], s.offset[2]);
+    program_->set_parameter3f(3, s.power[0], s.power[1], s.power[2]);
+    program_->set_parameter1f(4, s.saturation);
     program_->bind();
     draw_over_viewport(picture);
     program_->disable();

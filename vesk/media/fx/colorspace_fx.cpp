@@ -34,6 +34,7 @@ color_transform_fx::color_transform_fx() : light_fx(registered_fx_name, "color_t
     add_parameter(gamma_correct_id, "GammaCorrect", type_toggle, 1, 0, 1);
     parameters_.back().tooltip =
         "Specify if the destination pixels should be gamma corrected.\nThis should be true in general.\n";
+    apply_parameters();
 }
 
 color_transform_fx::~color_transform_fx() = default;
@@ -42,6 +43,26 @@ void color_transform_fx::register_fx()
 {
     light_fx_factory::instance().register_fx(registered_fx_name, category_color_correction,
                                              [] { return std::make_unique<color_transform_fx>(); });
+}
+
+void color_transform_fx::apply_parameters()
+{
+    const auto space = [this](int32_t id) {
+        return static_cast<color::colorspace>(static_cast<int32_t>(get_parameter(id).value));
+    };
+    color_transform_settings settings;
+    settings.source = space(source_space_id);
+    settings.destination = space(destination_space_id);
+    settings.linearize = get_parameter(linearize_id).value != 0;
+    settings.gamma_correct = get_parameter(gamma_correct_id).value != 0;
+    std::lock_guard lock(published_mutex_);
+    published_ = settings;
+}
+
+color_transform_settings color_transform_fx::published_settings() const
+{
+    std::lock_guard lock(published_mutex_);
+    return published_;
 }
 
 void color_transform_fx::release_resources()
@@ -85,12 +106,12 @@ void color_transform_fx::render(int32_t, int32_t)
         return;
     gl::texture_rectangle picture = inputs_[0];
 
-    const bool linearise = get_parameter(linearize_id).value != 0;
-    const bool encode = get_parameter(gamma_correct_id).value != 0;
-    const auto source_space =
-        static_cast<color::colorspace>(static_cast<int32_t>(get_parameter(source_space_id).value));
-    const auto destination_space =
-        static_cast<color::colorspace>(static_cast<int32_t>(get_parameter(destination_space_id).value));
+    // One snapshot per frame: edits applied during the frame wait for the next one.
+    const color_transform_settings settings = published_settings();
+    const bool linearise = settings.linearize;
+    const bool encode = settings.gamma_correct;
+    const color::colorspace source_space = settings.source;
+    const color::colorspace destination_space = settings.destination;
     const color::matrix3f conversion = color::get_colorspace_matrix(source_space, destination_space);
 
     if (!framebuffer_)

@@ -4,8 +4,8 @@
 // source's transfer function to linear light, then the 3 x 3 primaries matrix of
 // color::get_colorspace_matrix, then optionally encoding with the destination's transfer function. Each
 // step is a pass through the effect's own framebuffer into one of two work textures of the input's size
-// and format; the last result is drawn over the caller's viewport. No fields of its own: the render reads
-// the parameters every frame; the effect is saved in the base XML form.
+// and format; the last result is drawn over the caller's viewport. The effect is saved in the base XML
+// form.
 //
 //   linearise  encode  passes                                   drawn
 //   off        off     matrix: input -> A                        A
@@ -13,9 +13,11 @@
 //   on         on      decode: input -> A, matrix: A -> B, encode: B -> A   A
 //   on         off     decode: input -> A, matrix: A -> B        B
 //
-// Threads: edited on the main thread, rendered with a GL context current; the framebuffer, the work
-// textures and the matrix program are made on the first render.
+// Threads: edited on the main thread, rendered with a GL context current, possibly on another thread:
+// apply_parameters publishes the values under a lock and each frame renders from one snapshot of them.
+// The framebuffer, the work textures and the matrix program are made on the first render.
 
+#include "vesk/color/colorspace.h"
 #include "vesk/gl/framebuffer.h"
 #include "vesk/gl/shaders/cg_fragment_program.h"
 #include "vesk/gl/texture_rectangle.h"
@@ -23,8 +25,17 @@
 
 #include <cstdint>
 #include <memory>
+#include <mutex>
 
 namespace vesk::media::fx {
+
+// The values one frame of "color_transform_fx" draws with.
+struct color_transform_settings {
+    color::colorspace source = color::colorspace{};
+    color::colorspace destination = color::colorspace{};
+    bool linearize = true;
+    bool gamma_correct = true;
+};
 
 class color_transform_fx : public light_fx {
 public:
@@ -41,6 +52,10 @@ public:
 
     // Registers "color_transform_fx" with the factory (category 1, Color Correction).
     static void register_fx();
+
+    void apply_parameters() override;
+    // The values the next frame draws with: those of the last apply.
+    color_transform_settings published_settings() const;
 
     // The passes the last render ran (0 when it drew nothing), for tests and statistics.
     int32_t last_pass_count() const { return last_pass_count_; }
@@ -61,6 +76,8 @@ private:
     gl::texture_rectangle work_b_;
     std::shared_ptr<gl::cg::fragment_program> matrix_program_;
     int32_t last_pass_count_ = 0;
+    mutable std::mutex published_mutex_;
+    color_transform_settings published_;
 };
 
 } // namespace vesk::media::fx

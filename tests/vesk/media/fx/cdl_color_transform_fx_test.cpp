@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
@@ -19,6 +20,7 @@
 #include <memory>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace vesk::media::fx {
@@ -206,7 +208,7 @@ TEST_F(colour_fx_test, colour_decision_list_matches_numpy)
             fx->set_parameter(asc_cdl_fx::offset_r + k, c.offsets[k], false);
             fx->set_parameter(asc_cdl_fx::power_r + k, c.powers[k], false);
         }
-        fx->set_parameter(asc_cdl_fx::saturation_id, c.saturation, false);
+        fx->set_parameter(asc_cdl_fx::saturation_id, c.saturation, true);
         std::ostringstream json;
         json << "{\"effect\": \"cdl\", \"slopes\": [" << c.slopes[0] << ", " << c.slopes[1] << ", " << c.slopes[2]
              << "], \"offsets\": [" << c.offsets[0] << ", " << c.offsets[1] << ", " << c.offsets[2]
@@ -234,7 +236,7 @@ TEST_F(colour_fx_test, colour_space_transform_matches_numpy_with_its_passes)
         fx->set_parameter(color_transform_fx::source_space_id, c.src, false);
         fx->set_parameter(color_transform_fx::destination_space_id, c.dst, false);
         fx->set_parameter(color_transform_fx::linearize_id, c.linearize ? 1 : 0, false);
-        fx->set_parameter(color_transform_fx::gamma_correct_id, c.encode ? 1 : 0, false);
+        fx->set_parameter(color_transform_fx::gamma_correct_id, c.encode ? 1 : 0, true);
         const std::vector<float> out = process(*fx);
         EXPECT_EQ(static_cast<color_transform_fx*>(fx.get())->last_pass_count(), c.passes) << c.src << "->" << c.dst;
         std::ostringstream json;
@@ -242,6 +244,70 @@ TEST_F(colour_fx_test, colour_space_transform_matches_numpy_with_its_passes)
              << ", \"linearize\": " << (c.linearize ? "true" : "false")
              << ", \"encode\": " << (c.encode ? "true" : "false") << "}";
         expect_reference(out, json.str());
+    }
+}
+
+// The test thread draws while an editor thread changes every parameter and applies each edit whole. Every
+// frame must show one of the pictures the edits give on their own (drawn first, one thread), never a mix
+// of two. Under ThreadSanitizer the draws must not read what the editor writes.
+TEST_F(colour_fx_test, frames_drawn_while_another_thread_edits_use_whole_edits)
+{
+    const std::vector<float> grey(static_cast<size_t>(size * size * 4), 0.5f);
+    const gl::texture_rectangle grey_input = upload_float(size, size, grey);
+    for (const char* name : {"asc_cdl_fx", "color_transform_fx"}) {
+        std::unique_ptr<light_fx> fx = light_fx_factory::instance().create_fx(name);
+        fx->set_input(0, grey_input);
+        const bool cdl = std::string(name) == "asc_cdl_fx";
+        // Edit i: the CDL keeps its three channels equal; the transform goes between its seven spaces with
+        // decoding and encoding both on or both off.
+        const int edit_count = cdl ? 16 : 14;
+        const auto edit = [&](int i) {
+            if (cdl) {
+                const double v = i / 16.0;
+                for (int k = 0; k < 3; ++k) {
+                    fx->set_parameter(asc_cdl_fx::slope_r + k, 0.5 + 2 * v, false);
+                    fx->set_parameter(asc_cdl_fx::offset_r + k, v / 4, false);
+                    fx->set_parameter(asc_cdl_fx::power_r + k, 1 + v, false);
+                }
+                fx->set_parameter(asc_cdl_fx::saturation_id, v, true);
+            } else {
+                fx->set_parameter(color_transform_fx::source_space_id, i % 7, false);
+                fx->set_parameter(color_transform_fx::destination_space_id, (i + 3) % 7, false);
+                fx->set_parameter(color_transform_fx::linearize_id, i % 2, false);
+                fx->set_parameter(color_transform_fx::gamma_correct_id, i % 2, true);
+            }
+        };
+        std::vector<std::vector<float>> whole;
+        for (int i = 0; i < edit_count; ++i) {
+            edit(i);
+            whole.push_back(target_->render([&fx] { fx->process(size, size); }));
+        }
+        const auto is_whole = [&](const std::vector<float>& out) {
+            for (const std::vector<float>& picture : whole) {
+                bool same = true;
+                for (size_t i = 0; i < out.size() && same; ++i)
+                    same = std::abs(out[i] - picture[i]) <= 1e-5f * std::max(1.0f, std::abs(picture[i]));
+                if (same)
+                    return true;
+            }
+            return false;
+        };
+
+        std::atomic<bool> done{false};
+        std::atomic<int> edits{0};
+        std::thread editor([&] {
+            for (int i = 0; !done.load(); ++i) {
+                edit(i % edit_count);
+                ++edits;
+            }
+        });
+        int torn = 0;
+        for (int frame = 0; frame < 60 || edits.load() < 20; ++frame)
+            if (!is_whole(target_->render([&fx] { fx->process(size, size); })))
+                ++torn;
+        done = true;
+        editor.join();
+        EXPECT_EQ(torn, 0) << name;
     }
 }
 
