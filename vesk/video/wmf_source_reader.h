@@ -89,8 +89,4 @@ private:
 bool resample_packed(const uint8_t* source, int32_t width, int32_t height, int32_t bytes_per_pixel,
                      std::vector<uint8_t>& target, int32_t target_width, int32_t target_height);
 
-// Converts a packed P010 picture (as read_sample delivers it) to 16-bit RGBA for upload, with the BT.709
-// matrix from 720 lines up and BT.601 below, limited range. Stands in for the GPU YUV converter.
-bool convert_p010_to_rgba64(const uint8_t* source, int32_t width, int32_t height, std::vector<uint16_t>& target);
-
 } // namespace vesk::video

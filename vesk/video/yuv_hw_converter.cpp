@@ -41,11 +41,6 @@ enum pixel_format_id : int32_t {
     pf_rgb48f = 38,
 };
 
-bool is_packed_422(int32_t f)
-{
-    return f == pf_uyvy || f == pf_yuyv || f == pf_yvyu || f == pf_yuy2 || f == pf_uyvyt || f == pf_uyvy_709;
-}
-
 // Shared by the YUV programs: the bias and the two matrices.
 constexpr const char* yuv_library = R"(
 float3 yuv_to_rgb(float3 yuv, float rec601)

@@ -131,9 +131,8 @@ TEST_F(audio_extract, a_paused_extraction_waits_and_then_resumes_or_cancels)
         const std::string base = dir.file(resume ? "resumed" : "cancelled");
         media::extraction_progress progress;
         progress.state = media::extraction_progress::pause;
-        auto extraction = std::async(std::launch::async, [&] {
-            return decoder.extract_audio_tracks(base + ".aci", base + ".acd", progress);
-        });
+        auto extraction = std::async(
+            std::launch::async, [&] { return decoder.extract_audio_tracks(base + ".aci", base + ".acd", progress); });
         ASSERT_TRUE(test::wait_until([&] { return progress.done.load() > 0; }, std::chrono::seconds(10)));
         const int64_t held = progress.done.load();
         EXPECT_NE(extraction.wait_for(std::chrono::milliseconds(400)), std::future_status::ready);

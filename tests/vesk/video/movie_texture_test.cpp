@@ -139,7 +139,8 @@ TEST_F(movie_texture, p010_frames_are_converted_with_the_rows_the_size_and_setti
             for (int x = 0; x < c.width; ++x)
                 for (int channel = 0; channel < 3; ++channel) {
                     const int got = pixels[(static_cast<size_t>(c.height - 1 - y) * c.width + x) * 4 + channel];
-                    const int want = static_cast<uint8_t>(reference[(static_cast<size_t>(y) * c.width + x) * 4 + channel]);
+                    const int want =
+                        static_cast<uint8_t>(reference[(static_cast<size_t>(y) * c.width + x) * 4 + channel]);
                     worst = std::max(worst, std::abs(got - want));
                     sum += std::abs(got - want);
                 }

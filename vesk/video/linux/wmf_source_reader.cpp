@@ -528,25 +528,4 @@ bool resample_packed(const uint8_t* source, int32_t width, int32_t height, int32
     return rows > 0;
 }
 
-bool convert_p010_to_rgba64(const uint8_t* source, int32_t width, int32_t height, std::vector<uint16_t>& target)
-{
-    if (source == nullptr || width < 2 || height < 2 || ((width | height) & 1))
-        return false;
-    SwsContext* scaler = sws_getContext(width, height, AV_PIX_FMT_P010LE, width, height, AV_PIX_FMT_RGBA64LE,
-                                        SWS_BILINEAR, nullptr, nullptr, nullptr);
-    if (scaler == nullptr)
-        return false;
-    const int* coefficients = sws_getCoefficients(height >= 720 ? SWS_CS_ITU709 : SWS_CS_ITU601);
-    sws_setColorspaceDetails(scaler, coefficients, 0, coefficients, 1, 0, 1 << 16, 1 << 16);
-    target.resize(static_cast<size_t>(width) * height * 4);
-    const size_t luma_bytes = static_cast<size_t>(width) * height * 2;
-    const uint8_t* source_planes[4] = {source, source + luma_bytes, nullptr, nullptr};
-    const int source_pitch[4] = {width * 2, width * 2, 0, 0};
-    uint8_t* target_planes[4] = {reinterpret_cast<uint8_t*>(target.data()), nullptr, nullptr, nullptr};
-    const int target_pitch[4] = {width * 8, 0, 0, 0};
-    const int rows = sws_scale(scaler, source_planes, source_pitch, 0, height, target_planes, target_pitch);
-    sws_freeContext(scaler);
-    return rows > 0;
-}
-
 } // namespace vesk::video

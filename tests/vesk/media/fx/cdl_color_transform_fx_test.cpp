@@ -399,8 +399,9 @@ TEST_F(colour_fx_test, base_form_brings_each_same_named_parameter_back_to_its_ow
     std::istringstream in(out.str());
     loaded->load_xml(in);
     for (int32_t id = 2; id <= 14; ++id)
-        if (id != 13) // the spacer has no name, so no line of its own
+        if (id != 13) { // the spacer has no name, so no line of its own
             EXPECT_DOUBLE_EQ(loaded->get_parameter(id).value, 0.05 * id) << id << "\n" << out.str();
+        }
 }
 
 } // namespace

@@ -88,8 +88,9 @@ protected:
     void TearDown() override
     {
         media::set_decoder_makers({});
-        if (!IsSkipped())
+        if (!IsSkipped()) {
             EXPECT_EQ(test::take_gl_errors(), "");
+        }
         test::gl_test::TearDown();
     }
     // Installs the grey clip as the VCI decoder and gives a file for it.
@@ -156,8 +157,9 @@ TEST_F(media_player_test, frame_blending_mixes_the_neighbours_of_the_play_positi
                 ASSERT_TRUE(p.render_frame(target, s.frame, s.phase));
                 EXPECT_EQ(decoder->loads, s.loaded);
                 EXPECT_NEAR(texture_grey(target), s.shown, 1.01);
-                if (s.composed)
+                if (s.composed) {
                     EXPECT_EQ(target.get_internal_format(), pixel_format == 12 ? GL_RGBA : GL_RGB8);
+                }
             }
         }
     }
@@ -371,7 +373,7 @@ TEST_F(media_player_test, a_recorded_vci_clip_blends_its_frames_around_the_play_
         double phase;
         double shown;
     } steps[] = {
-        {3, 0.25, grey_of(3)}, // a jump from 0: unblended
+        {3, 0.25, double(grey_of(3))}, // a jump from 0: unblended
         {3, 0.5, 0.5 * grey_of(3) + 0.5 * grey_of(4)},
         {3, 0.75, 0.25 * grey_of(3) + 0.75 * grey_of(4)},
         {4, 0.25, 0.75 * grey_of(4) + 0.25 * grey_of(5)},
