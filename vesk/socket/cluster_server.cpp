@@ -124,9 +124,16 @@ void cluster_server::set_max_messages(int limit)
 void cluster_server::send_to_all(const std::string& payload)
 {
     auto text = std::make_shared<const std::string>(payload + delimiter_);
-    std::lock_guard<std::mutex> lock(client_mutex_);
+    // The sends run outside the client lock, which the server's thread takes every millisecond: a peer
+    // removed meanwhile still gets this text (it was a peer when the list was copied) and closes when the
+    // last copy goes.
+    std::vector<std::shared_ptr<peer_socket>> peers;
+    {
+        std::lock_guard<std::mutex> lock(client_mutex_);
+        peers = clients_;
+    }
     // Sent at once on the caller's thread where the connection takes it: no hand-off to the peer's thread.
-    for (const auto& client : clients_)
+    for (const auto& client : peers)
         client->send_now(text);
 }
 
@@ -211,7 +218,7 @@ void cluster_server::accept_clients()
                             << log_end();
             continue;
         }
-        auto client = std::make_unique<peer_socket>(handle);
+        auto client = std::make_shared<peer_socket>(handle);
         client->set_receive_buffer_size(65535);
         client->set_send_buffer_size(65535);
         client->set_max_messages(max_messages_);

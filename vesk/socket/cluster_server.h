@@ -28,7 +28,8 @@ namespace vesk::socket {
 //
 // Thread "cluster_server", turning about once per millisecond: accepts, probes once per probe period,
 // removes broken peers, discards what they sent. Threads: the owner (any thread) sends, reads the
-// addresses, moves, stops and starts. Lock order: the client lock before a peer's locks.
+// addresses, moves, stops and starts. Lock order: the client lock before a peer's locks; sends take
+// only the peer's locks.
 class cluster_server : public threading::thread {
 public:
     using trust_check = std::function<bool(const std::string& address)>;
@@ -87,7 +88,8 @@ private:
 
     std::mutex client_mutex_;
     std::shared_ptr<socket_server> listening_socket_;
-    std::vector<std::unique_ptr<peer_socket>> clients_;
+    // Shared with the senders, which send to a copy of the list outside the client lock.
+    std::vector<std::shared_ptr<peer_socket>> clients_;
     std::string local_address_;
     int port_ = 0;
     int max_messages_;

@@ -6,6 +6,9 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <map>
+#include <thread>
+#include <vector>
 
 namespace vesk::socket {
 namespace {
@@ -93,6 +96,78 @@ TEST(cluster_server, moves_to_another_port_and_limits_the_peers)
     EXPECT_TRUE(server.is_running());
     tcp_peer third("127.0.0.1", port);
     EXPECT_TRUE(wait_until([&] { return server.get_client_count() == 1; }));
+}
+
+TEST(cluster_server, senders_on_several_threads_while_peers_are_probed_and_removed)
+{
+    cluster_server::options settings;
+    settings.max_messages = 100000; // nothing dropped for a slow reader: every text is counted below
+    settings.probe_period_ms = 1;   // probes from the server's thread every other turn, between the sends
+    std::atomic<bool> trusted{true};
+    cluster_server server(0, "127.0.0.1", validity_token, [&](const std::string&) { return trusted.load(); },
+                          settings);
+    constexpr int senders = 4;
+    constexpr int texts = 300;
+    const auto send_all = [&] {
+        std::vector<std::thread> threads;
+        for (int t = 0; t < senders; ++t)
+            threads.emplace_back([&, t] {
+                for (int i = 0; i < texts; ++i)
+                    server.send_to_all("t" + std::to_string(t) + "-" + std::to_string(i));
+            });
+        return threads;
+    };
+
+    {
+        // Every text arrives whole and each sender's texts in their order, probes never inside one.
+        tcp_peer peer("127.0.0.1", server.get_listening_port());
+        ASSERT_TRUE(wait_until([&] { return server.get_client_count() == 1; }));
+        auto threads = send_all();
+        for (auto& thread : threads)
+            thread.join();
+        const std::string last = "t0-" + std::to_string(texts - 1) + validity_token;
+        std::string received;
+        std::map<int, int> next;
+        int count = 0;
+        for (int turn = 0; turn < 200 && count < senders * texts; ++turn) {
+            ASSERT_TRUE(peer.read_for(received, 20));
+            size_t end = 0;
+            while ((end = received.find(validity_token)) != std::string::npos) {
+                const std::string text = received.substr(0, end);
+                received.erase(0, end + std::string(validity_token).size());
+                if (text.empty() || text[0] != 't')
+                    continue; // a probe
+                const size_t dash = text.find('-');
+                ASSERT_NE(dash, std::string::npos) << text;
+                const int sender = std::stoi(text.substr(1, dash - 1));
+                const int index = std::stoi(text.substr(dash + 1));
+                EXPECT_EQ(index, next[sender]) << "sender " << sender;
+                next[sender] = index + 1;
+                ++count;
+            }
+        }
+        EXPECT_EQ(count, senders * texts);
+    }
+
+    // Peers dropped, closed and moved away while texts go out: the removed connections end.
+    ASSERT_TRUE(wait_until([&] { return server.get_client_count() == 0; }));
+    std::vector<std::unique_ptr<tcp_peer>> peers;
+    for (int i = 0; i < 3; ++i)
+        peers.push_back(std::make_unique<tcp_peer>("127.0.0.1", server.get_listening_port()));
+    ASSERT_TRUE(wait_until([&] { return server.get_client_count() == 3; }));
+    auto threads = send_all();
+    trusted = false;
+    server.drop_untrusted();
+    trusted = true;
+    server.close_all_connections();
+    server.set_port(cluster_test::free_port());
+    for (auto& thread : threads)
+        thread.join();
+    EXPECT_EQ(server.get_client_count(), 0);
+    for (auto& peer : peers) {
+        std::string received;
+        EXPECT_TRUE(wait_until([&] { return !peer->read_for(received, 20); })) << "a removed peer's connection ends";
+    }
 }
 
 } // namespace
