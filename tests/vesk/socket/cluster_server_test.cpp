@@ -104,8 +104,8 @@ TEST(cluster_server, senders_on_several_threads_while_peers_are_probed_and_remov
     settings.max_messages = 100000; // nothing dropped for a slow reader: every text is counted below
     settings.probe_period_ms = 1;   // probes from the server's thread every other turn, between the sends
     std::atomic<bool> trusted{true};
-    cluster_server server(0, "127.0.0.1", validity_token, [&](const std::string&) { return trusted.load(); },
-                          settings);
+    cluster_server server(
+        0, "127.0.0.1", validity_token, [&](const std::string&) { return trusted.load(); }, settings);
     constexpr int senders = 4;
     constexpr int texts = 300;
     const auto send_all = [&] {
