@@ -97,10 +97,13 @@ bool vci_media_file_decoder::open_read_file(const std::string& requested, bool a
                           clip_type_ == static_cast<int32_t>(vci_type::h264_alpha);
         if (valid_ && h264) {
             valid_ = open_h264_locked();
+        } else if (valid_ && clip_type_ == static_cast<int32_t>(vci_type::aci)) {
+            // An audio-only description: the clock runs over its frames and the audio beside it plays; no frames
+            // are read.
         } else if (valid_ && clip_type_ != static_cast<int32_t>(vci_type::uncompressed)) {
-            // Audio-only descriptions play through the audio clip decoder.
-            log_warning << "vci_media_file_decoder::open_read_file : clip type " << clip_type_ << " of " << info_path_
-                        << " is not played by this decoder; open its audio clip instead" << log_end{};
+            log_warning << "vci_media_file_decoder::open_read_file : " << info_path_ << " is of clip type "
+                        << clip_type_ << ", which this system does not play; record or convert the clip again"
+                        << log_end{};
             valid_ = false;
         } else if (valid_) {
             vci_clip_layout layout;
@@ -181,6 +184,8 @@ bool vci_media_file_decoder::read_info()
             split_window_ = {s.video_width,   s.video_height,   s.stream_width,
                              s.stream_height, s.stream_start_x, s.stream_start_y};
         }
+    } else if (clip_type_ == static_cast<int32_t>(vci_type::aci)) {
+        frame_count_ = info.get_frame_count();
     } else {
         frame_count_ = info.get_frame_count();
         width_ = info.get_video_width();
@@ -917,6 +922,8 @@ bool vci_media_file_decoder::get_frame_texture(gl::texture_rectangle& target, in
         return false;
     current_frame_ = c;
     sync_audio_locked(get_time());
+    if (clip_type_ == static_cast<int32_t>(vci_type::aci))
+        return false; // an audio-only description has no pictures
     if (clip_type_ != static_cast<int32_t>(vci_type::uncompressed)) {
         const bool delivered = get_texture_h264(target, c);
         if (delivered)

@@ -35,6 +35,9 @@ class yuv_hw_converter;
 // close it). Seeks, speed, play mode and in/out points are passed on, and the audio is moved to the video's time
 // when it drifts by more than the sync tolerance (0.075 s). Its blocks go to get_audio_queue for the devices.
 //
+// An audio-only description (clip type 6) opens without pictures: its clock runs over its frame count at its rate
+// and the audio clip beside it plays as above; texture and picture requests answer false.
+//
 // Open rules: an information file that cannot be read, that has no frames, an H.264 clip whose format block is
 // unusable or whose data file does not open, or a clip type this decoder does not play fails the open with "UNABLE TO READ VCI FILE" and leaves the decoder closed. `seek` takes positions outside
 // 0..1 clamped.

@@ -680,6 +680,42 @@ TEST_F(vci_decoder_audio, the_audio_beside_a_clip_opens_with_a_volume_and_follow
 
 // The layer sets the volume every frame: a clip whose audio cannot play must not be reopened (and sent back to
 // its first frame) each time.
+TEST_F(vci_decoder_audio, an_audio_only_description_opens_without_pictures_and_plays_the_audio_beside_it)
+{
+    // 100 frames at 25 fps described, 4 s of audio beside; the type written as vci_info writes it.
+    vci_info info;
+    info.vci_type = static_cast<int32_t>(vci_type::aci);
+    info.frame_count = 100;
+    info.frame_rate = 25;
+    {
+        std::ofstream out(dir.file("take.vci"), std::ios::binary);
+        info.write(out);
+    }
+    write_audio_beside(dir, 4 * rate, rate);
+    vci_media_file_decoder decoder;
+    ASSERT_TRUE(decoder.open_read_file(dir.file("take.vci"), true));
+    EXPECT_FALSE(decoder.has_video());
+    EXPECT_TRUE(decoder.has_audio());
+    EXPECT_EQ(decoder.get_codec(), 6);
+    EXPECT_EQ(decoder.get_frame_count(), 100);
+    EXPECT_DOUBLE_EQ(decoder.get_duration(), 4.0);
+    gl::texture_rectangle texture(false);
+    EXPECT_FALSE(decoder.get_frame_texture(texture, 3, false));
+    picture::picture_rgba picture;
+    EXPECT_FALSE(decoder.get_frame_rgba_picture(picture, 3));
+
+    decoder.set_volume(100);
+    ASSERT_TRUE(decoder.is_open());
+    ASSERT_GE(next_block_start(decoder), 0) << "the audio plays";
+    decoder.seek(0.5); // frame 49: 1.96 s
+    float first = -1;
+    for (int i = 0; i < 50 && first < rate; ++i)
+        first = next_block_start(decoder);
+    EXPECT_NEAR(first / rate, 49 / 25.0, 0.2);
+    decoder.close();
+    EXPECT_FALSE(decoder.is_open());
+}
+
 TEST_F(vci_decoder_audio, a_clip_without_playable_audio_keeps_playing_where_it_stands_when_a_volume_is_set)
 {
     struct row {
