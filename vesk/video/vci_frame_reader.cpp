@@ -235,6 +235,7 @@ bool vci_frame_reader::read_frame_into(int32_t n, void* destination, int64_t cap
     }
     const bool on_grid = reinterpret_cast<uintptr_t>(destination) % vci::sector_size == 0;
     int64_t got = -1;
+    const overlapped_file* used = &data_file_;
     if (on_grid || !data_file_.direct()) {
         const uint64_t chunk = chunked_ ? static_cast<uint64_t>(vci::chunk_size) : 0;
         const bool issued =
@@ -251,12 +252,12 @@ bool vci_frame_reader::read_frame_into(int32_t n, void* destination, int64_t cap
                 return false;
             }
         }
+        used = &cached_file_;
         got = cached_file_.read_at(destination, static_cast<uint64_t>(plan.start), static_cast<uint64_t>(plan.length));
     }
     if (got < plan.needed) {
         if (got < 0)
-            log_warning << "VCI ReadFile error (" << layout_.info_path << ") : " << data_file_.last_error()
-                        << log_end{};
+            log_warning << "VCI ReadFile error (" << layout_.info_path << ") : " << used->last_error() << log_end{};
         else
             log_warning << "VCI ReadFile error - end-of-file reached (" << layout_.info_path << ") : " << got << " @"
                         << "2641" << log_end{};
