@@ -23,10 +23,8 @@ packages=(
   sox openimageio-tools openexr
   # the reference GLSL compiler every shader text of the engine also passes
   glslang-tools
-  # EXR fixtures with header attributes (oiiotool) and their independent check (exrheader)
-  openimageio-tools openexr
-  # the model importer's independent check (assimp info)
-  assimp-utils
+  # the model importer's independent check (assimp info); the scene's XML checked by xmllint
+  assimp-utils libxml2-utils
   # show control's controllers and the wire: socat and nc speak to the server, tshark reads its replies
   socat netcat-openbsd tshark
 )
