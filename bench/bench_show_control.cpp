@@ -110,19 +110,7 @@ struct show_server {
         for (const uint32_t id :
              {vesk::skins_directory, vesk::fonts_directory, vesk::content_directory, vesk::config_directory})
             vesk::directory_manager::instance()->set_directory(id, folder.string() + "/");
-        sorvel::sorvel_model_settings settings;
-        auto& cluster = settings.cluster;
-        cluster.host_name = "bench-show";
-        cluster.cluster_udp_port = 0;
-        cluster.tcp_port = 0;
-        cluster.first_tcp_port = 0;
-        cluster.show_control_port = 0;
-        cluster.hovrane_port = 0;
-        cluster.use_config_file = false;
-        settings.remote_port = 0;
-        settings.network_log_port = 0;
-        settings.make_monitoring_diagrams = false;
-        model = std::make_unique<sorvel::sorvel_model>(settings);
+        model = std::make_unique<sorvel::sorvel_model>(sorvel::standalone_model_settings("bench-show"));
         model->set_maintenance_word("");
         if (woken)
             model->get_network_communication().set_arrival_listener(sorvel::wake_main_loop);

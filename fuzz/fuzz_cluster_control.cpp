@@ -20,17 +20,7 @@ sorvel::sorvel_model* model = nullptr;
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
     vesk::fuzz::quiet_log("fuzz_cluster_control");
-    sorvel::sorvel_model_settings settings;
-    settings.cluster.host_name = "fuzz-b";
-    settings.cluster.cluster_udp_port = 0;
-    settings.cluster.tcp_port = 0;
-    settings.cluster.first_tcp_port = 0;
-    settings.cluster.show_control_port = 0;
-    settings.cluster.hovrane_port = 0;
-    settings.cluster.use_config_file = false;
-    settings.remote_port = 0;
-    settings.network_log_port = 0;
-    settings.make_monitoring_diagrams = false;
+    sorvel::sorvel_model_settings settings = sorvel::standalone_model_settings("fuzz-b");
     model = new sorvel::sorvel_model(settings);
     model->get_network_communication().register_host("fuzz-c", "127.0.0.3", "fuzz-c");
     return 0;

@@ -21,18 +21,7 @@ sorvel::sorvel_model* model = nullptr;
 
 sorvel::sorvel_model_settings fuzz_settings()
 {
-    sorvel::sorvel_model_settings settings;
-    settings.cluster.host_name = "fuzz-b";
-    settings.cluster.cluster_udp_port = 0;
-    settings.cluster.tcp_port = 0;
-    settings.cluster.first_tcp_port = 0;
-    settings.cluster.show_control_port = 0;
-    settings.cluster.hovrane_port = 0;
-    settings.cluster.use_config_file = false;
-    settings.remote_port = 0;
-    settings.network_log_port = 0;
-    settings.make_monitoring_diagrams = false;
-    return settings;
+    return sorvel::standalone_model_settings("fuzz-b");
 }
 
 } // namespace

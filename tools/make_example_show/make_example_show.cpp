@@ -295,17 +295,7 @@ int main(int argc, char** argv)
 
     // The model, the show and the save; every way out of it goes through the clean-up below.
     const auto build_and_save = [&]() -> bool {
-        sorvel::sorvel_model_settings settings;
-        settings.cluster.cluster_udp_port = 0;
-        settings.cluster.tcp_port = 0;
-        settings.cluster.first_tcp_port = 0;
-        settings.cluster.show_control_port = 0;
-        settings.cluster.hovrane_port = 0;
-        settings.cluster.use_config_file = false;
-        settings.remote_port = 0;
-        settings.network_log_port = 0;
-        settings.make_monitoring_diagrams = false;
-        sorvel::sorvel_model model(settings);
+        sorvel::sorvel_model model(sorvel::standalone_model_settings(""));
 
         vesk::media::media_system* media = model.get_media_system();
         vesk::show::show_interface* show = model.get_show();

@@ -139,6 +139,10 @@ struct sorvel_model_settings {
     std::function<bool(const std::string& interface_name, interface_counters& out)> read_interface_counters;
 };
 
+// Settings for a model that works on its own (the example tool, benchmarks, fuzzers): every port chosen by the
+// system, no cluster settings file, no monitoring diagrams.
+sorvel_model_settings standalone_model_settings(const std::string& host_name);
+
 class sorvel_model : public vesk::undoable_object {
 public:
     // The steps of timer_update, in their order.

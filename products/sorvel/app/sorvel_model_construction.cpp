@@ -39,6 +39,23 @@ std::string local_server_name_of(const vesk::socket::network_communication_setti
 }
 } // namespace sorvel_model_construction_detail
 
+sorvel_model_settings standalone_model_settings(const std::string& host_name)
+{
+    sorvel_model_settings settings;
+    auto& cluster = settings.cluster;
+    cluster.host_name = host_name;
+    cluster.cluster_udp_port = 0;
+    cluster.tcp_port = 0;
+    cluster.first_tcp_port = 0;
+    cluster.show_control_port = 0;
+    cluster.hovrane_port = 0;
+    cluster.use_config_file = false;
+    settings.remote_port = 0;
+    settings.network_log_port = 0;
+    settings.make_monitoring_diagrams = false;
+    return settings;
+}
+
 sorvel_model::sorvel_model(sorvel_model_settings settings)
     : settings_(std::move(settings)), data_(std::make_unique<data>()), desktop_(std::make_unique<desktop_control>())
 {
