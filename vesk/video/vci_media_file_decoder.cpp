@@ -627,7 +627,7 @@ int vci_media_file_decoder::get_width() const
 {
     std::lock_guard lock(mutex_);
     if (pixel_format_ == 11 || (pixel_format_ == 16 && height_ < width_))
-        return static_cast<int>(width_ * region_length_);
+        return banded_side_locked(width_);
     return width_;
 }
 
@@ -635,7 +635,7 @@ int vci_media_file_decoder::get_height() const
 {
     std::lock_guard lock(mutex_);
     if (pixel_format_ == 3 || (pixel_format_ == 16 && height_ >= width_))
-        return static_cast<int>(height_ * region_length_);
+        return banded_side_locked(height_);
     return height_;
 }
 
@@ -882,21 +882,29 @@ mem_buffer* vci_media_file_decoder::acquire_locked(int32_t frame)
 void vci_media_file_decoder::upload_shape(int32_t& w, int32_t& h, bool& rotated) const
 {
     // Turned formats (11, and 16 wider than high) are stored column by column.
-    const double l = region_length_;
     w = width_;
     h = height_;
     rotated = false;
     if (pixel_format_ == 11) {
         w = height_;
-        h = static_cast<int32_t>(l * width_);
+        h = banded_side_locked(width_);
     } else if (pixel_format_ == 3) {
-        h = static_cast<int32_t>(l * height_);
+        h = banded_side_locked(height_);
     } else if (pixel_format_ == 16 && height_ < width_) {
-        w = static_cast<int32_t>(width_ * l);
+        w = banded_side_locked(width_);
         rotated = true;
     } else if (pixel_format_ == 16) {
-        h = static_cast<int32_t>(height_ * l);
+        h = banded_side_locked(height_);
     }
+}
+
+int32_t vci_media_file_decoder::banded_side_locked(int32_t side) const
+{
+    // A band of these formats is read in whole pairs of rows (or columns): the texture holds exactly what was
+    // read, never a row the read did not reach.
+    if (region_length_ >= 1)
+        return side;
+    return static_cast<int32_t>(side * region_length_) / 2 * 2;
 }
 
 bool vci_media_file_decoder::upload_frame(gl::texture_rectangle& target, const mem_buffer& buffer)

@@ -158,6 +158,8 @@ private:
     void restart_clock_locked(int64_t frame);
     // The upload size and orientation of the band read.
     void upload_shape(int32_t& w, int32_t& h, bool& rotated) const;
+    // The banded side of a clip shown in part: the whole pairs of rows or columns the band's reads take.
+    int32_t banded_side_locked(int32_t side) const;
     bool upload_frame(gl::texture_rectangle& target, const mem_buffer& buffer);
     // The pixel-buffer path: frame c read straight into the next mapped pixel buffer, then converted; a failed
     // read is dropped and the texture keeps the last frame.

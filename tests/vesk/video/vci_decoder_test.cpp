@@ -270,6 +270,14 @@ TEST_F(vci_decoder_gl, pixel_buffers_and_the_pool_deliver_the_same_frames_and_th
         if (r.band) { // the band's rows ramp: its first and last rows differ
             const std::vector<uint8_t>& band = shown[1][0];
             EXPECT_GT(std::abs(int{band.front()} - int{band[band.size() - 4]}), 30);
+            // Half of 46 rows is read as 22 whole pairs of rows: each row the texture holds is one read, so every
+            // pixel of a row shows that row's level (a row past the read would show whatever the buffer held).
+            for (const auto& path : shown) {
+                ASSERT_EQ(path[0].size(), size_t{w} * 22 * 4);
+                for (size_t y = 0; y < 22; ++y)
+                    for (size_t x = 1; x < size_t{w}; ++x)
+                        ASSERT_NEAR(path[0][(y * w + x) * 4], path[0][y * w * 4], 1) << "row " << y << " pixel " << x;
+            }
         }
     }
 }
