@@ -89,8 +89,8 @@ std::vector<curve_control_point> get_curve_control_points(const curve_primitive&
     return out;
 }
 
-void evaluate_curve(const std::vector<curve_control_point>& points, int32_t direction_axis, double x,
-                    vector3& point, matrix3x3& frame, int32_t& segment)
+void evaluate_curve(const std::vector<curve_control_point>& points, int32_t direction_axis, double x, vector3& point,
+                    matrix3x3& frame, int32_t& segment)
 {
     vector3 ahead{{0.0, 0.0, 0.0}};
     const size_t n = points.size();

@@ -35,7 +35,7 @@ struct curve_control_point {
     vector3 position{};
     vector3 ease_in{};
     vector3 ease_out{};
-    bool selected = false;  // the point or one of its handles is selected
+    bool selected = false;     // the point or one of its handles is selected
     int32_t interpolation = 0; // 2 holds the y of the point over its segment
     bool show_ease_in = true;
     bool show_ease_out = true;
@@ -48,8 +48,8 @@ std::vector<curve_control_point> get_curve_control_points(const curve_primitive&
 // The curve's evaluation (see the top of this file).
 void evaluate_curve(const curve_primitive& curve, double x, vector3& point, matrix3x3& frame, int32_t& segment);
 // The same over a list of control points and an axis code.
-void evaluate_curve(const std::vector<curve_control_point>& points, int32_t direction_axis, double x,
-                    vector3& point, matrix3x3& frame, int32_t& segment);
+void evaluate_curve(const std::vector<curve_control_point>& points, int32_t direction_axis, double x, vector3& point,
+                    matrix3x3& frame, int32_t& segment);
 
 // The drawn path: one line strip per segment, each starting at the last vertex of the one before, with
 // max(4, floor(|P(i+1) - P(i)| * density)) sub-steps per segment and P(n-1) closing the last; none for fewer

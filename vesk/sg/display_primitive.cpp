@@ -169,9 +169,7 @@ void projector::set_display_kind(int t)
     case projector_type: d = {"Projector", {{0.2, 1.0, 0.2, 1.0}}, 16.0 / 9.0, 30.0, 1920, 1080}; break;
     case camera_type: d = {"Camera", {{0.2, 0.2, 1.0, 1.0}}, 1.25, 46.0, 1280, 1024}; break;
     case moving_light_type: d = {"Moving Light", {{1.0, 0.5, 0.2, 1.0}}, 1.0, 5.0, 1, 1}; break;
-    default:
-        VESK_ASSERT(t == projector_type || t == camera_type || t == moving_light_type);
-        return;
+    default: VESK_ASSERT(t == projector_type || t == camera_type || t == moving_light_type); return;
     }
     display_type = t;
     projection_color = d.colour;

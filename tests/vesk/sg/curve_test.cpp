@@ -95,9 +95,9 @@ TEST(curve_path, straight_paths_give_points_segments_and_frames)
         int32_t segment;
     };
     const vector3 passed{{-7, -7, -7}};
-    for (const end_case& c : {end_case{0.0, vector3{{0, 0, 0}}, 0}, end_case{1.0, vector3{{10, 10, 0}}, 1},
-                              end_case{0.5, vector3{{10, 0, 0}}, 1}, end_case{1.5, passed, 42},
-                              end_case{-0.1, passed, 42}}) {
+    for (const end_case& c :
+         {end_case{0.0, vector3{{0, 0, 0}}, 0}, end_case{1.0, vector3{{10, 10, 0}}, 1},
+          end_case{0.5, vector3{{10, 0, 0}}, 1}, end_case{1.5, passed, 42}, end_case{-0.1, passed, 42}}) {
         point = passed;
         segment = 42;
         evaluate_curve(*three, c.x, point, frame, segment);
@@ -216,7 +216,7 @@ TEST(curve_primitive, the_drawn_strips_follow_segment_length_and_density)
     const std::vector<curve_control_point> points = get_curve_control_points(*curve);
     const auto strips = get_curve_strips(points, 20.0);
     ASSERT_EQ(strips.size(), 2u);
-    EXPECT_EQ(strips[0].size(), 4u);      // 0.1 long: the least, 4 sub-steps
+    EXPECT_EQ(strips[0].size(), 4u);            // 0.1 long: the least, 4 sub-steps
     EXPECT_EQ(strips[1].size(), 1u + 20u + 1u); // joined to the last vertex, 20 sub-steps, the end point
     EXPECT_EQ(strips[1].front(), strips[0].back());
     EXPECT_EQ(strips[1].back(), (vector3{{1.1, 0, 0}}));

@@ -147,9 +147,9 @@ TEST(display, arrays_fill_their_cells_as_numpy_places_them)
         const std::vector<primitive*> children = p->get_children();
         // The common target of a single-target array: the look-at point, or ahead by `atl` on a ring.
         const view_control& view = p->get_view_control();
-        const vector3 target = c.settings.ad >= 2 ? view.get_position() + vector3_normalized(view.get_forward()) *
-                                                                               c.settings.atl
-                                                  : view.get_look_at();
+        const vector3 target = c.settings.ad >= 2
+                                   ? view.get_position() + vector3_normalized(view.get_forward()) * c.settings.atl
+                                   : view.get_look_at();
         for (const primitive* child : children) {
             ASSERT_LT(row, rows.size());
             const vector3 expected{{number(rows[row][1]), number(rows[row][2]), number(rows[row][3])}};
@@ -172,7 +172,8 @@ TEST(display, an_array_whose_children_do_not_fill_it_moves_nothing)
     const auto crowded = array_of(3, row_of_three, vector3{{5, 0, 0}}, vector3{{0, 0, 0}});
     EXPECT_FALSE(crowded->layout_array());
     for (const primitive* child : crowded->get_children())
-        EXPECT_EQ(child->get_translation_abs(), dynamic_cast<const projector&>(*child).get_view_control().get_position());
+        EXPECT_EQ(child->get_translation_abs(),
+                  dynamic_cast<const projector&>(*child).get_view_control().get_position());
     for (const primitive* child : crowded->get_children())
         EXPECT_NE(child->get_translation_abs()[0], 5.0 - 1.5);
 

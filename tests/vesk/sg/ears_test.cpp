@@ -77,8 +77,8 @@ TEST(mesh_ears, best_ears_of_star_polygons_agree_with_numpy)
 TEST(mesh_ears, squares_l_shapes_and_invalid_faces)
 {
     model_3d square;
-    const std::vector<int32_t> quad = polygon(
-        square, {vector3{{0, 0, 0}}, vector3{{1, 0, 0}}, vector3{{1, 1, 0}}, vector3{{0, 1, 0}}});
+    const std::vector<int32_t> quad =
+        polygon(square, {vector3{{0, 0, 0}}, vector3{{1, 0, 0}}, vector3{{1, 1, 0}}, vector3{{0, 1, 0}}});
     const vector3 up{{0, 0, 1}};
     EXPECT_EQ(corner_area_vector(square, quad[1]), (vector3{{0, 0, 0.5}}));
     // Every corner is an equal ear: the first visited wins.
@@ -98,8 +98,8 @@ TEST(mesh_ears, squares_l_shapes_and_invalid_faces)
 
     // A corner on a straight run has a zero-area triangle: never an ear; a triangle's only ears are its own.
     model_3d straight;
-    const std::vector<int32_t> s = polygon(straight, {vector3{{0, 0, 0}}, vector3{{1, 0, 0}}, vector3{{2, 0, 0}},
-                                                      vector3{{1, 1, 0}}});
+    const std::vector<int32_t> s =
+        polygon(straight, {vector3{{0, 0, 0}}, vector3{{1, 0, 0}}, vector3{{2, 0, 0}}, vector3{{1, 1, 0}}});
     EXPECT_NE(find_best_ear(straight, 0, up), s[1]);
 }
 

@@ -26,8 +26,8 @@ std::vector<int32_t> ids_of(const std::vector<primitive*>& list)
 
 TEST(kinds, the_factory_makes_each_kind_with_its_defaults)
 {
-    const auto measurement = std::dynamic_pointer_cast<measurement_primitive>(
-        primitive_factory::create_by_name("Measurement"));
+    const auto measurement =
+        std::dynamic_pointer_cast<measurement_primitive>(primitive_factory::create_by_name("Measurement"));
     ASSERT_NE(measurement, nullptr);
     EXPECT_EQ(measurement->points, std::vector<measurement_point>(3));
     EXPECT_EQ(measurement->points[0].linked_id, -1);
@@ -60,7 +60,8 @@ TEST(kinds, a_particle_system_counts_as_an_object_but_never_as_a_sequence_surfac
     ASSERT_TRUE(scene.add_primitive(particles, false));
     ASSERT_TRUE(scene.add_primitive(automation, false));
     ASSERT_TRUE(scene.add_primitive(plain, false));
-    EXPECT_EQ(ids_of(scene.get_primitives_of_type(default_object_type)), (std::vector<int32_t>{particles->id, plain->id}));
+    EXPECT_EQ(ids_of(scene.get_primitives_of_type(default_object_type)),
+              (std::vector<int32_t>{particles->id, plain->id}));
     EXPECT_EQ(ids_of(scene.get_primitives_of_type(particle_system_type)), (std::vector<int32_t>{particles->id}));
     EXPECT_EQ(ids_of(scene.get_primitives_of_type(automation_type)), (std::vector<int32_t>{automation->id}));
     EXPECT_FALSE(automation->is_type_of(default_object_type));

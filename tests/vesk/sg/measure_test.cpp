@@ -83,9 +83,8 @@ TEST(measurement, labels_show_the_unit_system_and_sit_where_the_drawing_puts_the
 
     const measurement_primitive gauge = make(vector3{{1, 0, 0}}, vector3{{0, 2, 0}}, origin, true);
     EXPECT_EQ(gauge.get_labels(),
-              (std::vector<measurement_label>{{origin, "90.00\xB0"},
-                                              {vector3{{0.5, 0, 0}}, "1 m"},
-                                              {vector3{{0, 1, 0}}, "2 m"}}));
+              (std::vector<measurement_label>{
+                  {origin, "90.00\xB0"}, {vector3{{0.5, 0, 0}}, "1 m"}, {vector3{{0, 1, 0}}, "2 m"}}));
 }
 
 TEST(measurement, the_drawing_takes_two_points_or_three_with_the_angle_last)

@@ -65,8 +65,7 @@ TEST(uv_projection, every_kind_agrees_with_numpy_corner_by_corner)
     ASSERT_GT(globe.get_face_count(), 30);
     for (const uv_projection_kind kind :
          {uv_projection_kind::planar, uv_projection_kind::cylindrical, uv_projection_kind::spherical}) {
-        const auto rows =
-            test::numpy_reference("uv", std::to_string(static_cast<int>(kind)) + "\n" + mesh_text(globe));
+        const auto rows = test::numpy_reference("uv", std::to_string(static_cast<int>(kind)) + "\n" + mesh_text(globe));
         project_texture_coordinates(globe, kind);
         size_t corner = 0;
         bool seam_moved = false;
