@@ -1,5 +1,6 @@
 #include "vesk/sg/curve_path.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <numbers>

@@ -1,7 +1,6 @@
 #include "vesk/sg/display_primitive.h"
 
 #include "vesk/core/assert.h"
-#include "vesk/math/matrix_functions.h"
 #include "vesk/math/rotations.h"
 #include "vesk/sg/animation_key.h"
 #include "vesk/sg/projector.h"

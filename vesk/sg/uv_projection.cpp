@@ -1,5 +1,6 @@
 #include "vesk/sg/uv_projection.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <numbers>
