@@ -171,6 +171,7 @@ void sg_renderer::compute_coverage(const std::vector<primitive*>& projectors, co
             call.alpha = 1.0;
             glMatrixMode(GL_MODELVIEW);
             glPushMatrix();
+            drawn->gl_apply_transformation(true);
             drawn->render(call);
             glPopMatrix();
             glPixelStorei(GL_PACK_ALIGNMENT, 1);
