@@ -160,11 +160,11 @@ TEST(dynamic_blending_test, weights_move_by_the_time_that_passed_toward_the_best
     };
     const double frame = 1.0 / 60.0;
     const std::vector<step> steps = {
-        {1000, 0.5 + frame},         // the first step counts one frame
-        {1100, 0.6 + frame},         // 100 ms of a 1 s transition
-        {1100, 0.6 + frame},         // no time passed
-        {3100, 0.85 + frame},        // a stall counts at most 250 ms
-        {3350, 1.0},                 // clamped
+        {1000, 0.5 + frame},  // the first step counts one frame
+        {1100, 0.6 + frame},  // 100 ms of a 1 s transition
+        {1100, 0.6 + frame},  // no time passed
+        {3100, 0.85 + frame}, // a stall counts at most 250 ms
+        {3350, 1.0},          // clamped
     };
     for (const step& s : steps) {
         mask_blending::dynamic_blending(scene, s.now_ms);

@@ -46,11 +46,11 @@ TEST(coverage_quad_test, quads_widen_with_wrap_around_as_the_reference)
 {
     VESK_REQUIRE_TOOL(test::missing_program("/usr/bin/python3", "python3-numpy"));
     const std::vector<std::vector<image_texels>> cases = {
-        {{{60, 70}, {120, 80}, {90, 200}}},                    // one region inside
-        {{{240, 100}, {250, 110}, {5, 120}, {15, 90}}},        // across u = 1: wraps
-        {{{10, 10}, {245, 245}}, {{128, 30}}},                 // two images, the second widens the wrapped quad
-        {{{0, 0}, {255, 255}, {128, 128}}},                    // the whole square
-        {{}},                                                  // nothing seen: the unit square without points
+        {{{60, 70}, {120, 80}, {90, 200}}},             // one region inside
+        {{{240, 100}, {250, 110}, {5, 120}, {15, 90}}}, // across u = 1: wraps
+        {{{10, 10}, {245, 245}}, {{128, 30}}},          // two images, the second widens the wrapped quad
+        {{{0, 0}, {255, 255}, {128, 128}}},             // the whole square
+        {{}},                                           // nothing seen: the unit square without points
     };
     for (size_t c = 0; c < cases.size(); ++c) {
         SCOPED_TRACE(c);

@@ -151,11 +151,11 @@ TEST_F(depth_test, only_visible_requested_projectors_and_shading_moving_lights_k
     const int32_t p = d.display->id;
     const int32_t m = light->id;
     const std::vector<row> rows = {
-        {false, false, false, 1.0, {}},     // nothing asked for: every record goes
-        {true, false, false, 1.0, {p}},     // update-all: visible projectors; a moving light only when it shades
-        {true, false, true, 1.0, {p, m}},   //
-        {false, true, true, 1.0, {p}},      // asked for: the projector
-        {true, false, true, 0.0, {m}},      // faded to 0: the projector loses its map
+        {false, false, false, 1.0, {}},   // nothing asked for: every record goes
+        {true, false, false, 1.0, {p}},   // update-all: visible projectors; a moving light only when it shades
+        {true, false, true, 1.0, {p, m}}, //
+        {false, true, true, 1.0, {p}},    // asked for: the projector
+        {true, false, true, 0.0, {m}},    // faded to 0: the projector loses its map
     };
     for (const row& r : rows) {
         renderer.shadow_mode = r.update_all;

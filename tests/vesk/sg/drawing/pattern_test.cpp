@@ -87,8 +87,8 @@ TEST_F(pattern_test, a_pattern_shows_its_cells_and_bars_as_the_reference_with_pa
                 for (const auto& [dx, dy] : std::vector<std::pair<int, int>>{{30, 30}, {170, 30}, {30, 170}, {0, 100}})
                     if (x + dx < size.width && y + dy < size.height)
                         points.push_back({x + dx, y + dy});
-        for (const auto& point : std::vector<std::pair<int, int>>{{495, 150}, {485, 150}, {250, 295}, {450, 30},
-                                                                   {460, 280}, {250, 51}})
+        for (const auto& point :
+             std::vector<std::pair<int, int>>{{495, 150}, {485, 150}, {250, 295}, {450, 30}, {460, 280}, {250, 51}})
             points.push_back(point);
         std::ostringstream args;
         args << size.width << " " << size.height << " " << settings.spacing << " " << settings.line_width << " "

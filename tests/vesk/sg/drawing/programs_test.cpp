@@ -72,10 +72,26 @@ const std::vector<expected_table>& expected_tables()
         {"depth_gl_fp", {"mvp", "params"}},
         // The texts name the content and mask samplers video_tex and alpha_tex.
         {"projector_render_fp",
-         {"video_tex", "alpha_tex", "video_tex_ratio", "alpha_tex_ratio", "mask_color_correction",
-          "video_color_correction", "split_params", "projection_params", "projection_params_2", "blend_params",
-          "blend_params_2", "blend_params_3", "object_transform", "pov_center", "povs", "povs_modelview",
-          "povs_projection", "povs_radial_params", "bbox_shadows_params", "bbox_shadows"}},
+         {"video_tex",
+          "alpha_tex",
+          "video_tex_ratio",
+          "alpha_tex_ratio",
+          "mask_color_correction",
+          "video_color_correction",
+          "split_params",
+          "projection_params",
+          "projection_params_2",
+          "blend_params",
+          "blend_params_2",
+          "blend_params_3",
+          "object_transform",
+          "pov_center",
+          "povs",
+          "povs_modelview",
+          "povs_projection",
+          "povs_radial_params",
+          "bbox_shadows_params",
+          "bbox_shadows"}},
         {"led_processor_render_fp", {"texture", "tex_size", "brightness", "contrast"}},
         {"display_float_tex_fp", {"texture"}},
     };
@@ -191,10 +207,9 @@ TEST(program_bounds_test, a_driver_offering_less_lowers_the_bound_it_cannot_hold
     program_bounds trackers_lowered = defaults;
     trackers_lowered.trackers = (256 / 4 - 13) / 2;
     const std::vector<row> rows = {
-        {{16384, 16384}, defaults, 0}, // llvmpipe: everything fits
-        {{4096, 4096}, defaults, 0},   // about 2000 components for the projector program
-        {{1024, 16384}, views_lowered, 1},
-        {{512, 256}, {}, 3}, // views (and boxes), lights and trackers
+        {{16384, 16384}, defaults, 0},                            // llvmpipe: everything fits
+        {{4096, 4096}, defaults, 0},                              // about 2000 components for the projector program
+        {{1024, 16384}, views_lowered, 1},   {{512, 256}, {}, 3}, // views (and boxes), lights and trackers
         {{16384, 256}, trackers_lowered, 1},
     };
     for (const row& r : rows) {

@@ -41,8 +41,8 @@ TEST_F(study_test, lights_are_named_light_but_not_moving_light)
         bool light;
     };
     const std::vector<row> rows = {
-        {"Light", true},       {"Stage Light 2", true}, {"Moving Light 1", false},
-        {"light", false},      {"Spotlight", false},    {"Moving Light Light", false},
+        {"Light", true},  {"Stage Light 2", true}, {"Moving Light 1", false},
+        {"light", false}, {"Spotlight", false},    {"Moving Light Light", false},
     };
     for (const row& r : rows) {
         auto prim = primitive_factory::create(null_primitive_type, r.name);
