@@ -209,9 +209,9 @@ void test_pattern_generator::draw_cells(pattern_size size)
             fill({double(j * spacing), double(i * spacing), double(spacing), double(spacing)});
         }
     // The labels, in black, centred on their cells.
-    static thread_local std::unique_ptr<gl::font> label_font;
-    if (!label_font)
-        label_font = std::make_unique<gl::font>("flavin_bold.otf", settings_.label_font_size, 700, true);
+    if (!label_font_)
+        label_font_ = std::make_unique<gl::font>("flavin_bold.otf", settings_.label_font_size, 700, true);
+    gl::font* label_font = label_font_.get();
     glColor4f(0, 0, 0, 1);
     glEnable(GL_TEXTURE_RECTANGLE);
     for (int i = 0; i <= rows; ++i)

@@ -238,8 +238,8 @@ void sg_renderer::set_study_global_parameters(const view_control& view, const pr
             if (VESK_ASSERT(slices.is_valid(), "depth_renderer_.get_depth_tex().is_valid()"))
                 fp.set_texture_parameter(single_pass_fp_id::pj_depth_map_3d, slices.get_id());
             // The two pictures travel as float textures of this thread's set.
-            static thread_local gl::texture_rectangle view_texture;
-            static thread_local gl::texture_rectangle parameter_texture;
+            gl::texture_rectangle& view_texture = p.study_view_texture;
+            gl::texture_rectangle& parameter_texture = p.study_parameter_texture;
             view_texture.put_data(pictures_.view_matrices.width, rows, pictures_.view_matrices.data.data(), GL_RGBA,
                                   GL_RGBA32F, GL_FLOAT, true);
             parameter_texture.put_data(pictures_.parameters.width, rows, pictures_.parameters.data.data(), GL_RGBA,

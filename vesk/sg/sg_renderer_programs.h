@@ -26,6 +26,7 @@
 // Threads: a set is used only by the thread that loaded it (its GL context current).
 
 #include "vesk/gl/shaders/cg_fragment_program.h"
+#include "vesk/gl/texture_rectangle.h"
 #include "vesk/gl/shaders/cg_vertex_program.h"
 
 #include <cstdint>
@@ -206,6 +207,10 @@ struct sg_renderer_programs {
     gl::cg::fragment_program display_float_tex_fp;
     gl::cg::vertex_program depth_gl_vp;
     gl::cg::fragment_program depth_gl_fp;
+
+    // The study's projector pictures as float textures (uploaded by set_study_global_parameters).
+    gl::texture_rectangle study_view_texture;
+    gl::texture_rectangle study_parameter_texture;
 
     study_program_state program_state = study_program_state::shading;
     // Binds / disables the study pair of a state.

@@ -263,6 +263,66 @@ TEST_F(programs_test, lowered_bounds_are_logged_once_and_the_programs_are_declar
     EXPECT_EQ(mark.count_containing("projector views for one draw, beyond the shader's bound"), 1u);
 }
 
+TEST_F(programs_test, object_parameters_follow_the_blend_mode_split_and_repeat_rules)
+{
+    sg_renderer renderer;
+    sg_renderer_programs& p = renderer.load_programs();
+    struct row {
+        int blend_mode;
+        bool ignore_blending;
+        bool splitting;
+        bool canvas_splitting;
+        bool custom_box;
+        bool repeat;
+        std::array<float, 4> projection_params;
+    };
+    const std::vector<row> rows = {
+        {0, false, false, false, false, false, {1, 0, 0, 0}}, // "Use in Blending"
+        {1, false, false, false, false, false, {0, 0, 0, 0}}, // "Not for Blending"
+        {2, false, false, false, false, true, {1, 0, 1, 0}},  // "Blender", repeated content
+        {3, false, false, false, false, false, {0, 1, 0, 0}}, // "Blocker"
+        {4, false, false, false, false, false, {1, 0, 0, 0}}, // "Shadow Projection"
+        {5, false, false, false, false, false, {0, 0, 0, 0}}, // "Shadow Blocker"
+        {6, false, true, true, false, false, {1, 0, 0, 1}},   // "Dynamic", canvas splitting
+        {6, true, true, false, false, false, {0, 0, 0, 0}},   // ignore_blending; splitting without the setting
+        {0, false, true, true, true, false, {1, 0, 0, 2}},    // a custom box wins over splitting
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.blend_mode);
+        auto o = std::dynamic_pointer_cast<object>(primitive_factory::create(default_object_type, "surface"));
+        o->blend_mode = r.blend_mode;
+        o->ignore_blending = r.ignore_blending;
+        o->splitting = r.splitting;
+        o->tex_repeat = r.repeat;
+        o->convergence = 0.75;
+        o->blending_threshold = 0.125;
+        o->normal_invert = true;
+        o->comp_blend_mode = 2;
+        o->set_translation_abs(vector3{{1, 2, 3}}, false);
+        if (r.custom_box) {
+            o->csbbm = math::quad();
+            o->csbbm.extend(vector2{{0.25, 0.5}});
+            o->csbbm.extend(vector2{{0.75, 1.0}});
+        }
+        matrix3x4 adjust = matrix3x4::identity();
+        adjust(0, 3) = 10;
+        renderer.set_shader_object_parameters(o.get(), true, adjust, r.canvas_splitting);
+        EXPECT_EQ(uniform4(p.projector_render_fp, "projection_params"), r.projection_params);
+        EXPECT_EQ(uniform4(p.projector_render_fp, "blend_params"), (std::array<float, 4>{1, 0.75f, 0, 0.125f}));
+        EXPECT_EQ(uniform4(p.projector_render_fp, "blend_params_2"), (std::array<float, 4>{0, 1, 1, 0}));
+        if (r.custom_box) {
+            EXPECT_EQ(uniform4(p.projector_render_fp, "split_params"), (std::array<float, 4>{0.5f, 0.5f, 0.25f, 0.5f}));
+        }
+        // World then view adjustment: the translation is (1 + 10, 2, 3).
+        float matrix[16] = {};
+        glGetUniformfv(p.projector_render_vp.get_program(),
+                       glGetUniformLocation(p.projector_render_vp.get_program(), "obj_transform"), matrix);
+        EXPECT_EQ(matrix[12], 11.f);
+        EXPECT_EQ(matrix[13], 2.f);
+        EXPECT_EQ(matrix[14], 3.f);
+    }
+}
+
 // Data beyond each bound: cut at the bound, one line per kind however often it happens.
 TEST_F(programs_test, data_beyond_each_bound_is_cut_and_logged_once)
 {

@@ -4,7 +4,11 @@
 
 #include "tests/vesk/sg/drawing/programs_support.h"
 
+#include "vesk/sg/animation_key.h"
+#include "vesk/sg/object.h"
 #include "vesk/sg/primitive_factory.h"
+#include "vesk/sg/projector.h"
+#include "vesk/sg/scene_graph.h"
 #include "vesk/sg/sg_renderer.h"
 
 #include "tests/support/gl_test_support.h"
@@ -133,6 +137,59 @@ TEST_F(study_test, a_surface_is_shaded_by_the_scene_lights_as_the_reference_and_
                 worst = std::max(worst, std::abs(pixels[i * 4 + k] / 255.0 - expected[i * 3 + k]));
         EXPECT_LE(worst, 2.0 / 255.0);
     }
+}
+
+// The whole study frame: a red projector lights the left part of a surface seen from the front; the part it
+// lights turns red on top of the shading, the rest keeps the shading alone.
+TEST_F(study_test, the_study_frame_adds_a_projectors_light_where_it_falls)
+{
+    scene_graph scene;
+    auto surface = std::dynamic_pointer_cast<object>(primitive_factory::create(default_object_type, "surface"));
+    surface->set_model_name("Plane", false);
+    surface->set_scale_abs(vector3{{4, 4, 1}}, false);
+    scene.add_primitive(surface, false);
+    auto display = std::dynamic_pointer_cast<projector>(primitive_factory::create(projector_type, "display"));
+    scene.add_primitive(display, false);
+    view_control* lens = get_current_projector_key(*display)->get_current_view_control();
+    lens->set_position(vector3{{-1, 0, 4}});
+    lens->view_fovy = 30;
+    lens->view_aspect_ratio = 1;
+    lens->add_visibility_id(surface->id);
+    display->projection_color = virtual_camera::vector4{{1, 0, 0, 1}};
+    display->texture_projection_mix = 0;
+
+    sg_renderer& renderer = scene.get_renderer();
+    renderer.shadow_mode = true;
+    const auto& list = scene.get_primitive_list();
+    renderer.update_depth_maps(list, list, false);
+    ASSERT_EQ(renderer.get_depth_pictures().parameters.height, 1);
+
+    constexpr int side = 32;
+    test::gl_test_target target(side, side);
+    glClearColor(0, 0, 0, 1);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    view_control camera;
+    camera.set_position(vector3{{0, 0, 8}});
+    camera.view_fovy = 45;
+    camera.view_aspect_ratio = 1;
+    projection_study_settings settings;
+    settings.aspect_ratio = 1;
+    settings.max_brightness = 1;
+    double projection[16] = {};
+    renderer.render_projection(list, nullptr, projection, camera, settings);
+    EXPECT_EQ(test::take_gl_errors(), "");
+    EXPECT_NE(projection[0], 0.0);
+
+    // World x = -1 (lit) and x = 1.5 (not lit) on the surface, at the middle row.
+    const auto pixel_of = [&](double x) {
+        return static_cast<int>((x / (8 * std::tan(22.5 * M_PI / 180)) + 1) / 2 * side);
+    };
+    const test::rgba8 lit = target.pixel(pixel_of(-1), side / 2);
+    const test::rgba8 unlit = target.pixel(pixel_of(1.5), side / 2);
+    EXPECT_GT(unlit.g, 20) << unlit; // the shading pass drew the surface
+    EXPECT_GT(lit.r, unlit.r + 100) << lit << " " << unlit;
+    EXPECT_NEAR(lit.g, unlit.g, 3);
+    EXPECT_NEAR(lit.b, unlit.b, 3);
 }
 
 } // namespace
