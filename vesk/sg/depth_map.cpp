@@ -218,7 +218,9 @@ void sg_renderer::update_depth_maps(const std::vector<primitive*>& projectors, c
                 depth_renderer_.prepare(size, size);
                 glGetIntegerv(GL_VIEWPORT, viewport);
                 depth_renderer_.get_framebuffer().bind();
+                // The framebuffer keeps a record per GL context: attach in this one.
                 depth_renderer_.get_framebuffer().attach(depth_renderer_.get_depth_tex(), 0);
+                depth_renderer_.get_framebuffer().attach_depth_buffer();
                 depth_test = glIsEnabled(GL_DEPTH_TEST);
                 glEnable(GL_DEPTH_TEST);
                 programs.depth_gl_vp.bind();

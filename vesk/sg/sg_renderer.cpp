@@ -47,7 +47,8 @@ void report_beyond_bound(bound_kind kind, size_t count, int bound)
     if (reported[k].exchange(true))
         return;
     log_warning << log_module("sg_renderer") << "The scene has " << count << " " << names[k]
-                << " for one draw, beyond the shader's bound of " << bound << ": the rest is left out" << log_end();
+                << " for one draw, beyond the shader's bound of " << bound
+                << ": the rest is left out (keep at most that many in one view)" << log_end();
 }
 
 sg_renderer::sg_renderer() : test_patterns_(std::make_unique<test_pattern_generator>(test_patterns)) {}
