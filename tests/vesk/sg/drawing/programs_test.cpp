@@ -323,6 +323,67 @@ TEST_F(programs_test, object_parameters_follow_the_blend_mode_split_and_repeat_r
     }
 }
 
+// The projector pass's content lookup through the renderer's setters: a texel of the content, a blocker in
+// opaque black, and a custom window whose coordinate of exactly 1 is not wrapped to 0 but reads outside.
+TEST_F(programs_test, the_projector_pass_reads_content_blocks_and_keeps_a_window_edge_outside)
+{
+    sg_renderer renderer;
+    sg_renderer_programs& p = renderer.load_programs();
+    std::vector<uint8_t> texels;
+    for (int j = 0; j < 4; ++j)
+        for (int i = 0; i < 4; ++i)
+            texels.insert(texels.end(),
+                          {static_cast<uint8_t>(40 + i * 60), static_cast<uint8_t>(40 + j * 60), 200, 255});
+    gl::texture_rectangle content;
+    content.put_data(4, 4, texels.data(), GL_RGBA, GL_RGBA, GL_UNSIGNED_BYTE);
+    test::gl_test_target target(2, 2);
+    view_control view;
+
+    struct row {
+        int blend_mode;
+        bool window;
+        float u, v;
+        test::rgba8 expected;
+    };
+    const std::vector<row> rows = {
+        {0, false, 0.375f, 0.625f, {100, 160, 200, 255}}, // texel (1, 2)
+        {3, false, 0.375f, 0.625f, {0, 0, 0, 255}},       // a blocker
+        {0, true, 0.3f, 0.3f, {40, 40, 200, 255}},        // window (0, 0) .. (0.5, 0.5): 0.4 of the content
+        {0, true, 0.75f, 0.3f, {0, 0, 0, 255}},           // window coordinate exactly 1: outside, black
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(testing::Message() << r.blend_mode << " " << r.u << " " << r.v);
+        auto o = std::dynamic_pointer_cast<object>(primitive_factory::create(default_object_type, "surface"));
+        o->blend_mode = r.blend_mode;
+        if (r.window) {
+            o->csbbm = math::quad();
+            o->csbbm.extend(vector2{{0, 0}});
+            o->csbbm.extend(vector2{{0.5, 0.5}});
+        }
+        renderer.set_shader_reference_parameters(o.get(), view, false, matrix4x4::identity(), &content, nullptr,
+                                                 nullptr, nullptr);
+        // Offset 0, gain 1, gamma 1: the content as it is.
+        p.projector_render_fp.set_parameter4f(projector_render_fp_id::video_color_correction, 0, 1, 1, 0);
+        glClearColor(0, 0, 0, 0);
+        glClear(GL_COLOR_BUFFER_BIT);
+        glMatrixMode(GL_PROJECTION);
+        glLoadIdentity();
+        glMatrixMode(GL_MODELVIEW);
+        glLoadIdentity();
+        glDisable(GL_BLEND);
+        p.projector_render_fp.bind();
+        glColor4f(1, 1, 1, 1);
+        glMultiTexCoord2f(GL_TEXTURE0, r.u, r.v);
+        glRectf(-1, -1, 1, 1);
+        p.projector_render_fp.disable();
+        const test::rgba8 pixel = target.pixel(0, 0);
+        EXPECT_NEAR(pixel.r, r.expected.r, 1);
+        EXPECT_NEAR(pixel.g, r.expected.g, 1);
+        EXPECT_NEAR(pixel.b, r.expected.b, 1);
+        EXPECT_EQ(pixel.a, r.expected.a);
+    }
+}
+
 // Data beyond each bound: cut at the bound, one line per kind however often it happens.
 TEST_F(programs_test, data_beyond_each_bound_is_cut_and_logged_once)
 {
