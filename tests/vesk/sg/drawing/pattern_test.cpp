@@ -5,6 +5,7 @@
 
 #include "tests/vesk/sg/drawing/programs_support.h"
 
+#include "vesk/core/directory_manager.h"
 #include "vesk/sg/calibration_patterns.h"
 
 #include "tests/support/gl_test_support.h"
@@ -105,6 +106,29 @@ TEST_F(pattern_test, a_pattern_shows_its_cells_and_bars_as_the_reference_with_pa
                 EXPECT_NEAR(texel[k], expected[i * 3 + k] * 255, 1.5) << "at " << x << ", " << y << " channel " << k;
         }
     }
+}
+
+TEST_F(pattern_test, the_stock_picture_comes_from_the_skins_folder_and_is_tried_again_while_missing)
+{
+    VESK_REQUIRE_TOOL(test::missing_program("convert", "imagemagick"));
+    test::temp_dir skins;
+    directory_manager::instance()->set_directory(skins_directory, skins.path().string() + "/");
+    test_pattern_generator patterns;
+    EXPECT_FALSE(patterns.get(false, 1).is_valid());
+    // The file appears: the next request loads it.
+    test::command_output("convert -size 3x2 xc:'rgb(255,128,0)' " + skins.file("grid_color.png"));
+    const gl::texture_rectangle stock = patterns.get(false, 1);
+    ASSERT_TRUE(stock.is_valid());
+    EXPECT_EQ(stock.width(), 3);
+    EXPECT_EQ(stock.height(), 2);
+    std::vector<uint8_t> texels(3 * 2 * 3);
+    glBindTexture(GL_TEXTURE_RECTANGLE, stock.get_id());
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glGetTexImage(GL_TEXTURE_RECTANGLE, 0, GL_RGB, GL_UNSIGNED_BYTE, texels.data());
+    glBindTexture(GL_TEXTURE_RECTANGLE, 0);
+    EXPECT_EQ(texels[0], 255);
+    EXPECT_EQ(texels[1], 128);
+    EXPECT_EQ(texels[2], 0);
 }
 
 TEST(pattern_data_test, cells_labels_and_bars_follow_the_pattern_rules)
