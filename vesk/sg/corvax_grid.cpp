@@ -118,6 +118,12 @@ coverage_map coverage_grid_updater::get(uint32_t& resolution) const
     return grid_;
 }
 
+std::thread::id coverage_grid_updater::last_computed_on() const
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    return computed_on_;
+}
+
 void coverage_grid_updater::wait_idle()
 {
     std::unique_lock<std::mutex> lock(mutex_);
@@ -144,6 +150,7 @@ void coverage_grid_updater::run()
         lock.lock();
         grid_ = std::move(grid);
         grid_resolution_ = resolution;
+        computed_on_ = std::this_thread::get_id();
         busy_ = false;
         idle_.notify_all();
     }
