@@ -223,12 +223,13 @@ public:
     virtual double get_silhouette_opacity() const { return silhouette_opacity_; }
     virtual void set_silhouette_pj_size(double v);
     virtual double get_silhouette_pj_size() const { return silhouette_pj_size_; }
-    virtual void set_max_speed_t(double v) { max_speed_t_ = v; }
-    virtual void set_max_acc_t(double v) { max_acc_t_ = v; }
-    virtual void set_max_speed_r(double v) { max_speed_r_ = v; }
-    virtual void set_max_acc_r(double v) { max_acc_r_ = v; }
-    virtual void set_max_speed_s(double v) { max_speed_s_ = v; }
-    virtual void set_max_acc_s(double v) { max_acc_s_ = v; }
+    // The limits keep their value when given a negative number or NaN.
+    virtual void set_max_speed_t(double v) { if (v >= 0.0) max_speed_t_ = v; }
+    virtual void set_max_acc_t(double v) { if (v >= 0.0) max_acc_t_ = v; }
+    virtual void set_max_speed_r(double v) { if (v >= 0.0) max_speed_r_ = v; }
+    virtual void set_max_acc_r(double v) { if (v >= 0.0) max_acc_r_ = v; }
+    virtual void set_max_speed_s(double v) { if (v >= 0.0) max_speed_s_ = v; }
+    virtual void set_max_acc_s(double v) { if (v >= 0.0) max_acc_s_ = v; }
     double get_max_speed_t() const { return max_speed_t_; }
     double get_max_acc_t() const { return max_acc_t_; }
     double get_max_speed_r() const { return max_speed_r_; }
