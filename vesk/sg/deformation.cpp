@@ -120,8 +120,8 @@ bool update_tracked_vertices(primitive& p, std::vector<rigid_point_state>& state
     std::vector<corvax_tracker> trackers = device->trackers;
     for (size_t i = 0; i < device->positions.size(); ++i)
         trackers.push_back(corvax_tracker{10000 + static_cast<int32_t>(i), device->positions[i]});
-    const std::vector<int> passive = match_passive_points(points, device->positions, p.get_world_matrix(false),
-                                                          p.get_v_max_passive_distance());
+    const std::vector<int> passive =
+        match_passive_points(points, device->positions, p.get_world_matrix(false), p.get_v_max_passive_distance());
     for (size_t i = 0; i < points.size(); ++i)
         if (passive[i] >= 0)
             points[i].id = 10000 + passive[i];
@@ -175,8 +175,8 @@ bool update_tracked_vertices(primitive& p, std::vector<rigid_point_state>& state
         entry.pos = vertices[i];
         // A weight list built for more points than are there now (points removed since) is clamped to the
         // point count, and an entry naming a point beyond the list is skipped.
-        const size_t n = std::min({static_cast<size_t>(std::max(0, p.get_v_max_track())), entry.weights.size(),
-                                   points.size()});
+        const size_t n =
+            std::min({static_cast<size_t>(std::max(0, p.get_v_max_track())), entry.weights.size(), points.size()});
         std::vector<double> g(n, 0.0);
         double sum = 0.0;
         for (size_t j = 0; j < n; ++j) {

@@ -108,8 +108,7 @@ gl::cg::vertex_program* get_vertex_tracking_program()
     if (!vertex_tracking_failure_reported.exchange(true))
         log_error << log_module("sg") << "The vertex program \"vertex_tracking_vp\" did not load: tracked meshes "
                   << "are drawn undeformed. Check that the GL driver offers GLSL 4.5 with 100 uniform vec4 pairs "
-                  << "for the vertex stage."
-                  << log_end();
+                  << "for the vertex stage." << log_end();
     return nullptr;
 }
 
@@ -339,9 +338,8 @@ bool render_vertex_tracking(object& o)
                 state.trans_trackers[static_cast<size_t>(i)] = {rest[0], rest[1], rest[2], 1.0f};
             } else if (found != device->trackers.end()) {
                 const vector3 local = transform_point(to_local, found->position);
-                state.trans_trackers[static_cast<size_t>(i)] = {static_cast<float>(local[0]),
-                                                                static_cast<float>(local[1]),
-                                                                static_cast<float>(local[2]), 1.0f};
+                state.trans_trackers[static_cast<size_t>(i)] = {
+                    static_cast<float>(local[0]), static_cast<float>(local[1]), static_cast<float>(local[2]), 1.0f};
                 if (first_seen == 0 || static_cast<double>(now - last_seen) > fade)
                     first_seen = now;
                 last_seen = now;

@@ -87,7 +87,6 @@ inline constexpr int primitive_type_count = 15;
 // reports it as its type.
 inline constexpr int virtual_projector_code = 15;
 
-
 class primitive : public composite<primitive> {
 public:
     explicit primitive(const std::string& model_name);
@@ -224,12 +223,36 @@ public:
     virtual void set_silhouette_pj_size(double v);
     virtual double get_silhouette_pj_size() const { return silhouette_pj_size_; }
     // The limits keep their value when given a negative number or NaN.
-    virtual void set_max_speed_t(double v) { if (v >= 0.0) max_speed_t_ = v; }
-    virtual void set_max_acc_t(double v) { if (v >= 0.0) max_acc_t_ = v; }
-    virtual void set_max_speed_r(double v) { if (v >= 0.0) max_speed_r_ = v; }
-    virtual void set_max_acc_r(double v) { if (v >= 0.0) max_acc_r_ = v; }
-    virtual void set_max_speed_s(double v) { if (v >= 0.0) max_speed_s_ = v; }
-    virtual void set_max_acc_s(double v) { if (v >= 0.0) max_acc_s_ = v; }
+    virtual void set_max_speed_t(double v)
+    {
+        if (v >= 0.0)
+            max_speed_t_ = v;
+    }
+    virtual void set_max_acc_t(double v)
+    {
+        if (v >= 0.0)
+            max_acc_t_ = v;
+    }
+    virtual void set_max_speed_r(double v)
+    {
+        if (v >= 0.0)
+            max_speed_r_ = v;
+    }
+    virtual void set_max_acc_r(double v)
+    {
+        if (v >= 0.0)
+            max_acc_r_ = v;
+    }
+    virtual void set_max_speed_s(double v)
+    {
+        if (v >= 0.0)
+            max_speed_s_ = v;
+    }
+    virtual void set_max_acc_s(double v)
+    {
+        if (v >= 0.0)
+            max_acc_s_ = v;
+    }
     double get_max_speed_t() const { return max_speed_t_; }
     double get_max_acc_t() const { return max_acc_t_; }
     double get_max_speed_r() const { return max_speed_r_; }

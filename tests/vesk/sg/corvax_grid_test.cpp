@@ -167,11 +167,10 @@ TEST(corvax_grid, cell_colours_and_positions)
     };
     // d = n(n-1)/2 pairs, c = m(m-1)/2 with m = 5 below 5 rays, else n + 2.
     const colour_case cases[] = {
-        {3, 3, true, 1.0, 0.0},      // d = 3: red
-        {10, 3, true, 0.0, 1.0},     // c = 10: green
-        {2, 3, false, 0.0, 0.0},     // below d
-        {6, 3, true, 4.0 / 7, 3.0 / 7},
-        {15, 6, true, 1.0, 0.0},     // n = 6: d = 15, m = 8, c = 28
+        {3, 3, true, 1.0, 0.0},                                  // d = 3: red
+        {10, 3, true, 0.0, 1.0},                                 // c = 10: green
+        {2, 3, false, 0.0, 0.0},                                 // below d
+        {6, 3, true, 4.0 / 7, 3.0 / 7}, {15, 6, true, 1.0, 0.0}, // n = 6: d = 15, m = 8, c = 28
         {28, 6, true, 0.0, 1.0},
     };
     for (const colour_case& c : cases) {

@@ -70,7 +70,7 @@ struct deformation_case {
 TEST(deform_tracking, vertices_follow_their_trackers_as_numpy_computes)
 {
     VESK_REQUIRE_TOOL(test::missing_python_module("numpy", "python3-numpy"));
-    const std::vector<vector3> vertices = {{{-0.6, 0, 0}}, {{-0.3, 0, 0}}, {{-0.1, 0.05, 0}}, {{0, 0, 0}},
+    const std::vector<vector3> vertices = {{{-0.6, 0, 0}},  {{-0.3, 0, 0}}, {{-0.1, 0.05, 0}}, {{0, 0, 0}},
                                            {{0.2, 0, 0.1}}, {{0.3, 0, 0}},  {{2.5, 0, 0}}};
     const std::vector<ps_item> points = {{1, {{-0.3, 0, 0}}, 0, 0}, {2, {{0.3, 0, 0}}, 0, 0}, {3, {{0, 0, 0.5}}, 0, 0}};
     const vector3 offset{{1.0, 0.0, 0.0}};
@@ -86,7 +86,13 @@ TEST(deform_tracking, vertices_follow_their_trackers_as_numpy_computes)
         // No point may move a vertex.
         {"no_points", 0.2, 0.5, 1.0, 0, 0.0, {{1000, {t1, t2}}}},
         // A point whose tracker is away follows the mean motion of the seen ones; the far vertex stays.
-        {"lost_point_follows", 0.3, 0.8, 0.5, 3, 0.0, {{1000, {t1, t2, t3}}, {1100, {t1, t2_moved}}, {1200, {t1, t2_moved}}}},
+        {"lost_point_follows",
+         0.3,
+         0.8,
+         0.5,
+         3,
+         0.0,
+         {{1000, {t1, t2, t3}}, {1100, {t1, t2_moved}}, {1200, {t1, t2_moved}}}},
         // With a fade time the displacement blends in by the smooth step.
         {"fading_in", 0.2, 0.5, 1.0, 3, 1.0, {{1000, {t1}}, {1400, {t1, t2}}, {1700, {t1, t2}}}},
     };

@@ -237,8 +237,10 @@ TEST_F(draw_object, the_tracking_program_moves_vertices_as_numpy_computes)
     o.set_translation_abs(vector3{{0.05, 0, 0}}, false);
     // Rest positions (local) and trackers (world): point 1 tracked 0.1 right and 0.15 up, point 2 by
     // (-0.1, -0.05), the point without id ignored, point 3 beyond v_max_track.
-    o.get_own_points() = {{1, {{-0.1, -0.1, 0}}, 0, 0}, {-1, {{0.5, -0.5, 0}}, 0, 0},
-                          {2, {{0.4, 0.3, 0}}, 0, 0},   {3, {{0.6, 0.6, 0}}, 0, 0}};
+    o.get_own_points() = {{1, {{-0.1, -0.1, 0}}, 0, 0},
+                          {-1, {{0.5, -0.5, 0}}, 0, 0},
+                          {2, {{0.4, 0.3, 0}}, 0, 0},
+                          {3, {{0.6, 0.6, 0}}, 0, 0}};
     const vector3 tracked_local[4] = {{{0.0, 0.05, 0}}, {{0.5, -0.5, 0}}, {{0.3, 0.25, 0}}, {{0.6, 0.6, 0}}};
     const double weights[4] = {1, -1, 1, 1};
     o.set_v_radius(0.5);
@@ -270,7 +272,8 @@ TEST_F(draw_object, the_tracking_program_moves_vertices_as_numpy_computes)
             for (const vector3& v : vertices)
                 out << line("vertex", {v[0], v[1], v[2]});
         }
-        std::istringstream expected(test::command_output("/usr/bin/python3 " + std::string(std::getenv("VESK_SOURCE_DIR")) +
+        std::istringstream expected(test::command_output("/usr/bin/python3 " +
+                                                         std::string(std::getenv("VESK_SOURCE_DIR")) +
                                                          "/tests/vesk/sg/drawing/draw_tracking_reference.py " + path));
         clear();
         glPointSize(3.0f);

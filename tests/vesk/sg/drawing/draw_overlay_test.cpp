@@ -97,7 +97,7 @@ TEST(draw_overlay, labels_project_through_the_matrices_and_only_in_depth_0_to_1)
     EXPECT_DOUBLE_EQ(p->depth, 0.6);
     EXPECT_TRUE(p->visible());
     EXPECT_FALSE(project_label(m, vector3{{0, 0, 1.5}})->visible()); // behind the far plane
-    m.projection[15] = 0.0;                                             // clip w 0: no position
+    m.projection[15] = 0.0;                                          // clip w 0: no position
     EXPECT_FALSE(project_label(m, vector3{{0, 0, 0}}).has_value());
 }
 
@@ -123,7 +123,7 @@ TEST(draw_overlay, the_mesher_buffer_keeps_its_records_and_leaves_out_bad_triang
     fill_mesher_triangles(a, 0.1);
     // The index equal to the point count, the negative index and the edge of exactly 0.1 leave theirs out.
     ASSERT_EQ(a.mesh_vertex_buffer.size(), 3u);
-    EXPECT_EQ(a.mesh_vertex_buffer[0].t, 0.75f); // the mesh uses both coordinates
+    EXPECT_EQ(a.mesh_vertex_buffer[0].t, 0.75f);          // the mesh uses both coordinates
     EXPECT_FLOAT_EQ(a.mesh_vertex_buffer[1].nz, 0.0025f); // the face normal, not normalised
     fill_mesher_triangles(a, 0.0);
     EXPECT_EQ(a.mesh_vertex_buffer.size(), 6u);

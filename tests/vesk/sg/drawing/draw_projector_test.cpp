@@ -76,7 +76,7 @@ void make_inconsistent(virtual_camera& camera)
     const std::vector<vector3> points = {{{0, 0, 0}}, {{1, 0, 0}}, {{0, 1, 0}}, {{1, 1, 1}}};
     const std::vector<vector3> pixels = {{{0, 0, 0}}, {{10, 0, 0}}, {{0, 10, 0}}, {{10, 10, 0}}};
     camera.get_view_control().get_calibration().set_correspondences(points, pixels, std::vector<bool>(4, true), false,
-                                                                   false, false);
+                                                                    false, false);
 }
 
 TEST_F(draw_projector, what_cameras_and_projectors_draw)
