@@ -3,11 +3,13 @@
 // Small scenes for the editing, scene-text, preset and per-frame tests: primitives added the way the editor
 // adds them, and the tree as a compact text ("id(child child) id") to compare shapes in one line.
 
+#include "vesk/core/observer.h"
 #include "vesk/sg/primitive.h"
 #include "vesk/sg/scene_graph.h"
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <string>
 
 namespace vesk::sg::test_scene {
@@ -52,5 +54,18 @@ inline std::string shape(const scene_graph& scene)
     shape_of(scene.get_root(), out);
     return out;
 }
+
+// Counts the messages the scene sends to its observers ("SCENE_GRAPH"), by text.
+class message_counter : public observer {
+public:
+    message_counter() : observer("SCENE_GRAPH") {}
+    void on_message(observable*, const std::string& message) override { ++counts[message]; }
+    int count(const std::string& message) const
+    {
+        const auto it = counts.find(message);
+        return it == counts.end() ? 0 : it->second;
+    }
+    std::map<std::string, int> counts;
+};
 
 } // namespace vesk::sg::test_scene
