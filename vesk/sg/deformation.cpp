@@ -17,8 +17,7 @@ namespace vesk::sg {
 
 namespace {
 
-std::mutex source_mutex;
-corvax_snapshot_source snapshot_source;
+std::mutex clock_mutex;
 std::function<int64_t()> test_clock;
 
 vector3 transform(const matrix3x4& m, const vector3& p)
@@ -63,27 +62,25 @@ std::vector<int> match_passive_points(const std::vector<ps_item>& points, const 
 
 } // namespace
 
-void set_corvax_snapshot_source(corvax_snapshot_source source)
-{
-    std::lock_guard<std::mutex> lock(source_mutex);
-    snapshot_source = std::move(source);
-}
-
 std::optional<corvax_snapshot> get_corvax_snapshot()
 {
-    corvax_snapshot_source source;
-    {
-        std::lock_guard<std::mutex> lock(source_mutex);
-        source = snapshot_source;
-    }
-    if (!source)
+    const std::shared_ptr<varnix_corvax_device> device = varnix_interface::instance().get_active_device();
+    if (!device)
         return std::nullopt;
-    return source();
+    corvax_snapshot copy;
+    copy.device_type = device->get_device_type();
+    copy.running = device->is_running();
+    copy.trackers = device->get_trackers();
+    copy.positions = device->get_tracked_positions();
+    for (const corvax_camera& camera : device->get_cameras())
+        copy.cameras.push_back(camera.model);
+    copy.settings = device->get_settings();
+    return copy;
 }
 
 void set_deformation_clock(std::function<int64_t()> clock)
 {
-    std::lock_guard<std::mutex> lock(source_mutex);
+    std::lock_guard<std::mutex> lock(clock_mutex);
     test_clock = std::move(clock);
 }
 
@@ -91,7 +88,7 @@ int64_t deformation_now_ms()
 {
     std::function<int64_t()> clock;
     {
-        std::lock_guard<std::mutex> lock(source_mutex);
+        std::lock_guard<std::mutex> lock(clock_mutex);
         clock = test_clock;
     }
     return clock ? clock() : static_cast<int64_t>(timing::get_milliseconds64());
@@ -114,7 +111,7 @@ bool update_tracked_vertices(primitive& p, std::vector<rigid_point_state>& state
     const std::vector<vertex_info>& vertex_info_list_ = p.get_vertex_info_list();
     if (!VESK_ASSERT(vertices.size() == vertex_info_list_.size(), p.get_name().c_str()))
         return false;
-    if (!device || !device->running || device->device_type != 3)
+    if (!device || !device->running || device->device_type != corvax_device_type)
         return false;
 
     std::vector<corvax_tracker> trackers = device->trackers;

@@ -182,7 +182,7 @@ TEST(corvax_grid, cell_colours_and_positions)
             EXPECT_EQ(rgb[2], 0.0);
         }
     }
-    corvax_reconstruction_settings s;
+    corvax_settings s;
     s.rec_bb_min_x = 0;
     s.rec_bb_max_x = 4;
     s.rec_bb_min_y = -2;

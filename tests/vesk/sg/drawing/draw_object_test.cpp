@@ -8,6 +8,7 @@
 #include "vesk/sg/model_library.h"
 #include "vesk/sg/object.h"
 #include "vesk/sg/object_render.h"
+#include "vesk/sg/tracking_hub.h"
 
 #include "tests/support/gl_test_support.h"
 #include "tests/support/log_mark.h"
@@ -25,6 +26,16 @@ namespace vesk::sg {
 namespace {
 
 constexpr int size = 128;
+
+// Installs a running Corvax device on the tracking hub (removed by the fixture).
+std::shared_ptr<varnix_corvax_device> install_device(std::vector<corvax_tracker> trackers)
+{
+    auto device = std::make_shared<varnix_corvax_device>();
+    device->set_running(true);
+    device->set_trackers(std::move(trackers));
+    varnix_interface::instance().set_active_device(device);
+    return device;
+}
 
 class draw_object : public test::gl_test {
 protected:
@@ -48,7 +59,7 @@ protected:
     }
     void TearDown() override
     {
-        set_corvax_snapshot_source(nullptr);
+        varnix_interface::instance().set_active_device(nullptr);
         set_deformation_clock(nullptr);
         config_singleton::set_menu_setting(24, false);
         if (target) {
@@ -251,11 +262,7 @@ TEST_F(draw_object, the_tracking_program_moves_vertices_as_numpy_computes)
     ASSERT_TRUE(o.get_has_vertex_info());
     config_singleton::set_menu_setting(24, true);
     set_deformation_clock([] { return int64_t{5000}; });
-    set_corvax_snapshot_source([] {
-        corvax_snapshot device;
-        device.trackers = {{1, {{0.05, 0.05, 0}}}, {2, {{0.35, 0.25, 0}}}, {9, {{0, 0, 0}}}};
-        return std::optional<corvax_snapshot>(device);
-    });
+    install_device({{1, {{0.05, 0.05, 0}}}, {2, {{0.35, 0.25, 0}}}, {9, {{0, 0, 0}}}});
     test::temp_dir dir;
     for (const double norm : {1.0, 0.0}) {
         o.set_v_gauss_norm(norm);
@@ -310,11 +317,7 @@ TEST_F(draw_object, a_tracking_program_that_does_not_load_draws_undeformed_and_i
     o.set_v_fade_time(0.0);
     o.set_v_tracking(true);
     config_singleton::set_menu_setting(24, true);
-    set_corvax_snapshot_source([] {
-        corvax_snapshot device;
-        device.trackers = {{1, {{0.0, 0.0, 0}}}};
-        return std::optional<corvax_snapshot>(device);
-    });
+    install_device({{1, {{0.0, 0.0, 0}}}});
     set_vertex_tracking_vp_source_for_test("void vertex_tracking_vp() { this is not GLSL }");
     test::log_mark mark;
     glPointSize(3.0f);

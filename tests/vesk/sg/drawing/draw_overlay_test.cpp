@@ -14,6 +14,7 @@
 #include "vesk/sg/object.h"
 #include "vesk/sg/point_overlay.h"
 #include "vesk/sg/primitive_render.h"
+#include "vesk/sg/tracking_hub.h"
 
 #include "tests/support/gl_test_support.h"
 
@@ -149,7 +150,7 @@ protected:
     void TearDown() override
     {
         config_singleton::set_menu_setting(49, false);
-        set_corvax_snapshot_source(nullptr);
+        varnix_interface::instance().set_active_device(nullptr);
         if (target) {
             glMatrixMode(GL_PROJECTION);
             glPopMatrix();
@@ -219,8 +220,8 @@ TEST_F(draw_kinds, the_corvax_grid_draws_the_cells_of_enough_camera_pairs)
     EXPECT_EQ(lit([&] { corvax.render(parameters); }), 0);
 
     // Two cameras that see the box: the grid is computed on the worker and drawn once it is there.
-    set_corvax_snapshot_source([] {
-        corvax_snapshot device;
+    {
+        std::vector<corvax_camera> cameras;
         for (const vector3& centre : {vector3{{-3, 0.5, 5}}, vector3{{3, 1, 5}}}) {
             // A pinhole camera looking at the origin: x right, y down, z forward.
             vector3 forward = vector3{} - centre;
@@ -237,13 +238,26 @@ TEST_F(draw_kinds, the_corvax_grid_draws_the_cells_of_enough_camera_pairs)
             vector3 t;
             for (int i = 0; i < 3; ++i)
                 t[i] = -(rotation(i, 0) * centre[0] + rotation(i, 1) * centre[1] + rotation(i, 2) * centre[2]);
-            device.cameras.emplace_back(1.0, 0.8, 0.0, calibration::vector2{}, calibration::vector2{}, rotation, t);
+            cameras.push_back(corvax_camera{static_cast<int32_t>(cameras.size()),
+                                            calibration::projection_model(1.0, 0.8, 0.0, calibration::vector2{},
+                                                                          calibration::vector2{}, rotation, t),
+                                            {}});
         }
-        device.settings.rec_min_ray_count = 2;
-        device.settings.rec_bb_min_z = -0.5;
-        device.settings.rec_bb_max_z = 0.5;
-        return std::optional<corvax_snapshot>(device);
-    });
+        auto device = std::make_shared<varnix_corvax_device>();
+        device->set_running(true);
+        device->set_cameras(cameras);
+        corvax_settings settings;
+        settings.rec_min_ray_count = 2;
+        settings.rec_min_angle = 0.0;
+        settings.rec_bb_min_x = -1.0;
+        settings.rec_bb_max_x = 1.0;
+        settings.rec_bb_min_y = -1.0;
+        settings.rec_bb_max_y = 1.0;
+        settings.rec_bb_min_z = -0.5;
+        settings.rec_bb_max_z = 0.5;
+        device->set_settings(settings);
+        varnix_interface::instance().set_active_device(device);
+    }
     // The box is -1 .. 1 in x and y: the cells' lower corners fill the target.
     lit([&] { corvax.render(parameters); });
     coverage_grid_updater::instance().wait_idle();
