@@ -196,6 +196,21 @@ bool update_tracked_vertices(primitive& p, std::vector<rigid_point_state>& state
     return true;
 }
 
+void update_tracked_deformation(primitive& root, int64_t now_ms)
+{
+    std::vector<primitive*> tracked;
+    if (root.get_v_tracking())
+        tracked.push_back(&root);
+    for (primitive* p : root.get_descendant_list())
+        if (p != nullptr && p->get_v_tracking())
+            tracked.push_back(p);
+    if (tracked.empty())
+        return;
+    const std::optional<corvax_snapshot> device = get_corvax_snapshot();
+    for (primitive* p : tracked)
+        update_tracked_vertices(*p, p->get_rigid_point_states(), device, now_ms);
+}
+
 void move_vertex(primitive& p, int index, const vector3& position)
 {
     if (p.get_vertex_info_list().empty())

@@ -8,6 +8,7 @@
 // everything below falls back to undeformed drawing.
 //
 //   update_tracked_vertices ... one deformation step of a primitive (vertex tracking on)
+//   update_tracked_deformation  the step for every tracked primitive of a tree
 //   move_vertex ............... drags a vertex with its neighbourhood (Gaussian of the stored distances)
 //   clear_rigid_points ........ empties the rigid points, resizes the automation data, rebuilds weights
 //   set_rigid_point ........... sets the id of the point at a position (within 0.01) or appends a new one
@@ -51,20 +52,15 @@ std::optional<corvax_snapshot> get_corvax_snapshot();
 void set_deformation_clock(std::function<int64_t()> clock);
 int64_t deformation_now_ms();
 
-// Per-point tracking state of a primitive (run-time, not saved).
-struct rigid_point_state {
-    vector3 current{{0.0, 0.0, 0.0}};
-    vector3 start{{0.0, 0.0, 0.0}};
-    vector3 target{{0.0, 0.0, 0.0}};
-    vector3 previous_target{{0.0, 0.0, 0.0}};
-    int64_t last_seen = 0;
-    int64_t run_start = 0;
-    bool lost = true;
-};
+// Per-point tracking state: rigid_point_state (primitive_data.h), kept by the primitive.
 
 // One deformation step (see the header comment); false when nothing was modified.
 bool update_tracked_vertices(primitive& p, std::vector<rigid_point_state>& states,
                              const std::optional<corvax_snapshot>& device, int64_t now_ms);
+// The frame's deformation of the tree: every primitive with vertex tracking on takes one step with the hub's
+// device (the states kept by the primitive). Run by the main thread's per-frame step, before any view draws.
+void update_tracked_deformation(primitive& root, int64_t now_ms);
+
 void move_vertex(primitive& p, int index, const vector3& position);
 void clear_rigid_points(primitive& p);
 void set_rigid_point(primitive& p, const vector3& position, int32_t id);

@@ -354,6 +354,8 @@ public:
     // Weights of every vertex towards the listed vertices (psi: the tracker point at that vertex, if any).
     void compute_vertex_weights(const std::vector<int>& vertex_indices, bool append);
     std::vector<vector3> get_vertex_info_positions() const;
+    // The tracked motion of each rigid point (deformation.h), kept beside the points, never saved.
+    std::vector<rigid_point_state>& get_rigid_point_states() { return rigid_point_states_; }
     bool get_vertex_data_changed() const { return vertex_data_changed_; }
     void set_vertex_data_changed(bool changed_value) { vertex_data_changed_ = changed_value; }
 
@@ -381,6 +383,7 @@ private:
     animation_key_list keys_;
     std::vector<ps_item> points_;
     int selected_point_ = -1;
+    std::vector<rigid_point_state> rigid_point_states_;
     std::vector<vertex_info> vertex_info_list_;
     int sel_vertex_index_ = 0;
     matrix3x4 init_pose_ = matrix3x4::identity();

@@ -196,6 +196,40 @@ TEST(deform_tracking, nothing_moves_without_a_running_corvax_device)
     }
 }
 
+TEST(deform_tracking, the_frame_step_deforms_every_tracked_primitive_of_the_tree_from_the_hub)
+{
+    tracked_model model("deform tree", {{{0, 0, 0}}, {{0.05, 0, 0}}});
+    object root("no model");
+    auto tracked = std::make_shared<object>("deform tree");
+    auto still = std::make_shared<object>("deform tree");
+    root.add_child(tracked);
+    tracked->add_child(still);
+    for (object* o : {tracked.get(), still.get()}) {
+        o->get_own_points() = {{4, {{0, 0, 0}}, 0, 0}};
+        o->set_v_fade_time(1.0);
+        o->set_v_sigma(0.1);
+    }
+    tracked->set_v_tracking(true);
+
+    // Without a device nothing moves.
+    update_tracked_deformation(root, 1000);
+    EXPECT_EQ(tracked->get_vertex_info_positions()[0], (vector3{{0, 0, 0}}));
+
+    auto device = std::make_shared<varnix_corvax_device>();
+    device->set_running(true);
+    device->set_trackers({{4, {{0, 1, 0}}}});
+    varnix_interface::instance().set_active_device(device);
+    // The displacement fades in over a second by the smooth step, the state kept from frame to frame.
+    const double expected[] = {0.0, smooth_step(0.5), 1.0};
+    const int64_t times[] = {2000, 2500, 3000};
+    for (int i = 0; i < 3; ++i) {
+        update_tracked_deformation(root, times[i]);
+        EXPECT_NEAR(tracked->get_vertex_info_positions()[0][1], expected[i], 1e-12) << times[i];
+    }
+    EXPECT_FALSE(still->get_has_vertex_info());
+    varnix_interface::instance().set_active_device(nullptr);
+}
+
 TEST(deform_tracking, rigid_point_operations)
 {
     tracked_model model("deform points", {{{0, 0, 0}}, {{1, 0, 0}}, {{0, 1, 0}}});
