@@ -21,6 +21,7 @@
 #include <GL/glew.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 namespace vesk::sg {
@@ -203,6 +204,56 @@ TEST_F(draw_kinds, each_kind_draws_its_own_geometry)
     EXPECT_GT(lit([&] { tape.render(parameters); }), 10);
     tape.render_enabled = false;
     EXPECT_EQ(lit([&] { tape.render(parameters); }), 0);
+    EXPECT_EQ(test::take_gl_errors(), "");
+}
+
+// Pixels of a colour (b above r and g) in a window of the target.
+int bluish(int x0, int y0, int x1, int y1)
+{
+    const std::vector<uint8_t> pixels = test::read_pixels(0, 0, 64, 64);
+    int count = 0;
+    for (int y = std::max(0, y0); y < std::min(64, y1); ++y)
+        for (int x = std::max(0, x0); x < std::min(64, x1); ++x) {
+            const uint8_t* p = &pixels[static_cast<size_t>((y * 64 + x) * 4)];
+            count += p[2] > 64 && p[2] > p[0] && p[2] >= p[1];
+        }
+    return count;
+}
+
+TEST_F(draw_kinds, rigid_points_and_their_labels_are_drawn_where_the_matrices_put_them)
+{
+    object parent("no model");
+    auto child = std::make_shared<object>("no model");
+    parent.get_own_points() = {{0, {{-0.5, 0.5, 0}}, 0, 0}, {17, {{0.5, 0.5, 0}}, 0, 0}};
+    child->get_own_points() = {{-1, {{0, -0.25, 0}}, 0, 0}};
+    parent.add_child(child);
+    overlay_matrices m{};
+    glGetDoublev(GL_MODELVIEW_MATRIX, m.modelview);
+    glGetDoublev(GL_PROJECTION_MATRIX, m.projection);
+    glGetIntegerv(GL_VIEWPORT, m.viewport);
+    glPointSize(5.0f);
+    lit([&] { render_rigid_points_tree(parent, m, false); });
+    EXPECT_EQ(test::read_pixel(16, 48), (test::rgba8{0, 255, 0, 255})); // own points green
+    EXPECT_EQ(test::read_pixel(48, 48), (test::rgba8{0, 255, 0, 255}));
+    EXPECT_EQ(test::read_pixel(32, 24), (test::rgba8{0, 0, 255, 255})); // the child's blue
+    // Labels in (0.4, 0.4, 1) to the right of and 20 pixels below each point.
+    EXPECT_GT(bluish(21, 18, 40, 32), 3);
+    EXPECT_GT(bluish(37, 2, 58, 8), 0);
+    EXPECT_EQ(bluish(0, 50, 64, 64), 0); // nothing above the points
+
+    // A null primitive with a light-tracker id shows it beside its origin; without one, no label.
+    null_primitive node("node");
+    node.set_translation_abs(vector3{{-0.5, 0.5, 0}}, false);
+    render_parameters parameters;
+    parameters.color[0] = 1.0;
+    parameters.color[1] = 1.0;
+    parameters.color[2] = 1.0;
+    lit([&] { node.render(parameters); });
+    EXPECT_EQ(bluish(16, 10, 40, 36), 0);
+    node.set_lt_id(7);
+    lit([&] { node.render(parameters); });
+    EXPECT_GT(bluish(21, 18, 40, 32), 0);
+    glPointSize(1.0f);
     EXPECT_EQ(test::take_gl_errors(), "");
 }
 
