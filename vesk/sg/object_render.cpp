@@ -206,8 +206,9 @@ void object::render(const render_parameters& parameters)
 
     const math::quad& rect = model->texcoord_rect;
     const vector2 corner = rect.vertex(0);
-    const double w = rect.vertex(1)[0] - corner[0];
-    const double h = rect.vertex(3)[1] - corner[1];
+    const vector2 extent = rect.extent();
+    const double w = extent[0];
+    const double h = extent[1];
     const bool texture_normalised = get_normalize_tex() && w > 0.0 && h > 0.0;
     if (texture_normalised) {
         glMatrixMode(GL_TEXTURE);

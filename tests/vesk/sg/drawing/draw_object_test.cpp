@@ -149,6 +149,50 @@ TEST_F(draw_object, colour_and_callback_rules_of_render)
     EXPECT_EQ(test::take_gl_errors(), "");
 }
 
+TEST_F(draw_object, normalised_texture_coordinates_span_the_texture_once)
+{
+    // A quad whose texture coordinates run from 2 to 4 across, on a texture red on its left half and green on
+    // its right: repeated twice as it is, once when normalised to the coordinates' bounds.
+    auto m = add_model("draw object textured", {{{-1, -1, 0}}, {{1, -1, 0}}, {{1, 1, 0}}, {{-1, 1, 0}}}, false);
+    const int32_t face = m->add_face(0, 1, 2, 3);
+    int corner = 0;
+    for (const int32_t h : m->face_halfedges(face)) {
+        const double u = corner == 1 || corner == 2 ? 4.0 : 2.0;
+        const double v = corner >= 2 ? 3.0 : 1.0;
+        m->set_texcoord_wedge(h, m->add_texcoord(vector3{{u, v, 0}}));
+        ++corner;
+    }
+    m->update_bounding_box();
+    m->solid_list_dirty = true;
+    GLuint texture = 0;
+    glGenTextures(1, &texture);
+    glBindTexture(GL_TEXTURE_2D, texture);
+    const uint8_t texels[] = {255, 0, 0, 255, 0, 255, 0, 255};
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 2, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, texels);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_REPEAT);
+    glEnable(GL_TEXTURE_2D);
+    object o("draw object textured");
+    for (const bool normalised : {false, true}) {
+        clear();
+        o.set_normalize_tex(normalised);
+        o.render(render_parameters{});
+        const uint8_t expected_green = normalised ? 0 : 255; // u 2.6: the right half of the first repeat
+        EXPECT_EQ(at(-0.4, 0).g, expected_green) << normalised;
+        EXPECT_EQ(at(-0.9, 0).r, 255) << normalised;
+        EXPECT_EQ(at(0.9, 0).g, 255) << normalised;
+        double matrix[16];
+        glGetDoublev(GL_TEXTURE_MATRIX, matrix);
+        EXPECT_NEAR(matrix[0], 1.0, 1e-12); // the texture matrix is put back
+        EXPECT_NEAR(matrix[12], 0.0, 1e-12);
+    }
+    glDisable(GL_TEXTURE_2D);
+    glBindTexture(GL_TEXTURE_2D, 0);
+    glDeleteTextures(1, &texture);
+    EXPECT_EQ(test::take_gl_errors(), "");
+}
+
 TEST_F(draw_object, the_offset_ghost_stands_where_the_object_is_without_offsets)
 {
     add_model("draw object ghost", left_square, true);
