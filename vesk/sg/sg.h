@@ -44,6 +44,15 @@
 //                                  comes later, with their fields and elements
 //   value_ramp.h ................. value_ramp: a value moving to a target over a time, after a delay
 //   display_frustum.h ............ a display's frame matrix, frustum points and mesh
+//   primitive_render_parameters.h  render_parameters: what a pass asks of a primitive's render
+//   object_render.h .............. object drawing, the box overlay, the vertex tracking program
+//   projector_render.h ........... camera and projector volumes, beams, logo stamps
+//   primitive_render.h ........... the other kinds' drawing and the Corvax coverage grid's cells
+//   point_overlay.h .............. rigid point and vertex overlays with their labels
+//   mesher_render.h, model_drawing.h  the depth-sensor mesher's buffer; a model's triangles and points
+//   deformation.h ................ tracked deformation, vertex drag, rigid point operations
+//   corvax_grid.h ................ the coverage grid's worker and the tracking automation data sizes
+//   primitive_properties.h, transform_ops.h, mesh_ops.h: screens, render sizes, scale, surface points
 //   animation_key.h .............. primitive/projector/LED-processor keys, animation_key_list, vertex_info
 //   view_control.h ............... view_control: pose, lens, projection, navigation, <view_control>
 //   fixture_preset.h ............. fixture_preset, visibility_item: <fix_data>
