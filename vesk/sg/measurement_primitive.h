@@ -55,7 +55,7 @@ public:
 
     int type() const override { return measurement_type; }
     bool is_type_of(int t) const override { return t == measurement_type; }
-    void render(const primitive_render_call&) override {}
+    void render(const render_parameters& parameters) override;
     std::istream& load(std::istream& in) override;
     std::ostream& save(std::ostream& out, bool with_children) const override;
     // Start and final point, then the angle point when line_broken; with apply_freeze each through the

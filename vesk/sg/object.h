@@ -29,9 +29,11 @@
 // Model lookups go through the library (shared: a reload elsewhere never frees a model being drawn).
 
 #include "vesk/math/quad.h"
+#include "vesk/sg/object_render.h"
 #include "vesk/sg/primitive.h"
 
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -48,9 +50,9 @@ public:
 
     // Draws the model (quick_render through the model's list) or, when set, calls the draw callback with
     // the colour white at the object's opacity; then the normals when shown.
-    void render(const primitive_render_call& call) override;
-    // The model's bounding box as lines when display_bbox is set.
-    void render_overlay(const primitive_render_call& call) override;
+    void render(const render_parameters& parameters) override;
+    // The bounding box of the closing pass in the object's own space (render_bbox without world).
+    void render_overlay(const render_parameters& parameters) override;
     bool is_sequence_surface() const override;
     bool swaps_zy() const override { return swap_zy; }
 
@@ -72,6 +74,9 @@ public:
     // A hierarchy child (mode 2) with a parent shows its parent's texture.
     virtual uint32_t get_texture() const;
     uint32_t texture = 0;
+    // The quad of the screen texture the show hands over, and the screen's regions (primitive_properties.h).
+    math::quad screen_texture_quad;
+    std::map<int32_t, math::quad> screen_regions;
 
     int32_t get_display_mode() const { return display_mode; }
     int32_t get_hierarchy_mode() const { return hierarchy_mode; }
@@ -113,6 +118,8 @@ public:
     int32_t hierarchy_mode = 0;
     std::string calibration_texture_name = "default"; // an empty name reads as "default" too
     std::vector<vector3> vertex_positions;
+    // The GPU vertex tracking's stamps and tracked positions (object_render.h).
+    object_tracking_state tracking_state;
 
 private:
     void read_object_2(std::istream& in);

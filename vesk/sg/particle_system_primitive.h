@@ -21,6 +21,7 @@ public:
     int type() const override { return particle_system_type; }
     bool is_type_of(int t) const override { return t == particle_system_type || t == default_object_type; }
     bool is_sequence_surface() const override { return false; }
+    void render(const render_parameters& parameters) override;
     std::istream& load(std::istream& in) override;
 
     int32_t get_ps_id() const { return ps_id; }

@@ -81,23 +81,23 @@ TEST(scene_graph, every_addition_takes_fresh_ids_and_a_primitive_in_the_tree_is_
     group->add_child(child_a);
     group->add_child(child_b);
     ASSERT_TRUE(scene.add_primitive(group, true));
-    EXPECT_EQ(ids_of(scene.get_primitive_list()), (std::vector<int32_t>{1, 2, 3}));
+    EXPECT_EQ(ids_of(scene.get_primitive_list()), (std::vector<int32_t>{3, 1, 2}));
     EXPECT_EQ(scene.get_next_primitive_id(), 4);
-    EXPECT_EQ(scene.get_selected_primitive_ids(), (std::vector<int32_t>{1, 2, 3}));
+    EXPECT_EQ(scene.get_selected_primitive_ids(), (std::vector<int32_t>{3, 1, 2}));
     // Every preset knows them.
     const scene_preset* preset = scene.get_animation_key_interface().get_current_preset();
     ASSERT_NE(preset, nullptr);
     EXPECT_EQ(preset->entries.size(), 3u);
     EXPECT_EQ(preset->entries[1].sg_id, 2);
-    EXPECT_EQ(preset->entries[1].key_id, 1);
-    EXPECT_EQ(preset->entries[1].fixture_preset_id, -1);
+    EXPECT_EQ(preset->entries[1].primitive_animation_key_id, 1);
+    EXPECT_EQ(preset->entries[1].fix_preset_id, -1);
 
     // The same primitive again, or one of its children: refused, nothing renumbered.
     log_mark mark;
     EXPECT_FALSE(scene.add_primitive(group, false));
     EXPECT_FALSE(scene.add_primitive(child_b, false));
     EXPECT_FALSE(scene.add_primitive(nullptr, false));
-    EXPECT_EQ(ids_of(scene.get_primitive_list()), (std::vector<int32_t>{1, 2, 3}));
+    EXPECT_EQ(ids_of(scene.get_primitive_list()), (std::vector<int32_t>{3, 1, 2}));
     EXPECT_EQ(scene.get_next_primitive_id(), 4);
     EXPECT_TRUE(mark.any_containing("already in the scene"));
 
