@@ -128,7 +128,8 @@ TEST_F(movie_texture, p010_frames_are_converted_with_the_rows_the_stream_size_an
                       0);
         if (!stated.empty()) // the file states what it was given
             ASSERT_EQ(test::command_output("ffprobe -v error -select_streams v:0 -show_entries stream=color_space -of "
-                                           "csv=p=0 '" + path + "'"),
+                                           "csv=p=0 '" +
+                                           path + "'"),
                       stated + "\n");
         const std::string reference =
             test::command_output("ffmpeg -v error -i '" + path + "' -frames:v 1 -vf scale=in_color_matrix=" + c.matrix +

@@ -159,8 +159,8 @@ TEST_F(vc4_decoder_gl, two_render_threads_draw_their_own_windows_at_once)
                     for (const auto& [x, y] : std::vector<std::pair<int, int>>{
                              {0, 0}, {d.width - 1, 0}, {5, d.height - 1}, {d.width - 1, d.height - 1}}) {
                         const size_t at = (static_cast<size_t>(y) * d.width + x) * 4;
-                        if (bytes[at] != (d.first_column + x) % 256 ||
-                            bytes[at + 1] != y || bytes[at + 2] % 40 != 0 || bytes[at + 2] > 80)
+                        if (bytes[at] != (d.first_column + x) % 256 || bytes[at + 1] != y || bytes[at + 2] % 40 != 0 ||
+                            bytes[at + 2] > 80)
                             d.wrong++;
                     }
                 }

@@ -183,9 +183,8 @@ struct wmf_source_reader::state {
     bool make_scaler(const AVFrame& source, int width, int height, std::string& error)
     {
         const AVColorSpace stated = colorspace_of(source, *format->streams[stream]->codecpar);
-        const int colorspace = stated == AVCOL_SPC_UNSPECIFIED
-                                   ? (source.height >= 720 ? AVCOL_SPC_BT709 : AVCOL_SPC_SMPTE170M)
-                                   : stated;
+        const int colorspace =
+            stated == AVCOL_SPC_UNSPECIFIED ? (source.height >= 720 ? AVCOL_SPC_BT709 : AVCOL_SPC_SMPTE170M) : stated;
         const int range = source.color_range == AVCOL_RANGE_JPEG ? 1 : 0;
         if (scaler != nullptr && scaler_source_format == source.format && scaler_source_width == source.width &&
             scaler_source_height == source.height && scaler_colorspace == colorspace && scaler_range == range)

@@ -125,7 +125,7 @@ std::string make_vc4(const test::temp_dir& folder)
 {
     const std::string path = folder.file("grey.vc4");
     const std::string script = R"(import struct, sys
-B, W, N = 128, 256, )" + std::to_string(frames) + R"(
+B, W, N = 128, 256, int(sys.argv[2])
 head = struct.pack('<III8I8I8I8IIIIQIIQ', 1, B, 1, *([W] + [0] * 7), *([W] + [0] * 7), *([W] + [0] * 7),
                    *([W] + [0] * 7), 9, 24, 0, W * W * 3, 25000, 0, N)
 out = bytearray(b'VC4 MEDIA FILE' + struct.pack('<I', 4096) + head)
@@ -135,7 +135,9 @@ for n in range(N):
 open(sys.argv[1], 'wb').write(out)
 )";
     test::write_file(folder.file("vc4.py"), script);
-    return test::run_command("python3 " + folder.file("vc4.py") + " " + path) == 0 ? path : std::string();
+    return test::run_command("python3 " + folder.file("vc4.py") + " " + path + " " + std::to_string(frames)) == 0
+               ? path
+               : std::string();
 }
 
 class media_player_kinds : public test::gl_test {
@@ -212,8 +214,7 @@ TEST_F(media_player_kinds, a_show_layer_shows_each_kind_at_the_frame_its_time_an
         {"plays in reverse from the out point", clip, false, -1, 0, 2, 5, false, {{0, 5}, {1, 4}, {4, 5}}},
         {"goes forward, then back", clip | tiles, true, 1, 0, 0, 0, false, {{4, 4}, {5, 5}, {6, 6}, {5, 5}, {4, 4}}},
         {"wraps past the last frame", tiles, false, 1, 0, 0, 0, false, {{13, 1}, {23, 11}}},
-        {"blends neighbouring frames", clip, false, 1, 0, 0, 0, true,
-         {{3, 3}, {3.5, 3.5}, {3.75, 3.75}, {4.25, 4.25}}},
+        {"blends neighbouring frames", clip, false, 1, 0, 0, 0, true, {{3, 3}, {3.5, 3.5}, {3.75, 3.75}, {4.25, 4.25}}},
     };
 
     for (const auto& kind : kinds) {
