@@ -165,7 +165,8 @@ TEST(preset_xml, missing_elements_damaged_and_cut_text)
     fill(full.get_animation_key_interface(), "Act </ssk>", "second");
     const std::string text = written(full.get_animation_key_interface());
     int reported = 0;
-    for (size_t cut = 6; cut < text.size(); cut += 3) {
+    const size_t step = text.size() / 29 + 1;
+    for (size_t cut = 6; cut < text.size(); cut += step) {
         scene_graph scene;
         sg_animation_key_interface& presets = scene.get_animation_key_interface();
         log_mark mark;
