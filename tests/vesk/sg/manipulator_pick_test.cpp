@@ -174,7 +174,8 @@ TEST(manipulator_threads, the_blink_counter_and_report_time_are_shared_safely_by
 
     // Many threads at one moment: one report; again within a second: none; after it: one.
     const int64_t now = int64_t{1} << 50;
-    for (const auto& [at, expected] : std::vector<std::pair<int64_t, int>>{{now, 1}, {now + 1000, 0}, {now + 1001, 1}}) {
+    for (const auto& [at, expected] :
+         std::vector<std::pair<int64_t, int>>{{now, 1}, {now + 1000, 0}, {now + 1001, 1}}) {
         std::atomic<int> taken{0};
         pool.clear();
         for (int t = 0; t < threads; ++t)

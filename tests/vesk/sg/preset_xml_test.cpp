@@ -208,7 +208,8 @@ TEST(preset_xml, the_selection_text_names_the_primitives_found)
     two->sel = true;
     three->sel_anim = true;
     EXPECT_EQ(presets.make_selection_text("", false), "<selection> 2 </selection>\n");
-    EXPECT_EQ(presets.make_selection_text("note", true), "<selection> 3 </selection>\n<user_data>\nnote\n</user_data>\n");
+    EXPECT_EQ(presets.make_selection_text("note", true),
+              "<selection> 3 </selection>\n<user_data>\nnote\n</user_data>\n");
 
     std::string user_data = "stale";
     const std::vector<primitive*> found = presets.read_selection("<selection> 3 7 x -1 </selection>\n", user_data);

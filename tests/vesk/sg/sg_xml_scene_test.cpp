@@ -131,11 +131,9 @@ TEST(sg_xml, the_id_check_runs_after_every_read)
         int renumbered;
     };
     const id_case cases[] = {
-        {{3, 9, 4}, -1, {3, 9, 4}, 10, 0},
-        {{}, -1, {}, 1, 0},
-        {{3, 9, 4}, 50, {3, 9, 4}, 50, 0},
-        {{3, 3, 4}, 2, {3, 5, 4}, 6, 1},  // a duplicate and a counter below the largest id
-        {{0, 2}, 2, {3, 2}, 4, 1},        // an id below 1
+        {{3, 9, 4}, -1, {3, 9, 4}, 10, 0}, {{}, -1, {}, 1, 0}, {{3, 9, 4}, 50, {3, 9, 4}, 50, 0},
+        {{3, 3, 4}, 2, {3, 5, 4}, 6, 1}, // a duplicate and a counter below the largest id
+        {{0, 2}, 2, {3, 2}, 4, 1},       // an id below 1
     };
     for (const id_case& c : cases) {
         scene_graph source;
@@ -153,7 +151,8 @@ TEST(sg_xml, the_id_check_runs_after_every_read)
         const size_t counter = text.find("\n<next_primitive_id>");
         text.erase(counter, text.find("</next_primitive_id>\n") + 21 - counter);
         if (c.next_in_file >= 0)
-            text.insert(counter, "\n<next_primitive_id>\n" + std::to_string(c.next_in_file) + "\n</next_primitive_id>\n");
+            text.insert(counter,
+                        "\n<next_primitive_id>\n" + std::to_string(c.next_in_file) + "\n</next_primitive_id>\n");
 
         scene_graph scene;
         log_mark mark;
@@ -190,7 +189,8 @@ TEST(sg_xml, the_older_flat_list_builds_the_tree_and_passes_over_kinds_it_never_
                                 "<parent_id>\n4\n</parent_id>\n</automation_primitive>";
     const std::string text = "<sg>\n<sg_size>\n4\n</sg_size>\n<sg_list>\n" + item(4, 0, saved(wall)) +
                              item(7, 4, with_parent(saved(beamer), 4)) + item(9, 9, foreign) +
-                             item(11, 0, with_parent(saved(wall), 77)) + "</sg_list>\n"
+                             item(11, 0, with_parent(saved(wall), 77)) +
+                             "</sg_list>\n"
                              "<sg_ui_view_control>\n<view_control>\n</view_control>\n</sg_ui_view_control>\n</sg>\n";
     scene_graph scene;
     log_mark mark;

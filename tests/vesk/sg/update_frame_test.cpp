@@ -15,8 +15,8 @@
 
 #include <gtest/gtest.h>
 
-#include <cmath>
 #include <atomic>
+#include <cmath>
 #include <thread>
 
 namespace vesk::sg {
