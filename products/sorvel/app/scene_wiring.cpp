@@ -104,4 +104,10 @@ void sorvel_model::update_scene_frame()
         scene_wiring_->update_frame();
 }
 
+void sorvel_model::post_update_scene()
+{
+    if (scene_wiring_)
+        scene_wiring_->scene().post_update();
+}
+
 } // namespace sorvel
