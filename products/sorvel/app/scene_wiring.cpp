@@ -4,15 +4,26 @@
 #include "products/sorvel/project/data.h"
 #include "vesk/core/directory_manager.h"
 #include "vesk/core/log_stream.h"
+#include "vesk/sg/coverage.h"
+#include "vesk/sg/mask_blending.h"
 #include "vesk/sg/model_library.h"
 #include "vesk/sg/scene_graph.h"
 #include "vesk/sg/scene_graph_xml.h"
+#include "vesk/timing/clock/clocks.h"
 
 #include <sstream>
 
 namespace sorvel {
 
-scene_wiring::scene_wiring() : scene_(std::make_unique<vesk::sg::scene_graph>()) {}
+scene_wiring::scene_wiring() : scene_(std::make_unique<vesk::sg::scene_graph>())
+{
+    // The frame step's blending: dynamic blending follows moving objects every frame; the masks and the coverage
+    // are rebuilt only when something asked for it.
+    update_options_.dynamic_blending = [](vesk::sg::scene_graph& scene) {
+        vesk::sg::mask_blending::dynamic_blending(scene, vesk::timing::get_milliseconds64());
+    };
+    update_options_.mask_blending = [](vesk::sg::scene_graph& scene) { vesk::sg::update_mask_blending(scene); };
+}
 
 scene_wiring::~scene_wiring() = default;
 
