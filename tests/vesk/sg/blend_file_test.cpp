@@ -63,6 +63,7 @@ bool BlendFile::fixtures_written_ = false;
 // agree with what Blender reports for it; the cube's vertices, loops and UVs are Blender's own lists.
 TEST_F(BlendFile, BlenderSceneAgreesWithBlender)
 {
+    VESK_REQUIRE_TOOL(vesk::test::missing_program("blender", "blender"));
     ASSERT_NE(report_.find("REPORT {\"version\": \"3.4"), std::string::npos) << "blender wrote no fixture";
     const blend_file f(file("blender/scene.blend"));
     EXPECT_EQ(f.error(), "");

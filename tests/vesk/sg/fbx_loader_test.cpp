@@ -78,6 +78,7 @@ TEST_F(FbxLoader, ConvertedGridAgreesWithItsObjSource)
 // the cube (six four-corner faces: nothing is triangulated). The Z-up file lands where the Y-up one does.
 TEST_F(FbxLoader, NodeTreeOrFlattenedAndAxesTurnedToYUp)
 {
+    VESK_REQUIRE_TOOL(vesk::test::missing_program("blender", "blender"));
     ASSERT_TRUE(blender_ran_) << "blender could not write the fixtures";
     model_3d tree;
     ASSERT_TRUE(fbx_loader::load(file("nested.fbx"), tree, false));
