@@ -224,7 +224,7 @@ void read_object_part(const blend_file& file, const blend_block& block, blender_
         object.parent_name = id_name(file, *parent);
 }
 
-void read_uvs(const blend_file& file, const blend_block* uv_block, blender_mesh& mesh)
+void read_uvs(const blend_block* uv_block, blender_mesh& mesh)
 {
     const element_array uvs(uv_block);
     if (!uvs.covers(0, 8))
@@ -233,7 +233,6 @@ void read_uvs(const blend_file& file, const blend_block* uv_block, blender_mesh&
         const uint8_t* e = uvs.element(i);
         mesh.uvs.push_back({field_reader::read_float(e), field_reader::read_float(e + 4), 0.0});
     }
-    (void)file;
 }
 
 // Files whose Mesh has no "*mloopuv" keep UVs only as a loop-data layer: the first layer of the UV type.
@@ -252,7 +251,8 @@ const blend_block* loop_uv_layer(const blend_file& file, const blend_block& mesh
     const int64_t layers_offset = custom_data->field_offset("*layers");
     if (layers_offset < 0 || ldata + layers_offset + file.pointer_size > static_cast<int64_t>(mesh_block.data.size()))
         return nullptr;
-    const blend_block* layers = find_block(file, mesh_fields.pointer_at(mesh_block.data.data() + ldata + layers_offset));
+    const blend_block* layers =
+        find_block(file, mesh_fields.pointer_at(mesh_block.data.data() + ldata + layers_offset));
     if (layers == nullptr)
         return nullptr;
     const field_reader layer_fields(file, *layers);
@@ -305,9 +305,9 @@ std::unique_ptr<blender_object> make_mesh(const blend_file& file, const blend_bl
         mesh->polygons.push_back({static_cast<int32_t>(u32(e)), static_cast<int32_t>(u32(e + 4))});
     }
     if (fields.structure()->field_offset("*mloopuv") >= 0)
-        read_uvs(file, find_block(file, fields.pointer("*mloopuv")), *mesh);
+        read_uvs(find_block(file, fields.pointer("*mloopuv")), *mesh);
     else
-        read_uvs(file, loop_uv_layer(file, mesh_block), *mesh);
+        read_uvs(loop_uv_layer(file, mesh_block), *mesh);
     return mesh;
 }
 

@@ -88,7 +88,7 @@ public:
     double loc[3] = {0, 0, 0};
     double dloc[3] = {0, 0, 0};
     double size[3] = {0, 0, 0};
-    double rot[3] = {0, 0, 0}; // degrees
+    double rot[3] = {0, 0, 0};  // degrees
     double drot[3] = {0, 0, 0}; // radians, as stored
     double quat[4] = {0, 0, 0, 0};
     bool visible = false;
@@ -98,9 +98,9 @@ public:
 class blender_mesh : public blender_object {
 public:
     std::vector<std::array<double, 3>> vertices;
-    std::vector<std::array<double, 3>> normals; // one per vertex, when the file stores them
-    std::vector<std::array<double, 3>> uvs;     // one per loop: (u, v, 0)
-    std::vector<std::array<int32_t, 2>> loops;  // vertex index, edge index
+    std::vector<std::array<double, 3>> normals;   // one per vertex, when the file stores them
+    std::vector<std::array<double, 3>> uvs;       // one per loop: (u, v, 0)
+    std::vector<std::array<int32_t, 2>> loops;    // vertex index, edge index
     std::vector<std::array<int32_t, 2>> polygons; // first loop, loop count
     std::string mesh_name;
 };

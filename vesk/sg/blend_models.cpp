@@ -49,9 +49,9 @@ std::shared_ptr<model_3d> model_serializers::make_blend_model(const blender_mesh
         int64_t k = first;
         for (const int32_t h : model->face_halfedges(face)) {
             if (with_uvs)
-                model->set_texcoord_wedge(h, model->add_texcoord(vector3{
-                                                 {mesh.uvs[static_cast<size_t>(k)][0], mesh.uvs[static_cast<size_t>(k)][1],
-                                                  mesh.uvs[static_cast<size_t>(k)][2]}}));
+                model->set_texcoord_wedge(h, model->add_texcoord(vector3{{mesh.uvs[static_cast<size_t>(k)][0],
+                                                                          mesh.uvs[static_cast<size_t>(k)][1],
+                                                                          mesh.uvs[static_cast<size_t>(k)][2]}}));
             if (with_normals) {
                 const auto& n = mesh.normals[static_cast<size_t>(mesh.loops[static_cast<size_t>(k)][0])];
                 model->set_normal_wedge(h, model->add_normal(vector3{{n[0], n[1], n[2]}}));

@@ -53,10 +53,7 @@ aiMatrix4x4 axis_conversion(const aiScene& scene)
 
 struct position_key {
     float x, y, z;
-    bool operator==(const position_key& o) const
-    {
-        return std::memcmp(this, &o, sizeof *this) == 0;
-    }
+    bool operator==(const position_key& o) const { return std::memcmp(this, &o, sizeof *this) == 0; }
 };
 
 struct position_hash {

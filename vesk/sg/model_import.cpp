@@ -5,7 +5,6 @@
 #include "vesk/sg/fbx_loader.h"
 #include "vesk/sg/mesh.h"
 
-
 #include <cctype>
 
 namespace vesk::sg {

@@ -17,8 +17,8 @@
 //
 // The extension runs from the last "." of the whole path (folders included) to its end; only one of
 // exactly four characters can match. ".blend" never matches: those files go through the library's
-// add_blend_models (blend_models.h). A reader that fails leaves what it added (the library drops the model); an unknown
-// extension leaves the model empty; an empty path leaves it untouched.
+// add_blend_models (blend_models.h). A reader that fails leaves what it added (the library drops the
+// model); an unknown extension leaves the model empty; an empty path leaves it untouched.
 //
 // Threads: runs on the caller's thread with the model library's loading mutex held; the model being
 // filled is not shared yet.

@@ -65,7 +65,8 @@ struct line_cursor {
 
 void set_corner_indices(model_3d& model, int32_t face, const std::vector<double>& values, bool normal)
 {
-    const int64_t limit = normal ? static_cast<int64_t>(model.normals.size()) : static_cast<int64_t>(model.texcoords.size());
+    const int64_t limit =
+        normal ? static_cast<int64_t>(model.normals.size()) : static_cast<int64_t>(model.texcoords.size());
     size_t k = 0;
     for (const int32_t h : model.face_halfedges(face)) {
         if (k >= values.size())
@@ -284,8 +285,8 @@ bool model_serializers::read_xsi(const std::string& path, model_3d& model)
         stream.seekg(start);
         const std::string block = read_xsi_block(stream);
         const bool mesh = block.find("SI_Mesh") != std::string::npos;
-        const bool lists = block.find("SI_TriangleList") != std::string::npos ||
-                           block.find("SI_PolygonList") != std::string::npos;
+        const bool lists =
+            block.find("SI_TriangleList") != std::string::npos || block.find("SI_PolygonList") != std::string::npos;
         if (mesh && (lists || block.find("SI_TriStripList") != std::string::npos))
             read_xsi_mesh(block, model);
         else if (mesh || lists)

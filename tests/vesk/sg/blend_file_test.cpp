@@ -133,15 +133,15 @@ TEST_F(BlendFile, SoundUnusualAndDamagedFiles)
     struct row {
         const char* variant;
         bool refused;
-        size_t objects;         // records made
-        size_t tri_vertices;    // of the mesh object "Tri"
-        size_t set_objects;     // names in the collection "Set"
+        size_t objects;      // records made
+        size_t tri_vertices; // of the mesh object "Tri"
+        size_t set_objects;  // names in the collection "Set"
     };
     const std::vector<row> rows = {
-        {"sound", false, 4, 3, 2},     {"ptr4", false, 4, 3, 2},      {"oversize", false, 4, 3, 2},
-        {"short", false, 0, 0, 0},     {"stride", false, 4, 0, 2},    {"cyclic", false, 4, 3, 2},
-        {"dangling", false, 4, 3, 2},  {"baddim", true, 0, 0, 0},     {"nodims", false, 4, 3, 2},
-        {"badindex", false, 4, 3, 2},  {"bigendian", true, 0, 0, 0},  {"badcatalog", true, 0, 0, 0},
+        {"sound", false, 4, 3, 2},    {"ptr4", false, 4, 3, 2},     {"oversize", false, 4, 3, 2},
+        {"short", false, 0, 0, 0},    {"stride", false, 4, 0, 2},   {"cyclic", false, 4, 3, 2},
+        {"dangling", false, 4, 3, 2}, {"baddim", true, 0, 0, 0},    {"nodims", false, 4, 3, 2},
+        {"badindex", false, 4, 3, 2}, {"bigendian", true, 0, 0, 0}, {"badcatalog", true, 0, 0, 0},
     };
     for (const row& r : rows) {
         SCOPED_TRACE(r.variant);
@@ -195,9 +195,9 @@ TEST(BlendDna, ArrayCounts)
         const char* name;
         int64_t count;
     };
-    for (const row& r : {row{"flag", 1}, row{"loc[3]", 3}, row{"mat[4][4]", 16}, row{"*next", 1},
-                         row{"name[66]", 66}, row{"loc[x]", -1}, row{"loc[]", -1}, row{"a[3", -1},
-                         row{"big[99999999999]", -1}, row{"m[65536][65536][65536]", -1}}) {
+    for (const row& r : {row{"flag", 1}, row{"loc[3]", 3}, row{"mat[4][4]", 16}, row{"*next", 1}, row{"name[66]", 66},
+                         row{"loc[x]", -1}, row{"loc[]", -1}, row{"a[3", -1}, row{"big[99999999999]", -1},
+                         row{"m[65536][65536][65536]", -1}}) {
         SCOPED_TRACE(r.name);
         EXPECT_EQ(DNA_field::array_count(r.name), r.count);
     }

@@ -55,7 +55,8 @@ TEST_F(FbxLoader, ConvertedGridAgreesWithItsObjSource)
         std::set<std::array<long, 3>> source;
         for (long j = 0; j <= 10; ++j)
             for (long i = 0; i <= 10; ++i)
-                source.insert(z_up ? std::array<long, 3>{i * 1000, 0, -j * 1000} : std::array<long, 3>{i * 1000, j * 1000, 0});
+                source.insert(z_up ? std::array<long, 3>{i * 1000, 0, -j * 1000}
+                                   : std::array<long, 3>{i * 1000, j * 1000, 0});
         const std::string path = file(std::string("grid.") + format);
         ASSERT_EQ(vesk::test::run_command("assimp export '" + file("grid.obj") + "' '" + path + "'" +
                                           (std::string(format) == "fbx" ? " -ffbxa" : "") + " > /dev/null 2>&1"),
@@ -125,10 +126,10 @@ TEST_F(FbxLoader, FailuresAreReportedAndAddNothing)
         std::string name;
         std::string text;
     };
-    for (const row& r : {row{"missing.fbx", "Unable to initialize FbxImporter"},
-                         row{"model.vsk0", "Unable to create FbxImporter"},
-                         row{"cut.fbx", "Unable to create FbxScene"}, row{"garbage.fbx", "Unable to create FbxScene"},
-                         row{"empty.3ds", "Unable to create FbxScene"}}) {
+    for (const row& r :
+         {row{"missing.fbx", "Unable to initialize FbxImporter"}, row{"model.vsk0", "Unable to create FbxImporter"},
+          row{"cut.fbx", "Unable to create FbxScene"}, row{"garbage.fbx", "Unable to create FbxScene"},
+          row{"empty.3ds", "Unable to create FbxScene"}}) {
         SCOPED_TRACE(r.name);
         const vesk::test::log_mark mark;
         model_3d m;

@@ -16,8 +16,8 @@ namespace {
 std::shared_ptr<model_3d> tile()
 {
     auto m = std::make_shared<model_3d>();
-    for (const vector3& p : {vector3{{0, 0, 0}}, vector3{{1, 0, 0}}, vector3{{1, 1, 0.5}}, vector3{{0, 1, 0}},
-                             vector3{{2, 0, 0}}})
+    for (const vector3& p :
+         {vector3{{0, 0, 0}}, vector3{{1, 0, 0}}, vector3{{1, 1, 0.5}}, vector3{{0, 1, 0}}, vector3{{2, 0, 0}}})
         m->add_vertex(p);
     const int32_t tri = m->add_face(0, 1, 3);
     const int32_t quad = m->add_face(1, 4, 2, 3);
@@ -57,9 +57,9 @@ TEST(ObjExport, TransformedFileAgreesWithAssimpAndNumpy)
         numbers << v << ' ';
     vesk::test::write_file(folder.file("source.txt"), source.str());
     vesk::test::write_file(folder.file("transform.txt"), numbers.str());
-    EXPECT_EQ(vesk::test::run_command("/usr/bin/python3 '" + test::source_dir() + "/tests/vesk/sg/obj_export_check.py' '" +
-                                      folder.file("source.txt") + "' '" + folder.file("transform.txt") + "' '" +
-                                      exported + "'"),
+    EXPECT_EQ(vesk::test::run_command("/usr/bin/python3 '" + test::source_dir() +
+                                      "/tests/vesk/sg/obj_export_check.py' '" + folder.file("source.txt") + "' '" +
+                                      folder.file("transform.txt") + "' '" + exported + "'"),
               0);
     const std::string text = vesk::test::read_file(exported);
     EXPECT_NE(text.find("\nf 1/1/1 2/2/2 4/3/3 \nf 2/4/4 5/5/5 3/6/6 4/7/7 \n"), std::string::npos) << text;

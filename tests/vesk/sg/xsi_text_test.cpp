@@ -24,8 +24,9 @@ protected:
     {
         std::vector<int32_t> out;
         for (const int32_t h : m.face_halfedges(f))
-            out.push_back(which == 0 ? m.get_halfedge_vertex(h)
-                                     : which == 1 ? m.get_normal_wedge(h) : m.get_texcoord_wedge(h));
+            out.push_back(which == 0   ? m.get_halfedge_vertex(h)
+                          : which == 1 ? m.get_normal_wedge(h)
+                                       : m.get_texcoord_wedge(h));
         return out;
     }
     vesk::test::temp_dir folder;
@@ -101,9 +102,9 @@ TEST_F(XsiText, WrittenPointsReadBack)
     }
     const std::string text = vesk::test::read_file(folder.file("pts.xsi"));
     const std::string first_block = "xsi 0360txt 0032\n\nSI_Model MDL-station_0 {\n    SI_Transform SRT-station_0 {\n"
-                                   "       1.000000,\n       1.000000,\n       1.000000,\n       0.000000,\n"
-                                   "       0.000000,\n       0.000000,\n       1.5000,\n       -0.0000,\n"
-                                   "       7.0000,\n    }\n}\n\n";
+                                    "       1.000000,\n       1.000000,\n       1.000000,\n       0.000000,\n"
+                                    "       0.000000,\n       0.000000,\n       1.5000,\n       -0.0000,\n"
+                                    "       7.0000,\n    }\n}\n\n";
     EXPECT_EQ(text.substr(0, first_block.size()), first_block);
     model_3d back;
     ASSERT_TRUE(model_serializers::load_model(folder.file("pts.xsi"), back));
