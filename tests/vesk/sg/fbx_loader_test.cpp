@@ -113,12 +113,49 @@ TEST_F(FbxLoader, NodeTreeOrFlattenedAndAxesTurnedToYUp)
     EXPECT_EQ(rounded_positions(zup), rounded_positions(flat));
 }
 
+// Pivots are folded into their node (no sub-model for Assimp's "$AssimpFbx$" nodes), and the geometric
+// offset moves the node's own mesh but not its child's (fbx_pivots.py says where each vertex lands).
+TEST_F(FbxLoader, PivotsFoldedAndGeometricOffsetOnTheNodesOwnMesh)
+{
+    VESK_REQUIRE_TOOL(vesk::test::missing_program("assimp", "assimp-utils"));
+    ASSERT_EQ(vesk::test::run_command("assimp export '" + file("grid.obj") + "' '" + file("plain.fbx") +
+                                      "' -ffbxa > /dev/null 2>&1"),
+              0);
+    ASSERT_EQ(vesk::test::run_command("python3 '" + test::source_dir() + "/tests/vesk/sg/fbx_pivots.py' '" +
+                                      file("plain.fbx") + "' '" + file("pivots.fbx") + "'"),
+              0);
+    std::set<std::array<long, 3>> own, child;
+    for (long y = 0; y <= 10; ++y)
+        for (long x = 0; x <= 10; ++x) {
+            own.insert({10000 - y * 1000, x * 1000 - 10000, 50000});
+            child.insert({-20000 - y * 1000, x * 1000 - 10000, 0});
+        }
+    model_3d tree;
+    ASSERT_TRUE(fbx_loader::load(file("pivots.fbx"), tree, false));
+    EXPECT_EQ(tree.get_vertex_count(), 0);
+    ASSERT_EQ(tree.get_child_pointers().size(), 1u);
+    const model_3d& grid = *tree.get_child_pointers()[0];
+    EXPECT_EQ(grid.label, "grid");
+    EXPECT_EQ(rounded_positions(grid), own);
+    ASSERT_EQ(grid.get_child_pointers().size(), 1u);
+    const model_3d& below = *grid.get_child_pointers()[0];
+    EXPECT_EQ(below.label, "Child");
+    EXPECT_EQ(rounded_positions(below), child);
+
+    model_3d flat;
+    ASSERT_TRUE(fbx_loader::load(file("pivots.fbx"), flat, true));
+    EXPECT_EQ(flat.get_vertex_count(), 242);
+}
+
 // Each failure point logs its text and the load answers false with nothing added, also when Assimp reports
 // the import itself as failed.
 TEST_F(FbxLoader, FailuresAreReportedAndAddNothing)
 {
-    const std::string grid = vesk::test::read_file(file("grid.fbx"));
-    vesk::test::write_file(file("cut.fbx"), grid.substr(0, grid.size() / 2));
+    // Blender's file cut in half. (Assimp 5.2 leaks parts of its token list when a text FBX ends early, so
+    // the cut file is a binary one.)
+    const std::string whole = vesk::test::read_file(file("nested.fbx"));
+    ASSERT_FALSE(whole.empty());
+    vesk::test::write_file(file("cut.fbx"), whole.substr(0, whole.size() / 2));
     vesk::test::write_file(file("garbage.fbx"), std::string("Kaydara FBX Binary  \0\x1a\0garbage", 30));
     vesk::test::write_file(file("empty.3ds"), "");
     vesk::test::write_file(file("model.vsk0"), "data");
