@@ -16,6 +16,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <malloc.h>
 #include <string>
 
 namespace {
@@ -80,12 +81,22 @@ BENCHMARK(bm_assimp_read_file)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 int main(int argc, char** argv)
 {
+    // A fixed mmap threshold: glibc otherwise raises it to the size of the first big block freed (the
+    // previous repetition's model, up to 32 MB), after which the large arrays of both sides land in the heap
+    // and every later import pays for consolidating it. Both sides run under the same setting.
+    mallopt(M_MMAP_THRESHOLD, 1 << 20);
     benchmark::Initialize(&argc, argv);
     vesk::log_file_options options = vesk::log_manager::options();
     options.write_standard_output = false;
     vesk::log_manager::set_options(options);
     std::printf("model: %s, %.1f MB\n", model_path().c_str(),
                 static_cast<double>(std::filesystem::file_size(model_path())) / (1 << 20));
+    // One untimed read first: whichever side runs first would otherwise pay for growing the process's heap
+    // and for bringing the file into the page cache.
+    {
+        Assimp::Importer warm_up;
+        warm_up.ReadFile(model_path(), 0);
+    }
     bench_support::ratio_reporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     reporter.compare("time of fbx_loader::load relative to Assimp's FBX import", "bm_fbx_loader_load",
