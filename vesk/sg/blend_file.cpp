@@ -468,18 +468,24 @@ void blend_file::read(const std::vector<uint8_t>& bytes)
         const size_t stored_size = block->size;
         const size_t available = std::min<size_t>(stored_size, at.left());
         if (block->code == "DNA1") {
-            if (!read_catalog(bytes, at.at))
+            // Only the first catalogue counts: a second one would shift every structure index.
+            if (!catalog_read && !read_catalog(bytes, at.at))
                 return;
             catalog_read = true;
         } else if (block->code != "TEST" && block->code != "REND") {
             block->data.assign(bytes.begin() + static_cast<std::ptrdiff_t>(at.at),
                                bytes.begin() + static_cast<std::ptrdiff_t>(at.at + available));
-            const blend_block* kept = block.get();
+            // A later block of the same address replaces the earlier one, also in the object and group lists.
+            auto& slot = blocks[address];
+            if (slot) {
+                std::erase(object_blocks, slot.get());
+                std::erase(group_blocks, slot.get());
+            }
             if (block->code == std::string("OB\0\0", 4))
-                object_blocks.push_back(kept);
+                object_blocks.push_back(block.get());
             else if (block->code == std::string("GR\0\0", 4))
-                group_blocks.push_back(kept);
-            blocks[address] = std::move(block);
+                group_blocks.push_back(block.get());
+            slot = std::move(block);
         }
         at.skip(available);
         if (available < stored_size)
@@ -489,13 +495,6 @@ void blend_file::read(const std::vector<uint8_t>& bytes)
         refuse("has no structure catalogue (DNA1 block)");
         return;
     }
-    // A block replaced by a later one of the same address must not stay in these lists.
-    const auto still_kept = [&](const blend_block* b) {
-        const auto it = blocks.find(b->old_address);
-        return it != blocks.end() && it->second.get() == b;
-    };
-    std::erase_if(object_blocks, [&](const blend_block* b) { return !still_kept(b); });
-    std::erase_if(group_blocks, [&](const blend_block* b) { return !still_kept(b); });
     make_objects(object_blocks);
     for (const blend_block* group : group_blocks) {
         auto collection = std::make_unique<blender_collection>();

@@ -138,10 +138,11 @@ TEST_F(BlendFile, SoundUnusualAndDamagedFiles)
         size_t set_objects;  // names in the collection "Set"
     };
     const std::vector<row> rows = {
-        {"sound", false, 4, 3, 2},    {"ptr4", false, 4, 3, 2},     {"oversize", false, 4, 3, 2},
-        {"short", false, 0, 0, 0},    {"stride", false, 4, 0, 2},   {"cyclic", false, 4, 3, 2},
-        {"dangling", false, 4, 3, 2}, {"baddim", true, 0, 0, 0},    {"nodims", false, 4, 3, 2},
-        {"badindex", false, 4, 3, 2}, {"bigendian", true, 0, 0, 0}, {"badcatalog", true, 0, 0, 0},
+        {"sound", false, 4, 3, 2},       {"ptr4", false, 4, 3, 2},     {"oversize", false, 4, 3, 2},
+        {"short", false, 0, 0, 0},       {"stride", false, 4, 0, 2},   {"cyclic", false, 4, 3, 2},
+        {"dangling", false, 4, 3, 2},    {"baddim", true, 0, 0, 0},    {"nodims", false, 4, 3, 2},
+        {"badindex", false, 4, 3, 2},    {"bigendian", true, 0, 0, 0}, {"badcatalog", true, 0, 0, 0},
+        {"sameaddress", false, 3, 0, 2},
     };
     for (const row& r : rows) {
         SCOPED_TRACE(r.variant);

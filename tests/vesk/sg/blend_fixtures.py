@@ -37,6 +37,8 @@ Variants (damaged or unusual):
   badindex    the triangle's loops name vertex 7 of 3, and a polygon runs past the loops
   bigendian   the header says big-endian
   badcatalog  the catalogue's structure count is far beyond the file
+  sameaddress the object block "Light" reuses the old address of "Tri", which it replaces, and a second
+              catalogue follows the first
 """
 import os
 import struct
@@ -173,6 +175,8 @@ class Writer:
             if code == b"DATA" and sdna == self.index["MVert"] and self.variant == "short":
                 cut_at = len(out) + len(data) // 2
             out += data
+        if self.variant == "sameaddress":
+            out += self.header_of(b"DNA1", 8, 4, 0, 1) + b"SDNANAME"
         out += self.header_of(b"ENDB", 0, 0, 0, 0)
         return out[:cut_at] if cut_at else out
 
@@ -209,7 +213,7 @@ def build(variant):
     w.add(b"OB", "Object", obj("Tri", mesh, base_address, loc=(1, 2, 3), rot=(1.5707963267948966, 0, 0)),
           address=tri_address)
     w.add(b"OB", "Object", obj("Cam", camera), address=cam_address)
-    w.add(b"OB", "Object", obj("Light", lamp))
+    w.add(b"OB", "Object", obj("Light", lamp), address=tri_address if variant == "sameaddress" else None)
     w.add(b"OB", "Object", obj("Ghost", flag=1))
     # Collections: Set holds Tri and Cam (two list elements) and the child Sub.
     sub = w.add(b"GR", "Collection", w.pack_struct("Collection", {"id": w.id_block(b"GR", "Sub"),
@@ -230,7 +234,7 @@ def build(variant):
 
 
 VARIANTS = ["sound", "ptr4", "oversize", "short", "stride", "cyclic", "dangling", "baddim", "nodims", "badindex",
-            "bigendian", "badcatalog"]
+            "bigendian", "badcatalog", "sameaddress"]
 
 if __name__ == "__main__":
     folder = sys.argv[1]
