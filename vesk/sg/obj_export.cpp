@@ -30,7 +30,7 @@ std::string obj_exporter::output_path(const std::string& path)
 }
 
 bool obj_exporter::write_primitive(const std::string& path, const model_3d& model,
-                                   const std::array<double, 12>& transform,
+                                   const math::matrix<3, 4, double>& transform,
                                    const std::vector<vector3>* replacement_positions)
 {
     std::ofstream out(output_path(path));
@@ -40,7 +40,7 @@ bool obj_exporter::write_primitive(const std::string& path, const model_3d& mode
     math::matrix<3, 3, double> linear;
     for (int r = 0; r < 3; ++r)
         for (int c = 0; c < 3; ++c)
-            linear(r, c) = transform[static_cast<size_t>(r * 4 + c)];
+            linear(r, c) = transform(r, c);
     const math::matrix<3, 3, double> inverse = math::inverse_3x3(linear);
     const std::vector<vector3>& points =
         replacement_positions != nullptr &&
@@ -49,9 +49,8 @@ bool obj_exporter::write_primitive(const std::string& path, const model_3d& mode
             : model.get_positions();
     for (const vector3& p : points) {
         double q[3];
-        for (size_t i = 0; i < 3; ++i)
-            q[i] = transform[i * 4] * p[0] + transform[i * 4 + 1] * p[1] + transform[i * 4 + 2] * p[2] +
-                   transform[i * 4 + 3];
+        for (int i = 0; i < 3; ++i)
+            q[i] = transform(i, 0) * p[0] + transform(i, 1) * p[1] + transform(i, 2) * p[2] + transform(i, 3);
         write_triple(out, "v", q[0], q[1], q[2]);
     }
     for (const vector3& t : model.texcoords)

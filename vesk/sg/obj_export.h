@@ -7,9 +7,9 @@
 // space. Numbers use the stream's default notation (six significant digits); an infinite or NaN value is
 // written as 0. This is the OBJ writer of the editor's export and of the structured-light scans.
 
+#include "vesk/math/matrix.h"
 #include "vesk/math/vector/vector.h"
 
-#include <array>
 #include <string>
 #include <vector>
 
@@ -19,11 +19,11 @@ class model_3d;
 
 namespace obj_exporter {
 
-// ".obj" is appended when the path holds no ".obj" (case-sensitive, anywhere). `transform` is row-major,
-// each row three linear coefficients then a translation. `replacement_positions` stand in for the model's
+// ".obj" is appended when the path holds no ".obj" (case-sensitive, anywhere). `transform`: each row three linear
+// coefficients then a translation. `replacement_positions` stand in for the model's
 // positions when there are exactly as many. False, with nothing written, when the file cannot be created
 // or written; the caller reports it.
-bool write_primitive(const std::string& path, const model_3d& model, const std::array<double, 12>& transform,
+bool write_primitive(const std::string& path, const model_3d& model, const math::matrix<3, 4, double>& transform,
                      const std::vector<vector3>* replacement_positions = nullptr);
 
 // The file name write_primitive uses for `path`.

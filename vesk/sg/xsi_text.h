@@ -3,7 +3,7 @@
 // The XSI 3.6 text form: read_xsi reads meshes (positions, normals, texture coordinates; triangle, polygon
 // and strip lists) and station points (models holding only a transform, one vertex each) into a model_3d;
 // write_xsi_points writes a model's vertices as station points, the form read_xsi turns back into vertices.
-// write_xsi_points is the XSI exporter's writer.
+// xsi_exporter::write_model is the same writer.
 //
 // Indices are taken as written, against the model's lists as they stand. A face with a vertex index outside
 // the vertex list is left out; a normal or texture index outside its list is not given to the corner (the
@@ -32,5 +32,15 @@ void read_xsi_mesh(const std::string& block, model_3d& model);
 bool write_xsi_points(const std::string& path, const model_3d& model);
 
 } // namespace model_serializers
+
+namespace xsi_exporter {
+
+// The XSI export of the editor's points: the same writer.
+inline bool write_model(const std::string& path, const model_3d& model)
+{
+    return model_serializers::write_xsi_points(path, model);
+}
+
+} // namespace xsi_exporter
 
 } // namespace vesk::sg

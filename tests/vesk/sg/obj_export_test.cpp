@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <limits>
@@ -11,6 +12,13 @@
 
 namespace vesk::sg {
 namespace {
+
+math::matrix<3, 4, double> identity_3x4()
+{
+    math::matrix<3, 4, double> m;
+    m(0, 0) = m(1, 1) = m(2, 2) = 1;
+    return m;
+}
 
 // A triangle and a quad sharing an edge, with a texture coordinate and a normal per corner.
 std::shared_ptr<model_3d> tile()
@@ -40,7 +48,9 @@ TEST(ObjExport, TransformedFileAgreesWithAssimpAndNumpy)
     const auto m = tile();
     // Scale x by 2, turn 30 degrees about z, move.
     const double c = std::cos(M_PI / 6), s = std::sin(M_PI / 6);
-    const std::array<double, 12> transform = {2 * c, -s, 0, 1.5, 2 * s, c, 0, -2, 0, 0, 1, 0.25};
+    math::matrix<3, 4, double> transform;
+    const double rows[12] = {2 * c, -s, 0, 1.5, 2 * s, c, 0, -2, 0, 0, 1, 0.25};
+    std::copy(rows, rows + 12, transform.data());
     ASSERT_TRUE(obj_exporter::write_primitive(folder.file("tile"), *m, transform));
     const std::string exported = folder.file("tile.obj");
 
@@ -53,7 +63,7 @@ TEST(ObjExport, TransformedFileAgreesWithAssimpAndNumpy)
         source << "v " << p[0] << ' ' << p[1] << ' ' << p[2] << '\n';
     for (const vector3& n : m->normals)
         source << "vn " << n[0] << ' ' << n[1] << ' ' << n[2] << '\n';
-    for (const double v : transform)
+    for (const double v : rows)
         numbers << v << ' ';
     vesk::test::write_file(folder.file("source.txt"), source.str());
     vesk::test::write_file(folder.file("transform.txt"), numbers.str());
@@ -70,7 +80,7 @@ TEST(ObjExport, TransformedFileAgreesWithAssimpAndNumpy)
 TEST(ObjExport, LinesAsWritten)
 {
     vesk::test::temp_dir folder;
-    const std::array<double, 12> identity = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0};
+    const math::matrix<3, 4, double> identity = identity_3x4();
     model_3d m;
     m.add_vertex(vector3{{1e-7, 0, 0}});
     // NaN reaches every row of the product (0 x NaN is NaN): the whole point is written as 0.
@@ -106,7 +116,7 @@ TEST(ObjExport, OutputPathAndUnwritableFile)
     vesk::test::temp_dir folder;
     model_3d m;
     m.add_vertex(vector3{{1, 2, 3}});
-    const std::array<double, 12> identity = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0};
+    const math::matrix<3, 4, double> identity = identity_3x4();
     EXPECT_FALSE(obj_exporter::write_primitive(folder.file("missing/folder/mesh.obj"), m, identity));
     EXPECT_FALSE(std::filesystem::exists(folder.file("missing")));
 }
