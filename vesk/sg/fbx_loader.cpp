@@ -165,8 +165,10 @@ bool fbx_loader::load(const std::string& path, model_3d& model, bool flatten)
         return fail("Unable to create FbxImporter", path, "Convert the model to FBX, 3DS or OBJ.");
     if (!std::ifstream(path, std::ios::binary))
         return fail("Unable to initialize FbxImporter", path, "Check that the file exists and can be read.");
+    // Assimp marks a scene without meshes (only empties, cameras, lights) as incomplete: such a file is
+    // sound, its nodes still become sub-models. A failed import gives no scene at all.
     const aiScene* scene = importer->ReadFile(path, 0);
-    if (scene == nullptr || (scene->mFlags & AI_SCENE_FLAGS_INCOMPLETE) != 0)
+    if (scene == nullptr)
         return fail("Unable to create FbxScene", path,
                     std::string("The file could not be read (") + importer->GetErrorString() +
                         "); save it again from the modelling program.");

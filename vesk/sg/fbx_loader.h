@@ -22,7 +22,7 @@
 //   "Unable to create FbxIOSettings"    the importer has no file system to read through
 //   "Unable to create FbxImporter"      no importer reads files of this type
 //   "Unable to initialize FbxImporter"  the file cannot be opened
-//   "Unable to create FbxScene"         Assimp reports the import as failed or incomplete
+//   "Unable to create FbxScene"         Assimp reports the import as failed (no scene)
 //   "Unable to create FbxNode"          the scene has no root node
 // and the load returns false with nothing added.
 //

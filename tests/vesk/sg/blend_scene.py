@@ -1,8 +1,8 @@
 # Run inside Blender: blender -b --factory-startup --python blend_scene.py -- <folder>
 # Writes <folder>/scene.blend (a UV-mapped cube, a triangle mesh parented to an empty, a camera with lens
 # shift, a hidden empty, a nested collection) and <folder>/nested.fbx, <folder>/zup.fbx (three nested
-# empties above a cube; the second with Z up), then prints what Blender reports for them as one JSON line
-# starting with "REPORT ".
+# empties above a cube; the second with Z up) and <folder>/empty.fbx (one empty only), then prints what
+# Blender reports for them as one JSON line starting with "REPORT ".
 import bpy, json, math, sys
 
 folder = sys.argv[sys.argv.index("--") + 1]
@@ -84,4 +84,9 @@ bpy.context.view_layer.update()
 report["box_world"] = [list(box.matrix_world @ v.co) for v in box.data.vertices]
 bpy.ops.export_scene.fbx(filepath=folder + "/nested.fbx", object_types={"EMPTY", "MESH"}, bake_space_transform=False)
 bpy.ops.export_scene.fbx(filepath=folder + "/zup.fbx", object_types={"EMPTY", "MESH"}, axis_up="Z", axis_forward="Y")
+# FBX: one empty and nothing else.
+bpy.ops.wm.read_factory_settings(use_empty=True)
+lone = bpy.data.objects.new("Lone", None)
+bpy.context.scene.collection.objects.link(lone)
+bpy.ops.export_scene.fbx(filepath=folder + "/empty.fbx", object_types={"EMPTY"})
 print("REPORT " + json.dumps(report))

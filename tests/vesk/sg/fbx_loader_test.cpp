@@ -111,6 +111,12 @@ TEST_F(FbxLoader, NodeTreeOrFlattenedAndAxesTurnedToYUp)
     model_3d zup;
     ASSERT_TRUE(fbx_loader::load(file("zup.fbx"), zup, true));
     EXPECT_EQ(rounded_positions(zup), rounded_positions(flat));
+
+    // A file of one empty and no mesh is a sound file: its node still becomes a sub-model.
+    model_3d empty;
+    ASSERT_TRUE(fbx_loader::load(file("empty.fbx"), empty, false));
+    ASSERT_EQ(empty.get_child_pointers().size(), 1u);
+    EXPECT_EQ(empty.get_child_pointers()[0]->label, "Lone");
 }
 
 // Pivots are folded into their node (no sub-model for Assimp's "$AssimpFbx$" nodes), and the geometric
