@@ -3,6 +3,7 @@
 #include "vesk/sg/deformation.h"
 
 #include "vesk/core/assert.h"
+#include "vesk/math/matrix_functions.h"
 #include "vesk/sg/corvax_grid.h"
 #include "vesk/sg/mesh.h"
 #include "vesk/sg/primitive.h"
