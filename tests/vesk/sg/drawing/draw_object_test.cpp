@@ -3,6 +3,7 @@
 // reference, with its fallback when the program does not load.
 
 #include "vesk/core/config_singleton.h"
+#include "vesk/gl/gl_context.h"
 #include "vesk/sg/deformation.h"
 #include "vesk/sg/mesh.h"
 #include "vesk/sg/model_library.h"
@@ -17,10 +18,12 @@
 #include <GL/glew.h>
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <fstream>
 #include <sstream>
+#include <thread>
 
 namespace vesk::sg {
 namespace {
@@ -191,6 +194,54 @@ TEST_F(draw_object, normalised_texture_coordinates_span_the_texture_once)
     glBindTexture(GL_TEXTURE_2D, 0);
     glDeleteTextures(1, &texture);
     EXPECT_EQ(test::take_gl_errors(), "");
+}
+
+TEST_F(draw_object, two_drawing_threads_draw_the_same_tracked_and_plain_objects)
+{
+    // One model drawn by two objects on two output threads at once, from lists neither has compiled yet: the
+    // model's lists are compiled by one thread at a time, each object's edited positions copied under its lock.
+    auto m = add_model("draw object shared", left_square, true);
+    object plain("draw object shared");
+    object edited("draw object shared");
+    edited.id = 5;
+    std::vector<vertex_info> infos(4);
+    for (int i = 0; i < 4; ++i)
+        infos[static_cast<size_t>(i)].pos = left_square[static_cast<size_t>(i)] + vector3{{1.0, 1.0, 0.0}};
+    edited.set_vertex_info(infos, 0);
+    std::unique_ptr<gl::gl_context> contexts[2] = {
+        std::unique_ptr<gl::gl_context>(gl::gl_context::create_worker_context(gl::context_type_default)),
+        std::unique_ptr<gl::gl_context>(gl::gl_context::create_worker_context(gl::context_type_default))};
+    ASSERT_TRUE(contexts[0] && contexts[1]);
+    std::atomic<int> wrong{0};
+    auto output = [&](gl::gl_context* context) {
+        context->make_current();
+        {
+            test::gl_test_target own(size, size);
+            glMatrixMode(GL_PROJECTION);
+            glLoadIdentity();
+            glMatrixMode(GL_MODELVIEW);
+            glLoadIdentity();
+            glDisable(GL_DEPTH_TEST);
+            for (int frame = 0; frame < 40; ++frame) {
+                glClearColor(0, 0, 0, 0);
+                glClear(GL_COLOR_BUFFER_BIT);
+                glColor4d(1, 1, 1, 1);
+                plain.render(render_parameters{});
+                edited.render(render_parameters{});
+                wrong += test::read_pixel(32, 32).r != 255 || test::read_pixel(96, 96).r != 255 ||
+                         test::read_pixel(96, 32).r != 0;
+            }
+            glFinish();
+        }
+        context->release_current();
+    };
+    std::thread first(output, contexts[0].get());
+    std::thread second(output, contexts[1].get());
+    first.join();
+    second.join();
+    EXPECT_EQ(wrong.load(), 0);
+    ASSERT_TRUE(test::make_shared_current());
+    target->bind();
 }
 
 TEST_F(draw_object, the_offset_ghost_stands_where_the_object_is_without_offsets)
