@@ -192,6 +192,26 @@ TEST_F(draw_kinds, each_kind_draws_its_own_geometry)
     curve.set_translation_abs(vector3{{0.5, 0.5, 0}}, false);
     EXPECT_GT(lit([&] { curve.render(parameters); }), 0);
     EXPECT_GT(test::read_pixel(48, 48).g, 0);
+    EXPECT_EQ(test::read_pixel(32, 16), (test::rgba8{0, 0, 0, 0}));
+    // With two control points (no handles of their own) the spline is the yellow segment between them.
+    curve_primitive path("path");
+    for (const double x : {-0.5, 0.5}) {
+        auto point = std::make_shared<null_primitive>("point");
+        point->set_translation_abs(vector3{{x, -0.5, 0}}, false);
+        path.add_child(point);
+    }
+    auto handle_in = std::make_shared<null_primitive>("in");
+    auto handle_out = std::make_shared<null_primitive>("out");
+    handle_out->set_translation_abs(vector3{{0.1, 0.2, 0}}, false);
+    ASSERT_EQ(curve_control_points(path).size(), 2u);
+    EXPECT_EQ(curve_control_points(path)[1].handle_in, (vector3{{0.5, -0.5, 0}}));
+    EXPECT_GT(lit([&] { path.render(parameters); }), 30);
+    EXPECT_EQ(test::read_pixel(32, 16), (test::rgba8{255, 255, 0, 255}));
+    path.get_children()[1]->add_child(handle_in);
+    path.get_children()[1]->add_child(handle_out);
+    path.get_children()[1]->add_child(std::make_shared<null_primitive>("third"));
+    EXPECT_EQ(curve_control_points(path)[1].handle_out, (vector3{{0.6, -0.3, 0}}));
+    EXPECT_EQ(curve_control_points(path)[1].handle_in, (vector3{{0.5, -0.5, 0}}));
 
     // Measurements are drawn only in measurement mode and with their render flag.
     measurement_primitive tape("tape");
