@@ -260,6 +260,7 @@ TEST_F(draw_kinds, rigid_points_and_their_labels_are_drawn_where_the_matrices_pu
     EXPECT_GT(bluish(21, 18, 40, 32), 3);
     EXPECT_GT(bluish(37, 2, 58, 8), 0);
     EXPECT_EQ(bluish(0, 50, 64, 64), 0); // nothing above the points
+    EXPECT_FALSE(glIsEnabled(GL_TEXTURE_RECTANGLE)); // the label font's texture state is put back
 
     // A null primitive with a light-tracker id shows it beside its origin; without one, no label.
     null_primitive node("node");
