@@ -3,6 +3,7 @@
 // measurement and Corvax primitives draw.
 
 #include "vesk/core/config_singleton.h"
+#include "vesk/font/font_manager.h"
 #include "vesk/sg/corvax_grid.h"
 #include "vesk/sg/corvax_primitive.h"
 #include "vesk/sg/curve_primitive.h"
@@ -242,6 +243,8 @@ int bluish(int x0, int y0, int x1, int y1)
 
 TEST_F(draw_kinds, rigid_points_and_their_labels_are_drawn_where_the_matrices_put_them)
 {
+    // The labels bring up the font manager; the test leaves the process as it found it.
+    const bool had_font_manager = font::font_manager::exists();
     object parent("no model");
     auto child = std::make_shared<object>("no model");
     parent.get_own_points() = {{0, {{-0.5, 0.5, 0}}, 0, 0}, {17, {{0.5, 0.5, 0}}, 0, 0}};
@@ -274,6 +277,8 @@ TEST_F(draw_kinds, rigid_points_and_their_labels_are_drawn_where_the_matrices_pu
     node.set_lt_id(7);
     lit([&] { node.render(parameters); });
     EXPECT_GT(bluish(21, 18, 40, 32), 0);
+    if (!had_font_manager)
+        font::font_manager::destroy();
     glPointSize(1.0f);
     EXPECT_EQ(test::take_gl_errors(), "");
 }
