@@ -228,6 +228,23 @@ TEST(ops_properties, freezing_and_moving_the_pivot_keep_the_placement)
     }
 }
 
+TEST(ops_properties, a_world_matrix_is_local_when_the_parent_transformation_is_ignored)
+{
+    object parent("no model");
+    parent.set_translation_abs(vector3{{5, 0, 0}}, false);
+    auto child = std::make_shared<object>("no model");
+    parent.add_child(child);
+    matrix3x4 m = matrix3x4::identity();
+    m(1, 3) = 2;
+    for (const bool ignore : {false, true}) {
+        child->ipt = ignore;
+        child->set_world_matrix(m, false);
+        EXPECT_NEAR(child->get_translation_abs()[0], ignore ? 0.0 : -5.0, 1e-12) << ignore;
+        EXPECT_NEAR(child->get_translation_abs()[1], 2.0, 1e-12) << ignore;
+        expect_same_placement(child->get_world_matrix(false), m, "world matrix set");
+    }
+}
+
 TEST(ops_properties, surface_points_and_positions_of_a_model)
 {
     model_3d m;
