@@ -59,6 +59,14 @@
 //   sg_animation_key_interface.h . scene presets manager: presets, entries, blending lookup
 //   camera_interop_utils.h ....... camera data records, latency, equivalent angles, quaternions
 //   sg_ui.h, sg_renderer.h, object_manipulator.h, automation.h: the scene graph's by-value members
+//   sg_renderer_programs.h ....... the renderer's programs (one set per drawing thread), parameter ids, uniform
+//                                  bounds fitted to the driver
+//   depth_map.h .................. projector depth maps, depth records and the study's projector pictures
+//   projection_study.h ........... what the projection study takes (sg_renderer::render_projection)
+//   calibration_patterns.h ....... test_pattern_generator: calibration test patterns, one per resolution
+//   streamed_vertex_array.h ...... per-frame vertex arrays, one mapping flag per drawing thread
+//   mask_blending.h .............. the real-time blending cache and dynamic blending
+//   coverage.h ................... the mask-blending and coverage step after a change (update_mask_blending)
 //   model_library.h .............. model_library: loads, names, replaces, finds and reloads models
 //   mesh.h, mesh_connectivity.h .. model_3d: the halfedge mesh and its walks
 //   bounding_box.h ............... boxes and the vertex hierarchy; bounding_box_queries.h: extents, nearest
