@@ -15,12 +15,11 @@
 #include <GL/glu.h>
 
 #include <cmath>
+#include <numbers>
 
 namespace vesk::sg {
 
 namespace {
-
-constexpr double pi = 3.14159265358979323846;
 
 void gl_multiply(const matrix3x4& m)
 {
@@ -239,7 +238,7 @@ void projector::render(const render_parameters&)
 double beam_length(const virtual_camera& display)
 {
     const view_control& view = display.get_view_control();
-    const double half = std::tan(view.view_fovy / 2.0 / 180.0 * pi);
+    const double half = std::tan(view.view_fovy / 2.0 / 180.0 * std::numbers::pi);
     return 0.5 * std::sqrt(display.projector_power * 1000.0 / (view.view_aspect_ratio * 500.0)) / half;
 }
 
@@ -329,7 +328,7 @@ void draw_moving_light_beam(projector& display, int64_t now_ms, double light_lev
     const matrix4x4& inverse = display.get_view_control().get_inverse_view_projection_matrix();
     vector3 points[20];
     for (int i = 0; i < 20; ++i) {
-        const double angle = i * 2.0 * pi / 20.0;
+        const double angle = i * 2.0 * std::numbers::pi / 20.0;
         const double ndc[4] = {std::cos(angle), std::sin(angle), -1.0, 1.0};
         double r[4] = {0, 0, 0, 0};
         for (int row = 0; row < 4; ++row)

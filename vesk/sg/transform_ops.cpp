@@ -6,12 +6,11 @@
 #include "vesk/sg/primitive.h"
 
 #include <cmath>
+#include <numbers>
 
 namespace vesk::sg {
 
 namespace {
-
-constexpr double pi = 3.14159265358979323846;
 
 matrix3x4 translation_matrix(const vector3& v)
 {
@@ -29,7 +28,7 @@ matrix3x4 rotation_matrix(vector3 u, double degrees)
     if (!(n > 0.0))
         return m;
     u = u * (1.0 / n);
-    const double a = degrees / 360.0 * 2.0 * pi;
+    const double a = degrees / 360.0 * 2.0 * std::numbers::pi;
     const double c = std::cos(a);
     const double s = std::sin(a);
     const double t = 1.0 - c;
