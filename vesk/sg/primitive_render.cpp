@@ -44,7 +44,7 @@ struct model_view_scope {
     model_view_scope& operator=(const model_view_scope&) = delete;
 };
 
-void capture(overlay_matrices& m)
+void capture_overlay_matrices(overlay_matrices& m)
 {
     glGetDoublev(GL_MODELVIEW_MATRIX, m.modelview);
     glGetDoublev(GL_PROJECTION_MATRIX, m.projection);
@@ -159,7 +159,7 @@ void null_primitive::render(const render_parameters& parameters)
     {
         model_view_scope scope;
         apply_standard_transform(*this, parameters);
-        capture(placed);
+        capture_overlay_matrices(placed);
         const double* c = parameters.color;
         glBegin(GL_LINES);
         glColor4dv(c);
@@ -286,7 +286,7 @@ void measurement_primitive::render(const render_parameters& parameters)
     }
     // The labels after the line, in the same space (the captured matrices put them on screen).
     overlay_matrices placed;
-    capture(placed);
+    capture_overlay_matrices(placed);
     for (const measurement_label& label : get_labels()) {
         const std::optional<label_projection> at = project_label(placed, label.anchor);
         if (at && at->visible())

@@ -12,7 +12,7 @@ namespace vesk::sg {
 
 namespace {
 
-matrix3x4 translation_matrix(const vector3& v)
+matrix3x4 pivot_translation(const vector3& v)
 {
     matrix3x4 m = matrix3x4::identity();
     for (int i = 0; i < 3; ++i)
@@ -21,7 +21,7 @@ matrix3x4 translation_matrix(const vector3& v)
 }
 
 // Rotation by degrees about an axis (Rodrigues; a zero axis gives the identity).
-matrix3x4 rotation_matrix(vector3 u, double degrees)
+matrix3x4 pivot_rotation(vector3 u, double degrees)
 {
     const double n = std::sqrt(u.dot(u));
     matrix3x4 m = matrix3x4::identity();
@@ -52,13 +52,13 @@ void set_pivot(primitive& p, const vector3& pivot)
     const vector3 s = p.get_scale_abs();
     const vector3 r = p.get_rotation_abs();
     const vector3 tco = p.get_tco();
-    const matrix3x4 factors[] = {translation_matrix(t),
-                                 translation_matrix(tco),
-                                 rotation_matrix(p.get_axis_rotation(), p.get_axis_rotation_angle()),
-                                 rotation_matrix(vector3{{1, 0, 0}}, r[0]),
-                                 rotation_matrix(vector3{{0, 1, 0}}, r[1]),
-                                 rotation_matrix(vector3{{0, 0, 1}}, r[2]),
-                                 translation_matrix(tco * -1.0)};
+    const matrix3x4 factors[] = {pivot_translation(t),
+                                 pivot_translation(tco),
+                                 pivot_rotation(p.get_axis_rotation(), p.get_axis_rotation_angle()),
+                                 pivot_rotation(vector3{{1, 0, 0}}, r[0]),
+                                 pivot_rotation(vector3{{0, 1, 0}}, r[1]),
+                                 pivot_rotation(vector3{{0, 0, 1}}, r[2]),
+                                 pivot_translation(tco * -1.0)};
     matrix3x4 freeze = p.get_transformation_freeze();
     for (const matrix3x4& factor : factors)
         freeze = math::multiply_3x4(freeze, factor);
