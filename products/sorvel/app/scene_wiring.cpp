@@ -5,6 +5,7 @@
 #include "vesk/core/directory_manager.h"
 #include "vesk/core/log_stream.h"
 #include "vesk/sg/coverage.h"
+#include "vesk/sg/deformation.h"
 #include "vesk/sg/mask_blending.h"
 #include "vesk/sg/model_library.h"
 #include "vesk/sg/scene_graph.h"
@@ -49,6 +50,8 @@ void scene_wiring::set_output_display_ids(const std::vector<int32_t>& ids)
 void scene_wiring::update_frame()
 {
     vesk::sg::update_scene(*scene_, update_options_);
+    // Tracked objects deform on the main thread, so drawing threads only read the result.
+    vesk::sg::update_tracked_deformation(scene_->get_root(), static_cast<int64_t>(vesk::timing::get_milliseconds64()));
 }
 
 void scene_wiring::register_project_section(data& project)
