@@ -12,7 +12,10 @@
 //
 // Threads: register_builtin_fx runs once on the main thread at start-up, with the shared GL context current.
 
+#include "vesk/media/fx/light_fx_factory.h"
+
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <string>
 
@@ -32,6 +35,15 @@ struct builtin_fx_row {
 
 // The 108 rows in registration order.
 std::span<const builtin_fx_row> builtin_fx_table();
+
+// The registration of a class without shared programs: the row's name with a creator of the class, in the
+// row's table and category. Classes with programs call it, then compile them when the row is listed.
+template <class effect>
+void register_fx_class(const builtin_fx_row& row)
+{
+    light_fx_factory::instance().register_fx(
+        row.name, [] { return std::make_unique<effect>(); }, row.category, row.unlisted);
+}
 
 // Registers every row that has a registrar, in table order, through light_fx_factory::register_fx.
 // Returns the number of rows registered.

@@ -59,6 +59,11 @@ public:
     // registration of a name in the same table replaces the first. An empty name or an empty creator
     // registers nothing.
     void register_fx(const std::string& name, creator create, int32_t category, bool unlisted = false);
+    // The older argument order, kept until every effect registers through the form above.
+    void register_fx(const std::string& name, int32_t category, creator create)
+    {
+        register_fx(name, std::move(create), category, false);
+    }
     // True when the name is in either table.
     bool is_registered(const std::string& name) const;
 
@@ -76,7 +81,7 @@ public:
     static std::string category_name(int32_t category);
 
     // What every effect made here receives.
-    light_fx_context& context() { return context_; }
+    fx_factory_context& context() { return context_; }
 
 private:
     struct entry {
@@ -86,7 +91,7 @@ private:
     mutable std::mutex mutex_;
     std::map<std::string, entry> listed_;
     std::map<std::string, entry> unlisted_;
-    light_fx_context context_;
+    fx_factory_context context_;
 };
 
 } // namespace vesk::media::fx

@@ -26,8 +26,7 @@ class scene_graph;
 
 namespace vesk::media::fx {
 
-class light_fx_context {
-public:
+struct fx_factory_context {
     // Shared with every effect made afterwards; empty until the show's data object hands it over.
     std::shared_ptr<show::time_code_data> time_code_data() const;
     void set_time_code_data(std::shared_ptr<show::time_code_data> data);

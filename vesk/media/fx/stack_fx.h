@@ -35,7 +35,6 @@ namespace vesk::media::fx {
 class stack_fx : public light_fx {
 public:
     static constexpr const char* registered_fx_name = "stack fx";
-    static constexpr const char* class_name = "stack_fx";
     static constexpr int32_t first_fx_base_id = 520;
     static constexpr int32_t fx_base_id_step = 100;
 
@@ -47,9 +46,6 @@ public:
 
     stack_fx();
     ~stack_fx() override;
-
-    // Registers "stack fx" (category 16) with the factory.
-    static void register_row(const struct builtin_fx_row& row);
 
     // Creates the effect by registered name through the factory and appends it, active, with the next
     // base-id block; selects it. Null (nothing added) for a name the factory does not know.
@@ -89,20 +85,28 @@ public:
     // base id and volumetric flag.
     std::unique_ptr<stack_fx> clone() const;
 
-    // light_fx
+    // light_fx. The output size is the largest over the active members; the overlay and preview mouse go to
+    // the selected member; tick goes to every member; parameters route by id block; the stack has no
+    // parameters and no panel of its own (the owner builds its members' panels).
     int32_t get_output_width() const override;
     int32_t get_output_height() const override;
-    void tick(int64_t milliseconds) override;
-    void set_parameter(int32_t id, double value, bool apply) override;
-    fx_parameter get_parameter(int32_t id) const override;
-    void collect_files(std::set<std::string>& files) override;
-    void load_xml(std::istream& in) override;
-    void save_xml(std::ostream& out) const override;
-
-protected:
+    void draw_overlay() override;
+    bool on_preview_mouse(const vglui::mouse_data& mouse) override;
     void create_resources() override;
     void release_resources() override;
     void render(int32_t width, int32_t height) override;
+    void tick(int64_t time_ms) override;
+    void build_panel(vglui::widget* panel, bool single_column) override;
+    void refresh_panel(vglui::widget* panel) override;
+    void on_button(int32_t id) override;
+    void set_parameter(int32_t id, double value, bool apply) override;
+    fx_parameter get_parameter(int32_t id) const override;
+    void panel_hook(vglui::widget* panel) override;
+    void apply_parameters() override;
+    void store_parameters() override;
+    void collect_files(std::set<std::string>& files) override;
+    std::istream& load_xml(std::istream& in) override;
+    std::ostream& save_xml(std::ostream& out) const override;
 
 private:
     int32_t update_num_inputs_locked();
