@@ -9,6 +9,7 @@
 #include <GL/glew.h>
 
 #include <algorithm>
+#include <array>
 #include <istream>
 #include <limits>
 #include <ostream>
@@ -352,7 +353,14 @@ void stack_fx::render(int32_t width, int32_t height)
     else if (input0_usable)
         stage1 = inputs[0];
 
+    // The viewport, colour and clear colour are kept once for the chain and put back after it: each member
+    // starts from the same state whatever the previous one left, so keeping them per member changes nothing.
     target_.bind();
+    target_.push_viewport(0, 0, width, height);
+    std::array<GLfloat, 4> colour{};
+    std::array<GLfloat, 4> clear_colour{};
+    glGetFloatv(GL_CURRENT_COLOR, colour.data());
+    glGetFloatv(GL_COLOR_CLEAR_VALUE, clear_colour.data());
     for (entry& e : entries_) {
         if (!e.fx_active)
             continue;
@@ -366,28 +374,26 @@ void stack_fx::render(int32_t width, int32_t height)
 
         work_texture_.ensure_size(width, height, format);
         target_.attach(work_texture_, 0);
-        target_.push_viewport(0, 0, width, height);
-        {
-            gl::value_keeper colour(GL_CURRENT_COLOR);
-            gl::value_keeper clear_colour(GL_COLOR_CLEAR_VALUE);
-            glColor4f(1.0f, 1.0f, 1.0f, 1.0f);
-            glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
-            glClear(GL_COLOR_BUFFER_BIT);
-            member.initialize();
-            if (is_volumetric_)
-                member.render_wrapped(width, height);
-            else
-                member.render(width, height);
-            member.after_render();
-        }
-        target_.pop_viewport();
-        target_.detach(0);
+        glViewport(0, 0, width, height);
+        glColor4f(1.0f, 1.0f, 1.0f, 1.0f);
+        glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
+        glClear(GL_COLOR_BUFFER_BIT);
+        member.initialize();
+        if (is_volumetric_)
+            member.render_wrapped(width, height);
+        else
+            member.render(width, height);
+        member.after_render();
 
         // The member's result feeds the next member; the two textures swap storage, so the result texture
         // holds it and the next member draws into the other storage.
         stage0 = work_texture_;
         result_texture_.swap(work_texture_);
     }
+    glColor4fv(colour.data());
+    glClearColor(clear_colour[0], clear_colour[1], clear_colour[2], clear_colour[3]);
+    target_.pop_viewport();
+    target_.detach(0);
     target_.unbind();
 }
 
