@@ -6,6 +6,8 @@
 
 #include "platform/nvidia/video_effects.h"
 #include "vesk/media/fx/background_removal_fx.h"
+#include "vesk/media/fx/fx_registration.h"
+#include "vesk/media/fx/light_fx_factory.h"
 
 #include <gtest/gtest.h>
 
@@ -226,6 +228,26 @@ TEST_F(background_removal_test, render_warnings_come_at_most_once_per_five_secon
         EXPECT_EQ(target.pixel(2, 2), (test::rgba8{0, 255, 0, 255})) << "nothing is drawn";
         fx.release();
     }
+}
+
+TEST_F(background_removal_test, its_registration_makes_the_effect_by_name_and_sets_the_sdk_up_once)
+{
+    video_effects_runtime::simulate({});
+    for (int i = 0; i < 2; ++i)
+        for (const builtin_fx_row& row : builtin_fx_table())
+            if (std::string(row.name) == "NV VFX bg removal")
+                row.register_row(row);
+    EXPECT_TRUE(nvvfx_background_removal_fx::has_sdk_handle());
+    EXPECT_EQ(video_effects_runtime::live_effects(), 1) << "one handle serves every instance";
+    const std::unique_ptr<light_fx> fx = light_fx_factory::instance().create_fx("NV VFX bg removal");
+    ASSERT_NE(fx, nullptr);
+    EXPECT_NE(dynamic_cast<nvvfx_background_removal_fx*>(fx.get()), nullptr);
+    EXPECT_EQ(fx->category, 10);
+    EXPECT_EQ(fx->class_id, "nvvfx_background_removal_fx");
+    const fx_parameter apply = fx->get_parameter(nvvfx_background_removal_fx::apply_tex_color_id);
+    EXPECT_EQ(apply.name, "apply tex color");
+    EXPECT_EQ(apply.type, fx_parameter_toggle);
+    EXPECT_EQ(apply.value, 1.0);
 }
 
 } // namespace

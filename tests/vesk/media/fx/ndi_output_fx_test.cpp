@@ -6,6 +6,8 @@
 #include "platform/ndi/ndi_sender_library.h"
 #include "vesk/core/string_utils.h"
 #include "vesk/gl/ui/vglui/event.h"
+#include "vesk/media/fx/fx_registration.h"
+#include "vesk/media/fx/light_fx_factory.h"
 #include "vesk/media/fx/ndi_output_fx.h"
 #include "vesk/system/os_tools.h"
 
@@ -352,6 +354,20 @@ TEST_F(ndi_state, without_the_ndi_runtime_the_effect_logs_and_passes_its_input_t
     const uint8_t* p = &pixels[static_cast<size_t>((2 * 8 + 6) * 4)];
     EXPECT_EQ(target.pixel(6, 2), (test::rgba8{p[0], p[1], p[2], p[3]}));
     fx.release();
+}
+
+TEST_F(ndi_state, the_factory_makes_the_ndi_output_under_its_registered_name)
+{
+    for (const builtin_fx_row& row : builtin_fx_table())
+        if (std::string(row.name) == "ndi_out")
+            row.register_row(row);
+    const std::unique_ptr<light_fx> fx = light_fx_factory::instance().create_fx("ndi_out");
+    ASSERT_NE(fx, nullptr);
+    EXPECT_NE(dynamic_cast<ndi_source_fx*>(fx.get()), nullptr);
+    EXPECT_EQ(fx->category, 14);
+    EXPECT_EQ(fx->name, "ndi_out");
+    EXPECT_EQ(fx->class_id, "ndi_source_fx");
+    EXPECT_EQ(fx->get_num_inputs(), 1);
 }
 
 } // namespace
