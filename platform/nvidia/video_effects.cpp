@@ -244,9 +244,8 @@ nvcv_status NvVFX_Run(nvvfx_handle handle, int32_t)
         return nvcv_err_parameter;
     const nvcv_image& source = *handle->source;
     nvcv_image& matte = *handle->destination;
-    if (source.pixel_format != nvcv_format_bgr || matte.pixel_format != nvcv_format_a ||
-        source.width != matte.width || source.height != matte.height || source.pixels == nullptr ||
-        matte.pixels == nullptr)
+    if (source.pixel_format != nvcv_format_bgr || matte.pixel_format != nvcv_format_a || source.width != matte.width ||
+        source.height != matte.height || source.pixels == nullptr || matte.pixels == nullptr)
         return nvcv_err_mismatch;
     for (int32_t y = 0; y < source.height; ++y) {
         const auto* in = static_cast<const uint8_t*>(source.pixels) + static_cast<ptrdiff_t>(y) * source.pitch;

@@ -79,8 +79,7 @@ void report(const std::string& message)
         std::lock_guard lock(s.mutex);
         const int64_t now = now_ms(s);
         const auto found = s.last_report_ms.find(message);
-        if (found != s.last_report_ms.end() &&
-            now - found->second < nvvfx_background_removal_fx::report_period_ms)
+        if (found != s.last_report_ms.end() && now - found->second < nvvfx_background_removal_fx::report_period_ms)
             return;
         s.last_report_ms[message] = now;
     }
@@ -343,10 +342,9 @@ bool nvvfx_background_removal_fx::prepare(int32_t w, int32_t h, const gl::textur
         return false;
     void* pixels = read_back_->map(GL_READ_WRITE);
     read_back_mapped_ = pixels != nullptr;
-    if (pixels == nullptr ||
-        nv::NvCVImage_Init(&source_view_, static_cast<uint32_t>(w), static_cast<uint32_t>(h), gpu_source_.pitch, pixels,
-                           nv::nvcv_format_bgr, nv::nvcv_type_u8, nv::nvcv_layout_interleaved,
-                           nv::nvcv_memory_cpu) != nv::nvcv_success) {
+    if (pixels == nullptr || nv::NvCVImage_Init(&source_view_, static_cast<uint32_t>(w), static_cast<uint32_t>(h),
+                                                gpu_source_.pitch, pixels, nv::nvcv_format_bgr, nv::nvcv_type_u8,
+                                                nv::nvcv_layout_interleaved, nv::nvcv_memory_cpu) != nv::nvcv_success) {
         report(std::string(prefix) + "src nv init image failed");
         return false;
     }
@@ -430,7 +428,8 @@ void nvvfx_background_removal_fx::composite(const gl::texture_rectangle& input)
     program->set_texture_parameter(0, input.get_id());
     program->set_texture_parameter(1, matte_texture_.get_id());
     program->set_parameter2f(2, static_cast<float>(input.width()), static_cast<float>(input.height()));
-    program->set_parameter2f(3, static_cast<float>(matte_texture_.width()), static_cast<float>(matte_texture_.height()));
+    program->set_parameter2f(3, static_cast<float>(matte_texture_.width()),
+                             static_cast<float>(matte_texture_.height()));
     program->set_parameter1f(4, apply_tex_color_ ? 1.0f : 0.0f);
     program->bind();
     glActiveTexture(GL_TEXTURE0);

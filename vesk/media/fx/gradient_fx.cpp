@@ -18,8 +18,8 @@ gradient_core_fx::gradient_core_fx(const std::string& name, const std::string& c
     add_parameter(16, "initial_color", fx_parameter_label, 0, 0, 1);
     const char* const initial_names[] = {"initial_r", "initial_g", "initial_b", "initial_a"};
     for (int32_t i = 0; i < 4; ++i)
-        add_parameter(initial_color_id + i, initial_names[i], fx_parameter_slider, initial_color[static_cast<size_t>(i)],
-                      0, 1);
+        add_parameter(initial_color_id + i, initial_names[i], fx_parameter_slider,
+                      initial_color[static_cast<size_t>(i)], 0, 1);
     add_parameter(17, "final_color", fx_parameter_label, 0, 0, 1);
     const char* const final_names[] = {"final_r", "final_g", "final_b", "final_a"};
     for (int32_t i = 0; i < 4; ++i)

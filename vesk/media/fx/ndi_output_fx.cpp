@@ -319,8 +319,7 @@ std::ostream& ndi_source_fx::save_xml(std::ostream& out) const
     out << "<" << get_save_name() << ">\n";
     out << "<ndi_source_name>\n" << get_parameter(source_name_id).s_value << "\n</ndi_source_name>\n";
     out << "<ndi_source_number>\n" << source_number_ << "\n</ndi_source_number>\n";
-    out << "<ndi_sender_name>\n"
-        << static_cast<int32_t>(get_parameter(server_id).value) << "\n</ndi_sender_name>\n";
+    out << "<ndi_sender_name>\n" << static_cast<int32_t>(get_parameter(server_id).value) << "\n</ndi_sender_name>\n";
     out << xml_utils::get_close_tag_line(get_save_name());
     return out;
 }
@@ -347,7 +346,8 @@ std::istream& ndi_source_fx::load_xml(std::istream& in)
             if (xml_utils::read_value(in, "ndi_source_number", number)) {
                 source_number_ = number;
                 int32_t counter = ndi_output_fx_detail::instance_counter.load();
-                while (counter < number && !ndi_output_fx_detail::instance_counter.compare_exchange_weak(counter, number)) {
+                while (counter < number &&
+                       !ndi_output_fx_detail::instance_counter.compare_exchange_weak(counter, number)) {
                 }
             }
         } else if (token == "<ndi_sender_name>") {
@@ -356,7 +356,10 @@ std::istream& ndi_source_fx::load_xml(std::istream& in)
                 set_parameter(server_id, value, true);
         }
     }
+    // Kept in this spelling: the assertion report quotes the expression as written.
+    // clang-format off
     VESK_ASSERT(token == ::vesk::xml_utils::get_close_tag( get_save_name() ));
+    // clang-format on
     return in;
 }
 

@@ -173,10 +173,10 @@ TEST_F(background_removal_test, the_matte_composites_over_the_input_or_over_whit
             for (int x = 0; x < w; x += 5) {
                 const uint8_t* p = &pixels[static_cast<size_t>((y * w + x) * 4)];
                 const double m = p[1] / 255.0;
-                const test::rgba8 expected =
-                    apply ? test::rgba8{static_cast<uint8_t>(std::lround(p[0] * m)), static_cast<uint8_t>(std::lround(p[1] * m)),
-                                        static_cast<uint8_t>(std::lround(p[2] * m)), p[1]}
-                          : test::rgba8{255, 255, 255, p[1]};
+                const test::rgba8 expected = apply ? test::rgba8{static_cast<uint8_t>(std::lround(p[0] * m)),
+                                                                 static_cast<uint8_t>(std::lround(p[1] * m)),
+                                                                 static_cast<uint8_t>(std::lround(p[2] * m)), p[1]}
+                                                   : test::rgba8{255, 255, 255, p[1]};
                 const test::rgba8 got = target.pixel(x, y);
                 const bool close = std::abs(got.r - expected.r) <= 1 && std::abs(got.g - expected.g) <= 1 &&
                                    std::abs(got.b - expected.b) <= 1 && std::abs(got.a - expected.a) <= 1;

@@ -115,8 +115,8 @@ TEST_F(fluid_program_test, obstacle_depth_is_written_only_where_four_neighbours_
         ASSERT_TRUE(target.is_complete());
         FluidBase fluid(w, h);
         auto& quad = fluid.zcull_setup_boundaries().computation_quad();
-        quad = {0, 0, static_cast<float>(w), static_cast<float>(h), 0, 0, 0, static_cast<float>(w),
-                static_cast<float>(h)};
+        quad = {0, 0, static_cast<float>(w), static_cast<float>(h), 0,
+                0, 0, static_cast<float>(w), static_cast<float>(h)};
         glMatrixMode(GL_PROJECTION);
         glPushMatrix();
         glLoadIdentity();

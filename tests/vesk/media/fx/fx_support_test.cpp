@@ -155,8 +155,8 @@ TEST(fx_support_lut, media_names_raise_the_refresh_and_reload_flags)
         bool reload;
     };
     const std::vector<name_case> cases = {
-        {"grade.cube", true, true},   {"Grade.cube", true, false}, {"grade.CUBE", true, false},
-        {"other.Cube", true, false},  {"grade.cub", false, false}, {"clip.mov", false, false},
+        {"grade.cube", true, true},  {"Grade.cube", true, false}, {"grade.CUBE", true, false},
+        {"other.Cube", true, false}, {"grade.cub", false, false}, {"clip.mov", false, false},
         {"a.cube.png", true, false},
     };
     for (const name_case& c : cases) {
@@ -217,7 +217,7 @@ TEST(fx_support_lut, a_watch_destroyed_before_the_main_thread_runs_drops_the_che
         std::thread worker([&] { names.emit("gone.cube"); });
         worker.join();
     }
-    queue->execute(); // must not touch the destroyed watch (ASan would report it)
+    queue->execute();        // must not touch the destroyed watch (ASan would report it)
     names.emit("gone.cube"); // the connection went with the watch
     queue->execute();
     SUCCEED();

@@ -43,14 +43,14 @@ TEST(gradient_core_fx, parameters_come_in_panel_order_with_their_values)
         double max_value;
     };
     const std::vector<expected_parameter> table = {
-        {14, "show_markers", fx_parameter_toggle, 0, 1},   {13, "fuzzyness", fx_parameter_slider, 1, 10},
+        {14, "show_markers", fx_parameter_toggle, 0, 1},     {13, "fuzzyness", fx_parameter_slider, 1, 10},
         {15, "Gradient geometry", fx_parameter_label, 0, 1}, {1, "start_pos_x", fx_parameter_slider, 0, 1},
-        {2, "start_pos_y", fx_parameter_slider, 0.5, 1},   {3, "final_pos_x", fx_parameter_slider, 1, 1},
-        {4, "final_pos_y", fx_parameter_slider, 0.5, 1},   {16, "initial_color", fx_parameter_label, 0, 1},
-        {5, "initial_r", fx_parameter_slider, 1, 1},       {6, "initial_g", fx_parameter_slider, 1, 1},
-        {7, "initial_b", fx_parameter_slider, 1, 1},       {8, "initial_a", fx_parameter_slider, 1, 1},
-        {17, "final_color", fx_parameter_label, 0, 1},     {9, "final_r", fx_parameter_slider, 0, 1},
-        {10, "final_g", fx_parameter_slider, 0, 1},        {11, "final_b", fx_parameter_slider, 0, 1},
+        {2, "start_pos_y", fx_parameter_slider, 0.5, 1},     {3, "final_pos_x", fx_parameter_slider, 1, 1},
+        {4, "final_pos_y", fx_parameter_slider, 0.5, 1},     {16, "initial_color", fx_parameter_label, 0, 1},
+        {5, "initial_r", fx_parameter_slider, 1, 1},         {6, "initial_g", fx_parameter_slider, 1, 1},
+        {7, "initial_b", fx_parameter_slider, 1, 1},         {8, "initial_a", fx_parameter_slider, 1, 1},
+        {17, "final_color", fx_parameter_label, 0, 1},       {9, "final_r", fx_parameter_slider, 0, 1},
+        {10, "final_g", fx_parameter_slider, 0, 1},          {11, "final_b", fx_parameter_slider, 0, 1},
         {12, "final_a", fx_parameter_slider, 1, 1},
     };
     const auto& parameters = fx.get_parameters();
@@ -105,7 +105,7 @@ TEST(gradient_core_fx, apply_and_store_move_values_between_parameters_and_fields
     EXPECT_DOUBLE_EQ(fx.get_parameter(1).value, 1 / 16.0);
     fx.store_parameters();
     const std::vector<std::pair<int32_t, double>> stored = {
-        {1, 0.125}, {2, 0.75}, {3, 0.5}, {4, 0.25}, {5, 0.1}, {6, 0.2},  {7, 0.3},
+        {1, 0.125}, {2, 0.75}, {3, 0.5},  {4, 0.25}, {5, 0.1},  {6, 0.2},  {7, 0.3},
         {8, 0.4},   {9, 0.9},  {10, 0.8}, {11, 0.7}, {12, 0.6}, {13, 2.5}, {14, 1.0},
     };
     for (const auto& [id, value] : stored)

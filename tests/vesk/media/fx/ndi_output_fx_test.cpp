@@ -56,11 +56,7 @@ TEST(ndi_output_fx, the_server_id_is_the_one_at_a_time_hash_of_the_text)
 {
     // Values from an independent implementation (bytes taken as signed characters).
     const std::vector<std::pair<std::string, int32_t>> table = {
-        {"", 0},
-        {"a", -902917054},
-        {"server-01", -1496477763},
-        {"render2", 1845820219},
-        {"caf\xc3\xa9", -644058978},
+        {"", 0}, {"a", -902917054}, {"server-01", -1496477763}, {"render2", 1845820219}, {"caf\xc3\xa9", -644058978},
     };
     for (const auto& [text, id] : table)
         EXPECT_EQ(ndi_server_id(text), id) << text;
@@ -98,10 +94,11 @@ TEST_F(ndi_state, new_effects_number_themselves_and_a_loaded_number_raises_the_c
     loaded.set_parameter(ndi_source_fx::server_id, -5, false);
     std::ostringstream out;
     loaded.save_xml(out);
-    const std::string expected = "<ndi_source_fx>\n<ndi_source_name>\nstage_left\n</ndi_source_name>\n"
-                                 "<ndi_source_number>\n" +
-                                 std::to_string(loaded_number) +
-                                 "\n</ndi_source_number>\n<ndi_sender_name>\n-5\n</ndi_sender_name>\n</ndi_source_fx>\n";
+    const std::string expected =
+        "<ndi_source_fx>\n<ndi_source_name>\nstage_left\n</ndi_source_name>\n"
+        "<ndi_source_number>\n" +
+        std::to_string(loaded_number) +
+        "\n</ndi_source_number>\n<ndi_sender_name>\n-5\n</ndi_sender_name>\n</ndi_source_fx>\n";
     EXPECT_EQ(out.str(), expected);
     ndi_source_fx again;
     std::istringstream back(out.str() + "<next_element>\n");
@@ -192,7 +189,8 @@ TEST_F(ndi_state, the_server_list_is_rebuilt_or_updated_in_place_and_keeps_the_c
     // Another count: rebuilt in server order.
     ndi_source_fx::set_server_list_source([] { return std::vector<std::string>{"beta", "alpha"}; });
     fx.panel_hook(nullptr);
-    EXPECT_EQ(entries(), (std::vector<fx_combo_item>{{"beta", ndi_server_id("beta")}, {"alpha", ndi_server_id("alpha")}}));
+    EXPECT_EQ(entries(),
+              (std::vector<fx_combo_item>{{"beta", ndi_server_id("beta")}, {"alpha", ndi_server_id("alpha")}}));
     EXPECT_EQ(fx.get_parameter(ndi_source_fx::server_id).value, ndi_server_id("beta"));
 }
 
@@ -243,8 +241,8 @@ TEST_F(ndi_state, each_send_hands_over_the_previous_read_back_and_never_an_unfil
         int32_t internal_format;
         uint32_t fourcc;
     };
-    for (const format_case c : {format_case{GL_RGBA8, platform::ndi::fourcc_bgra},
-                                format_case{GL_RGB8, platform::ndi::fourcc_bgrx}}) {
+    for (const format_case c :
+         {format_case{GL_RGBA8, platform::ndi::fourcc_bgra}, format_case{GL_RGB8, platform::ndi::fourcc_bgrx}}) {
         SCOPED_TRACE(c.internal_format);
         ndi_sender_library::reset();
         ndi_sender_library::simulate_recording(true);
