@@ -47,6 +47,9 @@ void alpha_comp_fp()
 // What every instance shares.
 struct shared_sdk {
     std::mutex mutex;
+    // Held across one effect's images, run and matte transfer: every instance shares the one SDK handle, and
+    // two output threads must not swap its images in the middle of each other's run.
+    std::mutex run_mutex;
     background_removal_settings settings;
     bool located = false;
     std::string folder;
@@ -390,6 +393,7 @@ bool nvvfx_background_removal_fx::run(int32_t w, int32_t h)
         handle = s.handle;
         stream = s.stream;
     }
+    std::unique_lock run_lock(s.run_mutex);
     const auto fail = [this](const char* message) {
         matte_->release_write_buffer();
         report(std::string(prefix) + message);
@@ -403,6 +407,7 @@ bool nvvfx_background_removal_fx::run(int32_t w, int32_t h)
         return fail("run nv vfx failed");
     if (nv::NvCVImage_Transfer(&gpu_matte_, &matte_view_, 1.0f, stream, nullptr) != nv::nvcv_success)
         return fail("dst nv imange transfer failed");
+    run_lock.unlock();
     matte_->release_write_buffer();
     GLint unpack_alignment = 4;
     glGetIntegerv(GL_UNPACK_ALIGNMENT, &unpack_alignment);

@@ -21,7 +21,8 @@
 // nothing. Every warning of the render path is logged at most once per 5 s per message.
 //
 // Threads: set-up on the main thread with the shared GL context current; render on the thread that draws
-// the owner. The shared SDK state is guarded by one lock; per-effect state belongs to the render thread.
+// the owner. The shared SDK state is guarded by one lock, and one SDK run at a time uses the shared handle;
+// per-effect state belongs to the render thread.
 
 #include "platform/nvidia/video_effects.h"
 #include "vesk/gl/framebuffer.h"

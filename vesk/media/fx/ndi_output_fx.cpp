@@ -92,9 +92,8 @@ ndi_sender::ndi_sender(const std::string& source_name)
 ndi_sender::~ndi_sender()
 {
     platform::ndi::NDIlib_send_destroy(instance_);
+    // The framebuffer releases its objects in the context that made them when it goes.
     texture_.reset();
-    if (framebuffer_)
-        framebuffer_->release_context_objects();
     pixel_buffers_.reset();
 }
 
