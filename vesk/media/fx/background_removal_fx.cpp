@@ -139,6 +139,12 @@ void drop_handle(shared_sdk& s)
 
 } // namespace background_removal_fx_detail
 
+const std::string& alpha_comp_source()
+{
+    static const std::string text = background_removal_fx_detail::alpha_comp_text;
+    return text;
+}
+
 nvvfx_background_removal_fx::nvvfx_background_removal_fx()
     : light_fx(registered_fx_name, "nvvfx_background_removal_fx", 1)
 {
@@ -209,7 +215,7 @@ void nvvfx_background_removal_fx::setup_background_removal()
     if (!s.program)
         s.program = std::make_shared<gl::cg::fragment_program>();
     if (!s.program->is_loaded())
-        s.program->load_cg({alpha_comp_text}, "alpha_comp_fp");
+        s.program->load_cg({alpha_comp_source()}, "alpha_comp_fp");
 }
 
 void nvvfx_background_removal_fx::shutdown_sdk()

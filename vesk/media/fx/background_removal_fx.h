@@ -47,6 +47,10 @@ struct background_removal_settings {
     std::function<int64_t()> clock_ms;
 };
 
+// The compositing program's text (Cg spelling, for the prelude), entry point "alpha_comp_fp"; uniforms in id
+// order: tex_fg, tex_mask, fg_size, mask_size, apply_tex_color.
+const std::string& alpha_comp_source();
+
 class nvvfx_background_removal_fx : public light_fx {
 public:
     static constexpr const char* registered_fx_name = "NV VFX bg removal";

@@ -9,6 +9,8 @@
 #include "vesk/media/fx/fx_registration.h"
 #include "vesk/media/fx/light_fx_factory.h"
 
+#include "vesk/gl/shaders/cg_prelude.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -248,6 +250,16 @@ TEST_F(background_removal_test, its_registration_makes_the_effect_by_name_and_se
     EXPECT_EQ(apply.name, "apply tex color");
     EXPECT_EQ(apply.type, fx_parameter_toggle);
     EXPECT_EQ(apply.value, 1.0);
+}
+
+TEST(background_removal_program, the_compositing_text_compiles_with_the_reference_glsl_compiler)
+{
+    VESK_REQUIRE_TOOL(test::missing_program("glslangValidator", "glslang-tools"));
+    test::temp_dir folder;
+    const std::string path = folder.file("alpha_comp_fp.frag");
+    test::write_file(path, gl::cg::with_prelude({alpha_comp_source(), "void main() { alpha_comp_fp(); }"}));
+    EXPECT_EQ(test::run_command("glslangValidator " + path + " > " + folder.file("log.txt") + " 2>&1"), 0)
+        << test::read_file(folder.file("log.txt"));
 }
 
 } // namespace

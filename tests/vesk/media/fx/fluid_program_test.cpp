@@ -1,7 +1,9 @@
 #include "tests/support/gl_test_support.h"
+#include "tests/support/test_support.h"
 
 #include <GL/glew.h>
 
+#include "vesk/gl/shaders/cg_prelude.h"
 #include "vesk/media/fx/fluid_program.h"
 
 #include <gtest/gtest.h>
@@ -168,6 +170,17 @@ TEST_F(fluid_program_test, the_cpu_field_replaces_level_zero_of_the_texture)
     glBindTexture(GL_TEXTURE_RECTANGLE, 0);
     EXPECT_EQ(back, fluid.field());
     EXPECT_EQ(test::take_gl_errors(), "");
+}
+
+TEST(fluid_program_text, the_obstacle_program_compiles_with_the_reference_glsl_compiler)
+{
+    VESK_REQUIRE_TOOL(test::missing_program("glslangValidator", "glslang-tools"));
+    test::temp_dir folder;
+    const std::string path = folder.file("zCullSetupBoundaries.frag");
+    test::write_file(
+        path, gl::cg::with_prelude({zcull_setup_boundaries_source(), "void main() { zCullSetupBoundaries(); }"}));
+    EXPECT_EQ(test::run_command("glslangValidator " + path + " > " + folder.file("log.txt") + " 2>&1"), 0)
+        << test::read_file(folder.file("log.txt"));
 }
 
 } // namespace
