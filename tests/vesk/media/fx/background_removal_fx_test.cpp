@@ -5,14 +5,14 @@
 #include <GL/glew.h>
 
 #include "platform/nvidia/video_effects.h"
+#include "vesk/gl/shaders/cg_prelude.h"
 #include "vesk/media/fx/background_removal_fx.h"
 #include "vesk/media/fx/fx_registration.h"
 #include "vesk/media/fx/light_fx_factory.h"
 
-#include "vesk/gl/shaders/cg_prelude.h"
-
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
