@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <sstream>
 #include <string>
 #include <vector>
@@ -142,13 +144,16 @@ TEST(fx_parameter_record, damaged_records_are_reported_and_never_swallow_what_fo
     }
 }
 
-TEST(fx_parameter_record, an_absurd_entry_count_is_cut_and_reported)
+TEST(fx_parameter_record, absurd_entry_and_line_counts_are_cut_and_reported)
 {
     std::string text = "<fx_parameter>\n<type>\n1\n</type>\n";
     const size_t written = max_fx_combo_items + 10;
     for (size_t i = 0; i < written; ++i)
         text += "<combo_item>\n<name>\nx\n</name>\n<id>\n" + std::to_string(i) + "\n</id>\n\n</combo_item>\n";
-    text += "\n</fx_parameter>\n<after>";
+    text += "<tooltip>\n";
+    for (size_t i = 0; i < max_fx_parameter_text_lines + 10; ++i)
+        text += "line\n";
+    text += "</tooltip>\n\n</fx_parameter>\n<after>";
     test::log_mark mark;
     std::istringstream in(text);
     fx_parameter read;
@@ -156,6 +161,8 @@ TEST(fx_parameter_record, an_absurd_entry_count_is_cut_and_reported)
     EXPECT_EQ(read.combo_items.size(), max_fx_combo_items);
     EXPECT_EQ(read.combo_items.back().id, static_cast<int32_t>(max_fx_combo_items - 1));
     EXPECT_TRUE(mark.any_containing("entries; the rest were skipped"));
+    EXPECT_EQ(static_cast<size_t>(std::count(read.tooltip.begin(), read.tooltip.end(), '\n')),
+              max_fx_parameter_text_lines - 1);
     std::string next;
     in >> next;
     EXPECT_EQ(next, "<after>");
