@@ -14,6 +14,7 @@
 #include "vesk/gl/ui/vglui/vglui_interface.h"
 #include "vesk/media/fx/fx_registration.h"
 #include "vesk/media/fx/light_fx_factory.h"
+#include "vesk/media/fx/ndi_output_fx.h"
 #include "vesk/monitoring/monitoring_singleton.h"
 #include "vesk/show/media_decoders.h"
 #include "vesk/system/event_log.h"
@@ -82,6 +83,7 @@ application::~application()
     if (vesk::gl::manager::exists())
         vesk::gl::manager::destroy();
     controller_.reset();
+    vesk::media::fx::ndi_source_fx::set_server_list_source({});
     model_.reset();
     if (application_current == this)
         application_current = nullptr;
@@ -121,6 +123,10 @@ bool application::init(const application_options& options)
             vesk::directory_manager::instance()->get_directory(vesk::program_directory) + "../../../");
         vesk::media::fx::register_builtin_fx();
     }
+    // NDI outputs offer the cluster's servers: the configured hosts that have a known address.
+    vesk::media::fx::ndi_source_fx::set_server_list_source([model = model_.get()] {
+        return vesk::media::fx::ndi_source_fx::cluster_server_names(model->get_network_communication());
+    });
     // Media clips play through the media player with the video and audio decoders.
     vesk::show::install_media_decoders();
 

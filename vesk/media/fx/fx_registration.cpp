@@ -1,8 +1,10 @@
 #include "vesk/media/fx/fx_registration.h"
 
 #include "vesk/core/log_stream.h"
+#include "vesk/media/fx/background_removal_fx.h"
 #include "vesk/media/fx/cdl_fx.h"
 #include "vesk/media/fx/colorspace_fx.h"
+#include "vesk/media/fx/ndi_output_fx.h"
 #include "vesk/media/fx/stack_fx.h"
 #include "vesk/media/fx/transform_fx.h"
 #include "vesk/media/fx/transform_programs.h"
@@ -70,7 +72,7 @@ constexpr std::array<builtin_fx_row, 108> builtin_rows = {{
     {"metaballs", "metaballs_fx", 5, false, nullptr}, // 44: "render_metaballs_fp"
     {"movement analyzer", "movement_fx", 7, false, nullptr}, // 45: "movement_fp", "variance_fp", "motion_blur_fp", "simple_optical_flow_fp"
     {"movement analyser 2", "movement_fx", 7, true, nullptr}, // 46
-    {"ndi_out", "ndi_source_fx", 14, false, nullptr}, // 47
+    {"ndi_out", "ndi_source_fx", 14, false, ndi_source_fx::register_row}, // 47
     {"noise_3D", "noise_3d_fx", 13, false, nullptr}, // 48
     {"noise_gradient", "vesk::media::noise_perlin_fx", 13, false, nullptr}, // 49: "perlin_spatial"
     {"notch", "notch_plugin_fx", 14, false, nullptr}, // 50
@@ -131,7 +133,7 @@ constexpr std::array<builtin_fx_row, 108> builtin_rows = {{
     {"twister", "warp_fx", 12, false, nullptr}, // 105
     {"wave ripple", "wave_ripple_fx", 2, false, nullptr}, // 106: "wave_ripple_fp", "wave_ripple_2_fp"
     {"linear_transform_xyz", "linear_transform_xyz_fx", 1, false, nullptr}, // 107: "linear_transform_fp"
-    {"NV VFX bg removal", "nvvfx_background_removal_fx", 10, false, nullptr}, // 108: SDK set-up, then "alpha_comp_fp"
+    {"NV VFX bg removal", "nvvfx_background_removal_fx", 10, false, nvvfx_background_removal_fx::register_row}, // 108: SDK set-up, then "alpha_comp_fp"
 }};
 // clang-format on
 
