@@ -23,16 +23,16 @@ color_transform_fx::color_transform_fx() : light_fx(registered_fx_name, "color_t
     const double last_space = static_cast<double>(color::colorspace::end) - 1;
     add_parameter(5, "Source", type_read_only_text, 0, 0, 1);
     add_parameter(source_space_id, "src_clrspc", type_list, 0, 0, last_space);
-    parameters_.back().tooltip = "Select the colorspace of the source texture.";
+    parameters.back().tooltip = "Select the colorspace of the source texture.";
     add_parameter(linearize_id, "Linearize", type_toggle, 1, 0, 1);
-    parameters_.back().tooltip = "Apply inverse gamma correction.\nThis is required for most multi media sources.\n"
-                                 "Notable exceptions are OpenEXR sources which are generally linear.";
+    parameters.back().tooltip = "Apply inverse gamma correction.\nThis is required for most multi media sources.\n"
+                                "Notable exceptions are OpenEXR sources which are generally linear.";
     add_parameter(7, "", type_read_only_text, 0, 0, 1);
     add_parameter(6, "Destination", type_read_only_text, 0, 0, 1);
     add_parameter(destination_space_id, "dst_clrspc", type_list, 0, 0, last_space);
-    parameters_.back().tooltip = "Select the colorspace for the result texture.";
+    parameters.back().tooltip = "Select the colorspace for the result texture.";
     add_parameter(gamma_correct_id, "GammaCorrect", type_toggle, 1, 0, 1);
-    parameters_.back().tooltip =
+    parameters.back().tooltip =
         "Specify if the destination pixels should be gamma corrected.\nThis should be true in general.\n";
     apply_parameters();
 }
@@ -102,9 +102,9 @@ void color_transform_fx::run_pass(gl::texture_rectangle& source, gl::texture_rec
 void color_transform_fx::render(int32_t, int32_t)
 {
     last_pass_count_ = 0;
-    if (inputs_.empty() || !inputs_[0].is_valid())
+    if (inputs.empty() || !inputs[0].is_valid())
         return;
-    gl::texture_rectangle picture = inputs_[0];
+    gl::texture_rectangle picture = inputs[0];
 
     // One snapshot per frame: edits applied during the frame wait for the next one.
     const color_transform_settings settings = published_settings();
