@@ -110,9 +110,10 @@ public:
 
 private:
     int32_t update_num_inputs_locked();
-    void repair_base_ids_locked();
     int32_t index_for_parameter_id_locked(int32_t id) const;
-    void add_loaded_locked(std::unique_ptr<light_fx> fx, int32_t fx_base_id, bool fx_active);
+    // After reading: ids below 520, repeated or past the usable range move to free blocks; next_id ends
+    // above them all.
+    static void repair_base_ids(std::vector<entry>& entries, int32_t& next_id);
 
     mutable std::mutex mutex_;
     std::vector<entry> entries_;
