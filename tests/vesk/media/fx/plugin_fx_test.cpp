@@ -5,6 +5,7 @@
 
 #include <GL/glew.h>
 
+#include "vesk/gl/ui/vglui/event.h"
 #include "vesk/media/fx/fx_discovery.h"
 #include "vesk/media/fx/light_fx_factory.h"
 #include "vesk/media/fx/plugin_fx.h"
@@ -232,6 +233,16 @@ TEST_F(plugin_fx_test, changes_are_sent_by_position_in_the_effects_list)
     write_fx_parameter(fx.parameters[2], reset_record);
     EXPECT_EQ(probe.last_text(2), reset_record.str());
     EXPECT_NE(probe.last_text(1).find("<s_value>\nnew text\n</s_value>"), std::string::npos) << probe.last_text(1);
+
+    // Through the panel: the editor of the third parameter (the button, id 7) is pressed.
+    probe.reset();
+    fx.set_base_item_id(531000);
+    vglui::event pressed(0, 531000 + 7, true);
+    std::vector<fx_parameter*> changed;
+    EXPECT_TRUE(fx.on_ui_event(pressed, changed));
+    ASSERT_EQ(changed.size(), 1u);
+    EXPECT_EQ(probe.calls(), (std::vector<std::string>{"on_button_param_event 7",
+                                                       "set_fx_param 2 " + std::to_string(reset_record.str().size())}));
 }
 
 // Loading a saved effect sends every parameter once, in order, with the values read.
