@@ -28,7 +28,7 @@ std::vector<std::filesystem::path> discovered_files(const std::string& folder, c
         if (!entry.is_regular_file(kind_error))
             continue;
         if (counts_as_discovered_file(entry.path().filename().string(), extension))
-            files.push_back(entry.path());
+            files.push_back(std::filesystem::absolute(entry.path(), kind_error));
     }
     std::sort(files.begin(), files.end());
     return files;

@@ -6,6 +6,7 @@
 #include <GL/glew.h>
 
 #include "vesk/gl/ui/vglui/event.h"
+#include "vesk/media/fx/auto_fx.h"
 #include "vesk/media/fx/fx_discovery.h"
 #include "vesk/media/fx/light_fx_factory.h"
 #include "vesk/media/fx/plugin_fx.h"
@@ -379,6 +380,56 @@ TEST_F(plugin_fx_gl_test, the_plugin_draws_its_inputs_into_the_bound_target)
     EXPECT_EQ(calls[0], record);
     EXPECT_EQ(calls[1].rfind("set_tex_source 1 ", 0), 0u) << calls[1];
     fx.release();
+    input.reset();
+    EXPECT_EQ(test::take_gl_errors(), "");
+}
+
+// Start-up discovery end to end: a description in the effects folder and a library in the plugins folder are
+// registered, created by their names through the factory and draw the picture.
+TEST_F(plugin_fx_gl_test, effects_found_at_start_up_draw_by_their_names)
+{
+    VESK_REQUIRE_TOOL(test::missing_program("glslangValidator", "glslang-tools"));
+    const std::string library = plugin_builds::instance().build("", "gain.pfx");
+    ASSERT_FALSE(library.empty());
+    const std::string tint = "uniform sampler2DRect source0 ;\n"
+                             "uniform float gain ;\n"
+                             "vec4 auto_fx_entry_point()\n"
+                             "{\n"
+                             "    vec4 c = texture( source0 , TexCoord0 ) ;\n"
+                             "    return vec4( clamp( c.rgb * gain , 0.0 , 1.0 ) , c.a ) ;\n"
+                             "}\n";
+    test::temp_dir effects;
+    test::temp_dir plugins;
+    test::write_file(effects.file("tint.frag"), auto_fx::fragment_text(tint));
+    ASSERT_EQ(test::run_command("glslangValidator " + effects.file("tint.frag") + " > /dev/null"), 0);
+    test::write_file(effects.file("tint.vfx"),
+                     "<auto_fx>\n<fx_name> tint </fx_name>\n<fx_module_type> 1 </fx_module_type>\n"
+                     "<fx_param_double> gain 0.5 0 2 </fx_param_double>\n"
+                     "<fx_program_string_glsl>\n" +
+                         tint + "</fx_program_string_glsl>\n</auto_fx>\n");
+    std::filesystem::copy_file(library, plugins.path() / "halve.pfx");
+
+    light_fx_factory factory;
+    EXPECT_EQ(discover_fx(factory, effects.path().string(), {}, plugins.path().string()), 2);
+    EXPECT_EQ(factory.fx_names_by_type(),
+              (std::map<int32_t, std::vector<std::string>>{{1, {"tint"}}, {16, {"halve"}}}));
+
+    const std::vector<uint8_t> pixels = ts::pattern(size, size, 4);
+    gl::texture_rectangle input = ts::upload(size, size, pixels);
+    const std::vector<uint8_t> expected =
+        ts::reference("{\"effect\": \"gain\", \"gain\": 0.5}", {{size, size, pixels}});
+    for (const char* name : {"tint", "halve"}) {
+        std::unique_ptr<light_fx> fx = factory.create_fx(name);
+        ASSERT_NE(fx, nullptr) << name;
+        fx->set_parameter(1, 0.5, true);
+        fx->set_input(0, input);
+        test::gl_test_target target(size, size);
+        glClearColor(0, 0, 0, 0);
+        glClear(GL_COLOR_BUFFER_BIT);
+        fx->process(size, size);
+        EXPECT_TRUE(ts::matches(target.pixels(), expected, size)) << name;
+        fx->release();
+    }
     input.reset();
     EXPECT_EQ(test::take_gl_errors(), "");
 }
