@@ -6,6 +6,7 @@
 #include "vesk/core/string_utils.h"
 #include "vesk/gl/debug_group_scope.h"
 #include "vesk/gl/program_gl_errors.h"
+#include "vesk/threading/action_queue.h"
 
 #include <GL/glew.h>
 
@@ -150,6 +151,12 @@ auto_fx::~auto_fx()
     pass_texture_.reset();
 }
 
+bool auto_fx::program_ready() const
+{
+    std::lock_guard lock(gl_mutex_);
+    return program_ready_;
+}
+
 const std::string& auto_fx::vertex_text()
 {
     static const std::string text = "#version 430\n"
@@ -205,6 +212,7 @@ bool auto_fx::read_description(const std::string& path)
 {
     valid = false;
     ++read_count_;
+    ++generation_;
     std::ifstream in(path);
     std::string token;
     if (!in) {
@@ -328,9 +336,16 @@ bool auto_fx::read_description(const std::string& path)
 
 bool auto_fx::build_programs()
 {
-    programs_built_ = true;
+    const frame_state state = published_state();
+    std::lock_guard lock(gl_mutex_);
+    return build_from(state);
+}
+
+bool auto_fx::build_from(const frame_state& state)
+{
+    built_generation_ = state.generation;
     program_ready_ = false;
-    if (!valid || glsl_source_.empty())
+    if (!state.valid || state.glsl_source.empty())
         return false;
     // A fresh program: a failed rebuild must not leave the stages of an older text linked.
     program_ = std::make_unique<gl::program>();
@@ -338,7 +353,7 @@ bool auto_fx::build_programs()
     bool result = program_->compile_stage(program_->vertex, gl::shader_lang::GLSL, gl::shader_stage::vertex,
                                           vertex_text(), "main");
     result = program_->compile_stage(program_->fragment, gl::shader_lang::GLSL, gl::shader_stage::fragment,
-                                     fragment_text(glsl_source_), "main") &&
+                                     fragment_text(state.glsl_source), "main") &&
              result;
     if (result)
         result = program_->link();
@@ -353,12 +368,15 @@ bool auto_fx::build_programs()
 
 void auto_fx::create_resources()
 {
-    if (!programs_built_)
-        build_programs();
+    const frame_state state = published_state();
+    std::lock_guard lock(gl_mutex_);
+    if (built_generation_ != state.generation)
+        build_from(state);
 }
 
 void auto_fx::release_resources()
 {
+    std::lock_guard lock(gl_mutex_);
     pass_texture_.reset();
 }
 
@@ -369,32 +387,44 @@ void auto_fx::apply_parameters()
 
 void auto_fx::publish()
 {
-    std::vector<uniform_value> values;
-    values.reserve(parameters.size());
+    frame_state state;
+    state.name = name;
+    state.num_inputs = num_inputs;
+    state.valid = valid;
+    state.values.reserve(parameters.size());
     for (const fx_parameter& parameter : parameters)
-        values.push_back({parameter.name, parameter.type, parameter.value});
-    std::lock_guard lock(published_mutex_);
-    published_ = std::move(values);
+        state.values.push_back({parameter.name, parameter.type, parameter.value});
+    state.glsl_source = glsl_source_;
+    state.generation = generation_;
+    std::lock_guard lock(state_mutex_);
+    published_ = std::move(state);
 }
 
-void auto_fx::render(int32_t width, int32_t height)
+auto_fx::frame_state auto_fx::published_state() const
 {
-    gl::debug_group_scope group(name.c_str());
-    const bool inputs_ready =
-        static_cast<int32_t>(inputs.size()) >= num_inputs &&
-        std::all_of(inputs.begin(), inputs.begin() + num_inputs, [](const auto& input) { return input.is_valid(); });
-    if (valid && program_ready_ && inputs_ready) {
-        std::vector<uniform_value> values;
-        {
-            std::lock_guard lock(published_mutex_);
-            values = published_;
-        }
-        draw_program(width, height, values);
+    std::lock_guard lock(state_mutex_);
+    return published_;
+}
+
+void auto_fx::render(int32_t /*width*/, int32_t /*height*/)
+{
+    const frame_state state = published_state();
+    gl::debug_group_scope group(state.name.c_str());
+    {
+        std::lock_guard lock(gl_mutex_);
+        // The description was read again since the program was built.
+        if (built_generation_ != state.generation)
+            build_from(state);
+        const bool inputs_ready = static_cast<int32_t>(inputs.size()) >= state.num_inputs &&
+                                  std::all_of(inputs.begin(), inputs.begin() + state.num_inputs,
+                                              [](const auto& input) { return input.is_valid(); });
+        if (state.valid && program_ready_ && inputs_ready)
+            draw_program(state);
     }
     check_for_reload();
 }
 
-void auto_fx::draw_program(int32_t /*width*/, int32_t /*height*/, const std::vector<uniform_value>& values)
+void auto_fx::draw_program(const frame_state& state)
 {
     if (!core_profile_context())
         glColor4f(1, 1, 1, 1);
@@ -406,7 +436,7 @@ void auto_fx::draw_program(int32_t /*width*/, int32_t /*height*/, const std::vec
     const float unit_square[16] = {2, 0, 0, -1, 0, 2, 0, -1, 0, 0, -1, 0, 0, 0, 0, 1};
     program.set_matrix_parameter("modelViewProj", 1, gl::program::row_major, unit_square);
     const auto time_value = static_cast<float>(time_value_ms(time.microseconds()));
-    for (const uniform_value& value : values) {
+    for (const uniform_value& value : state.values) {
         gl::clear_gl_errors();
         program.set_parameter(value.name,
                               value.type == fx_parameter_time ? time_value : static_cast<float>(value.value));
@@ -414,30 +444,32 @@ void auto_fx::draw_program(int32_t /*width*/, int32_t /*height*/, const std::vec
         if (gl::check_gl_errors(errors))
             log_error << log_module("fx") << "GL ERROR: " << errors << log_end();
     }
-    for (int32_t i = 0; i < num_inputs; ++i) {
+    const int32_t count = state.num_inputs;
+    for (int32_t i = 0; i < count; ++i) {
+        const gl::texture_rectangle& input = inputs[static_cast<size_t>(i)];
         const std::string sampler = "source" + std::to_string(i);
         const GLint unit_location = glGetUniformLocation(gl_program, sampler.c_str());
         if (unit_location >= 0)
             glProgramUniform1i(gl_program, unit_location, i);
         const GLint size_location = glGetUniformLocation(gl_program, (sampler + "_size").c_str());
         if (size_location >= 0)
-            glProgramUniform2f(gl_program, size_location, static_cast<float>(inputs[static_cast<size_t>(i)].width()),
-                               static_cast<float>(inputs[static_cast<size_t>(i)].height()));
+            glProgramUniform2f(gl_program, size_location, static_cast<float>(input.width()),
+                               static_cast<float>(input.height()));
         if (i > 0) {
             glActiveTexture(GL_TEXTURE0 + static_cast<GLenum>(i));
-            glBindTexture(GL_TEXTURE_RECTANGLE, inputs[static_cast<size_t>(i)].get_id());
+            glBindTexture(GL_TEXTURE_RECTANGLE, input.get_id());
         }
     }
     glActiveTexture(GL_TEXTURE0);
-    if (!inputs.empty() && inputs[0].is_valid() && num_inputs < 2) {
+    if (!inputs.empty() && inputs[0].is_valid() && count < 2) {
         gl::texture_rectangle input = inputs[0];
         input.draw_with_vertex_array(0, 0, 1, 1);
     } else {
-        if (num_inputs > 0)
+        if (count > 0)
             glBindTexture(GL_TEXTURE_RECTANGLE, inputs[0].get_id());
         draw_unit_quad();
     }
-    for (int32_t i = num_inputs - 1; i >= 0; --i) {
+    for (int32_t i = count - 1; i >= 0; --i) {
         glActiveTexture(GL_TEXTURE0 + static_cast<GLenum>(i));
         glBindTexture(GL_TEXTURE_RECTANGLE, 0);
     }
@@ -449,12 +481,28 @@ void auto_fx::check_for_reload()
 {
     if (!config_singleton::get_menu_setting(reload_menu_setting))
         return;
-    if (render_counter_++ % 10 != 0)
-        return;
-    std::error_code error;
-    const std::filesystem::file_time_type now = std::filesystem::last_write_time(path_, error);
-    if (error || now == modification_time_)
-        return;
+    std::filesystem::file_time_type now;
+    {
+        std::lock_guard lock(gl_mutex_);
+        if (render_counter_++ % 10 != 0)
+            return;
+        std::error_code error;
+        now = std::filesystem::last_write_time(path_, error);
+        if (error || now == modification_time_)
+            return;
+        // Noted now, so that the other drawing threads and the next checks do not ask again.
+        modification_time_ = now;
+    }
+    // The description belongs to the main thread: the re-read runs there (at once when this is it).
+    std::weak_ptr<int> alive = alive_;
+    action_queue::instance()->post([this, alive] {
+        if (!alive.expired())
+            reload();
+    });
+}
+
+void auto_fx::reload()
+{
     log_info << log_module("fx") << "VFX file : " << path_ << " modification detected - reloading" << log_end();
     const std::vector<fx_parameter> previous = std::move(parameters);
     parameters.clear();
@@ -464,14 +512,9 @@ void auto_fx::check_for_reload()
     program_name_.clear();
     shader_lang_ = shader_lang_cg;
     multipass_ = 0;
-    if (read_description(path_)) {
+    if (read_description(path_))
         carry_values_over(previous, parameters);
-        build_programs();
-    } else {
-        program_ready_ = false;
-    }
     parameters_changed = true;
-    modification_time_ = now;
     publish();
 }
 

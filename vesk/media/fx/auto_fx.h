@@ -40,13 +40,17 @@
 // the program; parameters that keep their name and kind keep the user's values (repeated names pair in
 // order; a slider's value is held to its new range).
 //
-// Threads: made and edited on the main thread, drawn on the thread that owns the GL context. The values a
-// frame draws with are published by apply_parameters under the effect's lock (set_parameter without apply
-// changes the record only); the developer reload runs on the drawing thread.
+// Threads: made, edited and reloaded on the main thread, drawn on the threads that own GL contexts (two
+// outputs may draw one effect at once). What a frame draws with (name, input count, parameter values, the
+// GLSL text) is published under the effect's lock by the main thread (apply_parameters, a read of the
+// description); set_parameter without apply changes the record only. The drawing thread builds the program
+// from the published text and draws under a second lock; the developer reload's file check runs there and
+// hands the re-read to the main thread's action queue (at once when the main thread draws).
 
 #include "vesk/gl/program.h"
 #include "vesk/media/fx/light_fx.h"
 
+#include <atomic>
 #include <cstdint>
 #include <filesystem>
 #include <iosfwd>
@@ -74,7 +78,8 @@ public:
     // Reads a description into the effect (name, input count, parameters, sources); false, with the valid
     // flag clear and the cause logged, when it is broken (see above).
     bool read_description(const std::string& path);
-    // Builds the effect's program from the GLSL text; false (logged) when there is none or it fails.
+    // Builds the effect's program from the published GLSL text (drawing thread); false (logged) when there
+    // is none or it fails.
     bool build_programs();
 
     void create_resources() override;
@@ -89,9 +94,9 @@ public:
     int32_t shader_lang() const { return shader_lang_; }
     int32_t multipass() const { return multipass_; }
     // True when the program is built and the next render draws.
-    bool program_ready() const { return program_ready_; }
+    bool program_ready() const;
     // Renders that did draw, and descriptions read since construction (tests and statistics).
-    int64_t draw_count() const { return draw_count_; }
+    int64_t draw_count() const { return draw_count_.load(); }
     int32_t read_count() const { return read_count_; }
 
     // The GLSL texts around a description's text.
@@ -108,10 +113,23 @@ private:
         int32_t type = 0;
         double value = 0;
     };
+    // What the drawing threads read, published by the main thread.
+    struct frame_state {
+        std::string name;
+        int32_t num_inputs = 1;
+        bool valid = false;
+        std::vector<uniform_value> values;
+        std::string glsl_source;
+        int64_t generation = 0; // grows with every read of the description
+    };
+    frame_state published_state() const;
     void publish();
+    bool build_from(const frame_state& state);
     void check_for_reload();
-    void draw_program(int32_t width, int32_t height, const std::vector<uniform_value>& values);
+    void reload();
+    void draw_program(const frame_state& state);
 
+    // Main thread.
     std::string path_;
     std::string cg_source_;
     std::string glsl_source_;
@@ -119,17 +137,23 @@ private:
     int32_t shader_lang_ = shader_lang_cg;
     int32_t pass_count_ = 1;
     int32_t multipass_ = 0;
+    int32_t read_count_ = 0;
+    int64_t generation_ = 0;
+    // Lets a reload queued for the main thread find out that the effect is gone.
+    std::shared_ptr<int> alive_ = std::make_shared<int>(0);
+
+    mutable std::mutex state_mutex_;
+    frame_state published_;
+
+    // Drawing threads, under gl_mutex_.
+    mutable std::mutex gl_mutex_;
+    std::unique_ptr<gl::program> program_;
+    int64_t built_generation_ = -1;
+    bool program_ready_ = false;
     int32_t render_counter_ = 0;
     std::filesystem::file_time_type modification_time_{};
     gl::texture_rectangle pass_texture_; // for repeated passes; every render is one pass
-    std::unique_ptr<gl::program> program_;
-    bool program_ready_ = false;
-    bool programs_built_ = false;
-    int64_t draw_count_ = 0;
-    int32_t read_count_ = 0;
-
-    mutable std::mutex published_mutex_;
-    std::vector<uniform_value> published_;
+    std::atomic<int64_t> draw_count_ = 0;
 };
 
 } // namespace vesk::media::fx

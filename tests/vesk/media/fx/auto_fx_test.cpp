@@ -6,16 +6,22 @@
 #include <GL/glew.h>
 
 #include "vesk/core/config_singleton.h"
+#include "vesk/gl/gl_context.h"
 #include "vesk/media/fx/auto_fx.h"
 #include "vesk/media/fx/fx_discovery.h"
 #include "vesk/media/fx/light_fx_factory.h"
+#include "vesk/threading/action_queue.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace vesk::media::fx {
@@ -452,6 +458,81 @@ TEST_F(auto_fx_gl_test, hot_reload_rereads_the_description_and_keeps_user_values
         draw(*fx);
     EXPECT_EQ(fx->read_count(), 3);
     EXPECT_EQ(draw(*fx), cleared());
+}
+
+// The effect is edited on the main thread while a render thread with its own context draws it: every frame
+// shows one whole edit. The developer reload's file check on the render thread hands the re-read to the main
+// thread's queue, and the render thread then draws the new program.
+TEST_F(auto_fx_gl_test, a_render_thread_draws_whole_edits_and_reloads_made_on_the_main_thread)
+{
+    action_queue& queue = *action_queue::instance(); // owned by this, the main thread
+    const std::string path = folder_.file("threads.vfx");
+    std::unique_ptr<auto_fx> fx = make("threads.vfx", description("threads", 1, grade_parameters, grade_glsl));
+    fx->initialize();
+    glFinish();
+    config_singleton::set_menu_setting(auto_fx::reload_menu_setting, true);
+
+    std::vector<std::vector<uint8_t>> pictures;
+    for (const char* channel : {"0", "1"})
+        for (const char* gain : {"0.5", "1"})
+            pictures.push_back(ts::reference(std::string("{\"effect\": \"grade\", \"gain\": ") + gain +
+                                                 ", \"invert\": 0, \"channel\": " + channel + "}",
+                                             {{size, size, pixels_}}));
+
+    std::unique_ptr<gl::gl_context> context(gl::gl_context::create_worker_context(gl::context_type_default));
+    ASSERT_TRUE(context && context->get_hglrc());
+    std::atomic<bool> stop{false};
+    std::atomic<int> frames{0};
+    std::mutex frames_mutex;
+    std::vector<std::vector<uint8_t>> drawn;
+    std::thread render_thread([&] {
+        if (!context->make_current())
+            return;
+        {
+            test::gl_test_target target(size, size);
+            glDisable(GL_BLEND);
+            while (!stop.load()) {
+                glClear(GL_COLOR_BUFFER_BIT);
+                fx->process(size, size);
+                std::vector<uint8_t> picture = target.pixels();
+                std::lock_guard lock(frames_mutex);
+                drawn.push_back(std::move(picture));
+                frames.fetch_add(1);
+            }
+        }
+        context->release_current();
+    });
+
+    for (int edit = 0; edit < 20; ++edit) {
+        fx->set_parameter(1, edit % 2 ? 1.0 : 0.5, true);
+        const int seen = frames.load();
+        test::wait_until([&] { return frames.load() > seen; }, std::chrono::seconds(10));
+    }
+    // The GLSL text now zeroes red whatever the list says: the pictures of channel 1.
+    std::string edited = grade_glsl;
+    edited.replace(edited.find("channel > 0.5 && channel < 1.5"), 30, "channel < 1.5");
+    const auto before = std::filesystem::last_write_time(path);
+    test::write_file(path, description("threads", 1, grade_parameters, edited));
+    std::filesystem::last_write_time(path, before + std::chrono::seconds(2));
+    EXPECT_TRUE(test::wait_until([&] { return fx->read_count() == 2; }, std::chrono::seconds(20),
+                                 std::chrono::milliseconds(2), [&] { queue.execute(); }));
+    fx->set_parameter(1, 0.5, true);
+    const int seen = frames.load();
+    test::wait_until([&] { return frames.load() > seen + 2; }, std::chrono::seconds(10));
+    stop.store(true);
+    render_thread.join();
+    context.reset();
+
+    std::lock_guard lock(frames_mutex);
+    ASSERT_FALSE(drawn.empty());
+    for (size_t frame = 0; frame < drawn.size(); ++frame) {
+        const bool whole = std::any_of(pictures.begin(), pictures.end(), [&](const std::vector<uint8_t>& picture) {
+            return bool(ts::matches(drawn[frame], picture, size));
+        });
+        EXPECT_TRUE(whole) << "frame " << frame << " of " << drawn.size();
+    }
+    EXPECT_EQ(fx->read_count(), 2);
+    EXPECT_TRUE(ts::matches(drawn.back(), pictures[2], size)) << "the last frames draw the reloaded program";
 }
 
 } // namespace
