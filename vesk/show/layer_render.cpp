@@ -194,9 +194,7 @@ void layer::render(int32_t width, int32_t height, double speed, const gl::textur
         // The composition render has put the picture into the layer texture already.
         picture_present = true;
         break;
-    case clip_type_fx_stack:
-        render_fx_stack(*clip, w, h, dt_ms, source1, source2, screen_id);
-        break;
+    case clip_type_fx_stack: render_fx_stack(*clip, w, h, dt_ms, source1, source2, screen_id); break;
     case clip_type_input_device:
         // No input devices are served yet: the clip has no picture.
         break;

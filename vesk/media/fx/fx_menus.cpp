@@ -36,7 +36,8 @@ std::vector<fx_menu_group> fx_menu_groups(fx_menu_owner owner)
         // Every category without a text of its own reads "Other FXs": they share that one group, placed
         // at 16, names in byte order.
         const std::string title = light_fx_factory::category_name(category);
-        const auto same = std::find_if(groups.begin(), groups.end(), [&](const fx_menu_group& g) { return g.title == title; });
+        const auto same =
+            std::find_if(groups.begin(), groups.end(), [&](const fx_menu_group& g) { return g.title == title; });
         if (same != groups.end()) {
             same->names.insert(same->names.end(), shown.begin(), shown.end());
             std::sort(same->names.begin(), same->names.end());

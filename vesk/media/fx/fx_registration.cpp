@@ -72,7 +72,7 @@ constexpr std::array<builtin_fx_row, 108> builtin_rows = {{
     {"movement analyser 2", "movement_fx", 7, true, nullptr}, // 46
     {"ndi_out", "ndi_source_fx", 14, false, nullptr}, // 47
     {"noise_3D", "noise_3d_fx", 13, false, nullptr}, // 48
-    {"noise_gradient", "vesk::media::noise_perlin_fx", 13, false, nullptr::media::noise_perlin_fx}, // 49: "perlin_spatial"
+    {"noise_gradient", "vesk::media::noise_perlin_fx", 13, false, nullptr}, // 49: "perlin_spatial"
     {"notch", "notch_plugin_fx", 14, false, nullptr}, // 50
     {"stype", "stype_fx", 14, false, nullptr}, // 51
     {"particle_generative", "particle_gen_fx", 5, false, nullptr}, // 52: "alpha_fp", "gauss_fp"

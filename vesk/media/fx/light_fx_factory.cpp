@@ -66,10 +66,24 @@ std::map<int32_t, std::vector<std::string>> light_fx_factory::fx_names_by_type()
 
 std::string light_fx_factory::category_name(int32_t category)
 {
-    static constexpr std::array<const char*, 18> names = {
-        "Blur/Sharpen", "Color Correction", "Warp & Distort", "Time", "Stylize", "Simulation & Generate",
-        "Record", "Analysis/Vision", "Transition", "Masking/Alpha/Blend/Channel", "Keying", "Misc",
-        "2D/3D Transform", "Noise/Grain", "External Devices/IO", "Obsolete/Legacy", "Other FXs", "Glitch"};
+    static constexpr std::array<const char*, 18> names = {"Blur/Sharpen",
+                                                          "Color Correction",
+                                                          "Warp & Distort",
+                                                          "Time",
+                                                          "Stylize",
+                                                          "Simulation & Generate",
+                                                          "Record",
+                                                          "Analysis/Vision",
+                                                          "Transition",
+                                                          "Masking/Alpha/Blend/Channel",
+                                                          "Keying",
+                                                          "Misc",
+                                                          "2D/3D Transform",
+                                                          "Noise/Grain",
+                                                          "External Devices/IO",
+                                                          "Obsolete/Legacy",
+                                                          "Other FXs",
+                                                          "Glitch"};
     if (category < 0 || category >= static_cast<int32_t>(names.size()))
         return "Other FXs";
     return names[static_cast<size_t>(category)];

@@ -26,12 +26,30 @@ void fx_factory_context::set_time_code_data(std::shared_ptr<show::time_code_data
     time_code_data_ = std::move(data);
 }
 
-int32_t fx_factory_context::layer_object_id() const { return current_render_ids.layer_object_id; }
-void fx_factory_context::set_layer_object_id(int32_t id) { current_render_ids.layer_object_id = id; }
-int32_t fx_factory_context::screen_object_id() const { return current_render_ids.screen_object_id; }
-void fx_factory_context::set_screen_object_id(int32_t id) { current_render_ids.screen_object_id = id; }
-int32_t fx_factory_context::post_effect_camera_id() const { return current_render_ids.post_effect_camera_id; }
-void fx_factory_context::set_post_effect_camera_id(int32_t id) { current_render_ids.post_effect_camera_id = id; }
+int32_t fx_factory_context::layer_object_id() const
+{
+    return current_render_ids.layer_object_id;
+}
+void fx_factory_context::set_layer_object_id(int32_t id)
+{
+    current_render_ids.layer_object_id = id;
+}
+int32_t fx_factory_context::screen_object_id() const
+{
+    return current_render_ids.screen_object_id;
+}
+void fx_factory_context::set_screen_object_id(int32_t id)
+{
+    current_render_ids.screen_object_id = id;
+}
+int32_t fx_factory_context::post_effect_camera_id() const
+{
+    return current_render_ids.post_effect_camera_id;
+}
+void fx_factory_context::set_post_effect_camera_id(int32_t id)
+{
+    current_render_ids.post_effect_camera_id = id;
+}
 
 std::string fx_factory_context::base_folder() const
 {

@@ -73,7 +73,7 @@ TEST_F(factory_test, creates_by_exact_name_from_the_listed_table_then_the_unlist
     // A second creation is an object of its own.
     EXPECT_NE(factory.create_fx("probe Keying").get(), listed.get());
 
-    for (const std::string& wrong : {"probe keying", "probe Keying ", " probe Keying", ""}) {
+    for (const std::string wrong : {"probe keying", "probe Keying ", " probe Keying", ""}) {
         const test::log_mark mark;
         EXPECT_EQ(factory.create_fx(wrong), nullptr) << "'" << wrong << "'";
         EXPECT_EQ(mark.count_containing("Cannot create fx with name : " + wrong + ". It is not a valid fx name."), 1u)
@@ -98,16 +98,26 @@ TEST_F(factory_test, a_later_registration_of_a_name_replaces_creator_and_categor
 TEST_F(factory_test, category_names_cover_every_value)
 {
     const std::map<int32_t, std::string> cases = {
-        {0, "Blur/Sharpen"},      {1, "Color Correction"},
-        {2, "Warp & Distort"},    {3, "Time"},
-        {4, "Stylize"},           {5, "Simulation & Generate"},
-        {6, "Record"},            {7, "Analysis/Vision"},
-        {8, "Transition"},        {9, "Masking/Alpha/Blend/Channel"},
-        {10, "Keying"},           {11, "Misc"},
-        {12, "2D/3D Transform"},  {13, "Noise/Grain"},
-        {14, "External Devices/IO"}, {15, "Obsolete/Legacy"},
-        {16, "Other FXs"},        {17, "Glitch"},
-        {18, "Other FXs"},        {-1, "Other FXs"},
+        {0, "Blur/Sharpen"},
+        {1, "Color Correction"},
+        {2, "Warp & Distort"},
+        {3, "Time"},
+        {4, "Stylize"},
+        {5, "Simulation & Generate"},
+        {6, "Record"},
+        {7, "Analysis/Vision"},
+        {8, "Transition"},
+        {9, "Masking/Alpha/Blend/Channel"},
+        {10, "Keying"},
+        {11, "Misc"},
+        {12, "2D/3D Transform"},
+        {13, "Noise/Grain"},
+        {14, "External Devices/IO"},
+        {15, "Obsolete/Legacy"},
+        {16, "Other FXs"},
+        {17, "Glitch"},
+        {18, "Other FXs"},
+        {-1, "Other FXs"},
         {1000000, "Other FXs"},
     };
     for (const auto& [category, text] : cases)
@@ -157,7 +167,7 @@ TEST_F(factory_test, built_in_registration_fills_the_menus_by_category)
 {
     EXPECT_GE(register_builtin_fx(), 4);
     light_fx_factory& factory = light_fx_factory::instance();
-    for (const std::string& name : {"transform_3D", "asc_cdl_fx", "color_transform_fx", "stack fx"})
+    for (const std::string name : {"transform_3D", "asc_cdl_fx", "color_transform_fx", "stack fx"})
         EXPECT_TRUE(factory.is_registered(name)) << name;
     EXPECT_NE(dynamic_cast<transform_fx*>(factory.create_fx("transform_3D").get()), nullptr);
     const auto stack = factory.create_fx("stack fx");
@@ -177,14 +187,16 @@ TEST_F(factory_test, built_in_registration_fills_the_menus_by_category)
     factory.register_fx("lighting silhouette", probe_creator("l"), fx_type_analysis_vision);
 
     const auto find_group = [](const std::vector<fx_menu_group>& groups, const std::string& title) {
-        const auto found = std::find_if(groups.begin(), groups.end(), [&](const fx_menu_group& g) { return g.title == title; });
+        const auto found =
+            std::find_if(groups.begin(), groups.end(), [&](const fx_menu_group& g) { return g.title == title; });
         return found == groups.end() ? fx_menu_group{-100, "", {}} : *found;
     };
     const auto clip_menus = fx_menu_groups(fx_menu_owner::clip_editor);
     const auto graph_menus = fx_menu_groups(fx_menu_owner::graph_editor);
     for (const auto* groups : {&clip_menus, &graph_menus}) {
-        EXPECT_TRUE(std::is_sorted(groups->begin(), groups->end(),
-                                   [](const fx_menu_group& a, const fx_menu_group& b) { return a.category < b.category; }));
+        EXPECT_TRUE(std::is_sorted(groups->begin(), groups->end(), [](const fx_menu_group& a, const fx_menu_group& b) {
+            return a.category < b.category;
+        }));
         std::set<std::string> titles;
         for (const fx_menu_group& group : *groups) {
             EXPECT_TRUE(titles.insert(group.title).second) << group.title;
@@ -202,14 +214,15 @@ TEST_F(factory_test, built_in_registration_fills_the_menus_by_category)
             EXPECT_NE(std::find(colour.names.begin(), colour.names.end(), name), colour.names.end()) << name;
         const fx_menu_group other = find_group(*groups, "Other FXs");
         EXPECT_EQ(other.category, fx_type_other);
-        for (const std::string& name : {"menu probe 99", "menu probe negative"})
+        for (const std::string name : {"menu probe 99", "menu probe negative"})
             EXPECT_NE(std::find(other.names.begin(), other.names.end(), name), other.names.end()) << name;
         const fx_menu_group glitch = find_group(*groups, "Glitch");
         EXPECT_NE(std::find(glitch.names.begin(), glitch.names.end(), "menu probe glitch"), glitch.names.end());
     }
     const fx_menu_group clip_vision = find_group(clip_menus, "Analysis/Vision");
     const fx_menu_group graph_vision = find_group(graph_menus, "Analysis/Vision");
-    EXPECT_NE(std::find(clip_vision.names.begin(), clip_vision.names.end(), "lighting silhouette"), clip_vision.names.end());
+    EXPECT_NE(std::find(clip_vision.names.begin(), clip_vision.names.end(), "lighting silhouette"),
+              clip_vision.names.end());
     EXPECT_EQ(std::find(graph_vision.names.begin(), graph_vision.names.end(), "lighting silhouette"),
               graph_vision.names.end());
 }
