@@ -6,9 +6,11 @@
 #include <charconv>
 #include <cstdlib>
 #include <istream>
+#include <iterator>
 #include <ostream>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 namespace vesk::media::fx {
 
@@ -144,22 +146,46 @@ void read_number(std::istream& in, const std::string& tag, T& out)
                  nullptr);
 }
 
-bool is_foreign_tag(const std::string& token)
-{
-    // A record that lost its closing tag must not swallow what follows it: the next record's opening tag or
-    // a closing tag that is not one of the record's own ends it.
-    static const char* const own[] = {"</name>",          "</tooltip>",    "</id>",          "</type>",
-                                      "</value>",         "</s_value>",    "</min_value>",   "</max_value>",
-                                      "</default_value>", "</combo_item>", "</fx_parameter>"};
-    if (token == "<fx_parameter>")
-        return true;
-    if (token.rfind("</", 0) != 0)
-        return false;
-    for (const char* tag : own)
-        if (token == tag)
+// A record that lost its closing tag must not swallow what follows it: the next record's opening tag, or a
+// closing tag that is neither the record's own nor one of an unknown element opened inside the record
+// (the enclosing effect's end tag, for instance), ends it.
+class foreign_tags {
+public:
+    bool ends_record(const std::string& token)
+    {
+        static const char* const own[] = {"</name>",          "</tooltip>",    "</id>",          "</type>",
+                                          "</value>",         "</s_value>",    "</min_value>",   "</max_value>",
+                                          "</default_value>", "</combo_item>", "</fx_parameter>"};
+        if (token == "<fx_parameter>")
+            return true;
+        static const char* const own_open[] = {"<name>",          "<tooltip>",   "<id>",        "<type>",
+                                               "<value>",         "<s_value>",   "<min_value>", "<max_value>",
+                                               "<default_value>", "<combo_item>"};
+        for (const char* tag : own_open)
+            if (token == tag)
+                return false;
+        if (token.size() > 2 && token[0] == '<' && token[1] != '/' && token.back() == '>') {
+            if (opened_.size() < max_open)
+                opened_.push_back(token.substr(1));
             return false;
-    return true;
-}
+        }
+        if (token.rfind("</", 0) != 0)
+            return false;
+        for (const char* tag : own)
+            if (token == tag)
+                return false;
+        for (auto it = opened_.rbegin(); it != opened_.rend(); ++it)
+            if (*it == token.substr(2)) {
+                opened_.erase(std::next(it).base());
+                return false;
+            }
+        return true;
+    }
+
+private:
+    static constexpr size_t max_open = 64;
+    std::vector<std::string> opened_;
+};
 
 } // namespace
 
@@ -196,11 +222,12 @@ std::istream& read_fx_parameter(fx_parameter& parameter, std::istream& in)
     }
     parameter.combo_items.clear();
     bool items_cut = false;
+    foreign_tags foreign;
     while (in.good() && token != "</fx_parameter>") {
         const std::istream::pos_type before = in.tellg();
         if (!(in >> token))
             break;
-        if (is_foreign_tag(token)) {
+        if (foreign.ends_record(token)) {
             in.seekg(before);
             break;
         }
@@ -228,7 +255,7 @@ std::istream& read_fx_parameter(fx_parameter& parameter, std::istream& in)
                 const std::istream::pos_type inner = in.tellg();
                 if (!(in >> token))
                     break;
-                if (is_foreign_tag(token)) {
+                if (foreign.ends_record(token)) {
                     in.seekg(inner);
                     break;
                 }

@@ -186,6 +186,12 @@ TEST_F(colour_fx_test, both_effects_are_registered_with_their_parameters)
     EXPECT_EQ(ids, (std::vector<int32_t>{5, 1, 3, 7, 6, 2, 4}));
     EXPECT_EQ(transform->get_parameter(2).name, "dst_clrspc");
     EXPECT_EQ(transform->get_parameter(2).max_value, 6.0);
+    for (int32_t id : {1, 2}) {
+        const std::vector<fx_combo_item> spaces = transform->get_parameter(id).combo_items;
+        ASSERT_EQ(spaces.size(), 7u) << id;
+        EXPECT_EQ(spaces[0], (fx_combo_item{"sRGB", 0}));
+        EXPECT_EQ(spaces[6], (fx_combo_item{"CIE XYZ", 6}));
+    }
     EXPECT_EQ(transform->get_parameter(3).value, 1.0);
     EXPECT_EQ(transform->get_parameter(4).tooltip.back(), '\n');
 }
