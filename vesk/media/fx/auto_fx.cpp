@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cmath>
 #include <cstdlib>
 #include <fstream>
 #include <map>
@@ -204,8 +205,10 @@ std::string auto_fx::fragment_text(const std::string& glsl_source)
 
 int64_t auto_fx::time_value_ms(double time_us)
 {
-    const auto milliseconds = static_cast<int64_t>(time_us / 1000.0);
-    return milliseconds % 8388608;
+    // In doubles: a time beyond the range of a 64-bit integer still wraps; fmod keeps the sign as % does.
+    if (!std::isfinite(time_us))
+        return 0;
+    return static_cast<int64_t>(std::fmod(std::trunc(time_us / 1000.0), 8388608.0));
 }
 
 bool auto_fx::read_description(const std::string& path)

@@ -17,6 +17,8 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cmath>
+#include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <mutex>
@@ -209,6 +211,9 @@ TEST(auto_fx_description, a_time_parameter_gets_whole_milliseconds_modulo_two_to
                  {-two_23_ms_in_us - 2000, -2}};
     for (const auto& c : cases)
         EXPECT_EQ(auto_fx::time_value_ms(c.time_us), c.value) << c.time_us;
+    // Times beyond a 64-bit count of milliseconds still wrap into the range.
+    for (double time_us : {1e30, -1e30})
+        EXPECT_LT(std::abs(auto_fx::time_value_ms(time_us)), 8388608) << time_us;
 }
 
 // The scan: which files count, which descriptions register, under which name and category.
