@@ -9,7 +9,7 @@
 // (any other token is skipped):
 //   <fx_name> NAME </fx_name>                         the effect's name (one token)
 //   <fx_module_type> N </fx_module_type>              its menu category (read by the scan only)
-//   <fx_num_sources> N </fx_num_sources>              its input count
+//   <fx_num_sources> N </fx_num_sources>              its input count (0 to 16)
 //   <fx_param_double> NAME VALUE MIN MAX </fx_param_double>     slider (type 2)
 //   <fx_param_bool> NAME VALUE </fx_param_bool>                 toggle (type 0), range 0..1
 //   <fx_param_combo> NAME VALUE COUNT {LABEL ITEM}* </fx_param_combo>   list (type 1), range from the items
@@ -29,8 +29,8 @@
 // A float uniform named like a parameter receives the parameter's value (a time parameter: the effect's
 // time in whole milliseconds, remainder of 2^23 keeping the sign). Input i is bound to texture unit i as a
 // rectangle texture: `uniform sampler2DRect source<i>;` with its size in `uniform vec2 source<i>_size;`.
-// TexCoord0 holds input 0's texel coordinates when the effect takes one input, 0..1 over the frame
-// otherwise. Cg programs do not run on this system: a description with only a Cg text is reported once
+// TexCoord0 holds input 0's texel coordinates when the effect takes fewer than two inputs and input 0 is
+// valid, 0..1 over the frame otherwise. Cg programs do not run on this system: a description with only a Cg text is reported once
 // per file and draws nothing (the README's "What it does not do").
 //
 // An effect whose description is broken (missing, not starting with "<auto_fx>", ending before
