@@ -326,6 +326,13 @@ TEST_F(plugin_fx_test, overlong_and_nonsense_parameter_texts_are_bounded)
     EXPECT_EQ(names_of(fx.parameters), (std::vector<std::string>{"gain#1:2", "mode#2:1", "reset#7:5"}));
     EXPECT_TRUE(mark.any_containing("more than the 4096-byte buffer"));
     EXPECT_TRUE(mark.any_containing("is not one <fx_parameter> record"));
+
+    // An absurd parameter count is cut to the bound of one effect's records.
+    const std::string huge = build("HUGE_COUNT", "huge.pfx");
+    ASSERT_FALSE(huge.empty());
+    plugin_fx counted(huge);
+    EXPECT_EQ(counted.parameters.size(), 4u);
+    EXPECT_TRUE(mark.any_containing("get_fx_param_count answered 2147483647; at most 65536 parameters are read"));
 }
 
 class plugin_fx_gl_test : public test::gl_test {

@@ -7,6 +7,7 @@
  *   REFUSE_SECOND    get_fx_param refuses index 1
  *   BAD_TEXTS        index 1 claims a length far beyond the buffer, index 2 answers text that is no record
  *   NULL_INSTANCE    create_instance answers null
+ *   HUGE_COUNT       get_fx_param_count answers INT32_MAX (the records past the fourth are refused)
  *
  * Besides the ten exports it exports test_plugin_calls (every call so far, one line each),
  * test_plugin_last_text (the last text set_fx_param received for an index) and test_plugin_reset. */
@@ -89,17 +90,21 @@ EXPORT int32_t get_fx_param_count(void* self)
 {
     (void)self;
     record("get_fx_param_count");
+#ifdef HUGE_COUNT
+    return INT32_MAX;
+#else
     return 4;
+#endif
 }
 
 EXPORT bool get_fx_param(void* self, int32_t index, char* buffer, size_t* length)
 {
     (void)self;
+    if (index < 0 || index > 3)
+        return false;
     char line[64];
     snprintf(line, sizeof line, "get_fx_param %d %zu", index, *length);
     record(line);
-    if (index < 0 || index > 3)
-        return false;
 #ifdef REFUSE_SECOND
     if (index == 1)
         return false;
