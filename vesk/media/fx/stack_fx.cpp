@@ -87,12 +87,6 @@ void stack_skip_to(std::istream& in, const char* close)
     }
 }
 
-// The member's own id for a stack-level id (C remainder, as stored projects' keys expect).
-int32_t stack_member_id(int32_t id)
-{
-    return (id - stack_fx::first_fx_base_id) % stack_fx::fx_base_id_step;
-}
-
 } // namespace
 
 stack_fx::stack_fx() : light_fx(registered_fx_name, "stack_fx", 2) {}
@@ -207,6 +201,13 @@ int32_t stack_fx::index_for_parameter_id_locked(int32_t id) const
             return static_cast<int32_t>(i);
     }
     return -1;
+}
+
+int32_t stack_fx::member_parameter_id_locked(int32_t index, int32_t id) const
+{
+    // The offset into the member's block. The owner keys a member's parameter as its id plus the member's base
+    // id, so this finds it for any base id, also one a repair gave (600, 650) rather than 520 + 100 n.
+    return id - entries_[static_cast<size_t>(index)].fx_base_id;
 }
 
 int32_t stack_fx::selected_index() const
@@ -409,7 +410,7 @@ void stack_fx::set_parameter(int32_t id, double value, bool apply)
     std::lock_guard lock(mutex_);
     const int32_t index = index_for_parameter_id_locked(id);
     if (index >= 0)
-        entries_[static_cast<size_t>(index)].fx->set_parameter(stack_member_id(id), value, apply);
+        entries_[static_cast<size_t>(index)].fx->set_parameter(member_parameter_id_locked(index, id), value, apply);
 }
 
 fx_parameter stack_fx::get_parameter(int32_t id) const
@@ -418,7 +419,7 @@ fx_parameter stack_fx::get_parameter(int32_t id) const
     const int32_t index = index_for_parameter_id_locked(id);
     if (index < 0)
         return fx_parameter{};
-    return entries_[static_cast<size_t>(index)].fx->get_parameter(stack_member_id(id));
+    return entries_[static_cast<size_t>(index)].fx->get_parameter(member_parameter_id_locked(index, id));
 }
 
 void stack_fx::collect_files(std::set<std::string>& files)

@@ -7,7 +7,8 @@
 // member's result; with no active member it is a copy of input 0.
 //
 // Parameter ids: each member owns a block of 100 ids from its fx_base_id (520, 620, ...); a stack-level id
-// belongs to the first member whose block holds it and addresses that member's parameter (id - 520) mod 100.
+// belongs to the first member whose block holds it and addresses that member's parameter id - fx_base_id
+// (the owner keys a member's parameters the same way, whatever base id a repair gave the member).
 // After loading, every base id is at least 520, none repeats, and next_fx_base_id lies above them all.
 //
 // XML: the <stack_fx> element with one <stack_fx_iter_v2> per member (name, base id, active flag, then the
@@ -111,6 +112,7 @@ public:
 private:
     int32_t update_num_inputs_locked();
     int32_t index_for_parameter_id_locked(int32_t id) const;
+    int32_t member_parameter_id_locked(int32_t index, int32_t id) const;
     // After reading: ids below 520, repeated or past the usable range move to free blocks; next_id ends
     // above them all.
     static void repair_base_ids(std::vector<entry>& entries, int32_t& next_id);

@@ -191,8 +191,12 @@ TEST_F(stack_fx_xml_test, damaged_and_older_stacks_are_repaired)
         stack_fx stack;
         stack.load_xml(in);
         ASSERT_EQ(stack.size(), c.base_ids.size());
-        for (size_t i = 0; i < c.base_ids.size(); ++i)
+        for (size_t i = 0; i < c.base_ids.size(); ++i) {
             EXPECT_EQ(stack.fx_base_id_at(i), c.base_ids[i]) << i;
+            // A member's parameters follow its (repaired) base id.
+            EXPECT_EQ(stack.get_parameter(c.base_ids[i]).name, "level") << i;
+            EXPECT_EQ(stack.get_parameter(c.base_ids[i]).value, stack.fx_at(i)->get_parameter(0).value) << i;
+        }
         EXPECT_EQ(stack.next_fx_base_id(), c.next_id);
         EXPECT_EQ(stack.selected_index(), c.selected);
         EXPECT_EQ(mark.count_containing("Cannot create fx with name : no such effect."), c.unknown_logs);
