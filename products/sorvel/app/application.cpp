@@ -12,6 +12,7 @@
 #include "vesk/gl/gl_manager.h"
 #include "vesk/gl/gl_window_manager.h"
 #include "vesk/gl/ui/vglui/vglui_interface.h"
+#include "vesk/media/fx/fx_discovery.h"
 #include "vesk/media/fx/fx_registration.h"
 #include "vesk/media/fx/light_fx_factory.h"
 #include "vesk/media/fx/ndi_output_fx.h"
@@ -121,6 +122,11 @@ bool application::init(const application_options& options)
         context->make_current();
         vesk::media::fx::light_fx_factory::instance().context().set_base_folder(
             vesk::directory_manager::instance()->get_directory(vesk::program_directory) + "../../../");
+        // Effects described in the effects folder and plug-ins of the project's plugins folder come first, so a
+        // built-in of the same name replaces them.
+        vesk::media::fx::discover_fx(vesk::media::fx::light_fx_factory::instance(),
+                                     vesk::directory_manager::instance()->get_directory(vesk::effects_directory), {},
+                                     vesk::directory_manager::instance()->get_directory(vesk::plugins_directory));
         vesk::media::fx::register_builtin_fx();
     }
     // NDI outputs offer the cluster's servers: the configured hosts that have a known address.

@@ -17,10 +17,13 @@
 //   "<" class_id ">\n", then per parameter either the short form ("name value\n"; text types 3 and 4:
 //   "name \n" then the text on the next line) or, when saves_parameter_records answers true, the full
 //   <fx_parameter> record followed by "\n"; then "</" class_id ">\n".
-//   The reader takes both forms, mixed too. A short-form line belongs to the parameter whose whole name
-//   stands at its start followed by a blank or the line's end; several parameters of one name (the "R",
-//   "G", "B" of each group of a colour effect) take their lines in order. A text parameter's text is exactly
-//   the next line, so empty and blank-led texts come back as they were. The first <fx_parameter> record
+//   The reader takes both forms, mixed too. A short-form line (leading blanks skipped) belongs to the
+//   parameter whose whole name stands at its start followed by a blank or the line's end, the longest such
+//   name when names begin other names; several parameters of one name (the "R", "G", "B" of each group of a
+//   colour effect) take their lines in order. A text parameter's text is exactly the next line, so empty
+//   and blank-led texts come back as they were (a text's name line with more than the blank after the name
+//   is not one, and takes no line). The short form keeps a text to one line: an effect whose texts may hold
+//   line feeds saves full records. The first <fx_parameter> record
 //   empties the parameter list; records are appended in file order. Lines that name nothing are skipped;
 //   a wrong start tag leaves the stream where it was; a missing end tag is reported; at most
 //   max_fx_xml_lines lines and max_fx_xml_records records are read from one block (the rest is reported and

@@ -151,8 +151,16 @@ TEST(fx_xml_effect, lines_go_to_the_parameter_they_name_exactly)
         double value;
     };
     const row rows[] = {
-        {"Amount 0.25", 1, 0.25}, {"Amount X 7", 2, 7}, {"AmountX 3", 0, 0}, {"Amount", 1, 0},
-        {"  Gain -1.5", 4, -1.5}, {"Gainful 2", 0, 0},  {"Unknown 9", 0, 0}, {"Amount\t4", 1, 4},
+        {"Amount 0.25", 1, 0.25},
+        {"Amount X 7", 2, 7},
+        {"AmountX 3", 0, 0},
+        {"Amount", 1, 0},
+        {"  Gain -1.5", 4, -1.5},
+        {"Gainful 2", 0, 0},
+        {"Unknown 9", 0, 0},
+        {"Amount\t4", 1, 4},
+        // A text's name line with more after the name is no text's name line: the next line is its own.
+        {"Slope 0\nAmount 2", 1, 2},
     };
     for (const row& r : rows) {
         probe_fx effect("probe", "probe_fx", declared());
@@ -164,6 +172,7 @@ TEST(fx_xml_effect, lines_go_to_the_parameter_they_name_exactly)
         for (const fx_parameter& p : effect.parameters)
             if (p.type == fx_parameter_slider)
                 EXPECT_EQ(p.value, p.id == r.id ? r.value : -9) << r.line << " -> " << p.name;
+        EXPECT_EQ(effect.get_parameter(5).s_value, "Slope") << r.line;
     }
 }
 
