@@ -1,6 +1,11 @@
 #include "tests/support/gl_test_support.h"
 #include "tests/support/log_mark.h"
 
+#include "tests/support/test_support.h"
+
+#include "vesk/media/fx/auto_fx.h"
+#include "vesk/media/fx/cdl_fx.h"
+#include "vesk/media/fx/fx_discovery.h"
 #include "vesk/media/fx/fx_menus.h"
 #include "vesk/media/fx/fx_registration.h"
 #include "vesk/media/fx/light_fx_factory.h"
@@ -225,6 +230,42 @@ TEST_F(factory_test, built_in_registration_fills_the_menus_by_category)
               clip_vision.names.end());
     EXPECT_EQ(std::find(graph_vision.names.begin(), graph_vision.names.end(), "lighting silhouette"),
               graph_vision.names.end());
+}
+
+// Start-up order: what the effects folder describes registers first, then the built-ins, so a description
+// named like a built-in effect gives way to it while the others stay and are listed by their category.
+TEST_F(factory_test, built_ins_replace_discovered_effects_of_the_same_name)
+{
+    test::temp_dir folder;
+    const auto describe = [&](const std::string& file, const std::string& name, int category) {
+        test::write_file(folder.file(file), "<auto_fx>\n<fx_name> " + name + " </fx_name>\n<fx_module_type> " +
+                                                std::to_string(category) +
+                                                " </fx_module_type>\n<fx_num_sources> 1 </fx_num_sources>\n"
+                                                "<fx_shader_lang> GLSL </fx_shader_lang>\n<fx_program_string_glsl>\n"
+                                                "vec4 auto_fx_entry_point()\n{ return vec4( 1.0 ) ; }\n"
+                                                "</fx_program_string_glsl>\n</auto_fx>\n");
+    };
+    describe("cdl.vfx", "asc_cdl_fx", fx_type_transition);
+    describe("wipe.vfx", "factory_wipe", fx_type_transition);
+    light_fx_factory& factory = light_fx_factory::instance();
+    EXPECT_EQ(discover_fx(factory, folder.path().string(), {}, ""), 2);
+    EXPECT_NE(dynamic_cast<auto_fx*>(factory.create_fx("asc_cdl_fx").get()), nullptr);
+    register_builtin_fx();
+
+    const auto cdl = factory.create_fx("asc_cdl_fx");
+    EXPECT_NE(dynamic_cast<asc_cdl_fx*>(cdl.get()), nullptr);
+    EXPECT_EQ(cdl->category, fx_type_color_correction);
+    const auto wipe = factory.create_fx("factory_wipe");
+    EXPECT_NE(dynamic_cast<auto_fx*>(wipe.get()), nullptr);
+    EXPECT_EQ(wipe->category, fx_type_transition);
+    const auto names = factory.fx_names_by_type();
+    const auto& transition = names.at(fx_type_transition);
+    EXPECT_NE(std::find(transition.begin(), transition.end(), "factory_wipe"), transition.end());
+    EXPECT_EQ(std::find(transition.begin(), transition.end(), "asc_cdl_fx"), transition.end());
+    int listed = 0;
+    for (const auto& [category, list] : names)
+        listed += static_cast<int>(std::count(list.begin(), list.end(), "asc_cdl_fx"));
+    EXPECT_EQ(listed, 1);
 }
 
 } // namespace
