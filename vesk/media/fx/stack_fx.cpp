@@ -88,6 +88,34 @@ void stack_skip_to(std::istream& in, const char* close)
     }
 }
 
+// Effects of one class share their program objects across the contexts, and a program holds one set of
+// uniforms for all of them: two output threads drawing members at once would set each other's uniforms
+// between a set and its draw (and race on the program's first compile). One member draws at a time in the
+// process; a member that is itself a stack draws its own members within the same turn.
+std::mutex member_draw_mutex;
+thread_local bool member_draw_held = false;
+
+class member_draw_turn {
+public:
+    member_draw_turn()
+    {
+        if (member_draw_held)
+            return;
+        lock_ = std::unique_lock(member_draw_mutex);
+        member_draw_held = true;
+    }
+    ~member_draw_turn()
+    {
+        if (lock_.owns_lock())
+            member_draw_held = false;
+    }
+    member_draw_turn(const member_draw_turn&) = delete;
+    member_draw_turn& operator=(const member_draw_turn&) = delete;
+
+private:
+    std::unique_lock<std::mutex> lock_;
+};
+
 } // namespace
 
 stack_fx::stack_fx() : light_fx(registered_fx_name, "stack_fx", 2) {}
@@ -297,6 +325,7 @@ bool stack_fx::on_preview_mouse(const vglui::mouse_data& mouse)
 void stack_fx::create_resources()
 {
     std::lock_guard lock(mutex_);
+    const member_draw_turn turn;
     for (entry& e : entries_)
         e.fx->initialize();
 }
@@ -378,12 +407,15 @@ void stack_fx::render(int32_t width, int32_t height)
         glColor4f(1.0f, 1.0f, 1.0f, 1.0f);
         glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
         glClear(GL_COLOR_BUFFER_BIT);
-        member.initialize();
-        if (is_volumetric_)
-            member.render_wrapped(width, height);
-        else
-            member.render(width, height);
-        member.after_render();
+        {
+            const member_draw_turn turn;
+            member.initialize();
+            if (is_volumetric_)
+                member.render_wrapped(width, height);
+            else
+                member.render(width, height);
+            member.after_render();
+        }
 
         // The member's result feeds the next member; the two textures swap storage, so the result texture
         // holds it and the next member draws into the other storage.

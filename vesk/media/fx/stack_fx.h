@@ -18,6 +18,9 @@
 // Threads: members are added, removed and edited on the main thread and drawn on the owner's render
 // thread; one lock per stack guards the member list for both (held through a whole render, so an edit waits
 // for the frame to finish). Members are drawn with that lock held; a member never calls back into its stack.
+// Stacks drawn by several output threads at once take turns member by member: effects of one class share
+// their programs (and the programs' uniforms) across contexts, so one member draws at a time in the process
+// (lock order: the stack's lock, then the turn).
 
 #include "vesk/gl/framebuffer.h"
 #include "vesk/gl/texture_rectangle.h"

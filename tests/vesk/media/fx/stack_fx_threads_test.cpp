@@ -91,12 +91,12 @@ TEST_F(stack_fx_threads_test, two_output_threads_draw_stacks_while_the_main_thre
     std::atomic<int> drawn{0};
     std::atomic<bool> edits_done{false};
     std::vector<std::vector<float>> last(2);
-    std::vector<bool> had_context(2, false);
+    std::vector<char> had_context(2, 0); // not vector<bool>: each thread writes its own element
     std::vector<std::thread> outputs;
     for (size_t t = 0; t < 2; ++t) {
         outputs.emplace_back([&, t] {
             std::unique_ptr<gl::gl_context> context(gl::gl_context::create_worker_context(gl::context_type_default));
-            had_context[t] = context && context->make_current();
+            had_context[t] = context && context->make_current() ? 1 : 0;
             ++ready;
             while (!go.load())
                 std::this_thread::yield();
