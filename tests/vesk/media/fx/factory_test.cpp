@@ -3,6 +3,7 @@
 
 #include "tests/support/test_support.h"
 
+#include "vesk/gl/ui/vglui/contextual_menu.h"
 #include "vesk/media/fx/auto_fx.h"
 #include "vesk/media/fx/cdl_fx.h"
 #include "vesk/media/fx/fx_discovery.h"
@@ -224,6 +225,13 @@ TEST_F(factory_test, built_in_registration_fills_the_menus_by_category)
         const fx_menu_group glitch = find_group(*groups, "Glitch");
         EXPECT_NE(std::find(glitch.names.begin(), glitch.names.end(), "menu probe glitch"), glitch.names.end());
     }
+    // The menu built from the groups: one sub-menu per group, titled with its text.
+    vglui::contextual_menu menu("Add FX", 7);
+    build_fx_menu(menu, fx_menu_owner::clip_editor, 25005);
+    ASSERT_EQ(menu.sub_menus().size(), clip_menus.size());
+    for (size_t i = 0; i < clip_menus.size(); ++i)
+        EXPECT_EQ(menu.sub_menus()[i]->label(), clip_menus[i].title);
+
     const fx_menu_group clip_vision = find_group(clip_menus, "Analysis/Vision");
     const fx_menu_group graph_vision = find_group(graph_menus, "Analysis/Vision");
     EXPECT_NE(std::find(clip_vision.names.begin(), clip_vision.names.end(), "lighting silhouette"),
