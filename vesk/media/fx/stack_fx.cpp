@@ -2,7 +2,6 @@
 
 #include "vesk/core/assert.h"
 #include "vesk/core/log_stream.h"
-#include "vesk/gl/engine.h"
 #include "vesk/gl/value_keeper.h"
 #include "vesk/media/fx/light_fx_factory.h"
 
@@ -11,7 +10,6 @@
 #include <algorithm>
 #include <array>
 #include <istream>
-#include <limits>
 #include <ostream>
 #include <sstream>
 
