@@ -181,7 +181,13 @@ BENCHMARK(bm_raw_ping_pong)->Arg(1)->Arg(4)->Arg(16)->ArgName("draws")->Unit(ben
 
 int main(int argc, char** argv)
 {
-    benchmark::Initialize(&argc, argv);
+    // The stack's and the raw repetitions interleave, so a load that changes during the run weighs on both
+    // alike (an argument given on the command line still wins).
+    std::vector<char*> arguments(argv, argv + argc);
+    static char interleave[] = "--benchmark_enable_random_interleaving=true";
+    arguments.insert(arguments.begin() + 1, interleave);
+    int count = static_cast<int>(arguments.size());
+    benchmark::Initialize(&count, arguments.data());
     bench_support::ratio_reporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     for (const char* n : {"1", "4", "16"}) {
