@@ -59,11 +59,6 @@ public:
     // registration of a name in the same table replaces the first. An empty name or an empty creator
     // registers nothing.
     void register_fx(const std::string& name, creator create, int32_t category, bool unlisted = false);
-    // The older argument order, kept until every effect registers through the form above.
-    void register_fx(const std::string& name, int32_t category, creator create)
-    {
-        register_fx(name, std::move(create), category, false);
-    }
     // True when the name is in either table.
     bool is_registered(const std::string& name) const;
 
