@@ -22,10 +22,28 @@
 
 namespace vesk::blending {
 
-// One object's entry of the mask-blending cache; filled by the mask blending of the scene renderer.
+// One projector view of one object in the mask-blending cache (filled by the scene's mask blending).
+struct blending_quad {
+    int display_id = -1;
+    int display_index = -1;
+    double weight = 1.0;     // 0..1
+    bool depth_check = true; // the shader tests depth only when every view of the object has it
+    double view_projection[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1}; // world -> clip, row-major
+    double model_view[16] = {};  // GL order; only with lens_distortion
+    double projection[16] = {};  // GL order; only with lens_distortion
+    double k1 = 0.0;
+    double k2 = 0.0;
+    bool fisheye = false;
+    bool lens_distortion = false;
+    double position[3] = {0, 0, 0};  // eye, world space
+    double direction[3] = {0, 0, 0}; // view direction, world space, not normalised
+};
+
+// One object's entry of the mask-blending cache: its views in the order found, and the view dynamic
+// blending chose (-1 none).
 struct blending_object_entry {
-    int object_id = -1;
-    bool valid = false;
+    int selected_quad = -1;
+    std::vector<blending_quad> blending_quads;
 };
 
 // The per-display masks of the methods below 7: four rectangle textures and five lists each, owned by the
@@ -54,6 +72,9 @@ public:
     std::vector<display_mask_record> display_masks;
     int mask_state[14] = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 32, -1, 0};
     std::vector<int> mask_list;
+    // Dynamic blending: the time of its last step (ms, -1 before the first), so the weights move with the
+    // time that passed rather than per call.
+    int64_t dynamic_blending_time_ms = -1;
 };
 
 class blending_interface : public mask_blending {

@@ -6,6 +6,7 @@
 // XML: "<depth_sensor_mesher>\n<base>\n" the whole object element "</base>\n" then rps, mintl, maxtl, minvn, mre,
 // urm, urb, psb, mrpi, umci (line form) and "\n</depth_sensor_mesher>\n".
 
+#include "vesk/sg/mesher_render.h"
 #include "vesk/sg/object.h"
 
 namespace vesk::sg {
@@ -19,6 +20,7 @@ public:
 
     int type() const override { return depth_sensor_mesher_type; }
     bool is_type_of(int t) const override { return t == depth_sensor_mesher_type || t == default_object_type; }
+    void render(const render_parameters& parameters) override;
     std::istream& load(std::istream& in) override;
     std::ostream& save(std::ostream& out, bool with_children) const override;
 
@@ -32,6 +34,7 @@ public:
     double points_smoothness = 0.0;     // <psb>
     int32_t source_id = -1;             // <mrpi>
     int32_t camera_id = -1;             // <umci>
+    mesher_arrays mesh;                 // run-time (mesher_render.h), never saved
 };
 
 } // namespace vesk::sg

@@ -19,6 +19,7 @@ public:
 
     int type() const override { return depth_sensor_type; }
     bool is_type_of(int t) const override { return t == depth_sensor_type || projector::is_type_of(t); }
+    void render(const render_parameters& parameters) override;
     std::istream& load(std::istream& in) override;
     std::ostream& save(std::ostream& out, bool with_children) const override;
 

@@ -62,7 +62,7 @@ public:
 
     int type() const override { return led_processor_type; }
     bool is_type_of(int t) const override { return t == led_processor_type; }
-    void render(const primitive_render_call&) override {}
+    void render(const render_parameters&) override {}
     std::istream& load(std::istream& in) override;
     std::ostream& save(std::ostream& out, bool with_children) const override;
 

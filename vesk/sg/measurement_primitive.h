@@ -31,7 +31,7 @@ public:
 
     int type() const override { return measurement_type; }
     bool is_type_of(int t) const override { return t == measurement_type; }
-    void render(const primitive_render_call&) override {}
+    void render(const render_parameters& parameters) override;
     std::istream& load(std::istream& in) override;
     std::ostream& save(std::ostream& out, bool with_children) const override;
     // The measured points stand in for a model's vertices (local, and through the world matrix).

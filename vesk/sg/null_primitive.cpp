@@ -13,7 +13,7 @@ null_primitive::null_primitive(const std::string& name) : primitive(name) {}
 null_primitive::~null_primitive() = default;
 
 // An empty node draws nothing of its own.
-void null_primitive::render(const primitive_render_call&) {}
+void null_primitive::render(const render_parameters&) {}
 
 std::istream& null_primitive::load(std::istream& in)
 {

@@ -20,7 +20,7 @@ public:
 
     int type() const override { return null_primitive_type; }
     bool is_type_of(int t) const override { return t == null_primitive_type; }
-    void render(const primitive_render_call& call) override;
+    void render(const render_parameters& parameters) override;
     std::istream& load(std::istream& in) override;
     std::ostream& save(std::ostream& out, bool with_children) const override;
 

@@ -126,47 +126,6 @@ void object::quick_render(bool use_model_list)
         model->draw(nullptr);
 }
 
-void object::render(const primitive_render_call& call)
-{
-    const auto model = get_model();
-    if (!model)
-        return;
-    const double alpha = get_opacity() * call.alpha;
-    if (draw_callback) {
-        glColor4d(1.0, 1.0, 1.0, alpha);
-        draw_callback(call.textured ? 1 : 0);
-    } else {
-        if (call.r >= 0.0)
-            glColor4d(call.r, call.g, call.b, alpha);
-        quick_render(true);
-    }
-    if (show_normals_ && get_opacity() > 0.0)
-        model->draw_normals(normals_color_, normals_length_);
-}
-
-void object::render_overlay(const primitive_render_call&)
-{
-    const auto model = get_model();
-    if (!model || !display_bbox)
-        return;
-    const vector3& lo = model->bounding_box.min;
-    const vector3& hi = model->bounding_box.max;
-    glBegin(GL_LINES);
-    for (int axis = 0; axis < 3; ++axis)
-        for (int corner = 0; corner < 4; ++corner) {
-            vector3 a = lo;
-            const int u = (axis + 1) % 3;
-            const int v = (axis + 2) % 3;
-            a[u] = corner & 1 ? hi[u] : lo[u];
-            a[v] = corner & 2 ? hi[v] : lo[v];
-            vector3 b = a;
-            b[axis] = hi[axis];
-            glVertex3dv(a.data());
-            glVertex3dv(b.data());
-        }
-    glEnd();
-}
-
 // ---- ray picking ----
 
 float intersect_triangle(const vector3& origin, const vector3& direction, const vector3& a, const vector3& b,

@@ -29,6 +29,7 @@
 // Model lookups go through the library (shared: a reload elsewhere never frees a model being drawn).
 
 #include "vesk/math/quad.h"
+#include "vesk/sg/object_render.h"
 #include "vesk/sg/primitive.h"
 
 #include <functional>
@@ -48,9 +49,9 @@ public:
 
     // Draws the model (quick_render through the model's list) or, when set, calls the draw callback with
     // the colour white at the object's opacity; then the normals when shown.
-    void render(const primitive_render_call& call) override;
-    // The model's bounding box as lines when display_bbox is set.
-    void render_overlay(const primitive_render_call& call) override;
+    void render(const render_parameters& parameters) override;
+    // The bounding box of the closing pass in the object's own space (render_bbox without world).
+    void render_overlay(const render_parameters& parameters) override;
     bool is_sequence_surface() const override;
     bool swaps_zy() const override { return swap_zy; }
 
@@ -113,6 +114,8 @@ public:
     int32_t hierarchy_mode = 0;
     std::string calibration_texture_name = "default"; // an empty name reads as "default" too
     std::vector<vector3> vertex_positions;
+    // The GPU vertex tracking's stamps and tracked positions (object_render.h).
+    object_tracking_state tracking_state;
 
 private:
     void read_object_2(std::istream& in);

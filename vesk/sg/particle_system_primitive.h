@@ -18,6 +18,7 @@ public:
 
     int type() const override { return particle_system_type; }
     bool is_type_of(int t) const override { return t == particle_system_type || t == default_object_type; }
+    void render(const render_parameters& parameters) override;
     std::istream& load(std::istream& in) override;
     std::ostream& save(std::ostream& out, bool with_children) const override;
 

@@ -49,6 +49,7 @@
 // after the two above: the key list holds view controls and fixture presets by value
 #include "vesk/sg/animation_key.h"
 #include "vesk/sg/primitive_data.h"
+#include "vesk/sg/primitive_render_parameters.h"
 #include "vesk/sg/primitive_tree.h"
 #include "vesk/sg/value_ramp.h"
 
@@ -86,20 +87,6 @@ inline constexpr int primitive_type_count = 15;
 // reports it as its type.
 inline constexpr int virtual_projector_code = 15;
 
-// What a caller of `render` asks for.
-struct primitive_render_call {
-    int id = -1; // -1 none; the output pass gives the id of the view's owner
-    bool custom_render = false;
-    bool textured = false;
-    bool full_transform = false;
-    bool fourth_flag = false;
-    bool smooth_lines = false;
-    bool show_origin = false;
-    double r = -1.0; // r < 0 keeps the current colour
-    double g = 0.0;
-    double b = 0.0;
-    double alpha = 1.0; // multiplies the primitive's opacity
-};
 
 class primitive : public composite<primitive> {
 public:
@@ -123,8 +110,8 @@ public:
     virtual std::shared_ptr<model_3d> get_model() const;
 
     // --- Drawing (bodies land with the scene renderer) -----------------------------------------------------
-    virtual void render(const primitive_render_call& call) = 0;
-    virtual void render_overlay(const primitive_render_call&) {}
+    virtual void render(const render_parameters& parameters) = 0;
+    virtual void render_overlay(const render_parameters&) {}
     virtual bool is_sequence_surface() const { return false; }
     void set_in_sequence(bool value) { in_sequence_ = value; }
     bool get_in_sequence() const { return in_sequence_; }

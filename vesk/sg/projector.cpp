@@ -32,7 +32,7 @@ projector::projector(const projector& other) = default;
 
 projector::~projector() = default;
 
-void projector::render(const primitive_render_call&)
+void projector::render(const render_parameters&)
 {
     // Drawn by the scene renderer (its own issue); nothing here yet.
 }

@@ -85,18 +85,18 @@ void scene_graph::render(int32_t id, bool draw_points, bool wireframe, int /*unu
             glMatrixMode(GL_MODELVIEW);
         }
         glColor4d(red, green, blue, 1.0);
-        primitive_render_call call;
+        render_parameters call;
         call.id = -1;
-        call.custom_render = false;
-        call.textured = option_a;
-        call.full_transform = option_b;
-        call.fourth_flag = visible_only;
-        call.smooth_lines = wireframe;
-        call.show_origin = false;
-        call.r = red;
-        call.g = green;
-        call.b = blue;
-        call.alpha = alpha;
+        call.use_callback = false;
+        call.use_display_lists = option_a;
+        call.world_transform = option_b;
+        call.translucent = visible_only;
+        call.outline_pass = wireframe;
+        call.show_offset_ghost = false;
+        call.color[0] = red;
+        call.color[1] = green;
+        call.color[2] = blue;
+        call.color[3] = alpha;
         prim->render(call);
         if (draw_points) {
             glClear(GL_DEPTH_BUFFER_BIT);

@@ -1,24 +1,42 @@
 #pragma once
 
-// sg_animation_key_interface: the scene presets manager, held by value by the scene graph: the scene presets
-// (per primitive: the key to make current, its fixture preset and blending values), the running preset
-// transitions (`preset_transition` records) and the scene's blending interface.
+// sg_animation_key_interface: the scene presets manager, one per scene graph (held by value). It owns the
+// presets (scene_preset.h), the current preset id, the three recall durations, the auto-save lock, the
+// running key transitions (preset_transition.h) and the scene's blending interface.
 //
-// This is the part the scene graph and the keys already call; the scene renderer issue adds recalling,
-// mixing, the <spi> form, masks and undo. Present now:
-// - one preset after construction ("Preset 1", id 1); add_entry / remove_entry / find_entry per preset;
-// - remove_primitive (every preset forgets the id), register_primitive (every preset gets an entry);
-// - update: the per-frame step, nothing to advance until transitions land;
-// - get_blending_parameters: a projector's blending values: its key's current fixture preset, else the
-//   current scene preset's entry, else null;
-// - set_view_reference: a display's current view takes a reference primitive and lists it as visible.
+// Rules
+// - There is always at least one preset: construction adds "Scene Preset 0" (id 0, current); deleting the
+//   last one and reading an <spi> without presets add a fresh one.
+// - New ids are the smallest free non-negative id ({0, 1, 3} gives 2).
+// - add_preset copies the current preset's entries (masks shared); without a current preset it takes one
+//   entry per primitive of the scene, each for its current key.
+// - recall_preset (apply_preset) switches objects and null primitives at once, starts fades for displays and
+//   LED processors (a projector already on the entry's key and fixture preset is left alone; a camera uses
+//   durations 0) and eases other primitives; the id becomes current. An unknown id does nothing.
+// - store_preset writes each entry's primitive's current key (and fixture preset of a display) back and drops
+//   entries of missing primitives; auto_save / store_current_preset do it for the current preset unless
+//   auto_save_locked.
 //
-// Threads: main thread; the renderer reads while the main thread waits.
+// Text form <spi> (inside the scene's <sg_animation_key_interface>):
+//   " <spi>\n " " <cur> " id " </cur> \n" " <auto_save_locked> " b " </auto_save_locked> \n"
+//   "\n<blending_interface>\n" <bi> "\n</blending_interface>\n" "\n<new_preset_name>\n" name
+//   "\n</new_preset_name>\n" "\n<pfod>\n" .. "\n<pfid>\n" .. "\n<pbd>\n" .. "\n<caci>\n" ..
+//   per preset "<spi_sp_iter>\n" <ssk> "</spi_sp_iter>\n", then "</spi>"
+// The name is escaped as the preset names are (scene_preset.h). Reading replaces the preset list, does not
+// recall the current preset and adds a default preset when none was read.
+//
+// Selection text: "<selection> " ids each followed by " " "</selection>\n" and, with user data,
+// "<user_data>\n" text "\n</user_data>\n"; read_selection gives the primitives found and the user data.
+//
+// Threads: main thread; the renderer reads presets and blending values while the main thread waits.
 
 #include "vesk/blending/blending_interface.h"
 #include "vesk/blending/blending_parameters_data.h"
+#include "vesk/sg/preset_transition.h"
+#include "vesk/sg/scene_preset.h"
 
 #include <cstdint>
+#include <iosfwd>
 #include <string>
 #include <vector>
 
@@ -26,36 +44,6 @@ namespace vesk::sg {
 
 class scene_graph;
 class primitive;
-
-// One primitive's entry in a scene preset.
-struct sg_animation_key_data {
-    int32_t sg_id = -1;
-    int32_t key_id = -1;
-    int32_t fixture_preset_id = -1;
-    blending::blending_parameters_data bpd;
-};
-
-struct scene_preset {
-    std::string name;
-    int32_t id = -1;
-    std::vector<sg_animation_key_data> entries;
-
-    void add_entry(const sg_animation_key_data& entry) { entries.push_back(entry); }
-    // Erases the first entry of that id; the others keep their order.
-    void remove_entry(int32_t sg_id);
-    sg_animation_key_data* find_entry(int32_t sg_id);
-};
-
-// A running key transition of one primitive (the scene renderer issue gives it its fields).
-struct preset_transition {
-    int32_t sg_id = -1;
-};
-
-// The transition state of the presets manager; it too knows its scene graph.
-struct preset_transition_state {
-    scene_graph* scene = nullptr;
-    std::vector<preset_transition> running;
-};
 
 class sg_animation_key_interface {
 public:
@@ -66,26 +54,82 @@ public:
     void set_scene_graph(scene_graph* scene);
     scene_graph* get_scene_graph() const { return scene_; }
 
-    void update();
-    void remove_primitive(int32_t sg_id);
-    // Adds an entry (id, the primitive's current key id, fixture preset -1, default blending) to every preset.
-    void register_primitive(const primitive& prim);
-
-    scene_preset* get_current_preset();
-    int get_preset_count() const { return static_cast<int>(presets_.size()); }
+    // --- Preset list ----------------------------------------------------------------------------------------
+    void add_preset(const std::string& name);
+    void add_preset_from(const scene_preset& record);
+    void delete_preset(int32_t id);
+    void remove_preset(int32_t id) { delete_preset(id); }
+    void clear_presets();
+    scene_preset* find_preset(int32_t id);
     scene_preset* get_preset(int index);
+    scene_preset* get_current_preset();
+    const scene_preset* get_current_preset() const;
+    int get_current_preset_index() const;
+    int32_t get_current_preset_id() const { return cur; }
+    void set_current_preset_id(int32_t id) { cur = id; }
+    int get_preset_count() const { return static_cast<int>(presets_.size()); }
+    std::vector<std::string> get_preset_names() const;
+    bool move_preset(int index, bool up);
 
+    // --- Entries --------------------------------------------------------------------------------------------
+    void add_entries(scene_preset* preset, const std::vector<primitive*>& primitives);
+    void remove_entries(scene_preset* preset, const std::vector<primitive*>& primitives);
+    // Every preset forgets the id (the scene calls it when it deletes a primitive).
+    void remove_primitive(int32_t sg_id);
+    // Every preset gets an entry (id, current key id, -1, defaults) unless it has one.
+    void register_primitive(const primitive& prim);
+    void remove_missing_entries();
+    void sort_current_preset_entries();
+    void sort_current_preset() { sort_current_preset_entries(); }
+    std::vector<primitive*> get_current_preset_primitives(int type) const;
+    std::vector<primitive*> get_preset_display_primitives(int32_t id) const;
+    std::vector<primitive*> get_current_preset_display_primitives() const;
+
+    // --- Recall, store, transitions ---------------------------------------------------------------------------
+    void recall_preset(int32_t id);
+    void apply_preset(int32_t id) { recall_preset(id); }
+    void apply_entry(primitive* prim, const sg_animation_key_data* entry);
+    void start_transition(primitive* prim, const sg_animation_key_data* entry, double fade_out, double black,
+                          double fade_in);
+    // The per-frame step: advances the transitions.
+    void update();
+    void store_preset(scene_preset* preset);
+    void store_current_preset();
+    void auto_save() { store_current_preset(); }
+    preset_transition_list& get_transitions() { return transitions_; }
+    const preset_transition_list& get_transitions() const { return transitions_; }
+
+    // --- Blending -------------------------------------------------------------------------------------------
+    // A projector's blending values: its key's current fixture preset, else the current scene preset's entry,
+    // else null.
     blending::blending_parameters_data* get_blending_parameters(int32_t sg_id);
+    // With blending type 8 every projector's mask is marked for recomputation; the renderer's mask pass
+    // (prepared through the blending interface) does the rest.
+    void compute_masks();
     void set_view_reference(primitive& display, int32_t reference_id);
-
     blending::blending_interface& get_blending_interface() { return blending_; }
     const blending::blending_interface& get_blending_interface() const { return blending_; }
+
+    // --- Text forms ------------------------------------------------------------------------------------------
+    std::ostream& write_xml(std::ostream& out) const; // <spi>
+    std::istream& read_xml(std::istream& in);         // <spi>
+    // Ids of the selected primitives (the calibration selection when calibration_task is set).
+    std::string make_selection_text(const std::string& user_data, bool calibration_task) const;
+    std::vector<primitive*> read_selection(const std::string& text, std::string& user_data) const;
+
+    // --- Fields ---------------------------------------------------------------------------------------------
+    std::string new_preset_name;
+    double pfod = 0.0; // fade-out seconds
+    double pfid = 0.0; // fade-in seconds
+    double pbd = 0.0;  // black seconds
+    int32_t cur = 0;
+    uint32_t caci = 0;
+    bool auto_save_locked = false;
 
 private:
     scene_graph* scene_ = nullptr;
     std::vector<scene_preset> presets_;
-    int current_preset_index_ = 0;
-    preset_transition_state transitions_;
+    preset_transition_list transitions_;
     blending::blending_interface blending_;
 };
 

@@ -20,7 +20,7 @@ virtual_camera::virtual_camera(const virtual_camera& other) = default;
 
 virtual_camera::~virtual_camera() = default;
 
-void virtual_camera::render(const primitive_render_call&)
+void virtual_camera::render(const render_parameters&)
 {
     // Drawn by the scene renderer (its own issue); nothing here yet.
 }

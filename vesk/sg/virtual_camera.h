@@ -32,7 +32,7 @@ public:
 
     int type() const override { return virtual_camera_type; }
     bool is_type_of(int t) const override { return t == virtual_camera_type; }
-    void render(const primitive_render_call& call) override;
+    void render(const render_parameters& parameters) override;
 
     // The base reset, then the current view reset and its eye copied into the translation.
     void reset_transformation() override;

@@ -16,7 +16,7 @@ volumetric_model::volumetric_model(const std::string& name) : primitive(name)
 volumetric_model::~volumetric_model() = default;
 
 // The volume is drawn by the scene renderer's volume pass, which owns the GL side of the work texture.
-void volumetric_model::render(const primitive_render_call&) {}
+void volumetric_model::render(const render_parameters&) {}
 
 std::istream& volumetric_model::load(std::istream& in)
 {

@@ -15,6 +15,7 @@
 #include "vesk/gl/shaders/cg_program_object.h"
 
 #include <string>
+#include <vector>
 
 namespace vesk::gl::cg {
 
@@ -29,6 +30,9 @@ public:
 
     void init();
     void load(const std::string& source, const std::string& entry_point);
+    // Cg parameter position -> GLSL uniform name for the loads that follow (as the fragment program's);
+    // empty: declaration order.
+    void set_parameter_table(std::vector<std::string> names) { parameter_table_ = std::move(names); }
     // Destroys the program; the tables stay until the next load.
     void release();
 
