@@ -16,6 +16,7 @@
 #include "vesk/math/matrix.h"
 
 #include <array>
+#include <map>
 #include <cstdint>
 #include <set>
 #include <vector>
@@ -24,8 +25,8 @@ namespace vesk::gl {
 class texture_rectangle;
 }
 namespace vesk::blending {
-struct blending_parameters_data;
 struct blending_options;
+struct blending_object_entry;
 } // namespace vesk::blending
 
 namespace vesk::sg {
@@ -91,11 +92,14 @@ struct frame_inputs {
     const std::vector<primitive*>* primitives = nullptr;
     primitive* selected = nullptr;
     primitive* view_owner = nullptr;
-    const view_control* view = nullptr;
+    view_control* view = nullptr; // its projection is computed for this call
     math::matrix<3, 4, double> parent = math::matrix<3, 4, double>::identity(); // the view's parent frame
     sg_render_settings settings;
     const gl::texture_rectangle* blend_mask = nullptr;
     const mask_correction* correction = nullptr;
+    // The mask-blending cache (channel -> object id -> views) and the options of real-time blending.
+    const std::map<int, std::map<int, blending::blending_object_entry>>* references = nullptr;
+    const blending::blending_options* blend_options = nullptr;
     // Per-call overrides (nothing in the scene is written to draw them):
     std::set<int32_t> blocker_ids;  // objects drawn as blockers (blend mode 3) in this call only
     bool real_time_blending = false; // compute the blend per fragment instead of reading blend_mask
