@@ -77,3 +77,81 @@ bool automation::is_multicast_enabled() const
 }
 
 } // namespace vesk::sg
+
+namespace vesk::sg {
+
+double automation_axis::predict(int mode, double latency_ms, double now_ms) const
+{
+    const double t = (now_ms + latency_ms - last_update_ms) / 1000.0;
+    // An axis that has not been updated within its timeout is standing still.
+    const bool stale = timeout_ms > 0.0 && now_ms - last_update_ms > timeout_ms;
+    const double v = stale ? 0.0 : velocity;
+    const double a = stale ? 0.0 : acceleration;
+    const double j = stale ? 0.0 : third_rate;
+    switch (mode) {
+    case 1:
+        return value + v * t;
+    case 2:
+        return value + (a * t + v) * t;
+    case 3:
+        return value + j * t;
+    default:
+        return value;
+    }
+}
+
+bool automation::is_enabled() const
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    return enabled_;
+}
+
+void automation::set_enabled(bool enabled)
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    enabled_ = enabled;
+}
+
+int automation::get_prediction_mode() const
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    return prediction_mode_;
+}
+
+void automation::set_prediction_mode(int mode)
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    prediction_mode_ = mode;
+}
+
+double automation::get_latency_ms() const
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    return latency_ms_;
+}
+
+void automation::set_latency_ms(double latency_ms)
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    latency_ms_ = latency_ms;
+}
+
+std::map<int32_t, automation_axis> automation::get_axes() const
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    return axes_;
+}
+
+void automation::set_axis(const automation_axis& axis)
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    axes_[axis.id] = axis;
+}
+
+void automation::clear_axes()
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    axes_.clear();
+}
+
+} // namespace vesk::sg

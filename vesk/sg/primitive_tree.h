@@ -61,6 +61,19 @@ public:
         return true;
     }
 
+    // Attaches c before position `index` (appended for a negative index or one not below the child count),
+    // moving it from its old parent. Refused (false) as add_child refuses.
+    bool insert_child(int index, const pointer& c)
+    {
+        if (!add_child(c))
+            return false;
+        if (index >= 0 && index < static_cast<int>(children_.size()) - 1) {
+            std::rotate(children_.begin() + index, children_.end() - 1, children_.end());
+            invalidate_recursive();
+        }
+        return true;
+    }
+
     // Detaches p from wherever it is below this node; true when found.
     bool remove_descendant(const T* p)
     {

@@ -89,8 +89,8 @@ TEST(scene_graph, every_addition_takes_fresh_ids_and_a_primitive_in_the_tree_is_
     ASSERT_NE(preset, nullptr);
     EXPECT_EQ(preset->entries.size(), 3u);
     EXPECT_EQ(preset->entries[1].sg_id, 2);
-    EXPECT_EQ(preset->entries[1].key_id, 1);
-    EXPECT_EQ(preset->entries[1].fixture_preset_id, -1);
+    EXPECT_EQ(preset->entries[1].primitive_animation_key_id, 1);
+    EXPECT_EQ(preset->entries[1].fix_preset_id, -1);
 
     // The same primitive again, or one of its children: refused, nothing renumbered.
     log_mark mark;
