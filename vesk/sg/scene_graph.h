@@ -141,6 +141,10 @@ public:
     // The coverage step of the scene update must run again.
     bool mask_blending_pending = true;
 
+    // The content of the scene text's <sg_ui> element (the editor's state) as read, written back as it was
+    // until the editor reads and writes it itself (scene_graph_xml.h).
+    std::string kept_editor_text;
+
     // The program-wide counter of automation-data ids (saved as <next_ad_id>).
     static int32_t next_automation_data_id;
 

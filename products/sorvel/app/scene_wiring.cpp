@@ -1,9 +1,13 @@
 #include "products/sorvel/app/scene_wiring.h"
 
 #include "products/sorvel/app/sorvel_model.h"
+#include "products/sorvel/project/data.h"
 #include "vesk/core/directory_manager.h"
 #include "vesk/sg/model_library.h"
 #include "vesk/sg/scene_graph.h"
+#include "vesk/sg/scene_graph_xml.h"
+
+#include <sstream>
 
 namespace sorvel {
 
@@ -23,13 +27,39 @@ void scene_wiring::add_assets_models(const std::string& assets_folder)
 
 void scene_wiring::set_output_display_ids(const std::vector<int32_t>& ids)
 {
-    scene_->per_projector_content_ids = std::set<int32_t>(ids.begin(), ids.end());
+    const std::set<int32_t> next(ids.begin(), ids.end());
+    // A change of which displays the outputs show changes the coverage and the masks.
+    if (next != scene_->per_projector_content_ids)
+        vesk::sg::request_mask_blending(*scene_);
+    scene_->per_projector_content_ids = next;
+}
+
+void scene_wiring::update_frame()
+{
+    vesk::sg::update_scene(*scene_, update_options_);
+}
+
+void scene_wiring::register_project_section(data& project)
+{
+    section_owner owner;
+    vesk::sg::scene_graph* scene = scene_.get();
+    owner.read = [scene](std::istream& in) { vesk::sg::read_scene_graph_xml(in, *scene); };
+    owner.write = [scene](std::ostream& out) {
+        std::string text = vesk::sg::scene_graph_to_text(*scene);
+        // The frame puts its own line end before "</scene_graph>".
+        if (!text.empty() && text.back() == '\n')
+            text.pop_back();
+        out << text;
+    };
+    project.sections().set_owner("scene_graph", std::move(owner));
 }
 
 void sorvel_model::setup_scene()
 {
     scene_wiring_ = std::make_unique<scene_wiring>();
     scene_wiring::add_assets_models(vesk::directory_manager::instance()->get_directory(vesk::assets_directory));
+    if (data_)
+        scene_wiring_->register_project_section(*data_);
 }
 
 vesk::sg::scene_graph* sorvel_model::get_scene_graph()
@@ -41,6 +71,12 @@ void sorvel_model::scene_take_linked_outputs()
 {
     if (scene_wiring_)
         scene_wiring_->set_output_display_ids(linked_outputs_);
+}
+
+void sorvel_model::update_scene_frame()
+{
+    if (scene_wiring_)
+        scene_wiring_->update_frame();
 }
 
 } // namespace sorvel

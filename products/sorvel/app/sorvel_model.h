@@ -542,9 +542,11 @@ public:
     // --- The scene (scene_wiring.cpp) -----------------------------------------------------------------------
     // The scene graph the model owns (null only during construction and teardown).
     vesk::sg::scene_graph* get_scene_graph();
+    // The scene's per-frame step (the main view runs it before the scene is drawn).
+    void update_scene_frame();
 
 private:
-    // The scene graph, and the model library's "<assets>/models" folder.
+    // The scene graph, the model library's "<assets>/models" folder and the project's <scene_graph> section.
     void setup_scene();
     // The linked outputs become the scene's output display ids.
     void scene_take_linked_outputs();

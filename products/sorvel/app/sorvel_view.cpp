@@ -149,7 +149,9 @@ void sorvel_view::render_show(bool low_resolution)
 
 void sorvel_view::render_scene()
 {
-    // Slot of the scene graph's per-frame update and the scene editor's render step.
+    // The scene graph's per-frame update, then (once the editor draws) the scene editor's render step.
+    if (sorvel_model_ != nullptr)
+        sorvel_model_->update_scene_frame();
 }
 
 void sorvel_view::draw_3d_view(int, int)
