@@ -1,6 +1,7 @@
 #include "vesk/sg/mesh.h"
 
 #include "vesk/gl/gl_context.h"
+#include "vesk/sg/model_drawing.h"
 
 #include <GL/glew.h>
 
@@ -50,33 +51,18 @@ model_3d::~model_3d()
 
 void model_3d::draw(const std::vector<vector3>* replacement)
 {
-    const std::vector<vector3>& points = replacement != nullptr && replacement->size() == positions_.values().size()
-                                             ? *replacement
-                                             : positions_.values();
+    // A replacement shorter than the vertex list stands in only for the vertices it reaches.
     if (get_face_count() == 0) {
-        glBegin(GL_POINTS);
-        for (int32_t v = 0; v < get_vertex_count(); ++v) {
-            if (vertex_colors) {
-                const vector3& c = vertex_colors[static_cast<size_t>(v)];
-                glColor3d(c[0] / 255.0, c[1] / 255.0, c[2] / 255.0);
-            }
-            glVertex3dv(points[v].data());
-        }
-        glEnd();
+        render_points(*this, replacement);
         return;
     }
+    std::vector<gl::gl_vertex_t2f_n3f_v3f> records;
+    build_triangles(*this, records, replacement);
     glBegin(GL_TRIANGLES);
-    for (int32_t f = 0; f < get_face_count(); ++f) {
-        for (const auto& t : face_triangles(f)) {
-            for (const int32_t h : {t.h0, t.h1, t.h2}) {
-                const int32_t n = normal_wedges_[h].index;
-                if (n >= 0 && n < static_cast<int32_t>(normals.size()))
-                    glNormal3dv(normals[n].data());
-                if (has_texcoord(h))
-                    glTexCoord2d(texcoords[texcoord_wedges_[h].index][0], texcoords[texcoord_wedges_[h].index][1]);
-                glVertex3dv(points[halfedge_links_[h].vertex].data());
-            }
-        }
+    for (const auto& r : records) {
+        glTexCoord2f(r.s, r.t);
+        glNormal3f(r.nx, r.ny, r.nz);
+        glVertex3f(r.x, r.y, r.z);
     }
     glEnd();
 }

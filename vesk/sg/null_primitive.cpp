@@ -12,9 +12,6 @@ null_primitive::null_primitive(const std::string& name) : primitive(name) {}
 
 null_primitive::~null_primitive() = default;
 
-// An empty node draws nothing of its own.
-void null_primitive::render(const render_parameters&) {}
-
 std::istream& null_primitive::load(std::istream& in)
 {
     if (open_element(in, "<null_primitive>").empty())

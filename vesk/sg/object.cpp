@@ -1,5 +1,7 @@
 #include "vesk/sg/object.h"
 
+#include "vesk/core/config_singleton.h"
+
 #include "vesk/sg/mesh.h"
 #include "vesk/sg/model_library.h"
 #include "vesk/sg/primitive_xml_support.h"
@@ -106,6 +108,11 @@ void object::quick_render(bool use_model_list)
     const auto model = get_model();
     if (!model)
         return;
+    // Menu setting 24 "Vertex Tracking Shader": tracked meshes deform in the vertex program.
+    if (get_has_vertex_info() && config_singleton::get_menu_setting(24)) {
+        render_vertex_tracking(*this);
+        return;
+    }
     if (get_has_vertex_info()) {
         std::vector<vector3> positions;
         positions.reserve(get_vertex_info_list().size());

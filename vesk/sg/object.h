@@ -33,6 +33,7 @@
 #include "vesk/sg/primitive.h"
 
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -73,6 +74,9 @@ public:
     // A hierarchy child (mode 2) with a parent shows its parent's texture.
     virtual uint32_t get_texture() const;
     uint32_t texture = 0;
+    // The quad of the screen texture the show hands over, and the screen's regions (primitive_properties.h).
+    math::quad screen_texture_quad;
+    std::map<int32_t, math::quad> screen_regions;
 
     int32_t get_display_mode() const { return display_mode; }
     int32_t get_hierarchy_mode() const { return hierarchy_mode; }

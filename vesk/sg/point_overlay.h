@@ -49,6 +49,10 @@ std::string rigid_point_tree_label(int index, int32_t id, bool own_entry, int ow
 // The coloured dots of render_rigid_points_tree in draw order (own entries first when discard is on).
 std::vector<gl::gl_vertex_c4f_v3f> rigid_point_tree_dots(primitive& p, bool discard_parent_points);
 
+// Draws a label with the label font ("tahoma", 12, bottom-left aligned) at (x, y) of an orthographic projection
+// of the viewport (0 .. width, height .. 0), in the current colour, with filled polygons.
+void draw_overlay_label(const std::string& text, double x, double y, const overlay_matrices& m);
+
 void render_points(primitive& p);
 void render_vertices(primitive& p);
 void render_rigid_points(primitive& p, const overlay_matrices& m);

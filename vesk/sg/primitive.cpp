@@ -589,7 +589,7 @@ void primitive::update_rigid_points()
     case 2: count = 4; break;
     default: count = 0; break;
     }
-    v.light_tracker_ids.resize(count, -1);
+    v.light_tracker_ids.resize(count, 0);
     v.rigid_points.resize(count, vector3{{-999999999.0, -999999999.0, -999999999.0}});
     if (v.protocol == 5)
         for (size_t i = 0; i < count; ++i)

@@ -11,6 +11,8 @@
 
 namespace vesk::sg {
 
+class primitive;
+
 // What the frame's settings give the study.
 struct projection_study_settings {
     int rendering_mode = 1; // 1 without shadows, 2 with shadows
@@ -32,6 +34,8 @@ struct projection_study_settings {
     // selected primitive; empty: nothing.
     std::function<void()> draw_background;
     std::function<void()> draw_manipulator;
+    // A projector's or moving light's beam geometry (the primitive drawing's); empty: no beams.
+    std::function<void(primitive&)> draw_beam;
 };
 
 } // namespace vesk::sg

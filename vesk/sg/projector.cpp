@@ -32,11 +32,6 @@ projector::projector(const projector& other) = default;
 
 projector::~projector() = default;
 
-void projector::render(const render_parameters&)
-{
-    // Drawn by the scene renderer (its own issue); nothing here yet.
-}
-
 projector_animation_key* get_current_projector_key(primitive& p)
 {
     primitive_animation_key* key = p.get_keys().get_current_key();

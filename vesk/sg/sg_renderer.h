@@ -47,6 +47,11 @@ class view_control;
 // The mask-blending cache: blending channel -> object id -> its views (blending_interface.h).
 using blend_references = std::map<int, std::map<int, blending::blending_object_entry>>;
 
+// The data kinds the programs bound (sg_renderer_programs.h).
+enum class bound_kind : int { lights, trackers, views, shadow_boxes, projectors, count };
+// Logs, once per process and kind, that a draw had more of a kind than the bound and the rest was left out.
+void report_beyond_bound(bound_kind kind, size_t count, int bound);
+
 // One tracker of the vertex-tracking deformation: rest and moved positions (w = time weight; a rest w below
 // 0 leaves the tracker out).
 struct vertex_tracker {

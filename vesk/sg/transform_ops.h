@@ -4,7 +4,7 @@
 // move_tco (the pivot), set_world_matrix and set_local_matrix of primitive.h:
 //
 //   set_scale_axis .. one scale component; with uniform the same difference goes to the two others
-//   to_matrix4 ...... a 3x4 affine as 4x4 with the last row 0 0 0 1
+//   to_matrix4 ...... view_control.h: a 3x4 affine as 4x4 with the last row 0 0 0 1
 //   project_point ... (m (p, 1)) divided by its fourth component
 //   squared_length .. x^2 + y^2 + z^2
 //
@@ -23,7 +23,6 @@ inline void set_scale_x(primitive& p, double x, bool to_key, bool uniform) { set
 inline void set_scale_y(primitive& p, double y, bool to_key, bool uniform) { set_scale_axis(p, 1, y, to_key, uniform); }
 inline void set_scale_z(primitive& p, double z, bool to_key, bool uniform) { set_scale_axis(p, 2, z, to_key, uniform); }
 
-matrix4 to_matrix4(const matrix3x4& m);
 vector3 project_point(const matrix4& m, const vector3& p);
 double squared_length(const vector3& v);
 

@@ -20,11 +20,6 @@ virtual_camera::virtual_camera(const virtual_camera& other) = default;
 
 virtual_camera::~virtual_camera() = default;
 
-void virtual_camera::render(const render_parameters&)
-{
-    // Drawn by the scene renderer (its own issue); nothing here yet.
-}
-
 void virtual_camera::reset_transformation()
 {
     primitive::reset_transformation();

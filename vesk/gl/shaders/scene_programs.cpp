@@ -141,6 +141,31 @@ void color_invert_fp()
     fragment_color = float4(1. - texRECT(texture, gl_TexCoord[0].xy * texture_size).rgb, alpha);
 }
 
+// A blend mask as the editor inspects it: weight in red, projector count (scaled by 1/4) in green.
+void mask_debug_fp()
+{
+    float4 mask = texRECT(texture, gl_TexCoord[0].xy);
+    fragment_color = float4(saturate(mask.r), saturate(mask.g / 4.), 0., 1.);
+}
+
+// Soft edges of a depth map: alpha (radius - d) / radius towards the nearest texel within params.x whose
+// object index (blue) differs by more than 0.1 from this one's.
+void depth_edge_fp()
+{
+    float2 t = gl_TexCoord[0].xy;
+    float radius = max(params.x, 1.);
+    float index = texRECT(texture, t).b;
+    float nearest = radius;
+    int r = int(min(radius, 32.));
+    for (int dy = -r; dy <= r; ++dy)
+        for (int dx = -r; dx <= r; ++dx) {
+            float d = length(float2(dx, dy));
+            if (d < nearest && abs(texRECT(texture, t + float2(dx, dy)).b - index) > 0.1)
+                nearest = d;
+        }
+    fragment_color = float4(1., 1., 1., (radius - nearest) / radius);
+}
+
 uniform samplerRECT pj_pov_tex;
 uniform samplerRECT pj_params_tex;
 uniform sampler3D pj_depth_map_3d;
@@ -384,6 +409,7 @@ const std::string& projector_fragment_text()
 {
     static const std::string text = std::string(R"(
 uniform float4 projection_params;
+uniform float4 projection_params_2;
 uniform samplerRECT video_tex;
 uniform float2 video_tex_ratio;
 uniform float4 split_params;
@@ -401,7 +427,7 @@ uniform float4x4 povs_projection[32];
 uniform float4 povs_radial_params[32];
 uniform float4 pov_center[32];
 uniform float4 bbox_shadows_params;
-uniform float4 bbox_shadows[64];
+uniform float4 bbox_shadows[32];
 layout(location = 0) out float4 fragment_color;
 )") + scene_programs_detail::lens_model +
                                     R"(
@@ -409,7 +435,7 @@ layout(location = 0) out float4 fragment_color;
 float box_shadow(int view, float3 p)
 {
     float factor = 1.;
-    int boxes = int(clamp(bbox_shadows_params.x, 0., 8.));
+    int boxes = int(clamp(bbox_shadows_params.x, 0., 4.));
     for (int b = 0; b < boxes; ++b) {
         float2 low = float2(1e30);
         float2 high = float2(-1e30);
@@ -442,7 +468,7 @@ float compute_blend(float3 object_position, float3 object_normal, out float coun
     count = 0.;
     for (int i = 0; i < views; ++i) {
         float4 p;
-        if (povs_radial_params[i].x > 0.5) {
+        if (projection_params_2.x > 0.5 && povs_radial_params[i].x > 0.5) {
             float4 v = mul(transpose(povs_modelview[i]), float4(position, 1.));
             v.xy = lens_model(v.xyz, povs_radial_params[i].y > 0.5, povs_radial_params[i].zw);
             p = mul(transpose(povs_projection[i]), v);
@@ -497,9 +523,9 @@ void projector_render_fp()
             if (projection_params.z > 0.5)
                 coordinate = fmod(coordinate, video_tex_ratio);
         }
-        bool inside = coordinate.x >= 0. && coordinate.y >= 0. && coordinate.x <= video_tex_ratio.x &&
-                      coordinate.y <= video_tex_ratio.y;
-        video = inside ? texRECT(video_tex, coordinate) : float4(0., 0., 0., 1.);
+        bool inside = coordinate.x >= 0. && coordinate.y >= 0. && coordinate.x < video_tex_ratio.x &&
+                      coordinate.y < video_tex_ratio.y;
+        video = inside ? texRECT(video_tex, coordinate) : float4(0.);
     }
     float3 color = gl_Color.rgb * color_correction(video.rgb, video_color_correction.xyz);
     float alpha = gl_Color.a;
@@ -528,6 +554,53 @@ void projector_render_fp()
     if (projection_params.z < 0.5 && (uv.x < 0. || uv.y < 0. || uv.x > 1. || uv.y > 1.))
         color = float3(0.);
     fragment_color = float4(color, alpha);
+}
+)";
+    return text;
+}
+
+const std::string& vertex_tracking_text()
+{
+    static const std::string text = R"(
+out gl_PerVertex {
+    vec4 gl_Position;
+    vec4 gl_FrontColor;
+    vec4 gl_TexCoord[3];
+};
+uniform float4x4 modelview;
+uniform float4x4 projection;
+uniform float4x4 object2world;
+uniform float4 params;
+uniform float4 ori_trackers_pos[100];
+uniform float4 trans_trackers_pos[100];
+
+// The model deformed by tracked points: each tracker pulls the vertices within params.z of its rest
+// position by its displacement, weighted by a Gaussian of sigma params.y and its time weight.
+void vertex_tracking_vp()
+{
+    float4 world = mul(object2world, float4(gl_Vertex.xyz, 1.));
+    float sigma = params.y;
+    float3 displacement = float3(0.);
+    float weights = 0.;
+    int count = int(clamp(params.x, 0., 100.));
+    for (int i = 0; i < count; ++i) {
+        if (ori_trackers_pos[i].w < 0.)
+            continue;
+        float3 rest = ori_trackers_pos[i].xyz;
+        float d = distance(rest, world.xyz);
+        if (d < params.z) {
+            float weight = pow(2.71, -d * d / (2. * sigma * sigma));
+            weights += weight;
+            displacement += (trans_trackers_pos[i].xyz - rest) * weight * ori_trackers_pos[i].w;
+        }
+    }
+    if (params.w >= 0.5 && weights > 0.)
+        displacement /= weights;
+    world.xyz += displacement;
+    gl_Position = mul(projection, mul(modelview, world));
+    gl_TexCoord[0] = gl_MultiTexCoord0;
+    gl_TexCoord[1] = world;
+    gl_FrontColor = gl_Color;
 }
 )";
     return text;

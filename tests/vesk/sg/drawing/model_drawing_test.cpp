@@ -100,9 +100,10 @@ TEST_F(model_drawing, a_model_without_faces_draws_its_vertices_as_points)
     model_3d points;
     points.add_vertex(vector3{{-0.5, -0.5, 0}});
     points.add_vertex(vector3{{0.5, 0.5, 0}});
-    glPointSize(1.0f);
+    // Points are drawn smoothed: a 2-pixel point lights the 2x2 pixels around each vertex.
+    glPointSize(2.0f);
     points.draw(nullptr);
-    EXPECT_EQ(lit(), 2);
+    EXPECT_EQ(lit(), 8);
 }
 
 TEST_F(model_drawing, an_object_draws_edited_vertices_through_its_own_list)
