@@ -108,11 +108,12 @@ sg_render_settings display_view_settings(const output_settings& s, const display
 
 bool moved_by_automation(const primitive& prim)
 {
+    // Every primitive holds an active default entry on channel 0; only one bound to an axis moves it.
     if (prim.get_varnix_automation_data().active)
         return true;
     const auto& entries = prim.get_automation_data_list();
     return std::any_of(entries.begin(), entries.end(),
-                       [](const automation_data& entry) { return entry.active && entry.id >= 0; });
+                       [](const automation_data& entry) { return entry.active && entry.axis >= 0; });
 }
 
 view_primitives select_view_primitives(const scene_graph& scene, const projector_animation_key& key, int view_index,

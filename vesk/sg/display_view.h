@@ -44,7 +44,8 @@ struct view_primitives {
 view_primitives select_view_primitives(const scene_graph& scene, const projector_animation_key& key, int view_index,
                                        bool static_pass);
 
-// Whether automation moves a primitive (an active tracking automation or an active entry with an id >= 0).
+// Whether automation moves a primitive: an active tracking automation, or an active entry bound to an axis
+// (axis id 0 or more; every primitive's default entry is unbound).
 bool moved_by_automation(const primitive& prim);
 
 } // namespace vesk::sg

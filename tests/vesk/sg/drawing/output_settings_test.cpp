@@ -203,12 +203,10 @@ TEST_F(view_lists, a_view_without_entries_draws_every_object_and_blocker_entries
 TEST_F(view_lists, the_static_pass_leaves_out_what_automation_moves)
 {
     objects[1]->get_varnix_automation_data().active = true;
-    automation_data entry;
-    entry.id = 0;
-    objects[2]->get_automation_data_list().push_back(entry);
+    objects[2]->get_automation_data_list()[0].axis = 3; // the default entry, now bound
     EXPECT_EQ(ids(select_view_primitives(scene, *key, 0, true).list), (std::vector<int32_t>{objects[0]->id}));
     EXPECT_EQ(select_view_primitives(scene, *key, 0, false).list.size(), 3u);
-    objects[2]->get_automation_data_list()[0].id = -1; // unbound: not moved
+    objects[2]->get_automation_data_list()[0].active = false; // switched off: not moved
     EXPECT_EQ(select_view_primitives(scene, *key, 0, true).list.size(), 2u);
 }
 
