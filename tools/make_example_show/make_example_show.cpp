@@ -31,16 +31,16 @@
 #include "vesk/core/directory_manager.h"
 #include "vesk/core/log_manager.h"
 #include "vesk/math/vector/vector.h"
-#include "vesk/sg/animation_key.h"
-#include "vesk/sg/object.h"
-#include "vesk/sg/projector.h"
-#include "vesk/sg/scene_graph.h"
-#include "vesk/sg/sg_animation_key_interface.h"
 #include "vesk/media/media_record.h"
 #include "vesk/media/media_system.h"
 #include "vesk/picture/jpeg_io.h"
 #include "vesk/picture/png_io.h"
 #include "vesk/picture/tiff_io.h"
+#include "vesk/sg/animation_key.h"
+#include "vesk/sg/object.h"
+#include "vesk/sg/projector.h"
+#include "vesk/sg/scene_graph.h"
+#include "vesk/sg/sg_animation_key_interface.h"
 #include "vesk/show/layer.h"
 #include "vesk/show/layer_container.h"
 #include "vesk/show/layer_editing.h"
@@ -53,10 +53,10 @@
 #include <array>
 #include <cctype>
 #include <cerrno>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -277,11 +277,10 @@ bool build_scene(vesk::sg::scene_graph& scene, int32_t width, int32_t height, st
                     points.push_back(point);
                     pixels.push_back(chosen_pixel(chosen, aspect, point));
                 }
-        view->calib_interface.set_correspondences(points, pixels, std::vector<bool>(points.size(), true), false,
-                                                  true, false);
+        view->calib_interface.set_correspondences(points, pixels, std::vector<bool>(points.size(), true), false, true,
+                                                  false);
         if (!view->calib_interface.has_projection_calibration()) {
-            std::fprintf(stderr, "make_example_show: the calibration core found no projection for %s\n",
-                         chosen.name);
+            std::fprintf(stderr, "make_example_show: the calibration core found no projection for %s\n", chosen.name);
             return false;
         }
         view->apply_calibration(pj->get_parent_world_matrix());

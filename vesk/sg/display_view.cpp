@@ -13,7 +13,10 @@ namespace vesk::sg {
 
 namespace {
 
-render_color with_alpha(const rgb_color& c, double alpha) { return {c[0], c[1], c[2], alpha}; }
+render_color with_alpha(const rgb_color& c, double alpha)
+{
+    return {c[0], c[1], c[2], alpha};
+}
 
 } // namespace
 

@@ -24,9 +24,9 @@ enum class display_view_kind { virtual_camera, display };
 
 struct display_view_case {
     display_view_kind kind = display_view_kind::display;
-    int view_index = 0;             // i, the view's position in the key
+    int view_index = 0;              // i, the view's position in the key
     bool linked_image_drawn = false; // the linked input device's image was drawn behind the view
-    bool warp_active = false;       // the key's grid warp is on (and used by this call)
+    bool warp_active = false;        // the key's grid warp is on (and used by this call)
     double view_aspect = 16.0 / 9.0;
     bool projection_from_calibration = false; // virtual camera: its last projection came from its calibration
 };

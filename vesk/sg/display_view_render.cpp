@@ -4,8 +4,8 @@
 #include "vesk/blending/blending_interface.h"
 #include "vesk/gl/state_keeper.h"
 #include "vesk/sg/animation_key.h"
-#include "vesk/sg/object.h"
 #include "vesk/sg/display_view.h"
+#include "vesk/sg/object.h"
 #include "vesk/sg/output_render_state.h"
 #include "vesk/sg/primitive.h"
 #include "vesk/sg/projector.h"
@@ -121,6 +121,11 @@ void sg_ui::render_display_view(primitive* display, const output_settings& s)
     auto* pj = dynamic_cast<projector*>(display);
     sg_renderer& renderer = scene_->get_renderer();
 
+    const blending::blending_interface& blending = scene_->get_animation_key_interface().get_blending_interface();
+    // This call's blending options: the pre-render of static blending computes the real-time blend.
+    blending::blending_options options = blending.options;
+    options.enable_blending = s.enable_blending;
+    options.blending_type = s.blending_type;
     // 4.3 Blending inputs of a projector.
     const gl::texture_rectangle* blend_mask = nullptr;
     mask_correction correction;
@@ -167,7 +172,8 @@ void sg_ui::render_display_view(primitive* display, const output_settings& s)
                display->is_type_of(camera_type)) {
         projector_animation_key* key = current_projector_key(*display);
         const bool warp_active = key != nullptr && s.use_key_warp && key->twister.is_active;
-        const bool draw_views = key != nullptr && (!display->is_type_of(camera_type) || s.display_options.display_preview);
+        const bool draw_views =
+            key != nullptr && (!display->is_type_of(camera_type) || s.display_options.display_preview);
         if (draw_views && camera != nullptr) {
             for (int i = 0; i < key->get_view_control_count(); ++i) {
                 view_primitives chosen = select_view_primitives(*scene_, *key, i, s.static_pass);
@@ -187,6 +193,8 @@ void sg_ui::render_display_view(primitive* display, const output_settings& s)
                 in.settings.use_blending = in.settings.use_blending && display->is_type_of(projector_type);
                 in.blend_mask = blend_mask;
                 in.correction = have_correction ? &correction : nullptr;
+                in.references = &blending.gpu_cache;
+                in.blend_options = &options;
                 in.blocker_ids = std::move(chosen.blocker_ids);
                 in.blocker_ids.insert(s.blocker_ids.begin(), s.blocker_ids.end());
                 in.real_time_blending = s.blending_type == blending::blending_real_time || s.static_pass;

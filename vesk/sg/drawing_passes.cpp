@@ -66,9 +66,9 @@ void draw_axis(double opacity)
     // The third row of the model-view: the view's z axis in world space.
     const float o[3] = {float(model_view[2] * 0.01), float(model_view[6] * 0.01), float(model_view[10] * 0.01)};
     const float a = float(opacity);
-    const float vertices[] = {1, 0, 0, a, o[0], o[1], o[2], 1, 0, 0, a, o[0] + 1, o[1], o[2],
-                              0, 1, 0, a, o[0], o[1], o[2], 0, 1, 0, a, o[0], o[1] + 1, o[2],
-                              0, 0, 1, a, o[0], o[1], o[2], 0, 0, 1, a, o[0], o[1], o[2] + 1};
+    const float vertices[] = {1, 0, 0, a, o[0], o[1], o[2], 1, 0, 0, a, o[0] + 1, o[1],     o[2],
+                              0, 1, 0, a, o[0], o[1], o[2], 0, 1, 0, a, o[0],     o[1] + 1, o[2],
+                              0, 0, 1, a, o[0], o[1], o[2], 0, 0, 1, a, o[0],     o[1],     o[2] + 1};
     glEnableClientState(GL_VERTEX_ARRAY);
     glEnableClientState(GL_COLOR_ARRAY);
     glColorPointer(4, GL_FLOAT, 7 * sizeof(float), vertices);

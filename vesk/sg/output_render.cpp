@@ -27,18 +27,12 @@ rgb_color hue_color(double hue)
     const int sector = int(h) % 6;
     const double f = h - std::floor(h);
     switch (sector) {
-    case 0:
-        return {1.0, f, 0.0};
-    case 1:
-        return {1.0 - f, 1.0, 0.0};
-    case 2:
-        return {0.0, 1.0, f};
-    case 3:
-        return {0.0, 1.0 - f, 1.0};
-    case 4:
-        return {f, 0.0, 1.0};
-    default:
-        return {1.0, 0.0, 1.0 - f};
+    case 0: return {1.0, f, 0.0};
+    case 1: return {1.0 - f, 1.0, 0.0};
+    case 2: return {0.0, 1.0, f};
+    case 3: return {0.0, 1.0 - f, 1.0};
+    case 4: return {f, 0.0, 1.0};
+    default: return {1.0, 0.0, 1.0 - f};
     }
 }
 

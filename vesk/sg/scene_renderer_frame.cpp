@@ -3,6 +3,7 @@
 
 #include "vesk/sg/scene_renderer_frame.h"
 
+#include "vesk/blending/blending_interface.h"
 #include "vesk/core/log_manager.h"
 #include "vesk/gl/state_keeper.h"
 #include "vesk/gl/texture_rectangle.h"
@@ -52,20 +53,14 @@ void set_layer_blend(const primitive& p)
     }
     glBlendEquation(GL_FUNC_ADD);
     switch (mode) {
-    case 0:
-        glBlendFunc(GL_ONE, GL_ZERO);
-        break;
+    case 0: glBlendFunc(GL_ONE, GL_ZERO); break;
     case 5:
     case 6:
     case 7:
     case 8:
     case 9:
-    case 13:
-        glBlendFunc(GL_ONE, GL_ONE);
-        break;
-    default:
-        glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-        break;
+    case 13: glBlendFunc(GL_ONE, GL_ONE); break;
+    default: glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA); break;
     }
 }
 
@@ -122,10 +117,23 @@ std::vector<std::array<float, 4>> shadow_box_corners(const std::vector<primitive
             hi[k] = std::max(a[k], b[k]);
         }
         for (int c = 0; c < 8; ++c)
-            corners.push_back({float(c & 1 ? hi[0] : lo[0]), float(c & 2 ? hi[1] : lo[1]), float(c & 4 ? hi[2] : lo[2]),
-                               1.0f});
+            corners.push_back(
+                {float(c & 1 ? hi[0] : lo[0]), float(c & 2 ? hi[1] : lo[1]), float(c & 4 ? hi[2] : lo[2]), 1.0f});
     }
     return corners;
+}
+
+// Whether the mask-blending cache holds views for the object in the owner's blend channel.
+bool has_blend_entry(const frame_inputs& in, const primitive* owner, const object& o)
+{
+    const auto* camera = dynamic_cast<const virtual_camera*>(owner);
+    if (in.references == nullptr || camera == nullptr)
+        return false;
+    const auto channel = in.references->find(int(camera->blend_channel));
+    if (channel == in.references->end())
+        return false;
+    const auto entry = channel->second.find(o.id);
+    return entry != channel->second.end() && !entry->second.blending_quads.empty();
 }
 
 // Whether one of the owner's views has the object as its reference.
@@ -159,7 +167,10 @@ matrix4 output_adjustment(const sg_render_settings& s)
     }
     if (!s.projector_output)
         return m;
-    const double angle = s.output_rotation == 1 ? 90.0 : s.output_rotation == 2 ? 180.0 : s.output_rotation == 3 ? 270.0 : 0.0;
+    const double angle = s.output_rotation == 1   ? 90.0
+                         : s.output_rotation == 2 ? 180.0
+                         : s.output_rotation == 3 ? 270.0
+                                                  : 0.0;
     if (angle != 0.0) {
         const double a = angle * std::numbers::pi / 180.0;
         matrix4 r = matrix4::identity();
@@ -368,13 +379,18 @@ void render_scene(sg_renderer& renderer, const frame_inputs& in, matrix4* projec
                      o->comp_blend_mode == 13)
                 white = {t, t, t, t};
             glColor4d(white[0], white[1], white[2], white[3]);
-            gl::texture_rectangle content = p->type() == particle_system_type ? gl::texture_rectangle(false)
-                                                                                : content_texture(*o);
+            gl::texture_rectangle content =
+                p->type() == particle_system_type ? gl::texture_rectangle(false) : content_texture(*o);
             if (s.projector_output) {
-                renderer.set_shader_reference_parameters(o, view, s.use_blending && (mask_valid || in.real_time_blending),
-                                                         adjustment, content.is_valid() ? &content : nullptr,
-                                                         in.references, in.blend_options, owner);
-                if (s.use_blending && mask_valid && !in.real_time_blending) {
+                view.apply_gl_view(in.parent);
+                // Blend from the stored mask, or per fragment from the views of the mask-blending cache; an
+                // object the cache does not know in real-time blending is drawn unblended.
+                const bool blended =
+                    s.use_blending && (in.real_time_blending ? has_blend_entry(in, owner, *o) : mask_valid);
+                renderer.set_shader_reference_parameters(o, view, blended, adjustment,
+                                                         content.is_valid() ? &content : nullptr, in.references,
+                                                         in.blend_options, owner);
+                if (blended && !in.real_time_blending) {
                     // The stored mask is read per fragment instead of the computed blend.
                     programs.projector_render_fp.set_parameter4f(projector_render_fp_id::blend_params_3, 0, 0, 0, 0);
                 }

@@ -16,8 +16,8 @@
 #include "vesk/math/matrix.h"
 
 #include <array>
-#include <map>
 #include <cstdint>
+#include <map>
 #include <set>
 #include <vector>
 
@@ -101,9 +101,9 @@ struct frame_inputs {
     const std::map<int, std::map<int, blending::blending_object_entry>>* references = nullptr;
     const blending::blending_options* blend_options = nullptr;
     // Per-call overrides (nothing in the scene is written to draw them):
-    std::set<int32_t> blocker_ids;  // objects drawn as blockers (blend mode 3) in this call only
+    std::set<int32_t> blocker_ids;   // objects drawn as blockers (blend mode 3) in this call only
     bool real_time_blending = false; // compute the blend per fragment instead of reading blend_mask
-    double owner_brightness = 0.0;  // the view owner's brightness and contrast as this call uses them
+    double owner_brightness = 0.0;   // the view owner's brightness and contrast as this call uses them
     double owner_contrast = 1.0;
 };
 

@@ -59,7 +59,12 @@ struct calibration_display_options {
 };
 
 // The ident options panel's values; defaults are the panel's.
-enum ident_output_type : int { ident_per_output_color = 0, ident_solid_color = 1, ident_test_pattern = 2, ident_gradient = 3 };
+enum ident_output_type : int {
+    ident_per_output_color = 0,
+    ident_solid_color = 1,
+    ident_test_pattern = 2,
+    ident_gradient = 3
+};
 
 struct ident_settings {
     bool display_text = false;   // "Display ident text"
@@ -116,12 +121,12 @@ struct output_settings {
     // Scene blending snapshot (the static pre-render overrides the type with real-time and the gamma).
     bool enable_blending = true;
     bool show_blending_debug = false;
-    int blending_type = 7; // 7 "Real-Time Blending", 8 "Static Blending"
+    int blending_type = 7;             // 7 "Real-Time Blending", 8 "Static Blending"
     bool override_alpha_gamma = false; // the static pre-render's -1 gamma
     double alpha_gamma_override = -1.0;
 
     // Per-call overrides of the display.
-    std::set<int32_t> blocker_ids;   // objects drawn as blockers in this call, besides the views' own
+    std::set<int32_t> blocker_ids;      // objects drawn as blockers in this call, besides the views' own
     bool use_display_brightness = true; // false: brightness 1 (the static pre-render)
     bool use_key_warp = true;           // false: the key's warp is left out (the static pre-render)
     int output_flip = 0;                // for the editor's view; outputs use 0

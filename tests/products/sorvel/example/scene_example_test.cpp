@@ -102,8 +102,7 @@ TEST(scene_example, two_calibrated_projectors_blend_the_show_as_numpy_projects_i
             std::smatch found;
             if (std::regex_search(verdict, found, std::regex(R"(sum_error ([0-9.]+))")))
                 sum_error = std::stod(found[1].str());
-            return (blend_error <= allowed_error && outside_error <= allowed_error &&
-                    sum_error <= allowed_sum_error) ||
+            return (blend_error <= allowed_error && outside_error <= allowed_error && sum_error <= allowed_sum_error) ||
                    server.ended();
         },
         std::chrono::seconds(60), std::chrono::milliseconds(500));
