@@ -107,6 +107,12 @@ double sg_ui::identification_hue(const primitive* display) const
     return count > 0 ? double(position) / double(count) : 0.0;
 }
 
+uint32_t sg_ui::get_static_blend_framebuffer()
+{
+    std::lock_guard lock(lazy_mutex_);
+    return lazy_->static_framebuffer;
+}
+
 double sg_ui::center_mark_alpha(int64_t clock_ms)
 {
     return (std::cos(double(clock_ms) / 318.3098861837907) + 1.0) / 2.0;

@@ -173,6 +173,8 @@ public:
     double identification_hue(const primitive* display) const;
     // The pulsing centre mark's alpha at a millisecond clock value.
     static double center_mark_alpha(int64_t clock_ms);
+    // The framebuffer the static-blending pre-render keeps for every pre-render (0 before the first).
+    uint32_t get_static_blend_framebuffer();
 
     // --- Editor state (main thread) ----------------------------------------------------------------------
     int task_mode = 0;

@@ -213,6 +213,26 @@ TEST_F(output_render, a_blocker_entry_is_black_in_its_projector_only_and_no_obje
     EXPECT_FALSE(near(draw_output(ui, settings_for(*b)).at(4, 4), {untouched, untouched, untouched, 255}, 0));
 }
 
+TEST_F(output_render, shadow_boxes_beyond_the_programs_bound_are_left_out_with_one_report)
+{
+    // Five shadow-projection boxes for a program that holds four.
+    for (int i = 0; i < 5; ++i) {
+        auto box = std::make_shared<object>("Box");
+        ASSERT_TRUE(box->set_model_name("Cube", false));
+        ASSERT_TRUE(scene.add_primitive(box, false));
+        box->blend_mode = 4;
+        box->set_scale_abs(vector3{{0.01, 0.01, 0.01}}, false);
+        box->set_translation_abs(vector3{{-1.5 + 0.1 * i, -1.0, 0.1}}, false);
+    }
+    auto pj = add_projector("P", 0.0);
+    test::log_mark mark;
+    for (int frame = 0; frame < 3; ++frame)
+        EXPECT_PRED3(near, draw_output(scene.get_editor(), settings_for(*pj)).at(width / 2, height / 2), content_color,
+                     1);
+    EXPECT_EQ(mark.count_containing("beyond the shader's bound"), 1u);
+    EXPECT_EQ(test::take_gl_errors(), "");
+}
+
 TEST_F(output_render, a_plain_object_display_shows_its_texture_in_texture_preview_only)
 {
     sg_ui& ui = scene.get_editor();
@@ -296,9 +316,15 @@ TEST_F(blended_outputs, the_outputs_add_up_through_the_mask_curve_and_static_ble
             worst = std::max({worst, std::abs(a.r - b.r), std::abs(a.g - b.g), std::abs(a.b - b.b)});
         }
     EXPECT_LE(worst, 2);
-    // A second frame reads the stored weights without drawing them again.
+    // A second frame reads the stored weights without drawing them again; a new pre-render reuses the kept
+    // framebuffer.
     const pixel_image again = draw_output(ui, settings_for(*left));
     EXPECT_EQ(again.bytes, static_left.bytes);
+    const uint32_t framebuffer = ui.get_static_blend_framebuffer();
+    EXPECT_NE(framebuffer, 0u);
+    left->static_blend_dirty = true;
+    EXPECT_EQ(draw_output(ui, settings_for(*left)).bytes, static_left.bytes);
+    EXPECT_EQ(ui.get_static_blend_framebuffer(), framebuffer);
 }
 
 TEST_F(blended_outputs, two_output_threads_draw_one_scene_side_by_side_as_one_after_the_other)
