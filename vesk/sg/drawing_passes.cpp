@@ -98,6 +98,21 @@ void draw_primitive_overlays(const std::vector<primitive*>& list, view_control& 
     glPopMatrix();
 }
 
+void render_depth_prepass(const std::vector<primitive*>& list)
+{
+    gl::state_keeper keep_polygon_mode(gl::graphic_state::polygon_mode);
+    glEnable(GL_DEPTH_TEST);
+    glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);
+    glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
+    for (primitive* p : list)
+        if (p != nullptr && p->get_opacity() > 0.0 && p->type() == default_object_type) {
+            render_parameters parameters;
+            parameters.world_transform = true;
+            p->render(parameters);
+        }
+    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+}
+
 std::vector<strip_vertex> silhouette_strip_vertices(const model_3d& mesh, double width, double value)
 {
     std::vector<strip_vertex> out;

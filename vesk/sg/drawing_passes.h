@@ -26,6 +26,10 @@ void draw_axis(double opacity);
 void draw_primitive_overlays(const std::vector<primitive*>& list, view_control& view,
                              const math::matrix<3, 4, double>& parent, const sg_render_settings& settings);
 
+// The hidden-line pre-pass: the visible objects' depth, colour writes off, polygons filled; the GL states
+// are put back (depth test left on).
+void render_depth_prepass(const std::vector<primitive*>& list);
+
 // One strip vertex: colour then position.
 struct strip_vertex {
     float color[4];

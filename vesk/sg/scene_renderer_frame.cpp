@@ -4,6 +4,7 @@
 #include "vesk/sg/scene_renderer_frame.h"
 
 #include "vesk/blending/blending_interface.h"
+#include "vesk/core/config_singleton.h"
 #include "vesk/core/log_manager.h"
 #include "vesk/gl/state_keeper.h"
 #include "vesk/gl/texture_rectangle.h"
@@ -26,6 +27,19 @@ namespace vesk::sg {
 namespace {
 
 using matrix4 = math::matrix<4, 4, double>;
+
+// Menu settings: "Silhouette Soft-edge (V-WIP)" and "SG - Hidden Line Wireframe".
+constexpr int soft_silhouette_setting = 35;
+constexpr int hidden_line_setting = 68;
+
+// The object's world matrix onto the current GL matrix.
+void multiply_world(const primitive& p)
+{
+    const auto m = p.get_world_matrix(true);
+    const double gl_matrix[16] = {m(0, 0), m(1, 0), m(2, 0), 0.0, m(0, 1), m(1, 1), m(2, 1), 0.0,
+                                  m(0, 2), m(1, 2), m(2, 2), 0.0, m(0, 3), m(1, 3), m(2, 3), 1.0};
+    glMultMatrixd(gl_matrix);
+}
 
 bool projector_like(const primitive* p)
 {
@@ -302,6 +316,14 @@ void render_scene(sg_renderer& renderer, const frame_inputs& in, matrix4* projec
                 (*projection_out)(r, c) = projection[c * 4 + r];
     }
 
+    // 6. Hidden-line wireframe: the scene's depth first, then the lines at less-or-equal depth.
+    const bool hidden_line = config_singleton::get_menu_setting(hidden_line_setting);
+    if (s.rendering_mode == 0 && hidden_line) {
+        view.apply_gl_view(in.parent);
+        render_depth_prepass(list);
+        glDepthFunc(GL_LEQUAL);
+    }
+
     // 7. Grid and axes.
     if (s.show_grid)
         draw_ground_grid(s.opacity);
@@ -319,6 +341,7 @@ void render_scene(sg_renderer& renderer, const frame_inputs& in, matrix4* projec
     glEnable(GL_DEPTH_TEST);
 
     const int32_t owner_id = owner != nullptr ? owner->id : -1;
+    const bool soft_silhouette = config_singleton::get_menu_setting(soft_silhouette_setting);
     for (primitive* p : list) {
         if (p == nullptr || !(p->get_opacity() > 0.0))
             continue;
@@ -415,6 +438,18 @@ void render_scene(sg_renderer& renderer, const frame_inputs& in, matrix4* projec
             glColor4d(color[0], color[1], color[2], color[3]);
             p->render(pass_parameters(-1, true, true, true, false, color));
         }
+        // g. The soft silhouette along the open edges of the object's model.
+        if (o != nullptr && soft_silhouette && o->get_silh_aa())
+            if (const auto model = o->get_model()) {
+                glEnable(GL_BLEND);
+                glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+                glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
+                glMatrixMode(GL_MODELVIEW);
+                glPushMatrix();
+                multiply_world(*o);
+                draw_mesh_silhouette_strips(*model, o->get_silhouette_pj_size() / 100.0, o->get_opacity());
+                glPopMatrix();
+            }
         glBlendEquationSeparate(GLenum(blend_rgb), GLenum(blend_alpha));
         glBlendFunc(GLenum(src), GLenum(dst));
     }
@@ -422,7 +457,8 @@ void render_scene(sg_renderer& renderer, const frame_inputs& in, matrix4* projec
 
     // 11. Selection outline.
     if (outline_selection && in.selected != nullptr && s.rendering_mode != 3 && !s.projector_output) {
-        glDisable(GL_DEPTH_TEST);
+        if (!hidden_line)
+            glDisable(GL_DEPTH_TEST);
         glPolygonMode(GL_FRONT_AND_BACK, GL_LINE);
         glLineWidth(2);
         glColor4d(s.selection_color[0], s.selection_color[1], s.selection_color[2], s.opacity);

@@ -196,6 +196,9 @@ TEST_F(output_render, a_blocker_entry_is_black_in_its_projector_only_and_no_obje
     EXPECT_PRED3(near, in_b.at(4, 4), content_color, 1);
     EXPECT_EQ(blocker->blend_mode, 0);
     EXPECT_EQ(blocker->display_mode, 0);
+    // A primitive at opacity 0 is never drawn, blocker or not.
+    blocker->set_opacity(0.0, false);
+    EXPECT_PRED3(near, draw_output(scene.get_editor(), settings_for(*a)).at(width / 2, height / 2), content_color, 1);
 
     // The calibration filter: with "Enable" in the calibration task an output shows only the solo display, or
     // without one the projectors whose calibration view is on.
