@@ -16,6 +16,8 @@
 
 #include <GL/glew.h>
 
+#include <thread>
+
 namespace vesk::sg {
 
 namespace {
@@ -224,8 +226,12 @@ void sg_ui::draw_output_warp(primitive* display, bool show_handles, const math::
         return;
     GLint viewport[4] = {0, 0, 0, 0};
     glGetIntegerv(GL_VIEWPORT, viewport);
-    std::lock_guard lock(lazy_mutex_);
-    gl::texture_rectangle& capture = lazy_->warp_capture;
+    sg_ui_lazy_state::thread_targets* own = nullptr;
+    {
+        std::lock_guard lock(lazy_mutex_);
+        own = &lazy_->targets[std::this_thread::get_id()];
+    }
+    gl::texture_rectangle& capture = own->warp_capture;
     capture.read_gl_buffer(viewport[0], viewport[1], viewport[2], viewport[3], GL_RGB8, GL_RGB, GL_UNSIGNED_BYTE);
     gl::state_keeper keep_depth(gl::graphic_state::depth_test);
     gl::state_keeper keep_point_smooth(gl::graphic_state::point_smooth);
@@ -286,34 +292,36 @@ void sg_ui::render_static_blend_texture(primitive* display, int width, int heigh
     GLint previous_read = 0;
     glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &previous_draw);
     glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &previous_read);
+    sg_ui_lazy_state::thread_targets* own = nullptr;
     {
         std::lock_guard lock(lazy_mutex_);
-        sg_ui_lazy_state& lazy = *lazy_;
-        pj->static_blend_texture.ensure_size(width, height, GL_RGB32F);
-        // One multisampled framebuffer kept for every pre-render; its storage follows the size.
-        if (lazy.static_msaa_framebuffer == 0) {
-            glGenFramebuffers(1, &lazy.static_msaa_framebuffer);
-            glGenRenderbuffers(1, &lazy.static_msaa_color);
-            glGenRenderbuffers(1, &lazy.static_depth);
-            glGenFramebuffers(1, &lazy.static_framebuffer);
-        }
-        if (lazy.static_width != width || lazy.static_height != height) {
-            glBindRenderbuffer(GL_RENDERBUFFER, lazy.static_msaa_color);
-            glRenderbufferStorageMultisample(GL_RENDERBUFFER, 4, GL_RGB32F, width, height);
-            glBindRenderbuffer(GL_RENDERBUFFER, lazy.static_depth);
-            glRenderbufferStorageMultisample(GL_RENDERBUFFER, 4, GL_DEPTH_COMPONENT24, width, height);
-            glBindRenderbuffer(GL_RENDERBUFFER, 0);
-            glBindFramebuffer(GL_FRAMEBUFFER, lazy.static_msaa_framebuffer);
-            glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, lazy.static_msaa_color);
-            glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, lazy.static_depth);
-            lazy.static_width = width;
-            lazy.static_height = height;
-        }
-        glBindFramebuffer(GL_FRAMEBUFFER, lazy.static_framebuffer);
-        glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_RECTANGLE,
-                               pj->static_blend_texture.get_id(), 0);
-        glBindFramebuffer(GL_FRAMEBUFFER, lazy.static_msaa_framebuffer);
+        own = &lazy_->targets[std::this_thread::get_id()];
     }
+    sg_ui_lazy_state::thread_targets& lazy = *own;
+    pj->static_blend_texture.ensure_size(width, height, GL_RGB32F);
+    // One multisampled framebuffer kept for every pre-render of this thread; its storage follows the size.
+    if (lazy.static_msaa_framebuffer == 0) {
+        glGenFramebuffers(1, &lazy.static_msaa_framebuffer);
+        glGenRenderbuffers(1, &lazy.static_msaa_color);
+        glGenRenderbuffers(1, &lazy.static_depth);
+        glGenFramebuffers(1, &lazy.static_framebuffer);
+    }
+    if (lazy.static_width != width || lazy.static_height != height) {
+        glBindRenderbuffer(GL_RENDERBUFFER, lazy.static_msaa_color);
+        glRenderbufferStorageMultisample(GL_RENDERBUFFER, 4, GL_RGB32F, width, height);
+        glBindRenderbuffer(GL_RENDERBUFFER, lazy.static_depth);
+        glRenderbufferStorageMultisample(GL_RENDERBUFFER, 4, GL_DEPTH_COMPONENT24, width, height);
+        glBindRenderbuffer(GL_RENDERBUFFER, 0);
+        glBindFramebuffer(GL_FRAMEBUFFER, lazy.static_msaa_framebuffer);
+        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, lazy.static_msaa_color);
+        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, lazy.static_depth);
+        lazy.static_width = width;
+        lazy.static_height = height;
+    }
+    glBindFramebuffer(GL_FRAMEBUFFER, lazy.static_framebuffer);
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_RECTANGLE,
+                           pj->static_blend_texture.get_id(), 0);
+    glBindFramebuffer(GL_FRAMEBUFFER, lazy.static_msaa_framebuffer);
     gl::state_keeper keep_viewport(gl::graphic_state::viewport);
     gl::state_keeper keep_multisample(gl::graphic_state::multisample);
     gl::state_keeper keep_clear(gl::graphic_state::clear_color);
@@ -324,12 +332,9 @@ void sg_ui::render_static_blend_texture(primitive* display, int width, int heigh
     push_unit_ortho();
     render_display_view(display, pre);
     pop_matrices();
-    {
-        std::lock_guard lock(lazy_mutex_);
-        glBindFramebuffer(GL_READ_FRAMEBUFFER, lazy_->static_msaa_framebuffer);
-        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, lazy_->static_framebuffer);
-        glBlitFramebuffer(0, 0, width, height, 0, 0, width, height, GL_COLOR_BUFFER_BIT, GL_NEAREST);
-    }
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, lazy.static_msaa_framebuffer);
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, lazy.static_framebuffer);
+    glBlitFramebuffer(0, 0, width, height, 0, 0, width, height, GL_COLOR_BUFFER_BIT, GL_NEAREST);
     glBindFramebuffer(GL_DRAW_FRAMEBUFFER, GLuint(previous_draw));
     glBindFramebuffer(GL_READ_FRAMEBUFFER, GLuint(previous_read));
     pj->static_blend_dirty = false;

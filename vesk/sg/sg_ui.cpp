@@ -9,6 +9,7 @@
 
 #include <cmath>
 #include <numbers>
+#include <thread>
 
 namespace vesk::sg {
 
@@ -110,7 +111,8 @@ double sg_ui::identification_hue(const primitive* display) const
 uint32_t sg_ui::get_static_blend_framebuffer()
 {
     std::lock_guard lock(lazy_mutex_);
-    return lazy_->static_framebuffer;
+    const auto own = lazy_->targets.find(std::this_thread::get_id());
+    return own != lazy_->targets.end() ? own->second.static_framebuffer : 0;
 }
 
 double sg_ui::center_mark_alpha(int64_t clock_ms)

@@ -11,9 +11,9 @@
 // blockers of a view, the static pre-render's brightness / blending type / warp switch are overrides inside
 // the record. Two output threads can therefore draw one scene side by side.
 //
-// Shared lazy state of the drawing (pattern effects, the float-display program, the warp capture texture,
-// the static-blending framebuffer, the once-only reports) is created on first use under `lazy_mutex_`; the
-// static-blending framebuffer is kept and reused.
+// Shared lazy state of the drawing (pattern effects, the once-only reports) is created on first use under
+// `lazy_mutex_`; what belongs to one GL context (the static-blending framebuffer, kept and reused, and the
+// warp's capture texture) is kept per drawing thread.
 //
 // Threads: the editor fields are written on the main thread; render_output and its companions run on the
 // thread that draws an output (the main thread, or an output window's render thread while the main thread
@@ -173,7 +173,7 @@ public:
     double identification_hue(const primitive* display) const;
     // The pulsing centre mark's alpha at a millisecond clock value.
     static double center_mark_alpha(int64_t clock_ms);
-    // The framebuffer the static-blending pre-render keeps for every pre-render (0 before the first).
+    // The framebuffer the calling thread's static-blending pre-renders keep (0 before its first).
     uint32_t get_static_blend_framebuffer();
 
     // --- Editor state (main thread) ----------------------------------------------------------------------
