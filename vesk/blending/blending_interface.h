@@ -29,8 +29,8 @@ struct blending_quad {
     double weight = 1.0;     // 0..1
     bool depth_check = true; // the shader tests depth only when every view of the object has it
     double view_projection[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1}; // world -> clip, row-major
-    double model_view[16] = {};  // GL order; only with lens_distortion
-    double projection[16] = {};  // GL order; only with lens_distortion
+    double model_view[16] = {}; // GL order; only with lens_distortion
+    double projection[16] = {}; // GL order; only with lens_distortion
     double k1 = 0.0;
     double k2 = 0.0;
     bool fisheye = false;

@@ -32,22 +32,16 @@ test_pattern_generator::~test_pattern_generator() = default;
 std::array<float, 4> test_pattern_generator::cell_colour(int row, int column, int columns)
 {
     // A pattern narrower than one cell has one column: full intensity.
-    const float e = columns > 0 ? 1.f - std::abs(2.f * static_cast<float>(column) / static_cast<float>(columns) - 1.f)
-                                : 1.f;
+    const float e =
+        columns > 0 ? 1.f - std::abs(2.f * static_cast<float>(column) / static_cast<float>(columns) - 1.f) : 1.f;
     const float f = (e + 1.f) / 2.f;
     switch (row % 6) {
-    case 0:
-        return {e, e, 1, 1};
-    case 1:
-        return {e, 1, 1, 1};
-    case 2:
-        return {e, 1, e, 1};
-    case 3:
-        return {1, 1, e, 1};
-    case 4:
-        return {1, f, e, 1};
-    default:
-        return {f, e, 1, 1};
+    case 0: return {e, e, 1, 1};
+    case 1: return {e, 1, 1, 1};
+    case 2: return {e, 1, e, 1};
+    case 3: return {1, 1, e, 1};
+    case 4: return {1, f, e, 1};
+    default: return {f, e, 1, 1};
     }
 }
 
@@ -215,17 +209,17 @@ void test_pattern_generator::draw_cells(pattern_size size)
             fill({double(j * spacing), double(i * spacing), double(spacing), double(spacing)});
         }
     // The labels, in black, centred on their cells.
-    static thread_local std::unique_ptr<gl::font> label_font;
-    if (!label_font)
-        label_font = std::make_unique<gl::font>("flavin_bold.otf", settings_.label_font_size, 700, true);
+    if (!label_font_)
+        label_font_ = std::make_unique<gl::font>("flavin_bold.otf", settings_.label_font_size, 700, true);
+    gl::font* label_font = label_font_.get();
     glColor4f(0, 0, 0, 1);
     glEnable(GL_TEXTURE_RECTANGLE);
     for (int i = 0; i <= rows; ++i)
         for (int j = 0; j <= columns; ++j) {
             const std::string label = cell_label(j, i);
             const float width = static_cast<float>(label_font->text_width(label));
-            label_font->draw_text((j + 0.5f) * spacing - width / 2, (i + 0.5f) * spacing + settings_.label_font_size / 3.f,
-                                  label);
+            label_font->draw_text((j + 0.5f) * spacing - width / 2,
+                                  (i + 0.5f) * spacing + settings_.label_font_size / 3.f, label);
         }
     glDisable(GL_TEXTURE_RECTANGLE);
 }

@@ -16,12 +16,14 @@
 // under the lock by the first thread that needs it (the framebuffer keeps one record per GL context).
 
 #include "vesk/gl/framebuffer.h"
+#include "vesk/gl/gl_font.h"
 #include "vesk/gl/texture_rectangle.h"
 
 #include <array>
 #include <compare>
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <set>
 #include <string>
@@ -92,6 +94,7 @@ private:
     gl::texture_rectangle stock_;
     gl::texture_rectangle mark_;
     bool mark_tried_ = false;
+    std::unique_ptr<gl::font> label_font_; // the labels' glyphs (display lists of the share group)
     gl::framebuffer framebuffer_{0, true};
     bool cached_subdivisions_ = false;
     std::map<int32_t, pattern_size> sizes_by_object_;

@@ -31,7 +31,7 @@ coverage_map compute_coverage_grid(const corvax_snapshot& device, uint32_t resol
 {
     coverage_map grid;
     const uint32_t n = std::min(resolution, max_grid_resolution);
-    const corvax_reconstruction_settings& s = device.settings;
+    const corvax_settings& s = device.settings;
     const double cos_min = std::cos(s.rec_min_angle / 180.0 * M_PI);
     const auto& cameras = device.cameras;
     for (size_t i = 0; i < cameras.size(); ++i) {
@@ -97,7 +97,7 @@ coverage_grid_updater::~coverage_grid_updater()
 
 void coverage_grid_updater::request(const std::optional<corvax_snapshot>& device, uint32_t resolution, int64_t now_ms)
 {
-    if (!device || device->device_type != 3)
+    if (!device || device->device_type != corvax_device_type)
         return;
     {
         std::lock_guard<std::mutex> lock(mutex_);
@@ -116,6 +116,12 @@ coverage_map coverage_grid_updater::get(uint32_t& resolution) const
     std::lock_guard<std::mutex> lock(mutex_);
     resolution = grid_resolution_;
     return grid_;
+}
+
+std::thread::id coverage_grid_updater::last_computed_on() const
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    return computed_on_;
 }
 
 void coverage_grid_updater::wait_idle()
@@ -144,6 +150,7 @@ void coverage_grid_updater::run()
         lock.lock();
         grid_ = std::move(grid);
         grid_resolution_ = resolution;
+        computed_on_ = std::this_thread::get_id();
         busy_ = false;
         idle_.notify_all();
     }

@@ -53,6 +53,10 @@ public:
     coverage_map get(uint32_t& resolution) const;
     // Waits until no computation runs (tests, shutdown).
     void wait_idle();
+    // The thread that computes the grids (never a drawing thread).
+    std::thread::id worker_id() const { return worker_.get_id(); }
+    // The thread the last grid was computed on.
+    std::thread::id last_computed_on() const;
 
 private:
     void run();
@@ -68,6 +72,7 @@ private:
     bool ever_updated_ = false;
     coverage_map grid_;
     uint32_t grid_resolution_ = 0;
+    std::thread::id computed_on_;
     std::thread worker_;
 };
 

@@ -122,6 +122,12 @@ void update_mask_blending(scene_graph& scene)
 
 void sg_renderer::compute_coverage(const std::vector<primitive*>& projectors, const std::vector<primitive*>& objects)
 {
+    for (primitive* p : objects)
+        if (auto* o = dynamic_cast<object*>(p))
+            o->mask_quad = math::quad();
+    // Without participating projectors there is nothing to draw (and no GL context is needed).
+    if (projectors.empty())
+        return;
     sg_renderer_programs& programs = load_programs();
     // Made once and kept to the end of the process (never destroyed after the GL context is gone).
     static gl::framebuffer& target_framebuffer = *new gl::framebuffer(0, true);
@@ -129,11 +135,6 @@ void sg_renderer::compute_coverage(const std::vector<primitive*>& projectors, co
     if (!target.is_valid() || target.width() != coverage_target_size || target.height() != coverage_target_size)
         target.put_data(coverage_target_size, coverage_target_size, nullptr, GL_RGB, GL_RGB, GL_UNSIGNED_BYTE);
 
-    for (primitive* p : objects)
-        if (auto* o = dynamic_cast<object*>(p))
-            o->mask_quad = math::quad();
-    if (projectors.empty())
-        return;
 
     GLint viewport[4] = {0, 0, 0, 0};
     glGetIntegerv(GL_VIEWPORT, viewport);
@@ -171,6 +172,7 @@ void sg_renderer::compute_coverage(const std::vector<primitive*>& projectors, co
             call.alpha = 1.0;
             glMatrixMode(GL_MODELVIEW);
             glPushMatrix();
+            drawn->gl_apply_transformation(true);
             drawn->render(call);
             glPopMatrix();
             glPixelStorei(GL_PACK_ALIGNMENT, 1);

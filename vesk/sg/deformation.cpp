@@ -17,8 +17,7 @@ namespace vesk::sg {
 
 namespace {
 
-std::mutex source_mutex;
-corvax_snapshot_source snapshot_source;
+std::mutex clock_mutex;
 std::function<int64_t()> test_clock;
 
 vector3 transform(const matrix3x4& m, const vector3& p)
@@ -63,27 +62,25 @@ std::vector<int> match_passive_points(const std::vector<ps_item>& points, const 
 
 } // namespace
 
-void set_corvax_snapshot_source(corvax_snapshot_source source)
-{
-    std::lock_guard<std::mutex> lock(source_mutex);
-    snapshot_source = std::move(source);
-}
-
 std::optional<corvax_snapshot> get_corvax_snapshot()
 {
-    corvax_snapshot_source source;
-    {
-        std::lock_guard<std::mutex> lock(source_mutex);
-        source = snapshot_source;
-    }
-    if (!source)
+    const std::shared_ptr<varnix_corvax_device> device = varnix_interface::instance().get_active_device();
+    if (!device)
         return std::nullopt;
-    return source();
+    corvax_snapshot copy;
+    copy.device_type = device->get_device_type();
+    copy.running = device->is_running();
+    copy.trackers = device->get_trackers();
+    copy.positions = device->get_tracked_positions();
+    for (const corvax_camera& camera : device->get_cameras())
+        copy.cameras.push_back(camera.model);
+    copy.settings = device->get_settings();
+    return copy;
 }
 
 void set_deformation_clock(std::function<int64_t()> clock)
 {
-    std::lock_guard<std::mutex> lock(source_mutex);
+    std::lock_guard<std::mutex> lock(clock_mutex);
     test_clock = std::move(clock);
 }
 
@@ -91,7 +88,7 @@ int64_t deformation_now_ms()
 {
     std::function<int64_t()> clock;
     {
-        std::lock_guard<std::mutex> lock(source_mutex);
+        std::lock_guard<std::mutex> lock(clock_mutex);
         clock = test_clock;
     }
     return clock ? clock() : static_cast<int64_t>(timing::get_milliseconds64());
@@ -114,14 +111,14 @@ bool update_tracked_vertices(primitive& p, std::vector<rigid_point_state>& state
     const std::vector<vertex_info>& vertex_info_list_ = p.get_vertex_info_list();
     if (!VESK_ASSERT(vertices.size() == vertex_info_list_.size(), p.get_name().c_str()))
         return false;
-    if (!device || !device->running || device->device_type != 3)
+    if (!device || !device->running || device->device_type != corvax_device_type)
         return false;
 
     std::vector<corvax_tracker> trackers = device->trackers;
     for (size_t i = 0; i < device->positions.size(); ++i)
         trackers.push_back(corvax_tracker{10000 + static_cast<int32_t>(i), device->positions[i]});
-    const std::vector<int> passive = match_passive_points(points, device->positions, p.get_world_matrix(false),
-                                                          p.get_v_max_passive_distance());
+    const std::vector<int> passive =
+        match_passive_points(points, device->positions, p.get_world_matrix(false), p.get_v_max_passive_distance());
     for (size_t i = 0; i < points.size(); ++i)
         if (passive[i] >= 0)
             points[i].id = 10000 + passive[i];
@@ -175,8 +172,8 @@ bool update_tracked_vertices(primitive& p, std::vector<rigid_point_state>& state
         entry.pos = vertices[i];
         // A weight list built for more points than are there now (points removed since) is clamped to the
         // point count, and an entry naming a point beyond the list is skipped.
-        const size_t n = std::min({static_cast<size_t>(std::max(0, p.get_v_max_track())), entry.weights.size(),
-                                   points.size()});
+        const size_t n =
+            std::min({static_cast<size_t>(std::max(0, p.get_v_max_track())), entry.weights.size(), points.size()});
         std::vector<double> g(n, 0.0);
         double sum = 0.0;
         for (size_t j = 0; j < n; ++j) {
@@ -197,6 +194,21 @@ bool update_tracked_vertices(primitive& p, std::vector<rigid_point_state>& state
     p.set_vertex_info(std::move(list), p.get_sel_vertex_index());
     p.set_vertex_data_changed(true);
     return true;
+}
+
+void update_tracked_deformation(primitive& root, int64_t now_ms)
+{
+    std::vector<primitive*> tracked;
+    if (root.get_v_tracking())
+        tracked.push_back(&root);
+    for (primitive* p : root.get_descendant_list())
+        if (p != nullptr && p->get_v_tracking())
+            tracked.push_back(p);
+    if (tracked.empty())
+        return;
+    const std::optional<corvax_snapshot> device = get_corvax_snapshot();
+    for (primitive* p : tracked)
+        update_tracked_vertices(*p, p->get_rigid_point_states(), device, now_ms);
 }
 
 void move_vertex(primitive& p, int index, const vector3& position)

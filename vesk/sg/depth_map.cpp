@@ -14,7 +14,10 @@ namespace vesk::sg {
 
 namespace depth_map_detail {
 
-bool is_visible(const primitive* p) { return p != nullptr && p->get_opacity() > 0.0; }
+bool is_visible(const primitive* p)
+{
+    return p != nullptr && p->get_opacity() > 0.0;
+}
 
 // Projectors, and moving lights that shade, may keep a depth map.
 bool may_keep_depth_map(const primitive* p)
@@ -215,7 +218,9 @@ void sg_renderer::update_depth_maps(const std::vector<primitive*>& projectors, c
                 depth_renderer_.prepare(size, size);
                 glGetIntegerv(GL_VIEWPORT, viewport);
                 depth_renderer_.get_framebuffer().bind();
+                // The framebuffer keeps a record per GL context: attach in this one.
                 depth_renderer_.get_framebuffer().attach(depth_renderer_.get_depth_tex(), 0);
+                depth_renderer_.get_framebuffer().attach_depth_buffer();
                 depth_test = glIsEnabled(GL_DEPTH_TEST);
                 glEnable(GL_DEPTH_TEST);
                 programs.depth_gl_vp.bind();
@@ -239,7 +244,8 @@ void sg_renderer::update_depth_maps(const std::vector<primitive*>& projectors, c
                 const matrix4x4 world4 = to_matrix4(world);
                 programs.depth_gl_vp.set_matrix_parameter(depth_gl_vp_id::mvp, mvp.data());
                 programs.depth_gl_vp.set_matrix_parameter(depth_gl_vp_id::object, world4.data());
-                programs.depth_gl_fp.set_matrix_parameter(depth_gl_fp_id::mvp, record.view.view_projection_matrix.data());
+                programs.depth_gl_fp.set_matrix_parameter(depth_gl_fp_id::mvp,
+                                                          record.view.view_projection_matrix.data());
                 programs.depth_gl_fp.set_parameter4f(depth_gl_fp_id::params, static_cast<float>(index), 0, 0, 0);
                 primitive_render_call call;
                 call.textured = true;

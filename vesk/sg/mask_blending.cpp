@@ -22,7 +22,10 @@ namespace mask_blending_detail {
 constexpr double longest_step_s = 0.25;
 constexpr double frame_s = 1.0 / 60.0;
 
-bool takes_part(int blend_mode) { return blend_mode == 0 || blend_mode == 2 || blend_mode == 4 || blend_mode == 6; }
+bool takes_part(int blend_mode)
+{
+    return blend_mode == 0 || blend_mode == 2 || blend_mode == 4 || blend_mode == 6;
+}
 
 vector3 normalised(vector3 v)
 {
@@ -43,7 +46,10 @@ void blend_bbox::extend(double x, double y)
     valid = true;
 }
 
-double blend_bbox::area() const { return valid ? (max_x - min_x) * (max_y - min_y) : 0.0; }
+double blend_bbox::area() const
+{
+    return valid ? (max_x - min_x) * (max_y - min_y) : 0.0;
+}
 
 bool blend_bbox::intersects(const blend_bbox& other) const
 {
@@ -93,7 +99,8 @@ void mask_blending::prepare_gpu_cache(scene_graph* scene, const scene_preset* pr
             view_control* view = key->get_view_control(v);
             if (!view)
                 continue;
-            const fixture_preset* items = has_preset_index ? key->get_current_fixture_preset() : &view->get_fixture_preset();
+            const fixture_preset* items =
+                has_preset_index ? key->get_current_fixture_preset() : &view->get_fixture_preset();
             if (!has_preset_index)
                 ids = view->get_visibility_ids(true);
             for (int32_t id : ids) {
@@ -120,8 +127,10 @@ void mask_blending::prepare_gpu_cache(scene_graph* scene, const scene_preset* pr
                 const vector3 eye = view->get_position();
                 const vector3 forward = view->get_forward();
                 for (int k = 0; k < 3; ++k) {
-                    quad.position[k] = parent(k, 0) * eye[0] + parent(k, 1) * eye[1] + parent(k, 2) * eye[2] + parent(k, 3);
-                    quad.direction[k] = parent(k, 0) * forward[0] + parent(k, 1) * forward[1] + parent(k, 2) * forward[2];
+                    quad.position[k] =
+                        parent(k, 0) * eye[0] + parent(k, 1) * eye[1] + parent(k, 2) * eye[2] + parent(k, 3);
+                    quad.direction[k] =
+                        parent(k, 0) * forward[0] + parent(k, 1) * forward[1] + parent(k, 2) * forward[2];
                 }
                 const auto& calibration = view->get_calibration();
                 quad.depth_check = !calibration.has_enough_points() || calibration.has_projection_calibration();
@@ -189,8 +198,8 @@ void mask_blending::dynamic_blending(scene_graph& scene, int64_t now_ms)
     // The weights move with the time that passed since the last step (the first step counts one frame).
     double elapsed_s = frame_s;
     if (blending.dynamic_blending_time_ms >= 0)
-        elapsed_s = std::clamp(static_cast<double>(now_ms - blending.dynamic_blending_time_ms) / 1000.0, 0.0,
-                               longest_step_s);
+        elapsed_s =
+            std::clamp(static_cast<double>(now_ms - blending.dynamic_blending_time_ms) / 1000.0, 0.0, longest_step_s);
     blending.dynamic_blending_time_ms = now_ms;
 
     const bool verbose = config_singleton::get_menu_setting(56);
@@ -213,8 +222,7 @@ void mask_blending::dynamic_blending(scene_graph& scene, int64_t now_ms)
             int winner = -1;
             for (size_t i = 0; i < entry.blending_quads.size(); ++i) {
                 const blending::blending_quad& q = entry.blending_quads[i];
-                const vector3 direction =
-                    normalised(vector3{{q.direction[0], q.direction[1], q.direction[2]}});
+                const vector3 direction = normalised(vector3{{q.direction[0], q.direction[1], q.direction[2]}});
                 double orientation = -normal.dot(direction);
                 if (orientation < 0)
                     orientation = 0;
@@ -242,9 +250,9 @@ void mask_blending::dynamic_blending(scene_graph& scene, int64_t now_ms)
                                                  (visible.area() - visible.intersection(shade).area()) / whole.area());
                     }
                 } else if (verbose) {
-                    log_info << log_module("") << "Obj : \"" << o->get_name() << "\" not visible in PJ : "
-                             << q.display_id << " - quad : " << visible.min_x << " " << visible.min_y << " / "
-                             << visible.max_x << " " << visible.max_y << log_end();
+                    log_info << log_module("") << "Obj : \"" << o->get_name()
+                             << "\" not visible in PJ : " << q.display_id << " - quad : " << visible.min_x << " "
+                             << visible.min_y << " / " << visible.max_x << " " << visible.max_y << log_end();
                 }
                 if (static_cast<int>(i) == entry.selected_quad && orientation > 0)
                     orientation += bonus;

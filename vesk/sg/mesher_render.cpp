@@ -9,10 +9,14 @@
 #include <GL/glew.h>
 
 #include <cmath>
+#include <mutex>
 
 namespace vesk::sg {
 
 namespace {
+
+// The buffer belongs to the mesher and is refilled by each draw: drawing threads take turns.
+std::mutex buffer_mutex;
 
 double distance(const vector3& a, const vector3& b)
 {
@@ -96,6 +100,7 @@ void render_mesher_points(depth_sensor_mesher& mesher)
     if (!(mesher.get_opacity() > 0.0))
         return;
     gl::gfx_profile_scope scope("sg_depth_sensor::render() - Render Points");
+    std::lock_guard<std::mutex> lock(buffer_mutex);
     fill_mesher_points(mesher.mesh);
     gl::state_keeper keep_size(gl::graphic_state::point_size);
     gl::state_keeper keep_colour(gl::graphic_state::current_color);
@@ -109,6 +114,7 @@ void render_mesher_triangles(depth_sensor_mesher& mesher)
     if (!(mesher.get_opacity() > 0.0))
         return;
     gl::gfx_profile_scope scope("sg_depth_sensor::render() - Render Triangles");
+    std::lock_guard<std::mutex> lock(buffer_mutex);
     fill_mesher_triangles(mesher.mesh, mesher.max_triangle_length);
     draw_buffer(mesher.mesh.mesh_vertex_buffer, GL_TRIANGLES);
 }

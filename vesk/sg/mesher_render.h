@@ -12,7 +12,8 @@
 // The mesh arrays (`mesh_points`, `mesh_uvs`, `mesh_triangles`) are filled by the mesher's update (the
 // depth-sensor side) on the thread that draws it.
 //
-// Threads: the thread whose GL context is current.
+// Threads: the thread whose GL context is current; drawing threads take turns with the buffer (one mutex for
+// every mesher: they are few and small).
 
 #include "vesk/gl/gl_vertex_layouts.h"
 #include "vesk/sg/primitive_data.h"

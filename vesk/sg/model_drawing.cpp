@@ -43,10 +43,10 @@ void build_triangles(const model_3d& model, std::vector<gl::gl_vertex_t2f_n3f_v3
 {
     out.clear();
     for (int32_t f = 0; f < model.get_face_count(); ++f) {
-        const bool normals = every_corner_has(model, f, model.normals.size(),
-                                              [&](int32_t h) { return model.get_normal_wedge(h); });
-        const bool texcoords = every_corner_has(model, f, model.texcoords.size(),
-                                                [&](int32_t h) { return model.get_texcoord_wedge(h); });
+        const bool normals =
+            every_corner_has(model, f, model.normals.size(), [&](int32_t h) { return model.get_normal_wedge(h); });
+        const bool texcoords =
+            every_corner_has(model, f, model.texcoords.size(), [&](int32_t h) { return model.get_texcoord_wedge(h); });
         for (const auto& t : model.face_triangles(f)) {
             for (const int32_t h : {t.h0, t.h1, t.h2}) {
                 gl::gl_vertex_t2f_n3f_v3f record;

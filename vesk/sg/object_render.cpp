@@ -108,7 +108,7 @@ gl::cg::vertex_program* get_vertex_tracking_program()
     if (!vertex_tracking_failure_reported.exchange(true))
         log_error << log_module("sg") << "The vertex program \"vertex_tracking_vp\" did not load: tracked meshes "
                   << "are drawn undeformed. Check that the GL driver offers GLSL 4.5 with 100 uniform vec4 pairs "
-                  << "for the vertex stage.";
+                  << "for the vertex stage." << log_end();
     return nullptr;
 }
 
@@ -206,8 +206,9 @@ void object::render(const render_parameters& parameters)
 
     const math::quad& rect = model->texcoord_rect;
     const vector2 corner = rect.vertex(0);
-    const double w = rect.vertex(1)[0] - corner[0];
-    const double h = rect.vertex(3)[1] - corner[1];
+    const vector2 extent = rect.extent();
+    const double w = extent[0];
+    const double h = extent[1];
     const bool texture_normalised = get_normalize_tex() && w > 0.0 && h > 0.0;
     if (texture_normalised) {
         glMatrixMode(GL_TEXTURE);
@@ -333,11 +334,13 @@ bool render_vertex_tracking(object& o)
                                             [&](const corvax_tracker& t) { return t.id == point.id; });
             int64_t& first_seen = state.first_seen[static_cast<size_t>(i)];
             int64_t& last_seen = state.last_seen[static_cast<size_t>(i)];
-            if (found != device->trackers.end()) {
+            if (found == device->trackers.end() && first_seen == 0) {
+                // Never seen yet: the point stays where it rests (no pull towards the origin).
+                state.trans_trackers[static_cast<size_t>(i)] = {rest[0], rest[1], rest[2], 1.0f};
+            } else if (found != device->trackers.end()) {
                 const vector3 local = transform_point(to_local, found->position);
-                state.trans_trackers[static_cast<size_t>(i)] = {static_cast<float>(local[0]),
-                                                                static_cast<float>(local[1]),
-                                                                static_cast<float>(local[2]), 1.0f};
+                state.trans_trackers[static_cast<size_t>(i)] = {
+                    static_cast<float>(local[0]), static_cast<float>(local[1]), static_cast<float>(local[2]), 1.0f};
                 if (first_seen == 0 || static_cast<double>(now - last_seen) > fade)
                     first_seen = now;
                 last_seen = now;

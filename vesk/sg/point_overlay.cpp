@@ -17,8 +17,8 @@ namespace {
 
 gl::gl_vertex_c4f_v3f dot(float r, float g, float b, const vector3& p)
 {
-    return gl::gl_vertex_c4f_v3f{r, g, b, 1.0f, static_cast<float>(p[0]), static_cast<float>(p[1]),
-                                 static_cast<float>(p[2])};
+    return gl::gl_vertex_c4f_v3f{
+        r, g, b, 1.0f, static_cast<float>(p[0]), static_cast<float>(p[1]), static_cast<float>(p[2])};
 }
 
 void draw_dots(const std::vector<gl::gl_vertex_c4f_v3f>& dots)
@@ -59,8 +59,7 @@ void draw_text_here(const std::string& text, double x, double y)
     gl::state_keeper keep_polygon_mode(gl::graphic_state::polygon_mode);
     glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
     font::font_manager::instance()->render_text(text, static_cast<int32_t>(x), static_cast<int32_t>(y),
-                                                font::font_description("tahoma", 12),
-                                                font::font_manager::left_bottom);
+                                                font::font_description("tahoma", 12), font::font_manager::left_bottom);
 }
 
 } // namespace
@@ -163,8 +162,7 @@ void render_rigid_points(primitive& p, const overlay_matrices& m)
         const std::optional<label_projection> at = project_label(m, points[i].position);
         if (!at || !at->visible())
             continue;
-        draw_text_here(rigid_point_label(static_cast<int>(i), points[i].id), at->x + 5.0,
-                       m.viewport[3] - at->y + 5.0);
+        draw_text_here(rigid_point_label(static_cast<int>(i), points[i].id), at->x + 5.0, m.viewport[3] - at->y + 5.0);
     }
 }
 
@@ -172,8 +170,7 @@ void render_rigid_points_tree(primitive& p, const overlay_matrices& m, bool disc
 {
     draw_dots(rigid_point_tree_dots(p, discard_parent_points));
     const std::vector<ps_item> tree = p.get_world_points(true, discard_parent_points);
-    const std::vector<ps_item> own =
-        discard_parent_points ? p.get_world_points(false, false) : std::vector<ps_item>();
+    const std::vector<ps_item> own = discard_parent_points ? p.get_world_points(false, false) : std::vector<ps_item>();
     const int d = static_cast<int>(own.size());
     glColor4d(0.4, 0.4, 1.0, 1.0);
     label_space space(0.0, m.viewport[2], m.viewport[3], 0.0);

@@ -87,7 +87,6 @@ inline constexpr int primitive_type_count = 15;
 // reports it as its type.
 inline constexpr int virtual_projector_code = 15;
 
-
 class primitive : public composite<primitive> {
 public:
     explicit primitive(const std::string& model_name);
@@ -223,12 +222,37 @@ public:
     virtual double get_silhouette_opacity() const { return silhouette_opacity_; }
     virtual void set_silhouette_pj_size(double v);
     virtual double get_silhouette_pj_size() const { return silhouette_pj_size_; }
-    virtual void set_max_speed_t(double v) { max_speed_t_ = v; }
-    virtual void set_max_acc_t(double v) { max_acc_t_ = v; }
-    virtual void set_max_speed_r(double v) { max_speed_r_ = v; }
-    virtual void set_max_acc_r(double v) { max_acc_r_ = v; }
-    virtual void set_max_speed_s(double v) { max_speed_s_ = v; }
-    virtual void set_max_acc_s(double v) { max_acc_s_ = v; }
+    // The limits keep their value when given a negative number or NaN.
+    virtual void set_max_speed_t(double v)
+    {
+        if (v >= 0.0)
+            max_speed_t_ = v;
+    }
+    virtual void set_max_acc_t(double v)
+    {
+        if (v >= 0.0)
+            max_acc_t_ = v;
+    }
+    virtual void set_max_speed_r(double v)
+    {
+        if (v >= 0.0)
+            max_speed_r_ = v;
+    }
+    virtual void set_max_acc_r(double v)
+    {
+        if (v >= 0.0)
+            max_acc_r_ = v;
+    }
+    virtual void set_max_speed_s(double v)
+    {
+        if (v >= 0.0)
+            max_speed_s_ = v;
+    }
+    virtual void set_max_acc_s(double v)
+    {
+        if (v >= 0.0)
+            max_acc_s_ = v;
+    }
     double get_max_speed_t() const { return max_speed_t_; }
     double get_max_acc_t() const { return max_acc_t_; }
     double get_max_speed_r() const { return max_speed_r_; }
@@ -330,6 +354,8 @@ public:
     // Weights of every vertex towards the listed vertices (psi: the tracker point at that vertex, if any).
     void compute_vertex_weights(const std::vector<int>& vertex_indices, bool append);
     std::vector<vector3> get_vertex_info_positions() const;
+    // The tracked motion of each rigid point (deformation.h), kept beside the points, never saved.
+    std::vector<rigid_point_state>& get_rigid_point_states() { return rigid_point_states_; }
     bool get_vertex_data_changed() const { return vertex_data_changed_; }
     void set_vertex_data_changed(bool changed_value) { vertex_data_changed_ = changed_value; }
 
@@ -357,6 +383,7 @@ private:
     animation_key_list keys_;
     std::vector<ps_item> points_;
     int selected_point_ = -1;
+    std::vector<rigid_point_state> rigid_point_states_;
     std::vector<vertex_info> vertex_info_list_;
     int sel_vertex_index_ = 0;
     matrix3x4 init_pose_ = matrix3x4::identity();

@@ -35,6 +35,18 @@ struct ps_item {
     bool operator==(const ps_item&) const = default;
 };
 
+// The tracked motion of one rigid point (run-time, not saved; deformation.h): displacements in the primitive's
+// space and times in ms of the engine clock.
+struct rigid_point_state {
+    vector3 current{{0.0, 0.0, 0.0}};
+    vector3 start{{0.0, 0.0, 0.0}};
+    vector3 target{{0.0, 0.0, 0.0}};
+    vector3 previous_target{{0.0, 0.0, 0.0}};
+    int64_t last_seen = 0;
+    int64_t run_start = 0;
+    bool lost = true;
+};
+
 // Tracking-hub automation settings of a primitive ("<varnix_automation_data>").
 struct varnix_automation_data {
     bool active = false;

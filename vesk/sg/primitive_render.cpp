@@ -102,7 +102,7 @@ bool coverage_cell_colour(int32_t count, int32_t min_ray_count, double rgb[3])
     return true;
 }
 
-vector3 coverage_cell_position(int32_t cell, uint32_t resolution, const corvax_reconstruction_settings& s)
+vector3 coverage_cell_position(int32_t cell, uint32_t resolution, const corvax_settings& s)
 {
     const int64_t r = resolution;
     const int64_t i = cell % r;
@@ -116,7 +116,7 @@ vector3 coverage_cell_position(int32_t cell, uint32_t resolution, const corvax_r
 
 void draw_coverage_grid(const corvax_primitive& corvax, const std::optional<corvax_snapshot>& device)
 {
-    if (!device || device->device_type != 3)
+    if (!device || device->device_type != corvax_device_type)
         return;
     uint32_t resolution = 0;
     const coverage_map grid = coverage_grid_updater::instance().get(resolution);
@@ -136,7 +136,7 @@ void draw_coverage_grid(const corvax_primitive& corvax, const std::optional<corv
     glBegin(GL_POINTS);
     for (const auto& [cell, count] : grid) {
         double rgb[3];
-        if (!coverage_cell_colour(count, device->settings.rec_min_ray_count, rgb))
+        if (!coverage_cell_colour(count, static_cast<int32_t>(device->settings.rec_min_ray_count), rgb))
             continue;
         glColor4d(rgb[0], rgb[1], rgb[2], alpha);
         const vector3 p = coverage_cell_position(cell, resolution, device->settings);

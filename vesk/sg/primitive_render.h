@@ -36,7 +36,7 @@ void apply_standard_transform(const primitive& p, const render_parameters& param
 
 // Cells below the first count return false (not drawn); colour in rgb[3].
 bool coverage_cell_colour(int32_t count, int32_t min_ray_count, double rgb[3]);
-vector3 coverage_cell_position(int32_t cell, uint32_t resolution, const corvax_reconstruction_settings& settings);
+vector3 coverage_cell_position(int32_t cell, uint32_t resolution, const corvax_settings& settings);
 void draw_coverage_grid(const corvax_primitive& corvax, const std::optional<corvax_snapshot>& device);
 
 // The label text of a null primitive (its light-tracker id above 0), empty for none.

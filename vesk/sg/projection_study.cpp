@@ -163,13 +163,14 @@ void sg_renderer::set_study_object_parameters(const vector3& camera_centre, cons
         const auto [width, height] = rectangle_size(o->get_texture());
         if (width > 0 && height > 0) {
             fp.set_texture_parameter(led_gl_fp_id::video_tex, o->get_texture());
-            fp.set_parameter4f(led_gl_fp_id::video_tex_params, static_cast<float>(width), static_cast<float>(height),
-                               1, 0);
+            fp.set_parameter4f(led_gl_fp_id::video_tex_params, static_cast<float>(width), static_cast<float>(height), 1,
+                               0);
         } else {
             fp.set_parameter4f(led_gl_fp_id::video_tex_params, 0, 0, 0, 0);
         }
         const auto [render_width, render_height] = o->get_render_resolution();
-        const double pixel_diagonal = std::sqrt(double(render_width) * render_width + double(render_height) * render_height);
+        const double pixel_diagonal =
+            std::sqrt(double(render_width) * render_width + double(render_height) * render_height);
         double diagonal = (o->get_model_bbox_max(true) - o->get_model_bbox_min(true)).length();
         if (diagonal <= 0)
             diagonal = 1;
@@ -237,8 +238,8 @@ void sg_renderer::set_study_global_parameters(const view_control& view, const pr
             if (VESK_ASSERT(slices.is_valid(), "depth_renderer_.get_depth_tex().is_valid()"))
                 fp.set_texture_parameter(single_pass_fp_id::pj_depth_map_3d, slices.get_id());
             // The two pictures travel as float textures of this thread's set.
-            static thread_local gl::texture_rectangle view_texture;
-            static thread_local gl::texture_rectangle parameter_texture;
+            gl::texture_rectangle& view_texture = p.study_view_texture;
+            gl::texture_rectangle& parameter_texture = p.study_parameter_texture;
             view_texture.put_data(pictures_.view_matrices.width, rows, pictures_.view_matrices.data.data(), GL_RGBA,
                                   GL_RGBA32F, GL_FLOAT, true);
             parameter_texture.put_data(pictures_.parameters.width, rows, pictures_.parameters.data.data(), GL_RGBA,
@@ -338,8 +339,7 @@ void sg_renderer::render_projection(const std::vector<primitive*>& list, const p
     glDepthFunc(GL_LEQUAL);
     p.bind_study_pair(study_program_state::beams);
     for (primitive* prim : list) {
-        if (!prim || prim->get_opacity() <= 0 ||
-            (prim->type() != projector_type && prim->type() != moving_light_type))
+        if (!prim || prim->get_opacity() <= 0 || (prim->type() != projector_type && prim->type() != moving_light_type))
             continue;
         set_study_object_parameters(eye, prim);
         set_vertex_matrices(view_matrix, identity);

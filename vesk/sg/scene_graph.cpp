@@ -101,18 +101,21 @@ int scene_graph::check_ids_after_read(int32_t read_next_id)
 
 bool scene_graph::add_primitive(const std::shared_ptr<primitive>& prim, bool clear_selection_first)
 {
-    if (!prim || prim.get() == &root_ || prim->get_parent() == &root_ ||
-        primitive::is_ancestor_of(&root_, prim.get())) {
+    // A primitive that already hangs in a tree (this scene's or any other) would change owner and ids under
+    // whoever holds it: refused before any id or preset entry is used.
+    if (!prim || prim.get() == &root_ || prim->get_parent() != nullptr) {
         log_warning << log_module("sg")
-                    << "A primitive that is missing or already in the scene was not added again: add a new "
-                       "primitive or a copy."
+                    << "A primitive that is missing or already in the scene or another tree was not added again: "
+                       "add a new primitive or a copy."
                     << log_end();
         return false;
     }
     if (clear_selection_first)
         clear_selection();
-    std::vector<primitive*> nodes{prim.get()};
+    // Descendants first, in pre-order, the primitive last: undo records and presets store ids in this order.
+    std::vector<primitive*> nodes;
     prim->get_all_children(nodes);
+    nodes.push_back(prim.get());
     for (primitive* node : nodes) {
         node->sel = true;
         node->id = take_primitive_id();

@@ -44,12 +44,29 @@
 //                                  comes later, with their fields and elements
 //   value_ramp.h ................. value_ramp: a value moving to a target over a time, after a delay
 //   display_frustum.h ............ a display's frame matrix, frustum points and mesh
+//   primitive_render_parameters.h  render_parameters: what a pass asks of a primitive's render
+//   object_render.h .............. object drawing, the box overlay, the vertex tracking program
+//   projector_render.h ........... camera and projector volumes, beams, logo stamps
+//   primitive_render.h ........... the other kinds' drawing and the Corvax coverage grid's cells
+//   point_overlay.h .............. rigid point and vertex overlays with their labels
+//   mesher_render.h, model_drawing.h  the depth-sensor mesher's buffer; a model's triangles and points
+//   deformation.h ................ tracked deformation, vertex drag, rigid point operations
+//   corvax_grid.h ................ the coverage grid's worker and the tracking automation data sizes
+//   primitive_properties.h, transform_ops.h, mesh_ops.h: screens, render sizes, scale, surface points
 //   animation_key.h .............. primitive/projector/LED-processor keys, animation_key_list, vertex_info
 //   view_control.h ............... view_control: pose, lens, projection, navigation, <view_control>
 //   fixture_preset.h ............. fixture_preset, visibility_item: <fix_data>
 //   sg_animation_key_interface.h . scene presets manager: presets, entries, blending lookup
 //   camera_interop_utils.h ....... camera data records, latency, equivalent angles, quaternions
 //   sg_ui.h, sg_renderer.h, object_manipulator.h, automation.h: the scene graph's by-value members
+//   sg_renderer_programs.h ....... the renderer's programs (one set per drawing thread), parameter ids, uniform
+//                                  bounds fitted to the driver
+//   depth_map.h .................. projector depth maps, depth records and the study's projector pictures
+//   projection_study.h ........... what the projection study takes (sg_renderer::render_projection)
+//   calibration_patterns.h ....... test_pattern_generator: calibration test patterns, one per resolution
+//   streamed_vertex_array.h ...... per-frame vertex arrays, one mapping flag per drawing thread
+//   mask_blending.h .............. the real-time blending cache and dynamic blending
+//   coverage.h ................... the mask-blending and coverage step after a change (update_mask_blending)
 //   model_library.h .............. model_library: loads, names, replaces, finds and reloads models
 //   mesh.h, mesh_connectivity.h .. model_3d: the halfedge mesh and its walks
 //   bounding_box.h ............... boxes and the vertex hierarchy; bounding_box_queries.h: extents, nearest

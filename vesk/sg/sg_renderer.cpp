@@ -47,8 +47,8 @@ void report_beyond_bound(bound_kind kind, size_t count, int bound)
     if (reported[k].exchange(true))
         return;
     log_warning << log_module("sg_renderer") << "The scene has " << count << " " << names[k]
-                << " for one draw, beyond the shader's bound of " << bound << ": the rest is left out"
-                << log_end();
+                << " for one draw, beyond the shader's bound of " << bound
+                << ": the rest is left out (keep at most that many in one view)" << log_end();
 }
 
 sg_renderer::sg_renderer() : test_patterns_(std::make_unique<test_pattern_generator>(test_patterns)) {}
@@ -275,8 +275,8 @@ void sg_renderer::set_shadow_boxes(const std::vector<std::array<float, 4>>& corn
         report_beyond_bound(bound_kind::shadow_boxes, boxes, p.bounds.shadow_boxes);
         boxes = static_cast<size_t>(p.bounds.shadow_boxes);
     }
-    p.projector_render_fp.set_parameter4f(projector_render_fp_id::bbox_shadows_params, static_cast<float>(boxes), 0,
-                                          0, 0);
+    p.projector_render_fp.set_parameter4f(projector_render_fp_id::bbox_shadows_params, static_cast<float>(boxes), 0, 0,
+                                          0);
     if (boxes > 0)
         p.projector_render_fp.set_parameter_array4f(projector_render_fp_id::bbox_shadows, 0,
                                                     static_cast<int32_t>(boxes * 8), corners.front().data());

@@ -27,7 +27,10 @@ void replace_exact(std::string& text, const std::string& from, const std::string
         text.replace(at, from.size(), to);
 }
 
-std::string number(int n) { return std::to_string(n); }
+std::string number(int n)
+{
+    return std::to_string(n);
+}
 
 } // namespace sg_renderer_programs_detail
 
@@ -85,8 +88,8 @@ program_bounds fit_program_bounds(const uniform_limits& limits, std::vector<std:
         const int needed = vertex_tracking_vp_components(bounds);
         while (bounds.trackers > 1 && vertex_tracking_vp_components(bounds) > limits.vertex_components)
             --bounds.trackers;
-        report("vertex_tracking_vp", "trackers", needed, limits.vertex_components, defaults.trackers,
-               bounds.trackers, "vertex");
+        report("vertex_tracking_vp", "trackers", needed, limits.vertex_components, defaults.trackers, bounds.trackers,
+               "vertex");
     }
     return bounds;
 }
@@ -172,10 +175,26 @@ const std::vector<std::string>& fragment_parameter_table(const std::string& entr
         {"depth_edge_fp", {"texture", "params"}},
         {"depth_gl_fp", {"mvp", "params"}},
         {"projector_render_fp",
-         {"video_tex", "alpha_tex", "video_tex_ratio", "alpha_tex_ratio", "mask_color_correction",
-          "video_color_correction", "split_params", "projection_params", "projection_params_2", "blend_params",
-          "blend_params_2", "blend_params_3", "object_transform", "pov_center", "povs", "povs_modelview",
-          "povs_projection", "povs_radial_params", "bbox_shadows_params", "bbox_shadows"}},
+         {"video_tex",
+          "alpha_tex",
+          "video_tex_ratio",
+          "alpha_tex_ratio",
+          "mask_color_correction",
+          "video_color_correction",
+          "split_params",
+          "projection_params",
+          "projection_params_2",
+          "blend_params",
+          "blend_params_2",
+          "blend_params_3",
+          "object_transform",
+          "pov_center",
+          "povs",
+          "povs_modelview",
+          "povs_projection",
+          "povs_radial_params",
+          "bbox_shadows_params",
+          "bbox_shadows"}},
         {"led_processor_render_fp", {"texture", "tex_size", "brightness", "contrast"}},
         {"display_float_tex_fp", {"texture"}},
     };

@@ -26,6 +26,7 @@
 // Threads: a set is used only by the thread that loaded it (its GL context current).
 
 #include "vesk/gl/shaders/cg_fragment_program.h"
+#include "vesk/gl/texture_rectangle.h"
 #include "vesk/gl/shaders/cg_vertex_program.h"
 
 #include <cstdint>
@@ -70,12 +71,33 @@ std::string vertex_tracking_text_for(const program_bounds& bounds);
 
 // Parameter ids (positions), as the renderer sets them.
 namespace shading_gl_fp_id {
-enum : int32_t { camera_center, ambient_color, diffuse_color, specular_color, light_pos, light_color, light_params,
-                 object_params };
+enum : int32_t {
+    camera_center,
+    ambient_color,
+    diffuse_color,
+    specular_color,
+    light_pos,
+    light_color,
+    light_params,
+    object_params
+};
 }
 namespace single_pass_fp_id {
-enum : int32_t { cam_center, pj_depth_map_3d, pj_pov_tex, pj_params_tex, video_tex, video_tex_params, global_params,
-                 study_params, ambient_color, diffuse_color, specular_color, blend_params, uv_resize_params };
+enum : int32_t {
+    cam_center,
+    pj_depth_map_3d,
+    pj_pov_tex,
+    pj_params_tex,
+    video_tex,
+    video_tex_params,
+    global_params,
+    study_params,
+    ambient_color,
+    diffuse_color,
+    specular_color,
+    blend_params,
+    uv_resize_params
+};
 }
 namespace light_beam_fp_id {
 enum : int32_t { eye_center, PJ_center, light_params, pj0_mvp, pj0_depth_map, shadow_params, anim_params };
@@ -96,10 +118,28 @@ namespace depth_gl_fp_id {
 enum : int32_t { mvp, params };
 }
 namespace projector_render_fp_id {
-enum : int32_t { video_texture, alpha_texture, video_tex_ratio, alpha_tex_ratio, mask_color_correction,
-                 video_color_correction, split_params, projection_params, projection_params_2, blend_params,
-                 blend_params_2, blend_params_3, object_transform, pov_center, povs, povs_modelview, povs_projection,
-                 povs_radial_params, bbox_shadows_params, bbox_shadows };
+enum : int32_t {
+    video_texture,
+    alpha_texture,
+    video_tex_ratio,
+    alpha_tex_ratio,
+    mask_color_correction,
+    video_color_correction,
+    split_params,
+    projection_params,
+    projection_params_2,
+    blend_params,
+    blend_params_2,
+    blend_params_3,
+    object_transform,
+    pov_center,
+    povs,
+    povs_modelview,
+    povs_projection,
+    povs_radial_params,
+    bbox_shadows_params,
+    bbox_shadows
+};
 }
 namespace led_processor_render_fp_id {
 enum : int32_t { texture, tex_size, brightness, contrast };
@@ -167,6 +207,10 @@ struct sg_renderer_programs {
     gl::cg::fragment_program display_float_tex_fp;
     gl::cg::vertex_program depth_gl_vp;
     gl::cg::fragment_program depth_gl_fp;
+
+    // The study's projector pictures as float textures (uploaded by set_study_global_parameters).
+    gl::texture_rectangle study_view_texture;
+    gl::texture_rectangle study_parameter_texture;
 
     study_program_state program_state = study_program_state::shading;
     // Binds / disables the study pair of a state.

@@ -28,14 +28,24 @@ layout layout_of();
 template <>
 layout layout_of<gl::gl_vertex_c4f_n3f_v3f>()
 {
-    return {4, 0, true, offsetof(gl::gl_vertex_c4f_n3f_v3f, r), 0, offsetof(gl::gl_vertex_c4f_n3f_v3f, nx),
+    return {4,
+            0,
+            true,
+            offsetof(gl::gl_vertex_c4f_n3f_v3f, r),
+            0,
+            offsetof(gl::gl_vertex_c4f_n3f_v3f, nx),
             offsetof(gl::gl_vertex_c4f_n3f_v3f, x)};
 }
 
 template <>
 layout layout_of<gl::gl_vertex_c4f_t2f_v3f>()
 {
-    return {4, 2, false, offsetof(gl::gl_vertex_c4f_t2f_v3f, r), offsetof(gl::gl_vertex_c4f_t2f_v3f, s), 0,
+    return {4,
+            2,
+            false,
+            offsetof(gl::gl_vertex_c4f_t2f_v3f, r),
+            offsetof(gl::gl_vertex_c4f_t2f_v3f, s),
+            0,
             offsetof(gl::gl_vertex_c4f_t2f_v3f, x)};
 }
 

@@ -19,9 +19,18 @@ using matrix4 = math::matrix<4, 4, double>;
 
 // axis 0 x, 1 y, 2 z.
 void set_scale_axis(primitive& p, int axis, double value, bool to_key, bool uniform);
-inline void set_scale_x(primitive& p, double x, bool to_key, bool uniform) { set_scale_axis(p, 0, x, to_key, uniform); }
-inline void set_scale_y(primitive& p, double y, bool to_key, bool uniform) { set_scale_axis(p, 1, y, to_key, uniform); }
-inline void set_scale_z(primitive& p, double z, bool to_key, bool uniform) { set_scale_axis(p, 2, z, to_key, uniform); }
+inline void set_scale_x(primitive& p, double x, bool to_key, bool uniform)
+{
+    set_scale_axis(p, 0, x, to_key, uniform);
+}
+inline void set_scale_y(primitive& p, double y, bool to_key, bool uniform)
+{
+    set_scale_axis(p, 1, y, to_key, uniform);
+}
+inline void set_scale_z(primitive& p, double z, bool to_key, bool uniform)
+{
+    set_scale_axis(p, 2, z, to_key, uniform);
+}
 
 vector3 project_point(const matrix4& m, const vector3& p);
 double squared_length(const vector3& v);

@@ -81,9 +81,9 @@ TEST(scene_graph, every_addition_takes_fresh_ids_and_a_primitive_in_the_tree_is_
     group->add_child(child_a);
     group->add_child(child_b);
     ASSERT_TRUE(scene.add_primitive(group, true));
-    EXPECT_EQ(ids_of(scene.get_primitive_list()), (std::vector<int32_t>{1, 2, 3}));
+    EXPECT_EQ(ids_of(scene.get_primitive_list()), (std::vector<int32_t>{3, 1, 2}));
     EXPECT_EQ(scene.get_next_primitive_id(), 4);
-    EXPECT_EQ(scene.get_selected_primitive_ids(), (std::vector<int32_t>{1, 2, 3}));
+    EXPECT_EQ(scene.get_selected_primitive_ids(), (std::vector<int32_t>{3, 1, 2}));
     // Every preset knows them.
     const scene_preset* preset = scene.get_animation_key_interface().get_current_preset();
     ASSERT_NE(preset, nullptr);
@@ -97,7 +97,7 @@ TEST(scene_graph, every_addition_takes_fresh_ids_and_a_primitive_in_the_tree_is_
     EXPECT_FALSE(scene.add_primitive(group, false));
     EXPECT_FALSE(scene.add_primitive(child_b, false));
     EXPECT_FALSE(scene.add_primitive(nullptr, false));
-    EXPECT_EQ(ids_of(scene.get_primitive_list()), (std::vector<int32_t>{1, 2, 3}));
+    EXPECT_EQ(ids_of(scene.get_primitive_list()), (std::vector<int32_t>{3, 1, 2}));
     EXPECT_EQ(scene.get_next_primitive_id(), 4);
     EXPECT_TRUE(mark.any_containing("already in the scene"));
 
