@@ -168,6 +168,7 @@ void sg_ui::render_display_view(primitive* display, const output_settings& s)
         view.kind = display_view_kind::virtual_camera;
         view.linked_image_drawn = image_drawn;
         view.view_aspect = camera->get_view_control().view_aspect_ratio;
+        view.projection_from_calibration = camera->get_view_control().use_custom_matrix;
         in.settings = display_view_settings(s, view);
         render_primitives(renderer, in, nullptr);
     } else if (display->is_type_of(projector_type) || display->is_type_of(moving_light_type) ||
@@ -242,7 +243,9 @@ void sg_ui::draw_output_warp(primitive* display, bool show_handles, const math::
     glColor4d(1, 1, 1, 1);
     glPointSize(float(2.0 * s.display_options.p2d_size));
     glEnable(GL_POINT_SMOOTH);
+    gl::state_keeper keep_rectangle(gl::graphic_state::texture_rectangle);
     capture.bind();
+    capture.enable();
     capture.load_texture_matrix(false);
     glMatrixMode(GL_PROJECTION);
     load_row_major(matrix);

@@ -21,6 +21,7 @@
 
 #include <cmath>
 #include <memory>
+#include <sstream>
 #include <thread>
 
 namespace vesk::sg {
@@ -234,6 +235,45 @@ TEST_F(output_render, shadow_boxes_beyond_the_programs_bound_are_left_out_with_o
                      1);
     EXPECT_EQ(mark.count_containing("beyond the shader's bound"), 1u);
     EXPECT_EQ(test::take_gl_errors(), "");
+}
+
+TEST_F(output_render, an_active_key_warp_redraws_the_finished_image_through_its_grid)
+{
+    // A content with a left-right ramp, so that the warp's resampling shows.
+    std::vector<uint8_t> ramp;
+    for (int y = 0; y < 4; ++y)
+        for (int x = 0; x < 64; ++x)
+            ramp.insert(ramp.end(), {uint8_t(x * 4), 100, uint8_t(255 - x * 4), 255});
+    content.put_data(64, 4, ramp.data(), GL_RGBA, GL_RGBA8, GL_UNSIGNED_BYTE);
+    auto pj = add_projector("P", 0.0);
+    const pixel_image plain = draw_output(scene.get_editor(), settings_for(*pj));
+    projector_animation_key& key = *get_current_projector_key(*pj);
+    key.twister.is_active = true;
+    // The identity grid gives the image back.
+    const pixel_image identity = draw_output(scene.get_editor(), settings_for(*pj));
+    int worst = 0;
+    for (int y = 2; y < height - 2; ++y)
+        for (int x = 2; x < width - 2; ++x) {
+            const auto a = identity.at(x, y);
+            const auto b = plain.at(x, y);
+            worst = std::max({worst, std::abs(a.r - b.r), std::abs(a.g - b.g), std::abs(a.b - b.b)});
+        }
+    EXPECT_LE(worst, 6);
+    // A grid point moved to the right drags the image with it; the key itself is not written by drawing.
+    const std::string before = [&] {
+        std::ostringstream out;
+        key.twister.write_xml(out);
+        return out.str();
+    }();
+    key.twister.select_point(0.4f, 0.5f, false);
+    key.twister.drag_selected_relative(0.2f, 0.0f, scene.get_editor().twister_sigma);
+    const pixel_image moved = draw_output(scene.get_editor(), settings_for(*pj));
+    EXPECT_NE(moved.bytes, identity.bytes);
+    std::ostringstream after;
+    key.twister.write_xml(after);
+    EXPECT_NE(after.str(), before); // the edit above, nothing else
+    key.twister.is_active = false;
+    EXPECT_EQ(draw_output(scene.get_editor(), settings_for(*pj)).bytes, plain.bytes);
 }
 
 TEST_F(output_render, a_plain_object_display_shows_its_texture_in_texture_preview_only)
