@@ -135,7 +135,6 @@ void sg_renderer::compute_coverage(const std::vector<primitive*>& projectors, co
     if (!target.is_valid() || target.width() != coverage_target_size || target.height() != coverage_target_size)
         target.put_data(coverage_target_size, coverage_target_size, nullptr, GL_RGB, GL_RGB, GL_UNSIGNED_BYTE);
 
-
     GLint viewport[4] = {0, 0, 0, 0};
     glGetIntegerv(GL_VIEWPORT, viewport);
     glPushAttrib(GL_ENABLE_BIT | GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
@@ -165,16 +164,11 @@ void sg_renderer::compute_coverage(const std::vector<primitive*>& projectors, co
             if (o->hierarchy_mode == 2)
                 if (auto* parent = dynamic_cast<object*>(o->get_parent()))
                     drawn = parent;
-            primitive_render_call call;
-            call.textured = true;
-            call.full_transform = true;
-            call.r = call.g = call.b = 1.0;
-            call.alpha = 1.0;
-            glMatrixMode(GL_MODELVIEW);
-            glPushMatrix();
-            drawn->gl_apply_transformation(true);
+            render_parameters call;
+            call.use_callback = true;
+            call.world_transform = true;
+            call.color[0] = call.color[1] = call.color[2] = call.color[3] = 1.0;
             drawn->render(call);
-            glPopMatrix();
             glPixelStorei(GL_PACK_ALIGNMENT, 1);
             glReadPixels(0, 0, coverage_target_size, coverage_target_size, GL_BGR, GL_UNSIGNED_BYTE, image.data());
             apply_coverage_image(drawn->mask_quad, image, coverage_target_size, coverage_target_size);

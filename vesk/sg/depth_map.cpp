@@ -247,12 +247,10 @@ void sg_renderer::update_depth_maps(const std::vector<primitive*>& projectors, c
                 programs.depth_gl_fp.set_matrix_parameter(depth_gl_fp_id::mvp,
                                                           record.view.view_projection_matrix.data());
                 programs.depth_gl_fp.set_parameter4f(depth_gl_fp_id::params, static_cast<float>(index), 0, 0, 0);
-                primitive_render_call call;
-                call.textured = true;
-                call.r = 1.0;
-                call.g = 1.0;
-                call.b = 1.0;
-                call.alpha = 1.0;
+                // The program places the vertices (mvp); what render puts on GL's stack does not matter.
+                render_parameters call;
+                call.use_callback = true;
+                call.color[0] = call.color[1] = call.color[2] = call.color[3] = 1.0;
                 o->render(call);
                 ++index;
             }

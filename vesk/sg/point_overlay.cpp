@@ -56,7 +56,10 @@ struct label_space {
 
 void draw_text_here(const std::string& text, double x, double y)
 {
+    // The label font leaves its rectangle texture enabled: the states come back as they were.
     gl::state_keeper keep_polygon_mode(gl::graphic_state::polygon_mode);
+    gl::state_keeper keep_rectangle(gl::graphic_state::texture_rectangle);
+    gl::state_keeper keep_texture(gl::graphic_state::texture_2d);
     glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
     font::font_manager::instance()->render_text(text, static_cast<int32_t>(x), static_cast<int32_t>(y),
                                                 font::font_description("tahoma", 12), font::font_manager::left_bottom);

@@ -11,6 +11,7 @@
 #include "vesk/sg/curve_primitive.h"
 #include "vesk/sg/depth_sensor_mesher.h"
 #include "vesk/sg/depth_sensor_primitive.h"
+#include "vesk/sg/display_frustum.h"
 #include "vesk/sg/measurement_primitive.h"
 #include "vesk/sg/null_primitive.h"
 #include "vesk/sg/particle_system_primitive.h"
@@ -18,6 +19,7 @@
 
 #include <GL/glew.h>
 
+#include <algorithm>
 #include <cmath>
 
 namespace vesk::sg {
@@ -184,22 +186,60 @@ void null_primitive::render(const render_parameters& parameters)
     draw_overlay_label(label, at->x + 5.0, placed.viewport[3] - at->y + 20.0, placed);
 }
 
+std::vector<curve_control_point> curve_control_points(const curve_primitive& curve)
+{
+    std::vector<curve_control_point> points;
+    for (const primitive* child : curve.get_children()) {
+        curve_control_point point;
+        point.position = child->get_world_position(vector3{{0.0, 0.0, 0.0}}, true);
+        point.handle_in = point.position;
+        point.handle_out = point.position;
+        point.selected = child->sel;
+        const auto handles = child->get_children();
+        if (handles.size() >= 2) {
+            point.handle_in = handles[0]->get_world_position(vector3{{0.0, 0.0, 0.0}}, true);
+            point.handle_out = handles[1]->get_world_position(vector3{{0.0, 0.0, 0.0}}, true);
+            point.selected = point.selected || handles[0]->sel || handles[1]->sel;
+        }
+        points.push_back(point);
+    }
+    return points;
+}
+
 void curve_primitive::render(const render_parameters& parameters)
 {
-    // The curve's evaluation and its spline belong to the curve tools; without them the curve shows its
-    // origin only.
     gl::state_keeper keep_depth(gl::graphic_state::depth_test);
     gl::state_keeper keep_size(gl::graphic_state::point_size);
     gl::state_keeper keep_blend(gl::graphic_state::blend);
+    gl::state_keeper keep_width(gl::graphic_state::line_width);
     glDisable(GL_DEPTH_TEST);
     glPointSize(4.0f);
     glEnable(GL_BLEND);
-    model_view_scope scope;
-    apply_standard_transform(*this, parameters);
-    glBegin(GL_POINTS);
-    glColor4d(0.0, 1.0, 0.0, 1.0);
-    glVertex3d(0.0, 0.0, 0.0);
-    glEnd();
+    {
+        model_view_scope scope;
+        apply_standard_transform(*this, parameters);
+        glBegin(GL_POINTS);
+        glColor4d(0.0, 1.0, 0.0, 1.0);
+        glVertex3d(0.0, 0.0, 0.0);
+        glEnd();
+    }
+    // The spline through the children's origins (world space), each segment a cubic from a point's second
+    // handle to the next point's first, 20 steps per unit of length. The cursor at `ct` needs the curve
+    // evaluation of the curve tools, which this build does not have.
+    const std::vector<curve_control_point> points = curve_control_points(*this);
+    glLineWidth(3.0f);
+    glColor4d(1.0, 1.0, 0.0, 1.0);
+    for (size_t i = 0; i + 1 < points.size(); ++i) {
+        const vector3 d = points[i + 1].position - points[i].position;
+        const int steps = std::max(1, static_cast<int>(std::ceil(std::sqrt(d.dot(d)) * 20.0)));
+        glBegin(GL_LINE_STRIP);
+        for (int k = 0; k <= steps; ++k) {
+            const vector3 p = bezier_point(points[i].position, points[i].handle_out, points[i + 1].handle_in,
+                                           points[i + 1].position, static_cast<double>(k) / steps);
+            glVertex3dv(p.data());
+        }
+        glEnd();
+    }
 }
 
 void measurement_primitive::render(const render_parameters& parameters)

@@ -284,12 +284,11 @@ void sg_renderer::render_projection(const std::vector<primitive*>& list, const p
     const matrix4x4 view_matrix = view.view_projection_matrix;
     const vector3 eye = view.get_position();
 
-    primitive_render_call call;
-    call.textured = true;
-    call.r = 1.0;
-    call.g = 1.0;
-    call.b = 1.0;
-    call.alpha = settings.opacity;
+    render_parameters call;
+    call.use_callback = true;
+    call.world_transform = true;
+    call.color[0] = call.color[1] = call.color[2] = 1.0;
+    call.color[3] = settings.opacity;
 
     std::vector<object*> led_surfaces;
     std::vector<object*> lit_surfaces;
@@ -373,13 +372,12 @@ void sg_renderer::render_projection(const std::vector<primitive*>& list, const p
         const double size = prim->get_silhouette_pj_size();
         glLineWidth(static_cast<float>(size > 0 ? size : (prim->sel ? 4.0 : 1.0)));
         glPolygonOffset(5, 4);
-        primitive_render_call line = call;
-        line.full_transform = true;
-        line.smooth_lines = true;
-        line.r = colour[0];
-        line.g = colour[1];
-        line.b = colour[2];
-        line.alpha = settings.opacity * (highlighted ? 1.0 : prim->get_silhouette_opacity());
+        render_parameters line = call;
+        line.outline_pass = true;
+        line.color[0] = colour[0];
+        line.color[1] = colour[1];
+        line.color[2] = colour[2];
+        line.color[3] = settings.opacity * (highlighted ? 1.0 : prim->get_silhouette_opacity());
         prim->render(line);
     }
     glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);

@@ -26,8 +26,8 @@
 // Threads: a set is used only by the thread that loaded it (its GL context current).
 
 #include "vesk/gl/shaders/cg_fragment_program.h"
-#include "vesk/gl/texture_rectangle.h"
 #include "vesk/gl/shaders/cg_vertex_program.h"
+#include "vesk/gl/texture_rectangle.h"
 
 #include <cstdint>
 #include <string>

@@ -3,6 +3,7 @@
 // measurement and Corvax primitives draw.
 
 #include "vesk/core/config_singleton.h"
+#include "vesk/font/font_manager.h"
 #include "vesk/sg/corvax_grid.h"
 #include "vesk/sg/corvax_primitive.h"
 #include "vesk/sg/curve_primitive.h"
@@ -192,6 +193,26 @@ TEST_F(draw_kinds, each_kind_draws_its_own_geometry)
     curve.set_translation_abs(vector3{{0.5, 0.5, 0}}, false);
     EXPECT_GT(lit([&] { curve.render(parameters); }), 0);
     EXPECT_GT(test::read_pixel(48, 48).g, 0);
+    EXPECT_EQ(test::read_pixel(32, 16), (test::rgba8{0, 0, 0, 0}));
+    // With two control points (no handles of their own) the spline is the yellow segment between them.
+    curve_primitive path("path");
+    for (const double x : {-0.5, 0.5}) {
+        auto point = std::make_shared<null_primitive>("point");
+        point->set_translation_abs(vector3{{x, -0.5, 0}}, false);
+        path.add_child(point);
+    }
+    auto handle_in = std::make_shared<null_primitive>("in");
+    auto handle_out = std::make_shared<null_primitive>("out");
+    handle_out->set_translation_abs(vector3{{0.1, 0.2, 0}}, false);
+    ASSERT_EQ(curve_control_points(path).size(), 2u);
+    EXPECT_EQ(curve_control_points(path)[1].handle_in, (vector3{{0.5, -0.5, 0}}));
+    EXPECT_GT(lit([&] { path.render(parameters); }), 30);
+    EXPECT_EQ(test::read_pixel(32, 16), (test::rgba8{255, 255, 0, 255}));
+    path.get_children()[1]->add_child(handle_in);
+    path.get_children()[1]->add_child(handle_out);
+    path.get_children()[1]->add_child(std::make_shared<null_primitive>("third"));
+    EXPECT_EQ(curve_control_points(path)[1].handle_out, (vector3{{0.6, -0.3, 0}}));
+    EXPECT_EQ(curve_control_points(path)[1].handle_in, (vector3{{0.5, -0.5, 0}}));
 
     // Measurements are drawn only in measurement mode and with their render flag.
     measurement_primitive tape("tape");
@@ -222,6 +243,8 @@ int bluish(int x0, int y0, int x1, int y1)
 
 TEST_F(draw_kinds, rigid_points_and_their_labels_are_drawn_where_the_matrices_put_them)
 {
+    // The labels bring up the font manager; the test leaves the process as it found it.
+    const bool had_font_manager = font::font_manager::exists();
     object parent("no model");
     auto child = std::make_shared<object>("no model");
     parent.get_own_points() = {{0, {{-0.5, 0.5, 0}}, 0, 0}, {17, {{0.5, 0.5, 0}}, 0, 0}};
@@ -240,6 +263,7 @@ TEST_F(draw_kinds, rigid_points_and_their_labels_are_drawn_where_the_matrices_pu
     EXPECT_GT(bluish(21, 18, 40, 32), 3);
     EXPECT_GT(bluish(37, 2, 58, 8), 0);
     EXPECT_EQ(bluish(0, 50, 64, 64), 0); // nothing above the points
+    EXPECT_FALSE(glIsEnabled(GL_TEXTURE_RECTANGLE)); // the label font's texture state is put back
 
     // A null primitive with a light-tracker id shows it beside its origin; without one, no label.
     null_primitive node("node");
@@ -253,6 +277,8 @@ TEST_F(draw_kinds, rigid_points_and_their_labels_are_drawn_where_the_matrices_pu
     node.set_lt_id(7);
     lit([&] { node.render(parameters); });
     EXPECT_GT(bluish(21, 18, 40, 32), 0);
+    if (!had_font_manager)
+        font::font_manager::destroy();
     glPointSize(1.0f);
     EXPECT_EQ(test::take_gl_errors(), "");
 }

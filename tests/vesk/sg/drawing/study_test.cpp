@@ -158,6 +158,9 @@ TEST_F(study_test, the_study_frame_adds_a_projectors_light_where_it_falls)
     display->projection_color = virtual_camera::vector4{{1, 0, 0, 1}};
     display->texture_projection_mix = 0;
 
+    // Added primitives come selected: no selection outlines over the pixels read, nor the projector's own.
+    scene.clear_selection();
+    display->set_silhouette_opacity(0.0);
     sg_renderer& renderer = scene.get_renderer();
     renderer.shadow_mode = true;
     const auto& list = scene.get_primitive_list();
@@ -180,11 +183,11 @@ TEST_F(study_test, the_study_frame_adds_a_projectors_light_where_it_falls)
     EXPECT_EQ(test::take_gl_errors(), "");
     EXPECT_NE(projection[0], 0.0);
 
-    // World x = -1 (lit) and x = 1.5 (not lit) on the surface, at the middle row.
+    // World x = -0.3 (lit) and x = 1.5 (not lit) on the surface, at the middle row.
     const auto pixel_of = [&](double x) {
         return static_cast<int>((x / (8 * std::tan(22.5 * M_PI / 180)) + 1) / 2 * side);
     };
-    const test::rgba8 lit = target.pixel(pixel_of(-1), side / 2);
+    const test::rgba8 lit = target.pixel(pixel_of(-0.3), side / 2);
     const test::rgba8 unlit = target.pixel(pixel_of(1.5), side / 2);
     EXPECT_GT(unlit.g, 20) << unlit; // the shading pass drew the surface
     EXPECT_GT(lit.r, unlit.r + 100) << lit << " " << unlit;
