@@ -368,6 +368,18 @@ TEST_F(blended_outputs, the_outputs_add_up_through_the_mask_curve_and_static_ble
     left->static_blend_dirty = true;
     EXPECT_EQ(draw_output(ui, settings_for(*left)).bytes, static_left.bytes);
     EXPECT_EQ(ui.get_static_blend_framebuffer(), framebuffer);
+
+    // Blend inspection shows the stored weights as grey: 1 where Left lights alone, w in the overlap.
+    options.show_blending_debug = true;
+    const pixel_image weights = draw_output(ui, settings_for(*left));
+    EXPECT_PRED3(near, weights.at(2, height / 2), (test::rgba8{255, 255, 255, 255}), 1);
+    const int column = int((0.0 + 0.3) / half_width * width / 2 + width / 2);
+    const int grey = int(std::lround(255.0 * weight_at(0.0, -0.3, 0.3)));
+    EXPECT_NEAR(weights.at(column, height / 2).r, grey, 3);
+    EXPECT_EQ(weights.at(column, height / 2).r, weights.at(column, height / 2).b);
+    // Real-time blending shows the scene, not the weights.
+    options.blending_type = blending::blending_real_time;
+    EXPECT_EQ(draw_output(ui, settings_for(*left)).bytes, real_left.bytes);
 }
 
 TEST_F(blended_outputs, two_output_threads_draw_one_scene_side_by_side_as_one_after_the_other)
