@@ -1,9 +1,9 @@
 // A projector's 1920x1080 output of a static scene (one mesh, four overlapping projectors calibrated by the
 // calibration core, blending) through sg_ui::render_output, beside a bare GL projective-texturing draw of the
 // same mesh with the same matrices, content texture and blend mask: one GLSL program, one vertex buffer, the
-// content times the mask curve. Two runs of the output: with the blend mask the static pre-render keeps
-// (nothing it reads changes between frames) and with the blend computed per fragment every frame from the
-// four views. Each iteration ends with glFinish; llvmpipe rasterises on threads of its own, so wall time is
+// content times the mask curve. Three runs of the output: real-time blending with its weights kept while
+// nothing they read changes (the default), real-time blending computed per fragment every frame from the
+// four views, and static blending reading the mask its pre-render keeps. Each iteration ends with glFinish; llvmpipe rasterises on threads of its own, so wall time is
 // the figure. Needs an X display (Xvfb): the context comes from the engine's window layer.
 
 #include <GL/glew.h>
@@ -125,7 +125,7 @@ struct scene_setup {
     }
 
     // One output of the first projector as the output window draws it.
-    void draw_output()
+    void draw_output(bool keep_weights = true)
     {
         glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
         glViewport(0, 0, width, height);
@@ -138,7 +138,10 @@ struct scene_setup {
         glLoadIdentity();
         glDepthFunc(GL_LESS);
         glEnable(GL_DEPTH_TEST);
-        scene.get_editor().render_output(projectors[0]->id, 1.0, {1, 1, 1}, "bench", width, height);
+        vesk::sg::output_settings settings =
+            scene.get_editor().output_settings_for(projectors[0]->id, 1.0, {1, 1, 1}, "bench", width, height);
+        settings.keep_weights = keep_weights;
+        scene.get_editor().render_output(settings);
         glDisable(GL_DEPTH_TEST);
     }
 };
@@ -249,19 +252,20 @@ void bm_render_output(benchmark::State& state)
         state.SkipWithError("no GL context or scene (set DISPLAY, e.g. Xvfb :79 &)");
         return;
     }
-    const bool computed = state.range(0) != 0;
-    s.set_blending(computed ? vesk::blending::blending_real_time : vesk::blending::blending_static);
+    // 0: real-time weights kept, 1: computed per fragment every frame, 2: static blending's kept mask.
+    const int64_t mode = state.range(0);
+    s.set_blending(mode == 2 ? vesk::blending::blending_static : vesk::blending::blending_real_time);
     s.projectors[0]->static_blend_dirty = true;
     for (int i = 0; i < warm_up_draws; ++i)
-        s.draw_output();
+        s.draw_output(mode != 1);
     glFinish();
     for (auto _ : state) {
-        s.draw_output();
+        s.draw_output(mode != 1);
         glFinish();
     }
     state.SetItemsProcessed(state.iterations() * int64_t(width) * height);
 }
-BENCHMARK(bm_render_output)->Arg(0)->Arg(1)->ArgName("compute_blend")->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(bm_render_output)->Arg(0)->Arg(1)->Arg(2)->ArgName("mode")->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void bm_bare_projective_draw(benchmark::State& state)
 {
@@ -317,12 +321,15 @@ int main(int argc, char** argv)
     bench_support::ratio_reporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     using bench_support::measure;
-    reporter.compare("scene output (kept blend mask) / bare projective draw, real time",
-                     "bm_render_output/compute_blend:0", "bm_bare_projective_draw", measure::real_time,
+    reporter.compare("scene output (real-time blending, weights kept) / bare projective draw, real time",
+                     "bm_render_output/mode:0", "bm_bare_projective_draw", measure::real_time,
                      bench_support::ratio_of::ours_over_peer, bench_support::at_most(1.2));
-    reporter.compare("scene output (compute_blend per fragment, 4 views) / bare projective draw, real time",
-                     "bm_render_output/compute_blend:1", "bm_bare_projective_draw", measure::real_time,
+    reporter.compare("scene output (compute_blend per fragment every frame, 4 views) / bare projective draw",
+                     "bm_render_output/mode:1", "bm_bare_projective_draw", measure::real_time,
                      bench_support::ratio_of::ours_over_peer, bench_support::target{});
+    reporter.compare("scene output (static blending's kept mask) / bare projective draw, real time",
+                     "bm_render_output/mode:2", "bm_bare_projective_draw", measure::real_time,
+                     bench_support::ratio_of::ours_over_peer, bench_support::at_most(1.2));
     benchmark::Shutdown();
     return 0;
 }

@@ -127,7 +127,10 @@ void sg_ui::render_display_view(primitive* display, const output_settings& s)
     // This call's blending options: the pre-render of static blending computes the real-time blend.
     blending::blending_options options = blending.options;
     options.enable_blending = s.enable_blending;
-    options.blending_type = s.blending_type;
+    // Kept real-time weights are read as a stored mask.
+    const gl::texture_rectangle* kept =
+        s.kept_weights != nullptr && s.kept_weights->is_valid() ? s.kept_weights : nullptr;
+    options.blending_type = kept != nullptr ? int(blending::blending_static) : s.blending_type;
     // 4.3 Blending inputs of a projector.
     const gl::texture_rectangle* blend_mask = nullptr;
     mask_correction correction;
@@ -194,13 +197,15 @@ void sg_ui::render_display_view(primitive* display, const output_settings& s)
                 view.view_aspect = key->view_controls[size_t(i)].view_aspect_ratio;
                 in.settings = display_view_settings(s, view);
                 in.settings.use_blending = in.settings.use_blending && display->is_type_of(projector_type);
-                in.blend_mask = blend_mask;
+                in.blend_mask = kept != nullptr ? kept : blend_mask;
                 in.correction = have_correction ? &correction : nullptr;
                 in.references = &blending.gpu_cache;
                 in.blend_options = &options;
                 in.blocker_ids = std::move(chosen.blocker_ids);
                 in.blocker_ids.insert(s.blocker_ids.begin(), s.blocker_ids.end());
-                in.real_time_blending = s.blending_type == blending::blending_real_time || s.static_pass;
+                in.real_time_blending =
+                    kept == nullptr && (s.blending_type == blending::blending_real_time || s.static_pass);
+                in.weights_kept = kept != nullptr;
                 in.owner_brightness = pj != nullptr ? (s.use_display_brightness ? pj->brightness : 1.0) : 0.0;
                 in.owner_contrast = pj != nullptr ? pj->contrast : 1.0;
                 render_primitives(renderer, in, nullptr);
@@ -272,6 +277,29 @@ void sg_ui::draw_output_warp(primitive* display, bool show_handles, const math::
     pop_matrices();
 }
 
+namespace {
+
+// The settings of a weights pre-render: the display's view as the output sees it, with its brightness at 1,
+// outside calibration, without the key's warp, the blend computed per fragment and written as weights.
+output_settings weights_settings(const output_settings& s)
+{
+    output_settings pre = s;
+    pre.in_output = true;
+    pre.is_calibration_display = false;
+    pre.intensity = 1.0;
+    pre.use_display_brightness = false;
+    pre.display_options.enable = false;
+    pre.blending_type = blending::blending_real_time;
+    pre.override_alpha_gamma = true;
+    pre.alpha_gamma_override = -1.0;
+    pre.use_key_warp = false;
+    pre.keep_weights = false;
+    pre.kept_weights = nullptr;
+    return pre;
+}
+
+} // namespace
+
 void sg_ui::render_static_blend_texture(primitive* display, int width, int height, const output_settings& s)
 {
     auto* pj = dynamic_cast<projector*>(display);
@@ -279,18 +307,15 @@ void sg_ui::render_static_blend_texture(primitive* display, int width, int heigh
         width <= 0 || height <= 0)
         return;
     // The overrides of the pre-render travel in its own settings; nothing of the display or scene changes.
-    output_settings pre = s;
-    pre.in_output = true;
-    pre.is_calibration_display = false;
-    pre.intensity = 1.0;
-    pre.static_pass = true;
-    pre.use_display_brightness = false;
-    pre.display_options.enable = false;
-    pre.blending_type = blending::blending_real_time;
-    pre.override_alpha_gamma = true;
-    pre.alpha_gamma_override = -1.0;
-    pre.use_key_warp = false;
+    render_weights(display, width, height, s, pj->static_blend_texture, true, true);
+    pj->static_blend_dirty = false;
+}
 
+void sg_ui::render_weights(primitive* display, int width, int height, const output_settings& s,
+                           gl::texture_rectangle& target, bool multisample, bool static_pass)
+{
+    output_settings pre = weights_settings(s);
+    pre.static_pass = static_pass;
     GLint previous_draw = 0;
     GLint previous_read = 0;
     glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &previous_draw);
@@ -301,19 +326,22 @@ void sg_ui::render_static_blend_texture(primitive* display, int width, int heigh
         own = &lazy_->targets[std::this_thread::get_id()];
     }
     sg_ui_lazy_state::thread_targets& lazy = *own;
-    pj->static_blend_texture.ensure_size(width, height, GL_RGB32F);
-    // One multisampled framebuffer kept for every pre-render of this thread; its storage follows the size.
+    target.ensure_size(width, height, GL_RGB32F);
+    // The framebuffers are kept for every pre-render of this thread; the multisampled storage follows the size.
     if (lazy.static_msaa_framebuffer == 0) {
         glGenFramebuffers(1, &lazy.static_msaa_framebuffer);
         glGenRenderbuffers(1, &lazy.static_msaa_color);
         glGenRenderbuffers(1, &lazy.static_depth);
         glGenFramebuffers(1, &lazy.static_framebuffer);
+        glGenRenderbuffers(1, &lazy.plain_depth);
     }
     if (lazy.static_width != width || lazy.static_height != height) {
         glBindRenderbuffer(GL_RENDERBUFFER, lazy.static_msaa_color);
         glRenderbufferStorageMultisample(GL_RENDERBUFFER, 4, GL_RGB32F, width, height);
         glBindRenderbuffer(GL_RENDERBUFFER, lazy.static_depth);
         glRenderbufferStorageMultisample(GL_RENDERBUFFER, 4, GL_DEPTH_COMPONENT24, width, height);
+        glBindRenderbuffer(GL_RENDERBUFFER, lazy.plain_depth);
+        glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, width, height);
         glBindRenderbuffer(GL_RENDERBUFFER, 0);
         glBindFramebuffer(GL_FRAMEBUFFER, lazy.static_msaa_framebuffer);
         glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, lazy.static_msaa_color);
@@ -322,25 +350,30 @@ void sg_ui::render_static_blend_texture(primitive* display, int width, int heigh
         lazy.static_height = height;
     }
     glBindFramebuffer(GL_FRAMEBUFFER, lazy.static_framebuffer);
-    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_RECTANGLE,
-                           pj->static_blend_texture.get_id(), 0);
-    glBindFramebuffer(GL_FRAMEBUFFER, lazy.static_msaa_framebuffer);
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_RECTANGLE, target.get_id(), 0);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, multisample ? 0 : lazy.plain_depth);
+    if (multisample)
+        glBindFramebuffer(GL_FRAMEBUFFER, lazy.static_msaa_framebuffer);
     gl::state_keeper keep_viewport(gl::graphic_state::viewport);
     gl::state_keeper keep_multisample(gl::graphic_state::multisample);
     gl::state_keeper keep_clear(gl::graphic_state::clear_color);
     glViewport(0, 0, width, height);
     glClearColor(0, 0, 0, 0);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-    glEnable(GL_MULTISAMPLE);
+    if (multisample)
+        glEnable(GL_MULTISAMPLE);
+    else
+        glDisable(GL_MULTISAMPLE);
     push_unit_ortho();
     render_display_view(display, pre);
     pop_matrices();
-    glBindFramebuffer(GL_READ_FRAMEBUFFER, lazy.static_msaa_framebuffer);
-    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, lazy.static_framebuffer);
-    glBlitFramebuffer(0, 0, width, height, 0, 0, width, height, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+    if (multisample) {
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, lazy.static_msaa_framebuffer);
+        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, lazy.static_framebuffer);
+        glBlitFramebuffer(0, 0, width, height, 0, 0, width, height, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+    }
     glBindFramebuffer(GL_DRAW_FRAMEBUFFER, GLuint(previous_draw));
     glBindFramebuffer(GL_READ_FRAMEBUFFER, GLuint(previous_read));
-    pj->static_blend_dirty = false;
 }
 
 bool sg_ui::draw_camera_background(primitive* display, const output_settings&)

@@ -1,10 +1,14 @@
 // sg_ui::render_output and the identification and test patterns of an output.
 
+#include "vesk/blending/blending_interface.h"
 #include "vesk/core/assert.h"
 #include "vesk/gl/state_keeper.h"
 #include "vesk/media/fx/light_fx_factory.h"
+#include "vesk/sg/animation_key.h"
+#include "vesk/sg/object.h"
 #include "vesk/sg/output_render_state.h"
 #include "vesk/sg/primitive.h"
+#include "vesk/sg/projector.h"
 #include "vesk/sg/scene_graph.h"
 #include "vesk/sg/sg_ui.h"
 #include "vesk/timing/clock/clocks.h"
@@ -55,7 +59,98 @@ void set_parameter_if_present(media::fx::light_fx& fx, int32_t id, double value)
         }
 }
 
+// FNV-1a over the bytes of the values a kept mask of weights is computed from.
+class signature {
+public:
+    template <class T>
+    void add(const T& value)
+    {
+        const auto* bytes = reinterpret_cast<const unsigned char*>(&value);
+        for (size_t i = 0; i < sizeof(T); ++i) {
+            hash_ ^= bytes[i];
+            hash_ *= 1099511628211ull;
+        }
+    }
+    void add_doubles(const double* values, size_t count)
+    {
+        for (size_t i = 0; i < count; ++i)
+            add(values[i]);
+    }
+    uint64_t value() const { return hash_; }
+
+private:
+    uint64_t hash_ = 14695981039346656037ull;
+};
+
 } // namespace
+
+const gl::texture_rectangle* sg_ui::kept_weights_for(primitive* display, const output_settings& s)
+{
+    auto* pj = dynamic_cast<projector*>(display);
+    projector_animation_key* key = pj != nullptr ? get_current_projector_key(*pj) : nullptr;
+    if (key == nullptr || scene_ == nullptr || !s.keep_weights || !s.enable_blending ||
+        s.blending_type != blending::blending_real_time || s.width <= 0 || s.height <= 0)
+        return nullptr;
+    // What the weights are computed from: the size, the display's views, every primitive's placement and
+    // blending values, the views of the blending cache.
+    signature sig;
+    sig.add(s.width);
+    sig.add(s.height);
+    sig.add(display->id);
+    const auto parent = display->get_parent_world_matrix();
+    sig.add_doubles(parent.data(), 12);
+    for (const view_control& v : key->view_controls) {
+        view_control copy = v;
+        const view_control::matrices m = copy.compute_matrices(parent, v.view_aspect_ratio, matrix4x4::identity());
+        sig.add_doubles(m.projection.data(), 16);
+        sig.add_doubles(m.model_view.data(), 16);
+    }
+    for (const int32_t id : key->get_fixture_preset_items(true))
+        sig.add(id);
+    sig.add(key->cur_fd);
+    for (const int32_t id : s.blocker_ids)
+        sig.add(id);
+    for (const primitive* p : scene_->get_primitive_list()) {
+        sig.add(p->id);
+        sig.add(p->get_opacity() > 0.0);
+        const auto world = p->get_world_matrix(true);
+        sig.add_doubles(world.data(), 12);
+        if (const auto* o = dynamic_cast<const object*>(p)) {
+            sig.add(o->blend_mode);
+            sig.add(o->display_mode);
+            sig.add(o->ignore_blending);
+            sig.add(o->normal_based_blending);
+            sig.add(o->normal_invert);
+            sig.add(o->blending_threshold);
+            sig.add(o->convergence);
+        }
+    }
+    for (const auto& [channel, objects] : scene_->get_animation_key_interface().get_blending_interface().gpu_cache) {
+        sig.add(channel);
+        for (const auto& [id, entry] : objects) {
+            sig.add(id);
+            for (const blending::blending_quad& q : entry.blending_quads) {
+                sig.add(q.display_id);
+                sig.add(q.weight);
+                sig.add(q.depth_check);
+                sig.add(q.lens_distortion);
+                sig.add_doubles(q.view_projection, 16);
+                sig.add_doubles(q.position, 3);
+            }
+        }
+    }
+    sg_ui_lazy_state::kept_weights* kept = nullptr;
+    {
+        std::lock_guard lock(lazy_mutex_);
+        kept = &lazy_->weights[display->id];
+    }
+    if (!kept->mask.is_valid() || kept->signature != sig.value() || kept->mask.width() != s.width ||
+        kept->mask.height() != s.height) {
+        render_weights(display, s.width, s.height, s, kept->mask, false, false);
+        kept->signature = sig.value();
+    }
+    return &kept->mask;
+}
 
 void sg_ui::render_output(const output_settings& settings)
 {
@@ -73,9 +168,14 @@ void sg_ui::render_output(const output_settings& settings)
         // server yet: the output keeps what the window cleared.
         return;
     }
-    if (display->type() == projector_type)
-        render_static_blend_texture(display, settings.width, settings.height, settings);
-    render_display_view(display, settings);
+    if (display->type() != projector_type) {
+        render_display_view(display, settings);
+        return;
+    }
+    render_static_blend_texture(display, settings.width, settings.height, settings);
+    output_settings with_weights = settings;
+    with_weights.kept_weights = kept_weights_for(display, settings);
+    render_display_view(display, with_weights);
 }
 
 void sg_ui::render_test_pattern(primitive* display, const output_settings& settings)

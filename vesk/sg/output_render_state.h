@@ -12,6 +12,7 @@
 #include "vesk/media/fx/light_fx.h"
 
 #include <array>
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <set>
@@ -30,10 +31,17 @@ struct sg_ui_lazy_state {
         uint32_t static_depth = 0;
         uint32_t static_msaa_framebuffer = 0;
         uint32_t static_msaa_color = 0;
+        uint32_t plain_depth = 0; // the single-sample depth of weights kept for real-time blending
         int static_width = 0;
         int static_height = 0;
     };
     std::map<std::thread::id, thread_targets> targets;
+    // Real-time weights kept per display: the mask and what it was computed from.
+    struct kept_weights {
+        gl::texture_rectangle mask{true};
+        uint64_t signature = 0;
+    };
+    std::map<int32_t, kept_weights> weights;
 };
 
 } // namespace vesk::sg

@@ -409,7 +409,9 @@ void render_scene(sg_renderer& renderer, const frame_inputs& in, matrix4* projec
                 // Blend from the stored mask, or per fragment from the views of the mask-blending cache; an
                 // object the cache does not know in real-time blending is drawn unblended.
                 const bool blended =
-                    s.use_blending && (in.real_time_blending ? has_blend_entry(in, owner, *o) : mask_valid);
+                    s.use_blending && (in.real_time_blending || in.weights_kept
+                                           ? has_blend_entry(in, owner, *o) && (!in.weights_kept || mask_valid)
+                                           : mask_valid);
                 renderer.set_shader_reference_parameters(o, view, blended, adjustment,
                                                          content.is_valid() ? &content : nullptr, in.references,
                                                          in.blend_options, owner);

@@ -103,6 +103,7 @@ struct frame_inputs {
     // Per-call overrides (nothing in the scene is written to draw them):
     std::set<int32_t> blocker_ids;   // objects drawn as blockers (blend mode 3) in this call only
     bool real_time_blending = false; // compute the blend per fragment instead of reading blend_mask
+    bool weights_kept = false;       // blend_mask holds real-time weights kept from an earlier frame
     double owner_brightness = 0.0;   // the view owner's brightness and contrast as this call uses them
     double owner_contrast = 1.0;
 };

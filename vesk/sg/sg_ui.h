@@ -28,6 +28,10 @@
 #include <set>
 #include <string>
 
+namespace vesk::gl {
+class texture_rectangle;
+}
+
 namespace vesk::sg {
 
 class scene_graph;
@@ -125,6 +129,13 @@ struct output_settings {
     bool override_alpha_gamma = false; // the static pre-render's -1 gamma
     double alpha_gamma_override = -1.0;
 
+    // Real-time blending keeps a projector's computed weights in a float mask while nothing they are computed
+    // from changes (the views of the blending cache, the objects and their placement, the display's view, the
+    // size), and draws from it: the same pixels at the cost of a stored mask. False computes them per fragment
+    // every frame.
+    bool keep_weights = true;
+    const gl::texture_rectangle* kept_weights = nullptr; // set by render_output for this call
+
     // Per-call overrides of the display.
     std::set<int32_t> blocker_ids;      // objects drawn as blockers in this call, besides the views' own
     bool use_display_brightness = true; // false: brightness 1 (the static pre-render)
@@ -196,6 +207,14 @@ public:
     ident_settings ident;
 
 private:
+    // Draws the display's blend weights (weight, projector count) into a float texture of the size, through
+    // the framebuffers the calling thread keeps; with multisample at 4 samples. static_pass leaves out what
+    // automation moves.
+    void render_weights(primitive* display, int width, int height, const output_settings& settings,
+                        gl::texture_rectangle& target, bool multisample, bool static_pass);
+    // The real-time weights of a projector output kept while their inputs stay the same; null when none apply.
+    const gl::texture_rectangle* kept_weights_for(primitive* display, const output_settings& settings);
+
     scene_graph* scene_ = nullptr;
     std::mutex lazy_mutex_;
     std::unique_ptr<sg_ui_lazy_state> lazy_;

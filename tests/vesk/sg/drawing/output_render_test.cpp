@@ -382,6 +382,37 @@ TEST_F(blended_outputs, the_outputs_add_up_through_the_mask_curve_and_static_ble
     EXPECT_EQ(draw_output(ui, settings_for(*left)).bytes, real_left.bytes);
 }
 
+TEST_F(blended_outputs, kept_real_time_weights_give_the_per_fragment_pixels_and_follow_every_change)
+{
+    sg_ui& ui = scene.get_editor();
+    const auto compare = [&](const char* step) {
+        SCOPED_TRACE(step);
+        output_settings computed = settings_for(*left);
+        computed.keep_weights = false;
+        const pixel_image per_fragment = draw_output(ui, computed);
+        const pixel_image kept = draw_output(ui, settings_for(*left));
+        int worst = 0;
+        for (size_t i = 0; i < kept.bytes.size(); ++i)
+            worst = std::max(worst, std::abs(int(kept.bytes[i]) - int(per_fragment.bytes[i])));
+        EXPECT_LE(worst, 1);
+        return kept;
+    };
+    const pixel_image first = compare("first frame");
+    EXPECT_EQ(draw_output(ui, settings_for(*left)).bytes, first.bytes); // nothing changed: the kept weights
+    // A projector moved, and a view's weight changed by dynamic blending: the weights follow.
+    get_current_projector_key(*right)->get_current_view_control()->set_position(vector3{{0.5, 0.0, 3.0}});
+    mask_blending::prepare_gpu_cache(&scene, scene.get_animation_key_interface().get_current_preset());
+    const pixel_image moved = compare("right projector moved");
+    EXPECT_NE(moved.bytes, first.bytes);
+    auto& cache = scene.get_animation_key_interface().get_blending_interface().gpu_cache;
+    for (auto& [channel, objects] : cache)
+        for (auto& [id, entry] : objects)
+            for (auto& quad : entry.blending_quads)
+                if (quad.display_id == right->id)
+                    quad.weight = 0.5;
+    EXPECT_NE(compare("right weight halved").bytes, moved.bytes);
+}
+
 TEST_F(blended_outputs, two_output_threads_draw_one_scene_side_by_side_as_one_after_the_other)
 {
     sg_ui& ui = scene.get_editor();
