@@ -4,7 +4,7 @@
 # server's own project writer. Usage: scripts/make_example.sh [--scene] [PROJECT_FOLDER] (default
 # examples/four_layers).
 #
-# With --scene (default folder examples/two_projectors) the show is two smooth layers (dusk and glow) and it
+# With --scene, or for a folder named two_projectors (default folder examples/two_projectors), the show is two smooth layers (dusk and glow) and it
 # is projected: a screen mesh, two overlapping projectors calibrated from points of a chosen projection,
 # real-time blending, two outputs side by side (tools/make_example_show --scene; the chosen projections go to
 # PROJECT_FOLDER/example_scene.txt).
@@ -21,6 +21,8 @@ if [ "${1:-}" = "--scene" ]; then
   project=${1:-$root/examples/two_projectors}
 else
   project=${1:-$root/examples/four_layers}
+  # The projected example by its folder's name too, so that run_server.sh makes it on its first run.
+  [ "$(basename "$project")" = two_projectors ] && scene=(--scene)
 fi
 width=640
 height=360
