@@ -17,12 +17,15 @@
 
 #include <cmath>
 #include <numbers>
+#include <thread>
 
 namespace vesk::sg {
 
 namespace {
 
 constexpr int border_width = 10;
+constexpr int label_font_size = 24;
+constexpr int label_margin = 20;
 
 // HSV with saturation and value 1, hue 0..1 over the whole circle.
 rgb_color hue_color(double hue)
@@ -266,6 +269,22 @@ void sg_ui::render_test_pattern(primitive* display, const output_settings& setti
         fill_rect(0, height - border_width, width, border_width);
         break;
     }
+    }
+
+    if (ident.display_text) {
+        // The output's label and its display's name, white on the pattern, top left (y grows downwards).
+        sg_ui_lazy_state::thread_targets* own = nullptr;
+        {
+            std::lock_guard lock(lazy_mutex_);
+            own = &lazy_->targets[std::this_thread::get_id()];
+        }
+        if (!own->label_font)
+            own->label_font = std::make_unique<gl::font>("flavin_bold.otf", label_font_size, 700, true);
+        gl::state_keeper keep_rectangle(gl::graphic_state::texture_rectangle);
+        glEnable(GL_TEXTURE_RECTANGLE);
+        glColor4d(1.0, 1.0, 1.0, 1.0);
+        own->label_font->draw_text(float(label_margin), float(label_margin + label_font_size), settings.label);
+        own->label_font->draw_text(float(label_margin), float(label_margin + 2 * label_font_size), display->get_name());
     }
 
     if (ident.display_center) {

@@ -8,6 +8,7 @@
 // context and each output thread has its own, so the static-blending target and the warp capture are kept
 // per drawing thread: a thread uses only its own entry (made under the mutex), outside the mutex.
 
+#include "vesk/gl/gl_font.h"
 #include "vesk/gl/texture_rectangle.h"
 #include "vesk/media/fx/light_fx.h"
 
@@ -31,7 +32,8 @@ struct sg_ui_lazy_state {
         uint32_t static_depth = 0;
         uint32_t static_msaa_framebuffer = 0;
         uint32_t static_msaa_color = 0;
-        uint32_t plain_depth = 0; // the single-sample depth of weights kept for real-time blending
+        uint32_t plain_depth = 0;             // the single-sample depth of weights kept for real-time blending
+        std::unique_ptr<gl::font> label_font; // the output label's font, made on first use
         int static_width = 0;
         int static_height = 0;
     };

@@ -4,6 +4,7 @@
 // overlapping projectors adding up through the mask curve with static blending matching real-time blending,
 // and two output threads drawing one scene side by side as they draw one after the other.
 
+#include "vesk/font/font_manager.h"
 #include "vesk/sg/display_view.h"
 #include "vesk/sg/led_processor.h"
 #include "vesk/sg/mask_blending.h"
@@ -147,6 +148,45 @@ TEST_F(output_render, the_identification_pattern_fills_the_hue_with_a_complement
                                    std::pair{width / 2, 10}, std::pair{width / 2, height - 11}})
             EXPECT_PRED3(near, image.at(x, y), c.centre, 1) << x << "," << y;
     }
+}
+
+TEST_F(output_render, the_ident_text_writes_the_label_over_the_pattern_top_left)
+{
+    // The server makes its font manager at start-up, over the fonts folder; here Debian's DejaVu folder.
+    font::font_manager::instance()->set_font_directory("/usr/share/fonts/truetype/dejavu/");
+    auto p1 = add_projector("P1", 0.0);
+    sg_ui& ui = scene.get_editor();
+    ui.display_options.display_ident = true;
+    constexpr int big_width = 320;
+    constexpr int big_height = 180;
+    const auto draw = [&] {
+        output_settings s = ui.output_settings_for(p1->id, 1.0, {1, 1, 1}, "OUT 01", big_width, big_height);
+        test::gl_test_target target(big_width, big_height);
+        glClearColor(0, 0, 0, 1);
+        glClear(GL_COLOR_BUFFER_BIT);
+        glMatrixMode(GL_PROJECTION);
+        glLoadIdentity();
+        glOrtho(0, 1, 0, 1, -1, 1);
+        glMatrixMode(GL_MODELVIEW);
+        glLoadIdentity();
+        ui.render_output(s);
+        return target.pixels();
+    };
+    // White text pixels in the label's area (top left), nowhere else; the pattern is red (hue 0).
+    const auto count_white = [&](const std::vector<uint8_t>& pixels, int x0, int x1, int y0, int y1) {
+        int white = 0;
+        for (int y = y0; y < y1; ++y)
+            for (int x = x0; x < x1; ++x) {
+                const uint8_t* p = &pixels[(size_t(y) * big_width + size_t(x)) * 4];
+                white += p[0] > 200 && p[1] > 200 && p[2] > 200;
+            }
+        return white;
+    };
+    EXPECT_EQ(count_white(draw(), 0, big_width, 0, big_height), 0);
+    ui.ident.display_text = true;
+    const auto with_text = draw();
+    EXPECT_GT(count_white(with_text, 20, 200, big_height - 80, big_height - 15), 20); // rows bottom first
+    EXPECT_EQ(count_white(with_text, 0, big_width, 0, big_height / 2), 0);
 }
 
 TEST_F(output_render, a_pattern_effect_the_factory_cannot_make_is_reported_once_and_draws_nothing)
