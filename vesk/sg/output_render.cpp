@@ -145,6 +145,9 @@ const gl::texture_rectangle* sg_ui::kept_weights_for(primitive* display, const o
     sg_ui_lazy_state::kept_weights* kept = nullptr;
     {
         std::lock_guard lock(lazy_mutex_);
+        // Weights of displays that left the scene go with them (a mask is an output's size in floats).
+        std::erase_if(lazy_->weights,
+                      [this](const auto& entry) { return scene_->get_primitive(entry.first) == nullptr; });
         kept = &lazy_->weights[display->id];
     }
     if (!kept->mask.is_valid() || kept->signature != sig.value() || kept->mask.width() != s.width ||
