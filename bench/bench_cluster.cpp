@@ -14,6 +14,7 @@
 #include "vesk/socket/network_adapter_manager.h"
 #include "vesk/socket/network_communication.h"
 #include "vesk/socket/socket_layer.h"
+#include "vesk/threading/linux/handle_wait.h"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -144,6 +145,7 @@ struct cluster_pair {
         receiver = std::thread([this] {
             auto next_frame = std::chrono::steady_clock::now();
             bool read_by_owner = false;
+            vesk::threading::handle_wait waiter;
             while (!stop.load()) {
                 const owner how = mode.load();
                 if ((how == owner::woken) != read_by_owner) {
@@ -154,14 +156,12 @@ struct cluster_pair {
                     std::unique_lock<std::mutex> lock(wake_mutex);
                     wake.wait_until(lock, next_frame, [&] { return stop.load(); });
                 } else if (how == owner::woken) {
-                    // The main loop's wait: the frame's deadline or the link clients' bytes, whichever first.
+                    // The main loop's wait: the frame's deadline or the link clients' bytes, whichever first,
+                    // looking again briefly after a wait that brought messages (as the window layer's wait does).
                     const auto left = std::max(next_frame - std::chrono::steady_clock::now(),
                                                std::chrono::steady_clock::duration::zero());
-                    const auto left_ns = std::chrono::duration_cast<std::chrono::nanoseconds>(left).count();
-                    const timespec timeout{static_cast<time_t>(left_ns / 1000000000),
-                                           static_cast<long>(left_ns % 1000000000)};
                     pollfd handle{b->get_link_wait_handle(), POLLIN, 0};
-                    ::ppoll(&handle, 1, &timeout, nullptr);
+                    waiter.wait(&handle, 1, std::chrono::duration_cast<std::chrono::nanoseconds>(left));
                 }
                 if (how != owner::busy) {
                     const auto now = std::chrono::steady_clock::now();
@@ -169,6 +169,7 @@ struct cluster_pair {
                         next_frame = now + frame_period;
                 }
                 const auto messages = b->get_tcp_messages();
+                waiter.set_busy(!messages.empty());
                 if (messages.empty()) {
                     if (how == owner::busy)
                         std::this_thread::yield();

@@ -1,7 +1,8 @@
 #pragma once
 
 // automation_primitive: the stage-automation system in the scene (kind 9; one per scene). It adds nothing to the
-// base and is never drawn; the stage automation component registers its fuller kind through the factory hook.
+// base and is never drawn (its render does nothing); the stage automation component may register a fuller kind
+// through the factory hook.
 //
 // XML: "<automation_primitive>\n<base>\n" base element "</base>\n\n</automation_primitive>\n".
 

@@ -68,34 +68,6 @@ void projector::apply_current_view_position()
     apply_view(get_view_control());
 }
 
-void projector::set_type(int t)
-{
-    struct kind_defaults {
-        const char* model;
-        vector4 colour;
-        double aspect;
-        double fovy;
-        int32_t width;
-        int32_t height;
-    };
-    kind_defaults d;
-    switch (t) {
-    case projector_type: d = {"Projector", {{0.2, 1.0, 0.2, 1.0}}, 16.0 / 9.0, 30.0, 1920, 1080}; break;
-    case camera_type: d = {"Camera", {{0.2, 0.2, 1.0, 1.0}}, 1.25, 46.0, 1280, 1024}; break;
-    case moving_light_type: d = {"Moving Light", {{1.0, 0.5, 0.2, 1.0}}, 1.0, 5.0, 1, 1}; break;
-    default: VESK_ASSERT(t == projector_type || t == camera_type || t == moving_light_type); return;
-    }
-    display_type = t;
-    set_model_name(d.model, false);
-    projection_color = d.colour;
-    view_control& view = get_view_control();
-    view.view_aspect_ratio = d.aspect;
-    view.view_fovy = d.fovy;
-    projector_resolution = math::vector<2, int32_t>{{d.width, d.height}};
-    device_model = device_model_database::instance()->find_device_model(t, "Empty");
-    invalidate_recursive();
-}
-
 bool projector::shows_primitive(const primitive* p, bool include_blockers) const
 {
     if (p == nullptr)

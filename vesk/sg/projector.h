@@ -46,13 +46,18 @@ public:
     view_control& get_view_control() override;
     const view_control& get_view_control() const override;
     void apply_current_view_position() override;
-    void layout_array() override {}
+    // Places the children on the array's cells (display_primitive.h); true when laid out or when the array is
+    // 1 x 1, false (nothing moved) when the children do not fill the cells exactly.
+    bool layout_array() override;
     // The view's pose becomes the primitive's (translation; also into the current key unless locked).
     void apply_view(const view_control& view);
 
-    // Kind 4, 5 or 10 with its defaults (model, colour, aspect, field of view, resolution, device model);
-    // any other kind is reported and changes nothing.
-    void set_type(int kind);
+    // Kind 4, 5 or 10 with its defaults (model, colour, aspect, field of view, resolution, device model); a
+    // label equal to the model name follows the kind's name ("Projector", "Camera", "Moving Light"); any
+    // other kind is reported and changes nothing (display_primitive.cpp).
+    void set_display_kind(int t);
+    // The factory's and the editor's name for set_display_kind.
+    void set_type(int kind) { set_display_kind(kind); }
     int32_t get_input_device_id() const { return linked_camera_data_id; }
     // True when the primitive's id is among the current key's visibility ids (blockers when asked).
     bool shows_primitive(const primitive* p, bool include_blockers) const;

@@ -36,8 +36,8 @@ namespace vesk::sg {
 // One primitive's entry in a scene preset.
 struct sg_animation_key_data {
     sg_animation_key_data() = default;
-    sg_animation_key_data(int32_t sg_id_value, int32_t key_id, int32_t fix_preset) :
-        sg_id(sg_id_value), primitive_animation_key_id(key_id), fix_preset_id(fix_preset)
+    sg_animation_key_data(int32_t sg_id_value, int32_t key_id, int32_t fix_preset)
+        : sg_id(sg_id_value), primitive_animation_key_id(key_id), fix_preset_id(fix_preset)
     {
     }
 

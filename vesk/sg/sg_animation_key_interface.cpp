@@ -86,8 +86,7 @@ void sg_animation_key_interface::add_preset_from(const scene_preset& record)
 
 void sg_animation_key_interface::delete_preset(int32_t id)
 {
-    const auto it =
-        std::find_if(presets_.begin(), presets_.end(), [id](const scene_preset& p) { return p.id == id; });
+    const auto it = std::find_if(presets_.begin(), presets_.end(), [id](const scene_preset& p) { return p.id == id; });
     if (it != presets_.end()) {
         const size_t index = static_cast<size_t>(it - presets_.begin());
         const bool was_current = it->id == cur;
@@ -292,8 +291,8 @@ void sg_animation_key_interface::apply_entry(primitive* prim, const sg_animation
     start_transition(prim, entry, pfod, pbd, pfid);
 }
 
-void sg_animation_key_interface::start_transition(primitive* prim, const sg_animation_key_data* entry,
-                                                  double fade_out, double black, double fade_in)
+void sg_animation_key_interface::start_transition(primitive* prim, const sg_animation_key_data* entry, double fade_out,
+                                                  double black, double fade_in)
 {
     transitions_.start(prim, entry, fade_out, black, fade_in);
 }
@@ -461,8 +460,7 @@ std::istream& sg_animation_key_interface::read_xml(std::istream& in)
     return in;
 }
 
-std::string sg_animation_key_interface::make_selection_text(const std::string& user_data,
-                                                            bool calibration_task) const
+std::string sg_animation_key_interface::make_selection_text(const std::string& user_data, bool calibration_task) const
 {
     std::ostringstream out;
     out << "<selection> ";

@@ -1,11 +1,10 @@
-// The elements of the kinds whose behaviour arrives later through the factory hook: Corvax, automation,
-// measurement and curve primitives.
+// The elements of the thin kinds that hold nothing but settings: the Corvax primitive (its behaviour arrives
+// with camera tracking through the factory hook) and the automation primitive (the stage-automation system in
+// the scene, never drawn).
 
 #include "vesk/core/log_stream.h"
 #include "vesk/sg/automation_primitive.h"
 #include "vesk/sg/corvax_primitive.h"
-#include "vesk/sg/curve_primitive.h"
-#include "vesk/sg/measurement_primitive.h"
 #include "vesk/sg/primitive_xml_support.h"
 
 #include <ostream>
@@ -103,126 +102,6 @@ std::ostream& automation_primitive::save(std::ostream& out, bool with_children) 
 {
     write_thin_base(out, *this, "automation_primitive", with_children);
     out << "\n</automation_primitive>\n";
-    return out;
-}
-
-// --- Measurement ------------------------------------------------------------------------------------------------------
-
-int32_t measurement_primitive::unit_system = 0;
-
-namespace {
-const char* const measurement_prefixes[3] = {"start_position", "final_position", "angle_position"};
-}
-
-std::istream& measurement_primitive::load(std::istream& in)
-{
-    if (open_element(in, "<measurement_primitive>").empty())
-        return in;
-    if (points.size() < 3)
-        points.resize(3);
-    read_thin_kind(in, *this, "</measurement_primitive>", [&](const std::string& t) {
-        if (t == "<unit_system>") {
-            SG_READ_VALUE(in, t, unit_system);
-            return true;
-        }
-        if (t == "<line_broken>") {
-            SG_READ_VALUE(in, t, line_broken);
-            return true;
-        }
-        if (t == "<render>") {
-            SG_READ_VALUE(in, t, render_enabled);
-            return true;
-        }
-        for (size_t i = 0; i < 3; ++i) {
-            const std::string prefix = measurement_prefixes[i];
-            if (t == "<" + prefix + ">") {
-                SG_READ_VECTOR(in, t, points[i].position);
-                return true;
-            }
-            if (t == "<" + prefix + "_info>") {
-                int32_t linked = points[i].linked_id;
-                uint32_t vertex = points[i].vertex_index;
-                const std::string close = "</" + prefix + "_info>";
-                const std::string last = read_children(in, close, [&](const std::string& u) {
-                    if (u == "<" + prefix + "_linked_id>")
-                        SG_READ_VALUE(in, u, linked);
-                    else if (u == "<" + prefix + "_vertex_index>")
-                        SG_READ_VALUE(in, u, vertex);
-                    else
-                        return false;
-                    return true;
-                });
-                SG_CHECK_CLOSE(last, close);
-                points[i].linked_id = linked;
-                points[i].vertex_index = vertex;
-                return true;
-            }
-        }
-        return false;
-    });
-    return in;
-}
-
-std::ostream& measurement_primitive::save(std::ostream& out, bool with_children) const
-{
-    write_thin_base(out, *this, "measurement_primitive", with_children);
-    write_line(out, "unit_system", unit_system);
-    // Always three points: a list that holds fewer is padded with default points.
-    for (size_t i = 0; i < 3; ++i) {
-        const measurement_point point = i < points.size() ? points[i] : measurement_point{};
-        const std::string prefix = measurement_prefixes[i];
-        write_line(out, prefix.c_str(), point.position);
-        out << '<' << prefix << "_info>\n";
-        write_line(out, (prefix + "_linked_id").c_str(), point.linked_id);
-        write_line(out, (prefix + "_vertex_index").c_str(), point.vertex_index);
-        out << "\n</" << prefix << "_info>\n";
-    }
-    write_line(out, "line_broken", line_broken);
-    write_line(out, "render", render_enabled);
-    out << "\n</measurement_primitive>\n";
-    return out;
-}
-
-std::vector<vector3> measurement_primitive::get_transformed_model_vertices(bool) const
-{
-    std::vector<vector3> out;
-    for (const measurement_point& point : points)
-        out.push_back(point.position);
-    return out;
-}
-
-std::vector<vector3> measurement_primitive::get_world_model_vertices() const
-{
-    std::vector<vector3> out;
-    for (const measurement_point& point : points)
-        out.push_back(get_world_position(point.position, false));
-    return out;
-}
-
-// --- Curve ----------------------------------------------------------------------------------------------------------
-
-std::istream& curve_primitive::load(std::istream& in)
-{
-    if (open_element(in, "<curve_primitive>").empty())
-        return in;
-    read_thin_kind(in, *this, "</curve_primitive>", [&](const std::string& t) {
-        if (t == "<ct>")
-            SG_READ_VALUE(in, t, current_position);
-        else if (t == "<da>")
-            SG_READ_VALUE(in, t, direction_axis);
-        else
-            return false;
-        return true;
-    });
-    return in;
-}
-
-std::ostream& curve_primitive::save(std::ostream& out, bool with_children) const
-{
-    write_thin_base(out, *this, "curve_primitive", with_children);
-    write_line(out, "ct", current_position);
-    write_line(out, "da", direction_axis);
-    out << "\n</curve_primitive>\n";
     return out;
 }
 

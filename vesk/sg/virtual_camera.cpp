@@ -36,12 +36,6 @@ void virtual_camera::set_translation_abs(const vector3& v, bool to_key)
     layout_array();
 }
 
-void virtual_camera::set_scale_abs(const vector3& v, bool to_key)
-{
-    primitive::set_scale_abs(v, to_key);
-    layout_array();
-}
-
 void virtual_camera::set_rotation_abs(const vector3& v, bool to_key)
 {
     primitive::set_rotation_abs(v, to_key);

@@ -36,10 +36,19 @@ public:
 
     // The base reset, then the current view reset and its eye copied into the translation.
     void reset_transformation() override;
-    // Each sets the base value and moves the current view the same way, then lays out the array.
+    // Each sets the base value and moves the current view the same way, then lays out the array. The scale's
+    // z (at least 0.01) is the view's distance and pyramid length (display_primitive.cpp).
     void set_translation_abs(const vector3& v, bool to_key) override;
     void set_scale_abs(const vector3& v, bool to_key) override;
     void set_rotation_abs(const vector3& v, bool to_key) override;
+    // Zeroes the current view's pan and tilt, then sets the matrix as every primitive does.
+    void set_local_matrix(const matrix3x4& m, bool flag) override;
+    // The view's frame becomes the translation and the rotation (rotating X, Y, Z Euler angles, degrees),
+    // into the current key too; the view is not written back and no array is laid out.
+    virtual void set_from_view(const view_control& view);
+    void sync_from_view();
+    // The current view's field of view (handed on to its calibration when that follows the view).
+    void set_fovy(double degrees);
     // R * S | t of the current view (frame with pan and tilt applied, the primitive's scale); the
     // argument is ignored: the pose comes from the view.
     matrix3x4 get_local_matrix(bool with_offsets) const override;
@@ -55,7 +64,8 @@ public:
     // The view frame's translation becomes the primitive's translation.
     virtual void apply_view_position(const view_control& view);
     virtual void apply_current_view_position();
-    virtual void layout_array() {}
+    // Places the children of an array display (projector.h); a plain camera has no array: false.
+    virtual bool layout_array() { return false; }
     // Aims the current view at a point, then takes its position and lays out the array.
     double look_at_point(const vector3& point);
 

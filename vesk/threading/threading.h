@@ -10,6 +10,7 @@
 // scoped_timer                      prints how long a scope took
 // action_queue                      actions that must run on the main thread, run once per frame
 // threading::get_current_thread_id  the calling thread's operating-system id
+// threading::handle_wait            a loop's wait on readable handles that looks again briefly after a busy round
 
 #include "vesk/threading/action_queue.h"
 #include "vesk/threading/async.h"

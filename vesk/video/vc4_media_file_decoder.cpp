@@ -85,11 +85,18 @@ void tile_copy_fp()
 enum tile_program : size_t { rgb_program, uyvy_program, ya16_program, copy_program, tile_program_count };
 
 // Shared by every VC4 decoder of the process, compiled on first use on a rendering thread (the contexts share
-// their objects); the lock keeps two first uses from compiling the same program at once.
+// their objects). A program's uniforms and sampler are state of the program object, so they are shared too: one
+// lock covers compiling and every use, held by a render thread from setting them to the end of its draw, so that
+// another render thread's settings never land in between.
+std::mutex& tile_program_mutex()
+{
+    static std::mutex mutex;
+    return mutex;
+}
+
+// Called with tile_program_mutex held.
 gl::cg::fragment_program* tile_program_for(tile_program id)
 {
-    static std::mutex compile_mutex;
-    const std::lock_guard lock(compile_mutex);
     static std::array<gl::cg::fragment_program, tile_program_count> programs;
     static std::array<bool, tile_program_count> tried{};
     static const std::array<const char*, tile_program_count> entries = {"rgb_decoder_fp", "uyvy_decoder_fp",
@@ -339,10 +346,14 @@ void vc4_media_file_decoder::draw(gl::texture_rectangle& target)
         return;
     const uint32_t f = header_.video_format;
     const bool own_program = f == 9 || f == 3 || f == 16;
-    gl::cg::fragment_program* program = tile_program_for(f == 9    ? rgb_program
-                                                         : f == 3  ? uyvy_program
-                                                         : f == 16 ? ya16_program
-                                                                   : copy_program);
+    gl::cg::fragment_program* program = nullptr;
+    {
+        const std::lock_guard lock(tile_program_mutex());
+        program = tile_program_for(f == 9    ? rgb_program
+                                   : f == 3  ? uyvy_program
+                                   : f == 16 ? ya16_program
+                                             : copy_program);
+    }
     if (program == nullptr)
         return;
 
@@ -390,6 +401,7 @@ void vc4_media_file_decoder::draw(gl::texture_rectangle& target)
             source_h /= 2;
         scratch_.put_data(source_w, source_h, read_buffer_->storage(), f == 9 ? GL_RGB : GL_RGBA,
                           f == 9 ? GL_RGB8 : GL_RGBA8, GL_UNSIGNED_BYTE);
+        const std::lock_guard lock(tile_program_mutex());
         program->set_texture_parameter(0, scratch_.get_id());
         program->set_parameter4f(1, static_cast<float>(source_w), static_cast<float>(source_h), static_cast<float>(b),
                                  static_cast<float>(columns));
@@ -407,6 +419,7 @@ void vc4_media_file_decoder::draw(gl::texture_rectangle& target)
                 // The converter draws into a framebuffer of its own: ours goes back on before the copy.
                 begin();
                 glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+                const std::lock_guard lock(tile_program_mutex());
                 program->set_texture_parameter(0, scratch_.get_id());
                 program->set_parameter4f(1, static_cast<float>(b), static_cast<float>(b), static_cast<float>(b),
                                          upright ? 1.0f : 0.0f);

@@ -27,8 +27,8 @@ namespace vesk::video {
 // the cleared texture with source alpha and one minus source alpha, so a YA16 pixel of alpha a lands as colour x a
 // with alpha a x a (opaque tiles land as they are).
 //
-// Threads: the thread that renders the layer (GL context current); no lock of its own (the shared programs
-// compile under one).
+// Threads: the thread that renders the layer (GL context current). Decoders on several render threads draw at
+// once: the shared programs' uniforms are set and drawn with under one process-wide lock.
 class vc4_media_file_decoder : public media::media_file_decoder {
 public:
     vc4_media_file_decoder();

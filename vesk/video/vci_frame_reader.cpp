@@ -82,6 +82,7 @@ void vci_frame_reader::close()
     if (picture_update_)
         complete_locked();
     data_file_.close();
+    cached_file_.close();
     open_file_index_ = -1;
     current_buffer_ = nullptr;
     pool_.clear();
@@ -214,6 +215,58 @@ bool vci_frame_reader::read_file_frame(int32_t n)
         return false;
     }
     return false;
+}
+
+bool vci_frame_reader::read_frame_into(int32_t n, void* destination, int64_t capacity, int64_t& data_offset)
+{
+    std::lock_guard lock(read_mutex_);
+    if (!valid_.load() || destination == nullptr || n < 0 || n >= layout_.frame_count)
+        return false;
+    if (picture_update_)
+        complete_locked();
+    vci::read_plan plan;
+    if (!vci::plan_frame_read(layout_.pixel_format, layout_.width, layout_.height, n, layout_.frames_per_file,
+                              region_start_, region_length_, plan) ||
+        plan.length > capacity)
+        return false;
+    if (plan.file_index != open_file_index_ || !data_file_.is_open()) {
+        if (!open_data_stream(plan.file_index))
+            return false;
+    }
+    const bool on_grid = reinterpret_cast<uintptr_t>(destination) % vci::sector_size == 0;
+    int64_t got = -1;
+    const overlapped_file* used = &data_file_;
+    if (on_grid || !data_file_.direct()) {
+        const uint64_t chunk = chunked_ ? static_cast<uint64_t>(vci::chunk_size) : 0;
+        const bool issued =
+            data_file_.issue(destination, static_cast<uint64_t>(plan.start), static_cast<uint64_t>(plan.length), chunk);
+        got = data_file_.wait();
+        if (!issued)
+            got = -1;
+    } else {
+        if (!cached_file_.is_open() || cached_file_.path() != data_file_.path()) {
+            cached_file_.close();
+            if (!cached_file_.open(data_file_.path(), false)) {
+                log_warning << "VCI ReadFile error (" << layout_.info_path << ") : " << cached_file_.last_error()
+                            << log_end{};
+                return false;
+            }
+        }
+        used = &cached_file_;
+        got = cached_file_.read_at(destination, static_cast<uint64_t>(plan.start), static_cast<uint64_t>(plan.length));
+    }
+    if (got < plan.needed) {
+        if (got < 0)
+            log_warning << "VCI ReadFile error (" << layout_.info_path << ") : " << used->last_error() << log_end{};
+        else
+            log_warning << "VCI ReadFile error - end-of-file reached (" << layout_.info_path << ") : " << got << " @"
+                        << "2641" << log_end{};
+        return false;
+    }
+    bytes_read_ += static_cast<uint64_t>(got);
+    last_read_frame_ = n;
+    data_offset = plan.data_offset;
+    return true;
 }
 
 int64_t vci_frame_reader::async_read_completion()

@@ -71,6 +71,11 @@ public:
     bool read_file_frame(int32_t n);
     // Waits for the read in flight: the bytes it transferred, 0 when none was in flight or it was dropped.
     int64_t async_read_completion();
+    // Reads frame n whole into the caller's memory of `capacity` bytes and waits for it (the pixel-buffer path):
+    // straight from the disk when the memory lies on the sector grid, through the system cache when it does not
+    // (unbuffered reads refuse such memory). `data_offset` is where the frame's first byte lies. False, with the
+    // bytes undefined, when the read fails or comes back short.
+    bool read_frame_into(int32_t n, void* destination, int64_t capacity, int64_t& data_offset);
 
     // The buffer holding frame a, locked for the caller, reading it when needed; null when the frame cannot be
     // had. `release` gives it back.
@@ -103,6 +108,7 @@ private:
     double region_length_ = 1.0;
     std::atomic<bool> valid_{false};
     overlapped_file data_file_;
+    overlapped_file cached_file_; // the same data file through the system cache, for memory off the sector grid
     int32_t open_file_index_ = -1;
     mem_buffer_pool pool_;
     mem_buffer* current_buffer_ = nullptr; // destination of the read in flight

@@ -27,6 +27,8 @@ namespace {
 
 // "VCI but faster": each frame is read in 4 MiB pieces issued together.
 constexpr int menu_vci_but_faster = 52;
+// "VCI dual-PBO": frames are read straight into mapped GL pixel buffers.
+constexpr int menu_vci_dual_pbo = 32;
 
 int64_t now_ms()
 {
@@ -95,10 +97,13 @@ bool vci_media_file_decoder::open_read_file(const std::string& requested, bool a
                           clip_type_ == static_cast<int32_t>(vci_type::h264_alpha);
         if (valid_ && h264) {
             valid_ = open_h264_locked();
+        } else if (valid_ && clip_type_ == static_cast<int32_t>(vci_type::aci)) {
+            // An audio-only description: the clock runs over its frames and the audio beside it plays; no frames
+            // are read.
         } else if (valid_ && clip_type_ != static_cast<int32_t>(vci_type::uncompressed)) {
-            // Audio-only descriptions play through the audio clip decoder.
-            log_warning << "vci_media_file_decoder::open_read_file : clip type " << clip_type_ << " of " << info_path_
-                        << " is not played by this decoder; open its audio clip instead" << log_end{};
+            log_warning << "vci_media_file_decoder::open_read_file : " << info_path_ << " is of clip type "
+                        << clip_type_ << ", which this system does not play; record or convert the clip again"
+                        << log_end{};
             valid_ = false;
         } else if (valid_) {
             vci_clip_layout layout;
@@ -113,6 +118,8 @@ bool vci_media_file_decoder::open_read_file(const std::string& requested, bool a
             layout.frame_count = frame_count_;
             layout.frames_per_file = frames_per_file_;
             valid_ = reader_.open(std::move(layout), true, config_singleton::get_menu_setting(menu_vci_but_faster));
+            use_pbo_ = valid_ && pixel_format_ != 10 && config_singleton::get_menu_setting(menu_vci_dual_pbo) &&
+                       yuv_hw_converter::pbo_buffer_bytes(width_, height_, pixel_format_, false) > 0;
         }
     }
     if (!valid_) {
@@ -135,7 +142,8 @@ bool vci_media_file_decoder::open_read_file(const std::string& requested, bool a
             }
         }
     }
-    if (auto_start && get_codec() == static_cast<int32_t>(vci_type::uncompressed)) {
+    // The pixel-buffer path reads on the rendering thread, which holds the GL context: no reader thread.
+    if (auto_start && get_codec() == static_cast<int32_t>(vci_type::uncompressed) && !get_using_pbo()) {
         reader_.start_read_ahead([this](vci_play_state& state) {
             std::lock_guard lock(mutex_);
             state = play_state_locked();
@@ -176,6 +184,8 @@ bool vci_media_file_decoder::read_info()
             split_window_ = {s.video_width,   s.video_height,   s.stream_width,
                              s.stream_height, s.stream_start_x, s.stream_start_y};
         }
+    } else if (clip_type_ == static_cast<int32_t>(vci_type::aci)) {
+        frame_count_ = info.get_frame_count();
     } else {
         frame_count_ = info.get_frame_count();
         width_ = info.get_video_width();
@@ -268,6 +278,13 @@ void vci_media_file_decoder::close()
 void vci_media_file_decoder::close_locked()
 {
     close_h264_locked();
+    if (pbo_) {
+        pbo_->release_write_buffer();
+        pbo_->destroy();
+        pbo_.reset();
+    }
+    pbo_shape_ = {};
+    use_pbo_ = false;
     if (audio_open_)
         audio_.close();
     audio_open_ = false;
@@ -310,6 +327,12 @@ bool vci_media_file_decoder::reads_unbuffered() const
 uint64_t vci_media_file_decoder::get_bytes_read() const
 {
     return reader_.bytes_read();
+}
+
+bool vci_media_file_decoder::get_using_pbo() const
+{
+    std::lock_guard lock(mutex_);
+    return use_pbo_;
 }
 
 int64_t vci_media_file_decoder::get_frame_size() const
@@ -604,7 +627,7 @@ int vci_media_file_decoder::get_width() const
 {
     std::lock_guard lock(mutex_);
     if (pixel_format_ == 11 || (pixel_format_ == 16 && height_ < width_))
-        return static_cast<int>(width_ * region_length_);
+        return banded_side_locked(width_);
     return width_;
 }
 
@@ -612,7 +635,7 @@ int vci_media_file_decoder::get_height() const
 {
     std::lock_guard lock(mutex_);
     if (pixel_format_ == 3 || (pixel_format_ == 16 && height_ >= width_))
-        return static_cast<int>(height_ * region_length_);
+        return banded_side_locked(height_);
     return height_;
 }
 
@@ -856,25 +879,40 @@ mem_buffer* vci_media_file_decoder::acquire_locked(int32_t frame)
     return reader_.acquire_frame_buffer(frame, play_state_locked());
 }
 
-bool vci_media_file_decoder::upload_frame(gl::texture_rectangle& target, const mem_buffer& buffer)
+void vci_media_file_decoder::upload_shape(int32_t& w, int32_t& h, bool& rotated) const
 {
-    // The upload size and orientation of the band read: turned formats (11, and 16 wider than high) are stored
-    // column by column.
-    const double l = region_length_;
-    int32_t w = width_;
-    int32_t h = height_;
-    bool rotated = false;
+    // Turned formats (11, and 16 wider than high) are stored column by column.
+    w = width_;
+    h = height_;
+    rotated = false;
     if (pixel_format_ == 11) {
         w = height_;
-        h = static_cast<int32_t>(l * width_);
+        h = banded_side_locked(width_);
     } else if (pixel_format_ == 3) {
-        h = static_cast<int32_t>(l * height_);
+        h = banded_side_locked(height_);
     } else if (pixel_format_ == 16 && height_ < width_) {
-        w = static_cast<int32_t>(width_ * l);
+        w = banded_side_locked(width_);
         rotated = true;
     } else if (pixel_format_ == 16) {
-        h = static_cast<int32_t>(height_ * l);
+        h = banded_side_locked(height_);
     }
+}
+
+int32_t vci_media_file_decoder::banded_side_locked(int32_t side) const
+{
+    // A band of these formats is read in whole pairs of rows (or columns): the texture holds exactly what was
+    // read, never a row the read did not reach.
+    if (region_length_ >= 1)
+        return side;
+    return static_cast<int32_t>(side * region_length_) / 2 * 2;
+}
+
+bool vci_media_file_decoder::upload_frame(gl::texture_rectangle& target, const mem_buffer& buffer)
+{
+    int32_t w = 0;
+    int32_t h = 0;
+    bool rotated = false;
+    upload_shape(w, h, rotated);
     if (!converter_)
         converter_ = std::make_unique<yuv_hw_converter>();
     const auto primaries = static_cast<int32_t>(color::primaries_from_chromaticities(chromaticities_));
@@ -892,8 +930,16 @@ bool vci_media_file_decoder::get_frame_texture(gl::texture_rectangle& target, in
         return false;
     current_frame_ = c;
     sync_audio_locked(get_time());
+    if (clip_type_ == static_cast<int32_t>(vci_type::aci))
+        return false; // an audio-only description has no pictures
     if (clip_type_ != static_cast<int32_t>(vci_type::uncompressed)) {
         const bool delivered = get_texture_h264(target, c);
+        if (delivered)
+            last_delivered_frame_ = c;
+        return delivered;
+    }
+    if (use_pbo_) {
+        const bool delivered = get_texture_pbo(target, c);
         if (delivered)
             last_delivered_frame_ = c;
         return delivered;
@@ -906,6 +952,48 @@ bool vci_media_file_decoder::get_frame_texture(gl::texture_rectangle& target, in
     if (uploaded)
         last_delivered_frame_ = c;
     return uploaded;
+}
+
+bool vci_media_file_decoder::get_texture_pbo(gl::texture_rectangle& target, int32_t frame)
+{
+    int32_t w = 0;
+    int32_t h = 0;
+    bool rotated = false;
+    upload_shape(w, h, rotated);
+    w = std::min(w, yuv_hw_converter::max_side);
+    h = std::min(h, yuv_hw_converter::max_side);
+    if (w <= 0 || h <= 0)
+        return false;
+    if (!converter_)
+        converter_ = std::make_unique<yuv_hw_converter>();
+    if (!pbo_)
+        pbo_ = std::make_unique<gl::texture_pbo>();
+    // The ring is (re)made before a buffer is mapped: remaking it after a read would lose the frame.
+    const std::array<int32_t, 3> shape{w, h, pixel_format_};
+    if (shape != pbo_shape_ || !pbo_->is_ready()) {
+        converter_->upload_to_pbo(*pbo_, w, h, pixel_format_, rotated);
+        pbo_shape_ = shape;
+    }
+    if (pbo_->is_write_buffer_locked()) {
+        log_info << "PBO - buffer locked" << log_end{};
+        return false;
+    }
+    void* destination = pbo_->get_write_buffer();
+    if (!VESK_ASSERT(destination != nullptr, "buffer_data != 0")) {
+        log_info << "PBO - no write buffer available" << log_end{};
+        return false;
+    }
+    int64_t offset = 0;
+    const bool whole = reader_.read_frame_into(
+        frame, destination, yuv_hw_converter::pbo_buffer_bytes(w, h, pixel_format_, rotated), offset);
+    pbo_->set_upload_offset(static_cast<uint32_t>(offset));
+    pbo_->release_write_buffer();
+    // A failed or short read is never uploaded: the texture keeps the last whole frame.
+    if (!whole)
+        return false;
+    const auto primaries = static_cast<int32_t>(color::primaries_from_chromaticities(chromaticities_));
+    converter_->upload_and_convert_pbo(target, *pbo_, w, h, pixel_format_, 0, primaries, rotated);
+    return target.is_valid();
 }
 
 bool vci_media_file_decoder::get_texture_h264(gl::texture_rectangle& target, int32_t frame)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "vesk/audio/aci_media_file_decoder.h"
+#include "vesk/gl/texture_pbo.h"
 #include "vesk/media/media_file_decoder.h"
 #include "vesk/video/vci_frame_reader.h"
 
@@ -19,8 +20,11 @@ class h264_hw_decoder;
 class yuv_hw_converter;
 
 // Plays the system's own clips: an information file ".vci" and its data files ".vcd" beside it (vci_info.h).
-// Uncompressed frames are read unbuffered into the read buffer pool (vci_frame_reader.h), ahead of the play
-// position by the reader thread when auto start is on, and turned into the layer's texture by the YUV converter.
+// Uncompressed frames are read unbuffered and turned into the layer's texture by the YUV converter. With the menu
+// setting "VCI dual-PBO" on when the clip opens (and a format the pixel buffers take, not YA14), a frame is read
+// straight into a mapped GL pixel buffer on the rendering thread (through the system cache when the mapping is not
+// on the sector grid); otherwise into the read buffer pool (vci_frame_reader.h), ahead of the play position by the
+// reader thread when auto start is on. The CPU pictures always come through the pool.
 // H.264 clips (types 2 and 3) keep every frame record in the one data file "name0.vcd" at the frame offsets of
 // the clip information; a decoder from the decoder pool (h264_hw_decoder.h, keyed by the clip's format block)
 // delivers the asked frame and decodes the next one in the direction of play ahead. CPU pictures are not made
@@ -30,6 +34,9 @@ class yuv_hw_converter;
 // audio clip decoder, opened only while a volume above 0 is asked for (set_volume reopens the clip to open or
 // close it). Seeks, speed, play mode and in/out points are passed on, and the audio is moved to the video's time
 // when it drifts by more than the sync tolerance (0.075 s). Its blocks go to get_audio_queue for the devices.
+//
+// An audio-only description (clip type 6) opens without pictures: its clock runs over its frame count at its rate
+// and the audio clip beside it plays as above; texture and picture requests answer false.
 //
 // Open rules: an information file that cannot be read, that has no frames, an H.264 clip whose format block is
 // unusable or whose data file does not open, or a clip type this decoder does not play fails the open with "UNABLE TO READ VCI FILE" and leaves the decoder closed. `seek` takes positions outside
@@ -58,6 +65,8 @@ public:
     bool reads_unbuffered() const;
     // Megabytes of frame data read since the clip opened.
     uint64_t get_bytes_read() const;
+    // Frames of the open clip are read into mapped GL pixel buffers ("VCI dual-PBO", taken at open).
+    bool get_using_pbo() const;
 
     int get_type() const override { return static_cast<int>(media::decoder_type::vci); }
     void close() override;
@@ -147,12 +156,24 @@ private:
     int64_t display_frame_locked(int64_t frame, bool no_bounce) const;
     int64_t clock_frame_locked(bool exact) const;
     void restart_clock_locked(int64_t frame);
+    // The upload size and orientation of the band read.
+    void upload_shape(int32_t& w, int32_t& h, bool& rotated) const;
+    // The banded side of a clip shown in part: the whole pairs of rows or columns the band's reads take.
+    int32_t banded_side_locked(int32_t side) const;
     bool upload_frame(gl::texture_rectangle& target, const mem_buffer& buffer);
+    // The pixel-buffer path: frame c read straight into the next mapped pixel buffer, then converted; a failed
+    // read is dropped and the texture keeps the last frame.
+    bool get_texture_pbo(gl::texture_rectangle& target, int32_t frame);
     mem_buffer* acquire_locked(int32_t frame);
 
     mutable std::recursive_mutex mutex_;
     vci_frame_reader reader_;
     std::unique_ptr<yuv_hw_converter> converter_; // made on the first upload, on the rendering thread
+    // The pixel-buffer ring, made and destroyed on the rendering thread. The setting is taken at open, so a clip
+    // never changes path while a read or the reader thread runs.
+    std::unique_ptr<gl::texture_pbo> pbo_;
+    std::array<int32_t, 3> pbo_shape_{}; // width, height, pixel format the ring was made for
+    bool use_pbo_ = false;
     std::string info_path_;
     std::string directory_;
     std::string base_name_;

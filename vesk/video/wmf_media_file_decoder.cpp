@@ -429,8 +429,14 @@ bool wmf_media_file_decoder::upload(gl::texture_rectangle& target)
             // remains.
             if (!yuv_converter_)
                 yuv_converter_ = std::make_unique<yuv_hw_converter>();
-            const color::primaries primaries =
+            // The rows the stream states; a stream that states none is taken as Rec.601 below 720 lines and
+            // Rec.709 from 720 up, as such material usually is.
+            color::primaries primaries =
                 rgb_picture_.height() >= 720 ? color::primaries::rec_709 : color::primaries::rec_601_625;
+            if (sample_.matrix == wmf_matrix::rec_709)
+                primaries = color::primaries::rec_709;
+            else if (sample_.matrix == wmf_matrix::rec_601)
+                primaries = color::primaries::rec_601_625;
             yuv_converter_->upload_and_convert(texture_, rgb_picture_.data(), rgb_picture_.width(),
                                                rgb_picture_.height(), pixel_format_, 0, static_cast<int32_t>(primaries),
                                                false);

@@ -19,8 +19,9 @@
 // first frame cannot be decoded; each names the file. A sample that fails later is reported (at most once a
 // second) and the previous picture stays. Pictures larger than 16384 on a side are resampled down to it.
 //
-// Textures: P010 frames are turned into RGB on the GPU by the decoder's yuv_hw_converter (Rec.601 rows
-// below 720 lines, Rec.709 from 720 up, or Rec.601 always with the "Convert Rec 601" setting); the other
+// Textures: P010 frames are turned into RGB on the GPU by the decoder's yuv_hw_converter with the rows the
+// stream states (BT.709, or BT.601 for BT.470BG and SMPTE 170M); a stream that states none gets Rec.601 below
+// 720 lines and Rec.709 from 720 up; the "Convert Rec 601" setting makes every one Rec.601. The other
 // pictures are uploaded as they are and drawn upright into the caller's texture.
 //
 // Threads: no lock. The owner (the player) serialises every call; it may open on its preload thread and

@@ -26,6 +26,10 @@ namespace vesk::video {
 
 enum class wmf_output { compressed, p010, rgb32, argb64_be };
 
+// The YUV rows a decoded picture was coded with, as the picture or its stream says (BT.709; BT.470BG and
+// SMPTE 170M, which share the BT.601 rows); unknown when neither says, or for rows the converter lacks.
+enum class wmf_matrix { unknown, rec_601, rec_709 };
+
 struct wmf_stream_info {
     std::string fourcc;     // the sample entry's four characters ("apch", "avc1", "raw ", "rle ", "CFHD")
     std::string codec_name; // FFmpeg's codec name ("prores", "cfhd", "h264", "rawvideo", "qtrle")
@@ -51,6 +55,7 @@ struct wmf_sample {
     int64_t timestamp = 0; // 100-ns units
     uint32_t width = 0;    // size of a decoded picture (0 for compressed samples)
     uint32_t height = 0;
+    wmf_matrix matrix = wmf_matrix::unknown; // of a decoded picture
 };
 
 class wmf_source_reader {

@@ -116,7 +116,7 @@ TEST(blending_options, the_scene_preset_text_reads_back_and_blending_types_is_no
 TEST(blending_interface, reading_bi_empties_the_cache_and_the_last_bo_wins)
 {
     blending_interface bi;
-    bi.gpu_cache[0][5].object_id = 5;
+    bi.gpu_cache[0][5].selected_quad = 0;
     std::istringstream in("<bi>\n<bo>\n<blending_options> <blending_type> 7 </blending_type> </blending_options>\n"
                           "</bo>\n<bo>\n<blending_options> <blending_type> 8 </blending_type> "
                           "<mask_width> 100 </mask_width> </blending_options>\n</bo>\n\n</bi>\n<after>");

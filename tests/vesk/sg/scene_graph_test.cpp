@@ -147,10 +147,11 @@ TEST(scene_graph, ids_read_from_a_file_are_checked_duplicates_renumbered_and_the
 TEST(scene_graph, queries_follow_the_is_of_table_and_tree_order)
 {
     scene_graph scene;
-    primitive* group = add(scene, null_primitive_type, "Group");           // 1
-    primitive* beamer = add(scene, projector_type, "Beamer", group);       // 2
-    add(scene, camera_type, "Cam", group);                                 // 3
-    add(scene, moving_light_type, "Spot");                                 // 4
+    primitive* group = add(scene, null_primitive_type, "Group");     // 1
+    primitive* beamer = add(scene, projector_type, "Beamer", group); // 2
+    // A new camera or moving light takes its kind's name; these are named by hand, as the editor does.
+    add(scene, camera_type, "Cam", group)->set_name("Cam");                // 3
+    add(scene, moving_light_type, "Spot")->set_name("Spot");               // 4
     add(scene, virtual_camera_type, "Eye");                                // 5
     add(scene, led_processor_type, "Wall");                                // 6
     primitive* sparks = add(scene, particle_system_type, "Sparks");        // 7

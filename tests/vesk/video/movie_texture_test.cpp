@@ -91,33 +91,46 @@ TEST_F(movie_texture, each_upload_path_gives_ffmpegs_picture_upright)
     }
 }
 
-// P010 frames go through the GPU converter with the YUV rows it is given: Rec.601 below 720 lines, Rec.709 from
-// 720 up, and Rec.601 for every size with the "Convert Rec 601" setting. Each must match ffmpeg's RGB decode
-// with the same rows (chroma sampled differently, so a small average and a bounded worst difference).
-TEST_F(movie_texture, p010_frames_are_converted_with_the_rows_the_size_and_setting_choose)
+// P010 frames go through the GPU converter with the YUV rows the stream states; a stream that states none gets
+// Rec.601 below 720 lines and Rec.709 from 720 up; the "Convert Rec 601" setting makes every size Rec.601. Each
+// must match ffmpeg's RGB decode with the same rows (chroma sampled differently, so a small average and a bounded
+// worst difference). The stated cases run against the height rule, so taking the height alone fails them.
+TEST_F(movie_texture, p010_frames_are_converted_with_the_rows_the_stream_size_and_setting_choose)
 {
     VESK_REQUIRE_TOOL(test::missing_program("ffmpeg", "ffmpeg"));
     test::temp_dir folder;
     struct yuv_case {
         int width, height;
+        const char* stated; // the encoder's -colorspace and -color_primaries, "" for none
         bool rec601_setting;
         const char* matrix;
     };
     const yuv_case cases[] = {
-        {64, 48, false, "bt601"},
-        {1280, 720, false, "bt709"},
-        {1280, 720, true, "bt601"},
+        {64, 48, "", false, "bt601"},
+        {1280, 720, "", false, "bt709"},
+        {1280, 720, "", true, "bt601"},
+        {64, 48, "bt709", false, "bt709"},
+        {1280, 720, "smpte170m", false, "bt601"},
+        {1280, 720, "bt470bg", false, "bt601"},
+        {64, 48, "bt709", true, "bt601"},
     };
     const bool setting_before = config_singleton::get_menu_setting(yuv_hw_converter::rec601_setting);
     for (const yuv_case& c : cases) {
         const std::string size = std::to_string(c.width) + "x" + std::to_string(c.height);
-        SCOPED_TRACE(size + (c.rec601_setting ? " with the Rec.601 setting" : ""));
-        const std::string path = folder.file("h264_" + size + ".mp4");
+        const std::string stated = c.stated;
+        SCOPED_TRACE(size + " " + stated + (c.rec601_setting ? " with the Rec.601 setting" : ""));
+        const std::string path = folder.file("h264_" + size + stated + ".mp4");
+        const std::string tags = stated.empty() ? "" : " -colorspace " + stated + " -color_primaries " + stated;
         if (!std::filesystem::exists(path))
             ASSERT_EQ(test::run_command("ffmpeg -v error -y -f lavfi -i testsrc2=size=" + size +
-                                        ":rate=25 -frames:v 1 -vf gblur=sigma=3 -c:v libx264 -pix_fmt yuv420p '" +
-                                        path + "'"),
+                                        ":rate=25 -frames:v 1 -vf gblur=sigma=3 -c:v libx264 -pix_fmt yuv420p" + tags +
+                                        " '" + path + "'"),
                       0);
+        if (!stated.empty()) // the file states what it was given
+            ASSERT_EQ(test::command_output("ffprobe -v error -select_streams v:0 -show_entries stream=color_space -of "
+                                           "csv=p=0 '" +
+                                           path + "'"),
+                      stated + "\n");
         const std::string reference =
             test::command_output("ffmpeg -v error -i '" + path + "' -frames:v 1 -vf scale=in_color_matrix=" + c.matrix +
                                  ":in_range=tv:out_range=pc,format=rgba -f rawvideo -pix_fmt rgba -");

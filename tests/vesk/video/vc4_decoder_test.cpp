@@ -10,9 +10,14 @@
 
 #include <gtest/gtest.h>
 
+#include <aio.h>
+
+#include <atomic>
 #include <cmath>
 #include <cstdlib>
+#include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace vesk::video {
@@ -101,6 +106,80 @@ TEST_F(vc4_decoder_gl, the_texture_shows_the_tiles_of_the_window_one_call_after_
     EXPECT_EQ(bytes[(10 * 128 + 20) * 4 + 2], 200);
     config_singleton::instance()->set_mipmap_level(0);
     EXPECT_EQ(test::take_gl_errors(), "");
+}
+
+// Two render threads, each with its own context and decoder, draw the same clip at once: one the whole picture
+// (2 x 2 tiles), the other the right half of the top tile row (one tile). Their tile programs are shared, so a
+// draw made with the other thread's texture size and columns puts tiles in the wrong place or reads past the
+// tiles. Every texture drawn must show its own window: red = x, green = y, blue one of the frames' levels.
+TEST_F(vc4_decoder_gl, two_render_threads_draw_their_own_windows_at_once)
+{
+    // glibc's read helpers start further helpers from their own threads, which ThreadSanitizer never sees start
+    // and crashes in; one helper at a time keeps every start on a reading thread. Set before the first read.
+    aioinit limits{};
+    limits.aio_threads = 1;
+    limits.aio_num = 64;
+    aio_init(&limits);
+    test::temp_dir dir;
+    const std::string path = make_clip(dir);
+    config_singleton::instance()->set_mipmap_level(0);
+    struct drawer {
+        double area[4];
+        int width, height, first_column;
+        std::atomic<int> drawn{0};
+        std::atomic<int> wrong{0};
+        std::atomic<bool> ready{false};
+    };
+    drawer drawers[] = {{{0, 0, 1, 1}, 256, 256, 0}, {{0.5, 0, 1, 0.4}, 128, 102, 128}};
+    std::atomic<int> waiting{2};
+    const auto run = [&](drawer& d) {
+        std::unique_ptr<gl::gl_context> context(gl::gl_context::create_worker_context(gl::context_type_default));
+        if (!context || !context->make_current()) {
+            waiting--;
+            return;
+        }
+        d.ready = true;
+        {
+            vc4_media_file_decoder decoder;
+            gl::texture_rectangle texture(false);
+            if (decoder.open_file(path)) {
+                decoder.set_visible_area(d.area[0], d.area[1], d.area[2], d.area[3]);
+                waiting--;
+                while (waiting > 0) // both start drawing together
+                    std::this_thread::yield();
+                for (int i = 0; i < 300; ++i) {
+                    if (!decoder.get_frame_texture(texture, i % 3, false))
+                        continue;
+                    d.drawn++;
+                    if (texture.width() != d.width || texture.height() != d.height) {
+                        d.wrong++;
+                        continue;
+                    }
+                    const auto bytes = texels(texture, d.width, d.height);
+                    for (const auto& [x, y] : std::vector<std::pair<int, int>>{
+                             {0, 0}, {d.width - 1, 0}, {5, d.height - 1}, {d.width - 1, d.height - 1}}) {
+                        const size_t at = (static_cast<size_t>(y) * d.width + x) * 4;
+                        if (bytes[at] != (d.first_column + x) % 256 || bytes[at + 1] != y || bytes[at + 2] % 40 != 0 ||
+                            bytes[at + 2] > 80)
+                            d.wrong++;
+                    }
+                }
+            } else {
+                waiting--;
+            }
+        }
+        context->release_current();
+    };
+    std::thread first(run, std::ref(drawers[0]));
+    std::thread second(run, std::ref(drawers[1]));
+    first.join();
+    second.join();
+    for (const drawer& d : drawers) {
+        if (!d.ready)
+            GTEST_SKIP() << "no worker context";
+        EXPECT_GE(d.drawn, 290);
+        EXPECT_EQ(d.wrong, 0);
+    }
 }
 
 TEST(vc4_decoder, a_clip_whose_frames_pass_the_end_of_the_file_does_not_open)

@@ -6,6 +6,7 @@
 #include <GL/glew.h>
 
 #include "vesk/audio/aci_media_file_decoder.h"
+#include "vesk/core/config_singleton.h"
 #include "vesk/gl/cuda/cuvid_decoder_manager.h"
 #include "vesk/gl/framebuffer.h"
 #include "vesk/gl/texture_rectangle.h"
@@ -58,6 +59,24 @@ std::string record(const test::temp_dir& dir, int32_t format, int32_t w, int32_t
     encoder.close();
     return path;
 }
+
+// Sets a menu setting for one scope and puts the old value back.
+class scoped_menu_setting {
+public:
+    scoped_menu_setting(int id, bool value) : id_(id), kept_(config_singleton::get_menu_setting(id))
+    {
+        config_singleton::set_menu_setting(id, value);
+    }
+    ~scoped_menu_setting() { config_singleton::set_menu_setting(id_, kept_); }
+    scoped_menu_setting(const scoped_menu_setting&) = delete;
+    scoped_menu_setting& operator=(const scoped_menu_setting&) = delete;
+
+private:
+    int id_;
+    bool kept_;
+};
+
+constexpr int vci_dual_pbo_setting = 32;
 
 using vci_decoder_gl = test::gl_test;
 
@@ -165,6 +184,104 @@ TEST_F(vci_decoder_gl, a_frame_cut_short_on_disk_is_not_uploaded_and_the_texture
     EXPECT_TRUE(decoder.get_frame_texture(texture, 1, false));
 }
 
+// The texture's bytes as the clip's format lays them out (RGBA for the converted YUV formats).
+std::vector<uint8_t> texture_bytes(gl::texture_rectangle& texture, uint32_t gl_format, int32_t bpp)
+{
+    std::vector<uint8_t> bytes(static_cast<size_t>(texture.width()) * texture.height() * bpp);
+    texture.bind();
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glGetTexImage(texture.get_target(), 0, gl_format, GL_UNSIGNED_BYTE, bytes.data());
+    glBindTexture(texture.get_target(), 0);
+    return bytes;
+}
+
+TEST_F(vci_decoder_gl, pixel_buffers_and_the_pool_deliver_the_same_frames_and_the_setting_holds_from_open_to_close)
+{
+    struct row {
+        int32_t format;
+        uint32_t gl_format;
+        int32_t bpp;
+        bool band; // a visible band of rows
+    };
+    for (const row r : {row{8, GL_BGRA, 4, false}, row{1, GL_BGR, 3, false}, row{3, GL_RGBA, 4, true}}) {
+        SCOPED_TRACE(r.format);
+        test::temp_dir dir;
+        // Odd sizes put the frames off the sector grid inside the data file.
+        const int32_t w = 72, h = 46, frames = 5;
+        const std::string path = dir.file("take.vci");
+        {
+            uncompressed_vci_encoder encoder;
+            ASSERT_TRUE(encoder.open(path, r.format));
+            encoder.expected_frame_count_ = frames;
+            for (int32_t n = 0; n < frames; ++n) {
+                std::vector<uint8_t> bytes = frame_bytes(n, w, h, r.format == 3 ? 2 : r.bpp);
+                if (r.format == 3) // a luma ramp down the rows over grey chroma: a band shows which rows it holds
+                    for (size_t i = 0; i < bytes.size(); i += 2) {
+                        bytes[i] = 128;
+                        bytes[i + 1] = static_cast<uint8_t>(16 + n * 20 + (i / (2 * w)) * 2);
+                    }
+                ASSERT_TRUE(encoder.write_frame(w, h, bytes.data(), 0, false));
+            }
+            encoder.close();
+        }
+        // The last frame cut short on disk, inside the band too: neither path may upload it.
+        const std::string data = vci_data_file_path(path, 0);
+        const auto stored_frame = static_cast<uintmax_t>(w) * h * (r.format == 3 ? 2 : r.bpp);
+        std::filesystem::resize_file(data, std::filesystem::file_size(data) - stored_frame * 3 / 4);
+
+        std::vector<std::vector<uint8_t>> shown[2];
+        for (const bool pbo : {false, true}) {
+            SCOPED_TRACE(pbo ? "pixel buffers" : "pool");
+            std::vector<std::vector<uint8_t>>& got = shown[pbo ? 1 : 0];
+            vci_media_file_decoder decoder;
+            {
+                scoped_menu_setting setting(vci_dual_pbo_setting, pbo);
+                ASSERT_TRUE(decoder.open_read_file(path, false));
+            }
+            // Switched after the open: the clip keeps the path it opened with.
+            scoped_menu_setting flipped(vci_dual_pbo_setting, !pbo);
+            EXPECT_EQ(decoder.get_using_pbo(), pbo);
+            if (r.band)
+                decoder.set_visible_area(0, 0.25, 1, 0.75);
+            gl::texture_rectangle texture(false);
+            for (int32_t n : {0, 3, 1, 2}) {
+                ASSERT_TRUE(decoder.get_frame_texture(texture, n, false)) << n;
+                got.push_back(texture_bytes(texture, r.gl_format, r.bpp));
+                if (!r.band) {
+                    EXPECT_EQ(got.back(), frame_bytes(n, w, h, r.bpp)) << n;
+                }
+            }
+            EXPECT_FALSE(decoder.get_frame_texture(texture, frames - 1, false));
+            got.push_back(texture_bytes(texture, r.gl_format, r.bpp));
+            EXPECT_EQ(got.back(), got[3]) << "the last whole frame stays";
+            EXPECT_TRUE(decoder.is_open());
+            // The pictures come from the pool on either path.
+            if (r.format == 8) {
+                picture::picture_rgba picture;
+                ASSERT_TRUE(decoder.get_frame_rgba_picture(picture, 2));
+                EXPECT_EQ(std::vector<uint8_t>(picture.data(), picture.data() + picture.size()),
+                          frame_bytes(2, w, h, 4));
+            }
+            decoder.close();
+            EXPECT_FALSE(decoder.get_using_pbo());
+            EXPECT_EQ(test::take_gl_errors(), "");
+        }
+        EXPECT_EQ(shown[1], shown[0]);
+        if (r.band) { // the band's rows ramp: its first and last rows differ
+            const std::vector<uint8_t>& band = shown[1][0];
+            EXPECT_GT(std::abs(int{band.front()} - int{band[band.size() - 4]}), 30);
+            // Half of 46 rows is read as 22 whole pairs of rows: each row the texture holds is one read, so every
+            // pixel of a row shows that row's level (a row past the read would show whatever the buffer held).
+            for (const auto& path : shown) {
+                ASSERT_EQ(path[0].size(), size_t{w} * 22 * 4);
+                for (size_t y = 0; y < 22; ++y)
+                    for (size_t x = 1; x < size_t{w}; ++x)
+                        ASSERT_NEAR(path[0][(y * w + x) * 4], path[0][y * w * 4], 1) << "row " << y << " pixel " << x;
+            }
+        }
+    }
+}
+
 TEST(vci_decoder, information_files_that_cannot_be_read_or_hold_no_frames_fail_the_open)
 {
     test::temp_dir dir;
@@ -256,7 +373,14 @@ TEST(vci_decoder, the_reader_thread_reads_ahead_while_frames_are_taken_and_a_clo
     test::temp_dir dir;
     const std::string path = record(dir, 8, 320, 240, 30);
     vci_media_file_decoder decoder;
-    ASSERT_TRUE(decoder.open_read_file(path, true));
+    {
+        // The reader thread reads into the pool; pixel buffers are read on the rendering thread.
+        scoped_menu_setting pool(vci_dual_pbo_setting, false);
+        ASSERT_TRUE(decoder.open_read_file(path, true));
+    }
+    // Turned on while the reader runs: it takes effect at the next open, never inside this one's reads.
+    scoped_menu_setting pbo(vci_dual_pbo_setting, true);
+    EXPECT_FALSE(decoder.get_using_pbo());
     decoder.play();
     picture::picture_rgba picture;
     for (int32_t n = 0; n < 30; ++n) {
@@ -564,6 +688,42 @@ TEST_F(vci_decoder_audio, the_audio_beside_a_clip_opens_with_a_volume_and_follow
 
 // The layer sets the volume every frame: a clip whose audio cannot play must not be reopened (and sent back to
 // its first frame) each time.
+TEST_F(vci_decoder_audio, an_audio_only_description_opens_without_pictures_and_plays_the_audio_beside_it)
+{
+    // 100 frames at 25 fps described, 4 s of audio beside; the type written as vci_info writes it.
+    vci_info info;
+    info.vci_type = static_cast<int32_t>(vci_type::aci);
+    info.frame_count = 100;
+    info.frame_rate = 25;
+    {
+        std::ofstream out(dir.file("take.vci"), std::ios::binary);
+        info.write(out);
+    }
+    write_audio_beside(dir, 4 * rate, rate);
+    vci_media_file_decoder decoder;
+    ASSERT_TRUE(decoder.open_read_file(dir.file("take.vci"), true));
+    EXPECT_FALSE(decoder.has_video());
+    EXPECT_TRUE(decoder.has_audio());
+    EXPECT_EQ(decoder.get_codec(), 6);
+    EXPECT_EQ(decoder.get_frame_count(), 100);
+    EXPECT_DOUBLE_EQ(decoder.get_duration(), 4.0);
+    gl::texture_rectangle texture(false);
+    EXPECT_FALSE(decoder.get_frame_texture(texture, 3, false));
+    picture::picture_rgba picture;
+    EXPECT_FALSE(decoder.get_frame_rgba_picture(picture, 3));
+
+    decoder.set_volume(100);
+    ASSERT_TRUE(decoder.is_open());
+    ASSERT_GE(next_block_start(decoder), 0) << "the audio plays";
+    decoder.seek(0.5); // frame 49: 1.96 s
+    float first = -1;
+    for (int i = 0; i < 50 && first < rate; ++i)
+        first = next_block_start(decoder);
+    EXPECT_NEAR(first / rate, 49 / 25.0, 0.2);
+    decoder.close();
+    EXPECT_FALSE(decoder.is_open());
+}
+
 TEST_F(vci_decoder_audio, a_clip_without_playable_audio_keeps_playing_where_it_stands_when_a_volume_is_set)
 {
     struct row {

@@ -74,6 +74,36 @@ TEST(vci_frame_reader, every_frame_of_every_data_file_arrives_whole_unbuffered_a
     }
 }
 
+TEST(vci_frame_reader, frames_read_into_caller_memory_arrive_whole_on_and_off_the_sector_grid)
+{
+    // Mapped pixel buffers need not lie on the sector grid, which unbuffered reads refuse: such memory is read
+    // through the system cache. The last frame lacks its final 100 bytes and is refused.
+    clip_fixture clip(1000, 1000, 5, 3, 100);
+    vci_frame_reader reader;
+    ASSERT_TRUE(reader.open(clip.layout, true, true));
+    const int64_t capacity = reader.frame_size() + 2 * vci::sector_size;
+    mem_buffer storage(capacity + vci::sector_size); // on the grid
+    ASSERT_TRUE(storage.allocated());
+    for (const int64_t shift : {int64_t{0}, int64_t{64}}) {
+        SCOPED_TRACE(shift);
+        uint8_t* destination = storage.storage() + shift;
+        for (int32_t n : {1, 0, 3, 2}) {
+            int64_t offset = -1;
+            ASSERT_TRUE(reader.read_frame_into(n, destination, capacity, offset)) << n;
+            for (int64_t i : {int64_t{0}, reader.frame_size() / 2, reader.frame_size() - 4}) {
+                uint32_t v = 0;
+                std::memcpy(&v, destination + offset + i, 4);
+                EXPECT_EQ(v, static_cast<uint32_t>(n)) << n << " at " << i;
+            }
+            EXPECT_TRUE(reader.direct()) << "ext4 grants O_DIRECT";
+        }
+        int64_t offset = -1;
+        EXPECT_FALSE(reader.read_frame_into(4, destination, capacity, offset));
+        EXPECT_FALSE(reader.read_frame_into(1, destination, reader.frame_size() / 2, offset)) << "too small";
+    }
+    EXPECT_TRUE(reader.valid());
+}
+
 TEST(vci_frame_reader, a_read_past_a_truncated_file_is_dropped_and_the_earlier_frames_stay)
 {
     // The last frame lacks its final 100 bytes: old code kept the frame number on a buffer of stale bytes.

@@ -7,6 +7,7 @@
 #include "vesk/gl/gl_options.h"
 #include "vesk/gl/gl_window_manager.h"
 #include "vesk/gl/linux/glfw_window_system.h"
+#include "vesk/threading/linux/handle_wait.h"
 #include "vesk/timing/clock/clocks.h"
 
 #define GLFW_INCLUDE_NONE
@@ -654,10 +655,16 @@ void poll_wait(int connection, int timeout_ms)
     watched.push_back({native_wake_handle(), POLLIN, 0});
     if (connection >= 0)
         watched.push_back({connection, POLLIN, 0});
-    int count = 0;
-    do {
-        count = ::poll(watched.data(), watched.size(), timeout_ms);
-    } while (count < 0 && errno == EINTR);
+    // Messages that arrive in a stream are taken as they come: after a wait that a handle ended, the next one
+    // looks again briefly before sleeping.
+    static threading::handle_wait waiter;
+    const int count =
+        waiter.wait(watched.data(), watched.size(),
+                    timeout_ms < 0 ? std::chrono::nanoseconds(-1) : std::chrono::milliseconds(timeout_ms));
+    bool handle_ready = false;
+    for (size_t i = 0; count > 0 && i < own; ++i)
+        handle_ready = handle_ready || watched[i].revents != 0;
+    waiter.set_busy(handle_ready);
     if (count <= 0)
         return;
     if (watched[own].revents != 0) {

@@ -19,7 +19,7 @@ asc_cdl_fx::asc_cdl_fx() : light_fx(registered_fx_name, "asc_cdl_fx", 1)
     using namespace cdl_fx_detail;
     const auto slider = [this](int32_t id, const char* name, double value, double max, const char* tooltip) {
         add_parameter(id, name, type_slider, value, 0, max);
-        parameters_.back().tooltip = tooltip;
+        parameters.back().tooltip = tooltip;
     };
     add_parameter(1, "Slope", type_read_only_text, 0, 0, 1);
     slider(2, "R", 1, 5, "Adjust the red component's slope");
@@ -73,9 +73,9 @@ void asc_cdl_fx::release_resources()
 
 void asc_cdl_fx::render(int32_t, int32_t)
 {
-    if (inputs_.empty() || !inputs_[0].is_valid())
+    if (inputs.empty() || !inputs[0].is_valid())
         return;
-    gl::texture_rectangle picture = inputs_[0];
+    gl::texture_rectangle picture = inputs[0];
     if (!program_)
         program_ = std::make_shared<gl::cg::fragment_program>();
     if (!program_->is_loaded())

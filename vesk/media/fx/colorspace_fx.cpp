@@ -1,5 +1,6 @@
 #include "vesk/media/fx/colorspace_fx.h"
 
+#include "vesk/color/colorspace.h"
 #include "vesk/color/transforms.h"
 #include "vesk/core/assert.h"
 #include "vesk/media/fx/color_transform_programs.h"
@@ -22,17 +23,22 @@ color_transform_fx::color_transform_fx() : light_fx(registered_fx_name, "color_t
     using namespace colorspace_fx_detail;
     const double last_space = static_cast<double>(color::colorspace::end) - 1;
     add_parameter(5, "Source", type_read_only_text, 0, 0, 1);
-    add_parameter(source_space_id, "src_clrspc", type_list, 0, 0, last_space);
-    parameters_.back().tooltip = "Select the colorspace of the source texture.";
+    // The lists offer the colour spaces by their names.
+    const auto add_spaces = [](fx_parameter& list) {
+        for (int32_t space = 0; space < static_cast<int32_t>(color::colorspace::end); ++space)
+            list.add_item({color::colorspace_to_string(static_cast<color::colorspace>(space)), space});
+    };
+    add_spaces(add_parameter(source_space_id, "src_clrspc", type_list, 0, 0, last_space,
+                             "Select the colorspace of the source texture."));
     add_parameter(linearize_id, "Linearize", type_toggle, 1, 0, 1);
-    parameters_.back().tooltip = "Apply inverse gamma correction.\nThis is required for most multi media sources.\n"
-                                 "Notable exceptions are OpenEXR sources which are generally linear.";
+    parameters.back().tooltip = "Apply inverse gamma correction.\nThis is required for most multi media sources.\n"
+                                "Notable exceptions are OpenEXR sources which are generally linear.";
     add_parameter(7, "", type_read_only_text, 0, 0, 1);
     add_parameter(6, "Destination", type_read_only_text, 0, 0, 1);
-    add_parameter(destination_space_id, "dst_clrspc", type_list, 0, 0, last_space);
-    parameters_.back().tooltip = "Select the colorspace for the result texture.";
+    add_spaces(add_parameter(destination_space_id, "dst_clrspc", type_list, 0, 0, last_space,
+                             "Select the colorspace for the result texture."));
     add_parameter(gamma_correct_id, "GammaCorrect", type_toggle, 1, 0, 1);
-    parameters_.back().tooltip =
+    parameters.back().tooltip =
         "Specify if the destination pixels should be gamma corrected.\nThis should be true in general.\n";
     apply_parameters();
 }
@@ -102,9 +108,9 @@ void color_transform_fx::run_pass(gl::texture_rectangle& source, gl::texture_rec
 void color_transform_fx::render(int32_t, int32_t)
 {
     last_pass_count_ = 0;
-    if (inputs_.empty() || !inputs_[0].is_valid())
+    if (inputs.empty() || !inputs[0].is_valid())
         return;
-    gl::texture_rectangle picture = inputs_[0];
+    gl::texture_rectangle picture = inputs[0];
 
     // One snapshot per frame: edits applied during the frame wait for the next one.
     const color_transform_settings settings = published_settings();

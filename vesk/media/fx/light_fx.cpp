@@ -1,38 +1,151 @@
 #include "vesk/media/fx/light_fx.h"
 
-#include "vesk/core/log_stream.h"
+#include <GL/glew.h>
 
-#include <charconv>
-#include <cstdlib>
-#include <istream>
-#include <map>
-#include <ostream>
-#include <string>
-#include <string_view>
+#include <algorithm>
+#include <mutex>
 #include <utility>
 
 namespace vesk::media::fx {
 
-light_fx::light_fx(std::string registered_name, std::string class_name, int32_t num_inputs)
-    : registered_name_(std::move(registered_name)), class_name_(std::move(class_name)), num_inputs_(num_inputs)
+namespace {
+
+// The live-effect list. Effects are initialised, released and destroyed by whichever thread draws them, and
+// two output threads may do so at the same moment, so every access goes through the mutex. The list is
+// made on first use and never destroyed: effects held by other statics may leave it during exit.
+struct live_effect_list {
+    std::mutex mutex;
+    std::vector<light_fx*> effects;
+};
+
+live_effect_list& live_list()
+{
+    static live_effect_list* list = new live_effect_list;
+    return *list;
+}
+
+void add_live(light_fx* effect)
+{
+    live_effect_list& list = live_list();
+    std::lock_guard lock(list.mutex);
+    if (std::find(list.effects.begin(), list.effects.end(), effect) == list.effects.end())
+        list.effects.push_back(effect);
+}
+
+void remove_live(light_fx* effect)
+{
+    live_effect_list& list = live_list();
+    std::lock_guard lock(list.mutex);
+    const auto found = std::find(list.effects.begin(), list.effects.end(), effect);
+    if (found != list.effects.end())
+        list.effects.erase(found);
+}
+
+} // namespace
+
+light_fx::light_fx(const std::string& name_, const std::string& class_id_, int32_t num_inputs_)
+    : name(name_), class_id(class_id_), num_inputs(num_inputs_)
 {
 }
 
-light_fx::~light_fx() = default;
-
-void light_fx::set_input(size_t index, const gl::texture_rectangle& texture)
+light_fx::~light_fx()
 {
-    if (inputs_.size() <= index)
-        inputs_.resize(index + 1, gl::texture_rectangle(false));
-    inputs_[index] = texture;
+    clear_data();
+    remove_live(this);
+}
+
+std::vector<fx_data*> light_fx::get_data() const
+{
+    std::vector<fx_data*> copy;
+    copy.reserve(data.size());
+    for (const std::unique_ptr<fx_data>& object : data)
+        copy.push_back(object.get());
+    return copy;
+}
+
+void light_fx::attach_factory_context(const fx_factory_context&) {}
+
+gl::texture_rectangle* light_fx::create_textures()
+{
+    clear_data();
+    for (int32_t i = 0; i < num_inputs; ++i)
+        data.push_back(std::make_unique<fx_data_texture>());
+    output = std::make_unique<fx_data_texture>();
+    return &output->texture;
+}
+
+void light_fx::render_wrapped(int32_t width, int32_t height)
+{
+    glMatrixMode(GL_MODELVIEW);
+    glPushMatrix();
+    glLoadIdentity();
+    render(width, height);
+    glMatrixMode(GL_MODELVIEW);
+    glPopMatrix();
+}
+
+bool light_fx::on_preview_mouse(const vglui::mouse_data&)
+{
+    return false;
+}
+
+void light_fx::set_parameter(int32_t id, double value, bool apply)
+{
+    for (fx_parameter& parameter : parameters)
+        if (parameter.id == id) {
+            parameter.value = value;
+            if (apply)
+                apply_parameters();
+            return;
+        }
+}
+
+void light_fx::set_parameter_text(int32_t id, const std::string& text, bool apply)
+{
+    for (fx_parameter& parameter : parameters)
+        if (parameter.id == id && (parameter.type == fx_parameter_text || parameter.type == fx_parameter_label)) {
+            parameter.s_value = text;
+            if (apply)
+                apply_parameters();
+            return;
+        }
+}
+
+fx_parameter light_fx::get_parameter(int32_t id) const
+{
+    for (const fx_parameter& parameter : parameters)
+        if (parameter.id == id)
+            return parameter;
+    return fx_parameter{};
+}
+
+void light_fx::replace_parameter(int32_t id, const fx_parameter& record)
+{
+    for (fx_parameter& parameter : parameters)
+        if (parameter.id == id) {
+            parameter = record;
+            parameter.id = id;
+            return;
+        }
 }
 
 void light_fx::initialize()
 {
-    if (initialised_)
+    if (initialized)
         return;
-    initialised_ = true;
     create_resources();
+    add_live(this);
+    initialized = true;
+}
+
+void light_fx::release()
+{
+    if (!initialized)
+        return;
+    release_resources();
+    inputs.clear();
+    remove_live(this);
+    initialized = false;
 }
 
 void light_fx::process(int32_t width, int32_t height)
@@ -42,78 +155,42 @@ void light_fx::process(int32_t width, int32_t height)
     after_render();
 }
 
-fx_parameter light_fx::get_parameter(int32_t id) const
+void light_fx::set_input(size_t index, const gl::texture_rectangle& texture)
 {
-    for (const fx_parameter& parameter : parameters_)
-        if (parameter.id == id)
-            return parameter;
-    return fx_parameter{};
+    if (inputs.size() <= index)
+        inputs.resize(index + 1, gl::texture_rectangle(false));
+    inputs[index] = texture;
 }
 
-void light_fx::set_parameter(int32_t id, double value, bool apply)
+void light_fx::clear_data()
 {
-    for (fx_parameter& parameter : parameters_)
-        if (parameter.id == id) {
-            parameter.value = value;
-            if (apply)
-                apply_parameters();
-            return;
-        }
+    data.clear();
+    output.reset();
 }
 
-void light_fx::add_parameter(int32_t id, const std::string& name, int32_t type, double value, double min, double max)
+std::vector<light_fx*> light_fx::live_instances()
 {
-    parameters_.push_back(fx_parameter{name, "", id, type, value, min, max, value});
+    live_effect_list& list = live_list();
+    std::lock_guard lock(list.mutex);
+    return list.effects;
 }
 
-void light_fx::save_xml(std::ostream& out) const
+std::vector<light_fx*> light_fx::find_objects_by_name(const std::vector<light_fx*>& list, const std::string& name)
 {
-    out << "<" << class_name_ << ">\n";
-    for (const fx_parameter& parameter : parameters_) {
-        char number[64];
-        const auto written = std::to_chars(number, number + sizeof number, parameter.value);
-        out << parameter.name << " " << std::string_view(number, static_cast<size_t>(written.ptr - number)) << "\n";
-    }
-    out << "</" << class_name_ << ">\n";
+    if (name.empty())
+        return list;
+    std::vector<light_fx*> found;
+    for (light_fx* effect : list)
+        if (effect && effect->name == name)
+            found.push_back(effect);
+    return found;
 }
 
-void light_fx::load_xml(std::istream& in)
+fx_parameter& light_fx::add_parameter(int32_t id, const std::string& name_, int32_t type, double value,
+                                      double min_value, double max_value, const std::string& tooltip)
 {
-    const std::string start_tag = "<" + class_name_ + ">";
-    const std::string end_tag = "</" + class_name_ + ">";
-    const std::istream::pos_type start = in.tellg();
-    std::string token;
-    if (!(in >> token) || token != start_tag) {
-        in.clear();
-        in.seekg(start);
-        return;
-    }
-    std::string line;
-    std::getline(in, line); // the rest of the start tag's line
-    bool ended = false;
-    std::map<std::string, int32_t> lines_per_name;
-    while (std::getline(in, line)) {
-        if (line == end_tag) {
-            ended = true;
-            break;
-        }
-        const size_t blank = line.rfind(' ');
-        if (blank == std::string::npos || blank == 0)
-            continue;
-        const std::string name = line.substr(0, blank);
-        // Several parameters may share a name (the "R", "G", "B" of each group of a colour effect): the
-        // k-th line of a name sets the k-th parameter of that name, as the writer wrote them in list order.
-        int32_t skip = lines_per_name[name]++;
-        for (fx_parameter& parameter : parameters_)
-            if (!parameter.name.empty() && parameter.name == name && skip-- == 0) {
-                parameter.value = std::strtod(line.c_str() + blank + 1, nullptr);
-                break;
-            }
-    }
-    if (!ended)
-        log_error << log_module("fx") << "Assertion: token == end_tag (" << end_tag
-                  << " missing: the effect keeps the values read so far)" << log_end();
-    apply_parameters();
+    parameters.emplace_back(name_, id, type, value, min_value, max_value, value, tooltip);
+    return parameters.back();
 }
 
 } // namespace vesk::media::fx

@@ -41,7 +41,7 @@ std::unique_ptr<light_fx> light_fx_factory::create_fx(const std::string& name)
     }
     std::unique_ptr<light_fx> effect = create();
     if (effect)
-        effect->set_category(category);
+        effect->category = category;
     return effect;
 }
 

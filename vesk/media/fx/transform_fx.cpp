@@ -171,14 +171,14 @@ void transform_fx::render_transformed(int32_t output_width, int32_t output_heigh
 void transform_fx::draw(const transform_settings& settings, int32_t output_width, int32_t output_height, float x,
                         float y, float z, float pivot_offset_x, float pivot_offset_y, float scale_x, float scale_y)
 {
-    if (inputs_.empty() || !inputs_[0].is_valid())
+    if (inputs.empty() || !inputs[0].is_valid())
         return;
     const double w = std::max(output_width, 1);
     const double h = std::max(output_height, 1);
-    gl::texture_rectangle picture = inputs_[0];
-    const bool has_background = inputs_.size() >= 2 && inputs_[1].is_valid();
-    const bool has_alpha_source = inputs_.size() >= 3 && inputs_[2].is_valid();
-    gl::texture_rectangle alpha_source = has_alpha_source ? inputs_[2] : picture;
+    gl::texture_rectangle picture = inputs[0];
+    const bool has_background = inputs.size() >= 2 && inputs[1].is_valid();
+    const bool has_alpha_source = inputs.size() >= 3 && inputs[2].is_valid();
+    gl::texture_rectangle alpha_source = has_alpha_source ? inputs[2] : picture;
     const bool clamp_colours = picture.is_fixed_point_format();
 
     build_transform_programs();
@@ -233,8 +233,8 @@ void transform_fx::draw(const transform_settings& settings, int32_t output_width
     program.set_parameter4f(gl::cg::transform_crop_params_2, f(settings.crop_pan_x), f(settings.crop_pan_y),
                             f(settings.crop_resize), f(settings.crop_soft_edge));
     if (has_background) {
-        program.set_texture_parameter(gl::cg::transform_texture_back, inputs_[1].get_id());
-        program.set_parameter3f(gl::cg::transform_texture_back_params, f(inputs_[1].width()), f(inputs_[1].height()),
+        program.set_texture_parameter(gl::cg::transform_texture_back, inputs[1].get_id());
+        program.set_parameter3f(gl::cg::transform_texture_back_params, f(inputs[1].width()), f(inputs[1].height()),
                                 f(settings.blend_mode));
     } else {
         program.set_texture_parameter(gl::cg::transform_texture_back, picture.get_id());

@@ -108,6 +108,22 @@ void rotate_rgba64_to_argb64(uint8_t* pixels, size_t pixel_count)
 
 void no_free(void*, uint8_t*) {}
 
+// The picture's own colour space, else its stream's (a codec may leave the picture's unset).
+AVColorSpace colorspace_of(const AVFrame& picture, const AVCodecParameters& stream)
+{
+    return picture.colorspace != AVCOL_SPC_UNSPECIFIED ? picture.colorspace : stream.color_space;
+}
+
+wmf_matrix matrix_of(AVColorSpace colorspace)
+{
+    switch (colorspace) {
+    case AVCOL_SPC_BT709: return wmf_matrix::rec_709;
+    case AVCOL_SPC_BT470BG:
+    case AVCOL_SPC_SMPTE170M: return wmf_matrix::rec_601;
+    default: return wmf_matrix::unknown;
+    }
+}
+
 } // namespace
 
 struct wmf_source_reader::state {
@@ -166,9 +182,9 @@ struct wmf_source_reader::state {
 
     bool make_scaler(const AVFrame& source, int width, int height, std::string& error)
     {
-        const int colorspace = source.colorspace == AVCOL_SPC_UNSPECIFIED
-                                   ? (source.height >= 720 ? AVCOL_SPC_BT709 : AVCOL_SPC_SMPTE170M)
-                                   : source.colorspace;
+        const AVColorSpace stated = colorspace_of(source, *format->streams[stream]->codecpar);
+        const int colorspace =
+            stated == AVCOL_SPC_UNSPECIFIED ? (source.height >= 720 ? AVCOL_SPC_BT709 : AVCOL_SPC_SMPTE170M) : stated;
         const int range = source.color_range == AVCOL_RANGE_JPEG ? 1 : 0;
         if (scaler != nullptr && scaler_source_format == source.format && scaler_source_width == source.width &&
             scaler_source_height == source.height && scaler_colorspace == colorspace && scaler_range == range)
@@ -265,6 +281,7 @@ struct wmf_source_reader::state {
         sample.width = static_cast<uint32_t>(width);
         sample.height = static_cast<uint32_t>(height);
         sample.timestamp = timestamp_of(frame->best_effort_timestamp);
+        sample.matrix = matrix_of(colorspace_of(*frame, *format->streams[stream]->codecpar));
         return true;
     }
 };
@@ -406,6 +423,7 @@ wmf_source_reader::read_result wmf_source_reader::read_sample(wmf_sample& sample
         sample.size = size;
         sample.delivered_to_destination = false;
         sample.width = sample.height = 0;
+        sample.matrix = wmf_matrix::unknown;
         sample.timestamp = s.timestamp_of(s.packet->pts != AV_NOPTS_VALUE ? s.packet->pts : s.packet->dts);
         av_packet_unref(s.packet);
         return read_result::sample;

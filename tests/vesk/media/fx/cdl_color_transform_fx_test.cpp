@@ -166,17 +166,17 @@ TEST_F(colour_fx_test, both_effects_are_registered_with_their_parameters)
     const auto transform = create("color_transform_fx");
     ASSERT_NE(dynamic_cast<asc_cdl_fx*>(cdl.get()), nullptr);
     ASSERT_NE(dynamic_cast<color_transform_fx*>(transform.get()), nullptr);
-    EXPECT_EQ(cdl->class_name(), "asc_cdl_fx");
-    EXPECT_EQ(transform->class_name(), "color_transform_fx");
-    EXPECT_EQ(cdl->category(), 1);
-    EXPECT_EQ(transform->category(), 1);
+    EXPECT_EQ(cdl->class_id, "asc_cdl_fx");
+    EXPECT_EQ(transform->class_id, "color_transform_fx");
+    EXPECT_EQ(cdl->category, 1);
+    EXPECT_EQ(transform->category, 1);
 
     std::vector<int32_t> ids;
     for (const fx_parameter& p : cdl->get_parameters())
         ids.push_back(p.id);
     EXPECT_EQ(ids, (std::vector<int32_t>{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14}));
     EXPECT_EQ(cdl->get_parameter(3).name, "G");
-    EXPECT_EQ(cdl->get_parameter(3).max, 5.0);
+    EXPECT_EQ(cdl->get_parameter(3).max_value, 5.0);
     EXPECT_EQ(cdl->get_parameter(12).tooltip, "Adjust the blue component's power");
     EXPECT_EQ(cdl->get_parameter(14).value, 1.0);
 
@@ -185,7 +185,13 @@ TEST_F(colour_fx_test, both_effects_are_registered_with_their_parameters)
         ids.push_back(p.id);
     EXPECT_EQ(ids, (std::vector<int32_t>{5, 1, 3, 7, 6, 2, 4}));
     EXPECT_EQ(transform->get_parameter(2).name, "dst_clrspc");
-    EXPECT_EQ(transform->get_parameter(2).max, 6.0);
+    EXPECT_EQ(transform->get_parameter(2).max_value, 6.0);
+    for (int32_t id : {1, 2}) {
+        const std::vector<fx_combo_item> spaces = transform->get_parameter(id).combo_items;
+        ASSERT_EQ(spaces.size(), 7u) << id;
+        EXPECT_EQ(spaces[0], (fx_combo_item{"sRGB", 0}));
+        EXPECT_EQ(spaces[6], (fx_combo_item{"CIE XYZ", 6}));
+    }
     EXPECT_EQ(transform->get_parameter(3).value, 1.0);
     EXPECT_EQ(transform->get_parameter(4).tooltip.back(), '\n');
 }
@@ -399,7 +405,7 @@ TEST_F(colour_fx_test, base_form_brings_each_same_named_parameter_back_to_its_ow
     std::istringstream in(out.str());
     loaded->load_xml(in);
     for (int32_t id = 2; id <= 14; ++id)
-        if (id != 13) { // the spacer has no name, so no line of its own
+        if (loaded->get_parameter(id).type == fx_parameter_slider) { // the headings save their texts
             EXPECT_DOUBLE_EQ(loaded->get_parameter(id).value, 0.05 * id) << id << "\n" << out.str();
         }
 }

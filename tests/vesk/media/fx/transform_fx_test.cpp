@@ -185,8 +185,8 @@ TEST_F(transform_fx_test, registered_once_by_name_with_its_parameters)
 {
     EXPECT_TRUE(light_fx_factory::instance().is_registered("transform_3D"));
     EXPECT_EQ(light_fx_factory::instance().create_fx("no such effect"), nullptr);
-    EXPECT_EQ(fx_->class_name(), "transform_fx");
-    EXPECT_EQ(fx_->category(), 1);
+    EXPECT_EQ(fx_->class_id, "transform_fx");
+    EXPECT_EQ(fx_->category, 1);
     EXPECT_EQ(fx_->get_parameters().size(), 36u);
     EXPECT_EQ(fx_->get_parameter(22).name, "crop_resize");
     EXPECT_EQ(fx_->get_parameter(13).value, 1.0);
