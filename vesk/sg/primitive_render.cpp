@@ -8,10 +8,10 @@
 #include "vesk/gl/state_keeper.h"
 #include "vesk/sg/corvax_grid.h"
 #include "vesk/sg/corvax_primitive.h"
+#include "vesk/sg/curve_path.h"
 #include "vesk/sg/curve_primitive.h"
 #include "vesk/sg/depth_sensor_mesher.h"
 #include "vesk/sg/depth_sensor_primitive.h"
-#include "vesk/sg/display_frustum.h"
 #include "vesk/sg/measurement_primitive.h"
 #include "vesk/sg/null_primitive.h"
 #include "vesk/sg/particle_system_primitive.h"
@@ -44,7 +44,7 @@ struct model_view_scope {
     model_view_scope& operator=(const model_view_scope&) = delete;
 };
 
-void capture(overlay_matrices& m)
+void capture_overlay_matrices(overlay_matrices& m)
 {
     glGetDoublev(GL_MODELVIEW_MATRIX, m.modelview);
     glGetDoublev(GL_PROJECTION_MATRIX, m.projection);
@@ -159,7 +159,7 @@ void null_primitive::render(const render_parameters& parameters)
     {
         model_view_scope scope;
         apply_standard_transform(*this, parameters);
-        capture(placed);
+        capture_overlay_matrices(placed);
         const double* c = parameters.color;
         glBegin(GL_LINES);
         glColor4dv(c);
@@ -186,26 +186,6 @@ void null_primitive::render(const render_parameters& parameters)
     draw_overlay_label(label, at->x + 5.0, placed.viewport[3] - at->y + 20.0, placed);
 }
 
-std::vector<curve_control_point> curve_control_points(const curve_primitive& curve)
-{
-    std::vector<curve_control_point> points;
-    for (const primitive* child : curve.get_children()) {
-        curve_control_point point;
-        point.position = child->get_world_position(vector3{{0.0, 0.0, 0.0}}, true);
-        point.handle_in = point.position;
-        point.handle_out = point.position;
-        point.selected = child->sel;
-        const auto handles = child->get_children();
-        if (handles.size() >= 2) {
-            point.handle_in = handles[0]->get_world_position(vector3{{0.0, 0.0, 0.0}}, true);
-            point.handle_out = handles[1]->get_world_position(vector3{{0.0, 0.0, 0.0}}, true);
-            point.selected = point.selected || handles[0]->sel || handles[1]->sel;
-        }
-        points.push_back(point);
-    }
-    return points;
-}
-
 void curve_primitive::render(const render_parameters& parameters)
 {
     gl::state_keeper keep_depth(gl::graphic_state::depth_test);
@@ -223,23 +203,34 @@ void curve_primitive::render(const render_parameters& parameters)
         glVertex3d(0.0, 0.0, 0.0);
         glEnd();
     }
-    // The spline through the children's origins (world space), each segment a cubic from a point's second
-    // handle to the next point's first, 20 steps per unit of length. The cursor at `ct` needs the curve
-    // evaluation of the curve tools, which this build does not have.
-    const std::vector<curve_control_point> points = curve_control_points(*this);
+    // The path through the control points (world space), yellow, 3 wide, 20 steps per unit of length.
+    const std::vector<curve_control_point> points = get_curve_control_points(*this);
     glLineWidth(3.0f);
     glColor4d(1.0, 1.0, 0.0, 1.0);
-    for (size_t i = 0; i + 1 < points.size(); ++i) {
-        const vector3 d = points[i + 1].position - points[i].position;
-        const int steps = std::max(1, static_cast<int>(std::ceil(std::sqrt(d.dot(d)) * 20.0)));
+    for (const std::vector<vector3>& strip : get_curve_strips(points, 20.0)) {
         glBegin(GL_LINE_STRIP);
-        for (int k = 0; k <= steps; ++k) {
-            const vector3 p = bezier_point(points[i].position, points[i].handle_out, points[i + 1].handle_in,
-                                           points[i + 1].position, static_cast<double>(k) / steps);
+        for (const vector3& p : strip)
             glVertex3dv(p.data());
-        }
         glEnd();
     }
+    // The cursor at `ct`: a blue point and its frame's axes, one unit each, in red, green and blue.
+    vector3 cursor{{0.0, 0.0, 0.0}};
+    matrix3x3 frame = matrix3x3::identity();
+    int32_t segment = -1;
+    evaluate_curve(points, direction_axis, current_position, cursor, frame, segment);
+    glPointSize(10.0f);
+    glBegin(GL_POINTS);
+    glColor4d(0.0, 0.0, 1.0, 1.0);
+    glVertex3dv(cursor.data());
+    glEnd();
+    glBegin(GL_LINES);
+    for (int axis = 0; axis < 3; ++axis) {
+        glColor4d(axis == 0 ? 1.0 : 0.0, axis == 1 ? 1.0 : 0.0, axis == 2 ? 1.0 : 0.0, 1.0);
+        const vector3 end{{cursor[0] + frame(0, axis), cursor[1] + frame(1, axis), cursor[2] + frame(2, axis)}};
+        glVertex3dv(cursor.data());
+        glVertex3dv(end.data());
+    }
+    glEnd();
 }
 
 void measurement_primitive::render(const render_parameters& parameters)
@@ -293,7 +284,14 @@ void measurement_primitive::render(const render_parameters& parameters)
     } else {
         draw_dashed(start, final_point);
     }
-    // The measurement labels come with the measuring tool; without it the line shows alone.
+    // The labels after the line, in the same space (the captured matrices put them on screen).
+    overlay_matrices placed;
+    capture_overlay_matrices(placed);
+    for (const measurement_label& label : get_labels()) {
+        const std::optional<label_projection> at = project_label(placed, label.anchor);
+        if (at && at->visible())
+            draw_overlay_label(label.text, at->x, placed.viewport[3] - at->y, placed);
+    }
     if (blended) {
         glColor4d(1.0, 1.0, 1.0, parameters.color[3]);
         glDisable(GL_BLEND);

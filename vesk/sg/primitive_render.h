@@ -4,8 +4,9 @@
 // measurement, volumetric, Corvax, particle-system and depth-sensor primitives, and the Corvax coverage grid.
 // The LED processor and the automation primitive draw nothing.
 //
-// A kind whose source is not in this program yet (a particle node graph, a depth-sensor device, the volumetric
-// "stack fx" effect, the tracking hub's tracker drawing) draws its own geometry only: the standard transform
+// A curve draws its path and the cursor at `ct` (curve_path.h); a measurement its points, dashed legs and
+// labels. A kind whose source is not in this program yet (a particle node graph, a depth-sensor device, the
+// volumetric "stack fx" effect, the tracking hub's tracker drawing) draws its own geometry only: the standard transform
 // and nothing from the missing source. Labels (a null primitive's light-tracker id) are drawn with the
 // engine's label font in an orthographic projection of the viewport, only when their projected depth lies
 // in [0, 1].
@@ -30,7 +31,6 @@
 namespace vesk::sg {
 
 class corvax_primitive;
-class curve_primitive;
 class primitive;
 struct render_parameters;
 
@@ -40,16 +40,6 @@ void apply_standard_transform(const primitive& p, const render_parameters& param
 bool coverage_cell_colour(int32_t count, int32_t min_ray_count, double rgb[3]);
 vector3 coverage_cell_position(int32_t cell, uint32_t resolution, const corvax_settings& settings);
 void draw_coverage_grid(const corvax_primitive& corvax, const std::optional<corvax_snapshot>& device);
-
-// A curve's control points from its children: each child's world origin, its first two children's origins
-// as the handles (else the origin itself); selected when the child or a handle is.
-struct curve_control_point {
-    vector3 position{{0.0, 0.0, 0.0}};
-    vector3 handle_in{{0.0, 0.0, 0.0}};
-    vector3 handle_out{{0.0, 0.0, 0.0}};
-    bool selected = false;
-};
-std::vector<curve_control_point> curve_control_points(const curve_primitive& curve);
 
 // The label text of a null primitive (its light-tracker id above 0), empty for none.
 std::string null_primitive_label(int32_t lt_id);

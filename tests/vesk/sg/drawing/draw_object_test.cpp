@@ -4,6 +4,8 @@
 
 #include "vesk/core/config_singleton.h"
 #include "vesk/gl/gl_context.h"
+#include "vesk/gl/shaders/cg_prelude.h"
+#include "vesk/gl/shaders/shader_uniforms.h"
 #include "vesk/sg/deformation.h"
 #include "vesk/sg/mesh.h"
 #include "vesk/sg/model_library.h"
@@ -401,6 +403,17 @@ TEST_F(draw_object, the_tracking_program_moves_vertices_as_numpy_computes)
     }
     glPointSize(1.0f);
     EXPECT_EQ(test::take_gl_errors(), "");
+}
+
+TEST(draw_object_text, the_tracking_program_passes_the_reference_compiler)
+{
+    VESK_REQUIRE_TOOL(test::missing_program("glslangValidator", "glslang-tools"));
+    test::temp_dir dir;
+    const std::string file = dir.file("vertex_tracking_vp.vert");
+    test::write_file(file,
+                     gl::with_entry_point(gl::cg::with_prelude({vertex_tracking_vp_source()}), "vertex_tracking_vp"));
+    const std::string output = test::command_output("glslangValidator " + file + " 2>&1; echo status $?");
+    EXPECT_NE(output.find("status 0"), std::string::npos) << output;
 }
 
 TEST_F(draw_object, a_tracking_program_that_does_not_load_draws_undeformed_and_is_reported_once)

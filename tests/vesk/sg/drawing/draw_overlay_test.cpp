@@ -194,25 +194,20 @@ TEST_F(draw_kinds, each_kind_draws_its_own_geometry)
     EXPECT_GT(lit([&] { curve.render(parameters); }), 0);
     EXPECT_GT(test::read_pixel(48, 48).g, 0);
     EXPECT_EQ(test::read_pixel(32, 16), (test::rgba8{0, 0, 0, 0}));
-    // With two control points (no handles of their own) the spline is the yellow segment between them.
+    // With two control points (no handles of their own) the path is the yellow segment between them; the
+    // cursor at the path's start is a blue point with its frame's axes, X one unit along the path in red.
     curve_primitive path("path");
-    for (const double x : {-0.5, 0.5}) {
+    for (const double x : {-0.8, 0.8}) {
         auto point = std::make_shared<null_primitive>("point");
         point->set_translation_abs(vector3{{x, -0.5, 0}}, false);
         path.add_child(point);
     }
-    auto handle_in = std::make_shared<null_primitive>("in");
-    auto handle_out = std::make_shared<null_primitive>("out");
-    handle_out->set_translation_abs(vector3{{0.1, 0.2, 0}}, false);
-    ASSERT_EQ(curve_control_points(path).size(), 2u);
-    EXPECT_EQ(curve_control_points(path)[1].handle_in, (vector3{{0.5, -0.5, 0}}));
+    path.current_position = 0.0;
     EXPECT_GT(lit([&] { path.render(parameters); }), 30);
-    EXPECT_EQ(test::read_pixel(32, 16), (test::rgba8{255, 255, 0, 255}));
-    path.get_children()[1]->add_child(handle_in);
-    path.get_children()[1]->add_child(handle_out);
-    path.get_children()[1]->add_child(std::make_shared<null_primitive>("third"));
-    EXPECT_EQ(curve_control_points(path)[1].handle_out, (vector3{{0.6, -0.3, 0}}));
-    EXPECT_EQ(curve_control_points(path)[1].handle_in, (vector3{{0.5, -0.5, 0}}));
+    EXPECT_EQ(test::read_pixel(48, 16), (test::rgba8{255, 255, 0, 255}));
+    EXPECT_EQ(test::read_pixel(32, 16), (test::rgba8{255, 0, 0, 255}));
+    EXPECT_EQ(test::read_pixel(4, 13), (test::rgba8{0, 0, 255, 255}));
+    EXPECT_EQ(test::read_pixel(61, 16), (test::rgba8{0, 0, 0, 0}));
 
     // Measurements are drawn only in measurement mode and with their render flag.
     measurement_primitive tape("tape");
@@ -262,7 +257,7 @@ TEST_F(draw_kinds, rigid_points_and_their_labels_are_drawn_where_the_matrices_pu
     // Labels in (0.4, 0.4, 1) to the right of and 20 pixels below each point.
     EXPECT_GT(bluish(21, 18, 40, 32), 3);
     EXPECT_GT(bluish(37, 2, 58, 8), 0);
-    EXPECT_EQ(bluish(0, 50, 64, 64), 0); // nothing above the points
+    EXPECT_EQ(bluish(0, 50, 64, 64), 0);             // nothing above the points
     EXPECT_FALSE(glIsEnabled(GL_TEXTURE_RECTANGLE)); // the label font's texture state is put back
 
     // A null primitive with a light-tracker id shows it beside its origin; without one, no label.
