@@ -147,8 +147,8 @@ const gl::texture_rectangle* sg_ui::kept_weights_for(primitive* display, const o
         std::lock_guard lock(lazy_mutex_);
         // Weights of displays that left the scene go with them (a mask is an output's size in floats).
         std::erase_if(lazy_->weights,
-                      [this](const auto& entry) { return scene_->get_primitive(entry.first) == nullptr; });
-        kept = &lazy_->weights[display->id];
+                      [this](const auto& entry) { return scene_->get_primitive(entry.first.second) == nullptr; });
+        kept = &lazy_->weights[{std::this_thread::get_id(), display->id}];
     }
     if (!kept->mask.is_valid() || kept->signature != sig.value() || kept->mask.width() != s.width ||
         kept->mask.height() != s.height) {

@@ -19,6 +19,7 @@
 #include <set>
 #include <string>
 #include <thread>
+#include <utility>
 
 namespace vesk::sg {
 
@@ -38,12 +39,13 @@ struct sg_ui_lazy_state {
         int static_height = 0;
     };
     std::map<std::thread::id, thread_targets> targets;
-    // Real-time weights kept per display: the mask and what it was computed from.
+    // Real-time weights kept per display and drawing thread (two windows may show one display at once): the
+    // mask and what it was computed from.
     struct kept_weights {
         gl::texture_rectangle mask{true};
         uint64_t signature = 0;
     };
-    std::map<int32_t, kept_weights> weights;
+    std::map<std::pair<std::thread::id, int32_t>, kept_weights> weights;
 };
 
 } // namespace vesk::sg
