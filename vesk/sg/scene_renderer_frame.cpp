@@ -402,8 +402,22 @@ void render_scene(sg_renderer& renderer, const frame_inputs& in, matrix4* projec
                      o->comp_blend_mode == 13)
                 white = {t, t, t, t};
             glColor4d(white[0], white[1], white[2], white[3]);
-            gl::texture_rectangle content =
-                p->type() == particle_system_type ? gl::texture_rectangle(false) : content_texture(*o);
+            // In the calibration task every object that is not decorative shows a test pattern at its render
+            // resolution (or the stock picture), outputs unless they show content in calibration.
+            const bool decorative = o->get_display_mode() == 1;
+            gl::texture_rectangle pattern(false);
+            if (s.task_mode == 1 && !decorative) {
+                test_pattern_generator& patterns = renderer.get_test_patterns();
+                if (s.use_stock_pattern == 0) {
+                    const auto [pattern_width, pattern_height] = o->get_render_resolution();
+                    patterns.update(s.test_pattern_subdivisions != 0, o->id, {pattern_width, pattern_height});
+                }
+                pattern = patterns.get(s.use_stock_pattern == 0, o->id);
+            }
+            const bool show_pattern = pattern.is_valid() && !(s.projector_output && s.show_content_in_calibration);
+            gl::texture_rectangle content = p->type() == particle_system_type ? gl::texture_rectangle(false)
+                                            : show_pattern                    ? pattern
+                                                                              : content_texture(*o);
             if (s.projector_output) {
                 view.apply_gl_view(in.parent);
                 // Blend from the stored mask, or per fragment from the views of the mask-blending cache; an
@@ -425,8 +439,14 @@ void render_scene(sg_renderer& renderer, const frame_inputs& in, matrix4* projec
                 programs.projector_render_fp.disable();
                 programs.projector_render_vp.disable();
             } else {
+                gl::state_keeper keep_rectangle(gl::graphic_state::texture_rectangle);
+                if (s.task_mode == 1 && decorative) {
+                    content = gl::texture_rectangle(false);
+                    glColor4d(0, 0, 0, 1); // decorative objects are black while calibrating
+                }
                 if (content.is_valid()) {
                     content.bind();
+                    content.enable();
                     content.load_texture_matrix(false);
                 }
                 p->render(pass_parameters(-1, true, o->get_display_mode() != 3, true, false, white));

@@ -22,6 +22,7 @@
 
 #include <cmath>
 #include <memory>
+#include <set>
 #include <sstream>
 #include <thread>
 
@@ -255,6 +256,30 @@ TEST_F(output_render, a_blocker_entry_is_black_in_its_projector_only_and_no_obje
     EXPECT_PRED3(near, draw_output(ui, settings_for(*a)).at(4, 4), (test::rgba8{untouched, untouched, untouched, 255}),
                  0);
     EXPECT_FALSE(near(draw_output(ui, settings_for(*b)).at(4, 4), {untouched, untouched, untouched, 255}, 0));
+}
+
+TEST_F(output_render, while_calibrating_an_output_shows_the_test_pattern_of_the_surfaces_resolution)
+{
+    auto pj = add_projector("P", 0.0);
+    surface->set_pix_res(vector2{{400.0, 225.0}});
+    sg_ui& ui = scene.get_editor();
+    ui.task_mode = 1;
+    ui.display_options.enable = true;
+    ui.display_options.display_grid = true; // textured while calibrating
+    const pixel_image calibrating = draw_output(ui, settings_for(*pj));
+    // The pattern's cells (pale blue, cyan, green, ...) and black grid lines, not the content.
+    std::set<uint32_t> colours;
+    for (int y = 0; y < height; y += 3)
+        for (int x = 0; x < width; x += 3) {
+            const auto p = calibrating.at(x, y);
+            EXPECT_FALSE(near(p, content_color, 8)) << x << "," << y;
+            colours.insert(uint32_t(p.r) << 16 | uint32_t(p.g) << 8 | p.b);
+        }
+    EXPECT_GE(colours.size(), 3u);
+    EXPECT_EQ(scene.get_renderer().get_test_patterns().objects_of({400, 225}), (std::set<int32_t>{surface->id}));
+    // "Silent Calibration" keeps the content on the outputs.
+    ui.display_options.silent_calibration = true;
+    EXPECT_PRED3(near, draw_output(ui, settings_for(*pj)).at(width / 2, height / 2), content_color, 1);
 }
 
 TEST_F(output_render, shadow_boxes_beyond_the_programs_bound_are_left_out_with_one_report)
