@@ -12,6 +12,7 @@
 #include "vesk/sg/projector.h"
 #include "vesk/sg/scene_graph.h"
 #include "vesk/sg/sg_ui.h"
+#include "vesk/sg/virtual_camera.h"
 
 #include "tests/support/gl_test_support.h"
 #include "tests/support/log_mark.h"
@@ -445,6 +446,28 @@ TEST_F(blended_outputs, the_outputs_add_up_through_the_mask_curve_and_static_ble
     // Real-time blending shows the scene, not the weights.
     options.blending_type = blending::blending_real_time;
     EXPECT_EQ(draw_output(ui, settings_for(*left)).bytes, real_left.bytes);
+}
+
+TEST_F(blended_outputs, a_virtual_camera_in_the_projectors_place_gets_no_blend_mask)
+{
+    auto camera = std::make_shared<virtual_camera>("Camera");
+    ASSERT_TRUE(scene.add_primitive(camera, false));
+    view_control& view = camera->get_view_control();
+    view = *get_current_projector_key(*left)->get_current_view_control();
+    // Where Left's output is attenuated in the overlap, the camera shows the content as it is.
+    const double half_width = 3.0 * std::tan(15.0 * M_PI / 180.0) * double(width) / double(height);
+    const int column = int((0.0 + 0.3) / half_width * width / 2 + width / 2);
+    const pixel_image projected = draw_output(scene.get_editor(), settings_for(*left));
+    EXPECT_LT(projected.at(column, height / 2).r, content_color.r - 20);
+    scene.get_editor().rendering_mode = 3;
+    scene.get_editor().show_grid = false; // the ground grid would cross the view edge-on
+    scene.get_editor().show_axis = false;
+    left->set_opacity(0.0, false); // the projectors' own bodies out of the camera's picture
+    right->set_opacity(0.0, false);
+    const pixel_image seen = draw_output(scene.get_editor(), settings_for(*camera));
+    // The overlap as bright as where Left lights alone: nothing attenuates the camera's view.
+    EXPECT_PRED3(near, seen.at(column, height / 2), seen.at(4, height / 2), 2);
+    EXPECT_GT(seen.at(column, height / 2).r, content_color.r - 8);
 }
 
 TEST_F(blended_outputs, kept_real_time_weights_give_the_per_fragment_pixels_and_follow_every_change)
