@@ -5,8 +5,16 @@
 // and saves the project as "<project>/config/default_save.sdx" with the product's own project writer, so the
 // files have exactly the layout the server reads.
 //
-//   make_example_show --project FOLDER --size WIDTHxHEIGHT [--name "SEQUENCE NAME"]
+//   make_example_show --project FOLDER --size WIDTHxHEIGHT [--name "SEQUENCE NAME"] [--scene]
 //                     --layer PICTURE:MODE:OPACITY [--layer ...]
+//
+// With --scene the show's master screen is projected instead of shown directly: the scene gets a flat
+// screen mesh ("Screen", 4 x 2.25 units, facing +z at the origin) showing the master screen, and two
+// projectors ("Left" and "Right") that overlap in its middle, each calibrated by the calibration core from
+// 3D points and the pixels where a chosen projection sees them, with real-time blending on. The server gets
+// two outputs of the canvas's size side by side in one window, each showing one projector. The chosen
+// projections go to "<project>/example_scene.txt" (one projector a line: name, eye x y z, vertical field of
+// view in degrees, aspect, width, height), which the end-to-end test builds its reference from.
 //
 // MODE is a blend mode's name as the clip panel shows it ("Mix", "Add", "Screen", "Overlay", ...) or its
 // number 1 to 25; OPACITY lies in 0..1. The canvas should stay at or below 314572 pixels (a Controller's
@@ -28,6 +36,11 @@
 #include "vesk/picture/jpeg_io.h"
 #include "vesk/picture/png_io.h"
 #include "vesk/picture/tiff_io.h"
+#include "vesk/sg/animation_key.h"
+#include "vesk/sg/object.h"
+#include "vesk/sg/projector.h"
+#include "vesk/sg/scene_graph.h"
+#include "vesk/sg/sg_animation_key_interface.h"
 #include "vesk/show/layer.h"
 #include "vesk/show/layer_container.h"
 #include "vesk/show/layer_editing.h"
@@ -40,10 +53,12 @@
 #include <array>
 #include <cctype>
 #include <cerrno>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -199,6 +214,87 @@ bool import_picture(vesk::media::media_system& media, const std::string& name, i
     return media.get_library().set_media(record);
 }
 
+// One projector of the scene example, as the chosen projection that its calibration recovers: an eye looking
+// straight down -z (up +y) with a vertical field of view and the canvas's aspect.
+struct chosen_projection {
+    const char* name;
+    double eye[3];
+    double fovy_degrees;
+};
+
+constexpr chosen_projection scene_projectors[] = {
+    {"Left", {-0.7, 0.0, 3.0}, 27.4},
+    {"Right", {0.7, 0.0, 3.0}, 27.4},
+};
+constexpr double screen_width = 4.0;
+constexpr double screen_height = 2.25;
+
+// The normalised pixel (x right, y down, 0..1) where the projection sees a world point.
+vesk::sg::vector3 chosen_pixel(const chosen_projection& p, double aspect, const vesk::sg::vector3& point)
+{
+    const double tan_y = std::tan(p.fovy_degrees * M_PI / 360.0);
+    const double tan_x = tan_y * aspect;
+    const double depth = p.eye[2] - point[2];
+    const double x = (point[0] - p.eye[0]) / depth;
+    const double y = (point[1] - p.eye[1]) / depth;
+    return vesk::sg::vector3{{0.5 + x / (2.0 * tan_x), 0.5 - y / (2.0 * tan_y), 1.0}};
+}
+
+// The scene of --scene; false (with a message) when a step is refused.
+bool build_scene(vesk::sg::scene_graph& scene, int32_t width, int32_t height, std::vector<int32_t>& projector_ids,
+                 const std::string& description_file)
+{
+    auto screen = std::make_shared<vesk::sg::object>("Screen");
+    if (!screen->set_model_name("Plane", false) || !scene.add_primitive(screen, false)) {
+        std::fprintf(stderr, "make_example_show: the scene refused the screen mesh\n");
+        return false;
+    }
+    screen->set_scale_abs(vesk::sg::vector3{{screen_width, screen_height, 1.0}}, false);
+    const double aspect = double(width) / double(height);
+    std::ofstream description(description_file);
+    for (const chosen_projection& chosen : scene_projectors) {
+        auto pj = std::make_shared<vesk::sg::projector>(chosen.name);
+        if (!scene.add_primitive(pj, false)) {
+            std::fprintf(stderr, "make_example_show: the scene refused the projector %s\n", chosen.name);
+            return false;
+        }
+        pj->projector_resolution = vesk::math::vector<2, int32_t>{{width, height}};
+        vesk::sg::projector_animation_key* key = vesk::sg::get_current_projector_key(*pj);
+        vesk::sg::view_control* view = key != nullptr ? key->get_current_view_control() : nullptr;
+        if (view == nullptr) {
+            std::fprintf(stderr, "make_example_show: the projector %s has no view\n", chosen.name);
+            return false;
+        }
+        view->view_aspect_ratio = aspect;
+        view->add_visibility_id(screen->id);
+        // Points of a box in front of the screen and where the chosen projection sees them.
+        std::vector<vesk::sg::vector3> points;
+        std::vector<vesk::sg::vector3> pixels;
+        for (const double z : {0.0, 0.5})
+            for (const double y : {-0.5, 0.0, 0.5})
+                for (const double x : {-1.0, -0.35, 0.35, 1.0}) {
+                    const vesk::sg::vector3 point{{chosen.eye[0] + x, y, z}};
+                    points.push_back(point);
+                    pixels.push_back(chosen_pixel(chosen, aspect, point));
+                }
+        view->calib_interface.set_correspondences(points, pixels, std::vector<bool>(points.size(), true), false, true,
+                                                  false);
+        if (!view->calib_interface.has_projection_calibration()) {
+            std::fprintf(stderr, "make_example_show: the calibration core found no projection for %s\n", chosen.name);
+            return false;
+        }
+        view->apply_calibration(pj->get_parent_world_matrix());
+        pj->apply_current_view_position();
+        projector_ids.push_back(pj->id);
+        description << chosen.name << ' ' << chosen.eye[0] << ' ' << chosen.eye[1] << ' ' << chosen.eye[2] << ' '
+                    << chosen.fovy_degrees << ' ' << aspect << ' ' << width << ' ' << height << '\n';
+    }
+    auto& blending = scene.get_animation_key_interface().get_blending_interface().options;
+    blending.enable_blending = true;
+    blending.blending_type = vesk::blending::blending_real_time;
+    return bool(description);
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -208,8 +304,13 @@ int main(int argc, char** argv)
     int32_t width = 0;
     int32_t height = 0;
     std::vector<layer_request> layers;
+    bool with_scene = false;
     for (int i = 1; i < argc; ++i) {
         const std::string option = argv[i];
+        if (option == "--scene") {
+            with_scene = true;
+            continue;
+        }
         if (i + 1 >= argc) {
             usage();
             return 2;
@@ -350,6 +451,16 @@ int main(int argc, char** argv)
         local.outputs.clear();
         local.next_generate_projector_id = 0;
         local.add_output(true);
+        if (with_scene) {
+            // Two outputs side by side, each showing one projector of the scene.
+            vesk::sg::scene_graph* scene = model.get_scene_graph();
+            std::vector<int32_t> ids;
+            if (scene == nullptr || !build_scene(*scene, width, height, ids, project + "/example_scene.txt"))
+                return false;
+            local.add_output(true);
+            for (size_t i = 0; i < ids.size() && i < local.outputs.size(); ++i)
+                local.outputs[i].linked_output = ids[i];
+        }
         local.ui_options.projector_resolution_x = width;
         local.ui_options.projector_resolution_y = height;
         local.ui_options.custom_projector_resolution = false;

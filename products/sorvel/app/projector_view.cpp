@@ -4,6 +4,8 @@
 #include "products/sorvel/project/display_descriptions.h"
 #include "products/sorvel/project/sorvel_data.h"
 #include "vesk/gl/debug_group_scope.h"
+#include "vesk/sg/scene_graph.h"
+#include "vesk/sg/sg_ui.h"
 #include "vesk/show/show_interface.h"
 
 #include <GL/glew.h>
@@ -81,11 +83,17 @@ void projector_view::draw(int x_offset, int window_height)
     glDisable(GL_DEPTH_TEST);
 }
 
-void projector_view::render_output(const sorvel_output& output, int, int)
+void projector_view::render_output(const sorvel_output& output, int width, int height)
 {
-    // Slot of the scene's per-output render (linked primitive, master contrast, background colour, name, size).
-    // Until the scene lands the output shows the show's master screen over the whole viewport, or its
-    // background colour while the show has no picture.
+    // An output linked to a scene display shows what that display sees, through the scene editor's per-output
+    // drawing (identification and test patterns included). An output that links no display shows the show's
+    // master screen over the whole viewport, or its background colour while the show has no picture.
+    vesk::sg::scene_graph* scene = sorvel_model_ != nullptr ? sorvel_model_->get_scene_graph() : nullptr;
+    if (scene != nullptr && output.linked_output >= 0) {
+        scene->get_editor().render_output(output.linked_output, 1.0, {1.0, 1.0, 1.0}, output.display_name(), width,
+                                          height);
+        return;
+    }
     glDisable(GL_DEPTH_TEST);
     vesk::show::show_interface* show = sorvel_model_ != nullptr ? sorvel_model_->get_show() : nullptr;
     vesk::show::sub_sequence* master = show != nullptr ? show->data().sequences.get_master_sub_sequence() : nullptr;

@@ -1,10 +1,10 @@
 #pragma once
 
 // An output view: draws each output it holds (indices into the local server's output list) in a cell of
-// its area, from the output's linked projector or display primitive through the scene's per-output
-// renderer. Until the scene lands, the renderer's slot draws the show's master screen over the output's
-// viewport, or fills it with the output's background colour (black unless a remote client set one) while
-// the show has no picture.
+// its area. An output linked to a scene display (a projector, camera, moving light, virtual camera or LED
+// processor) is drawn by the scene editor's per-output drawing (sg_ui::render_output); an output that links
+// none shows the show's master screen over its viewport, or its background colour (black unless a remote
+// client set one) while the show has no picture.
 //
 // Threads: draw on the thread that draws the dialog (as sorvel_view); the rest on the main thread.
 
@@ -56,7 +56,7 @@ public:
 private:
     local_data_source local_data_;
 
-    // Slot of the scene's per-output render: the master screen, else the output's background colour.
+    // One output: the scene's per-output drawing for a linked display, else the master screen or background.
     void render_output(const sorvel_output& output, int width, int height);
 };
 

@@ -8,8 +8,12 @@
 #include "vesk/sg/deformation.h"
 #include "vesk/sg/mask_blending.h"
 #include "vesk/sg/model_library.h"
+#include "vesk/sg/object.h"
+#include "vesk/sg/primitive_properties.h"
 #include "vesk/sg/scene_graph.h"
 #include "vesk/sg/scene_graph_xml.h"
+#include "vesk/show/show_interface.h"
+#include "vesk/show/sub_sequence.h"
 #include "vesk/timing/clock/clocks.h"
 
 #include <sstream>
@@ -114,8 +118,17 @@ void sorvel_model::scene_take_linked_outputs()
 
 void sorvel_model::update_scene_frame()
 {
-    if (scene_wiring_)
-        scene_wiring_->update_frame();
+    if (!scene_wiring_)
+        return;
+    // Output hook: until every object has a screen of its own, the objects that take a screen show the show's
+    // master screen, handed over after the show has rendered this frame.
+    vesk::show::show_interface* show = get_show();
+    vesk::show::sub_sequence* master = show != nullptr ? show->data().sequences.get_master_sub_sequence() : nullptr;
+    if (master != nullptr && master->main_texture.is_valid())
+        for (vesk::sg::primitive* p : scene_wiring_->scene().get_objects())
+            if (auto* o = dynamic_cast<vesk::sg::object*>(p); o != nullptr && vesk::sg::is_screen_enabled(*o))
+                vesk::sg::set_screen_texture(*o, {master->main_texture.get_id(), vesk::math::quad{}});
+    scene_wiring_->update_frame();
 }
 
 void sorvel_model::post_update_scene()

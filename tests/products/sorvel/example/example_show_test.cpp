@@ -2,6 +2,7 @@
 // tools/make_example_show), the real server plays it on a private X display with its own home, key store and
 // ports, the test grabs the output window with ImageMagick's "import" and holds it against numpy's composition
 // of the same pictures (compose_reference.py), then stops the server with Ctrl-C (SIGINT) as a user would.
+#include "tests/products/sorvel/example/example_support.h"
 #include "tests/products/sorvel/xvfb_display.h"
 #include "tests/support/test_support.h"
 
@@ -21,136 +22,20 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-extern char** environ;
-
 namespace vesk {
 namespace {
 
 namespace fs = std::filesystem;
+using test::all_logs;
+using test::lines_of;
+using test::server_run;
+using test::shown_server_windows;
 
 constexpr int canvas_width = 640;
 constexpr int canvas_height = 360;
 // Against numpy, which composes as GL does on an 8-bit target (compose_reference.py): no channel value more
 // than 2/255 off.
 constexpr int allowed_error = 2;
-
-// One run of the server with its standard output and error in files.
-class server_run {
-public:
-    server_run(const std::vector<std::string>& arguments, const std::vector<std::string>& environment,
-               const std::string& output_prefix)
-        : output_(output_prefix + ".out"), error_(output_prefix + ".err")
-    {
-        std::vector<std::string> args{SORVEL_BINARY};
-        args.insert(args.end(), arguments.begin(), arguments.end());
-        std::vector<std::string> env(environment);
-        for (char** e = environ; *e != nullptr; ++e) {
-            const std::string entry = *e;
-            bool replaced = false;
-            for (const auto& own : environment)
-                replaced = replaced || own.compare(0, own.find('=') + 1, entry, 0, own.find('=') + 1) == 0;
-            if (!replaced)
-                env.push_back(entry);
-        }
-        std::vector<char*> argv;
-        for (auto& a : args)
-            argv.push_back(a.data());
-        argv.push_back(nullptr);
-        std::vector<char*> envp;
-        for (auto& e : env)
-            envp.push_back(e.data());
-        envp.push_back(nullptr);
-        const int out = ::open(output_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-        const int err = ::open(error_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-        pid_ = ::fork();
-        if (pid_ == 0) {
-            if (out < 0 || err < 0 || ::dup2(out, 1) < 0 || ::dup2(err, 2) < 0)
-                ::_exit(127);
-            ::execve(argv[0], argv.data(), envp.data());
-            ::_exit(127);
-        }
-        ::close(out);
-        ::close(err);
-    }
-    ~server_run()
-    {
-        if (pid_ > 0 && !exited_) {
-            ::kill(pid_, SIGKILL);
-            ::waitpid(pid_, nullptr, 0);
-        }
-    }
-    server_run(const server_run&) = delete;
-    server_run& operator=(const server_run&) = delete;
-
-    void signal(int number) const { ::kill(pid_, number); }
-    bool ended()
-    {
-        if (!exited_)
-            exited_ = ::waitpid(pid_, &status_, WNOHANG) == pid_;
-        return exited_;
-    }
-    bool wait_end()
-    {
-        return test::wait_until([this] { return ended(); }, std::chrono::seconds(60));
-    }
-    std::string how_it_ended() const
-    {
-        if (!exited_)
-            return "still running";
-        return WIFEXITED(status_) ? "exit code " + std::to_string(WEXITSTATUS(status_))
-                                  : "signal " + std::to_string(WTERMSIG(status_));
-    }
-    int exit_code() const { return exited_ && WIFEXITED(status_) ? WEXITSTATUS(status_) : -1; }
-    std::string output() const { return test::read_file(output_); }
-    std::string error() const { return test::read_file(error_); }
-
-private:
-    std::string output_;
-    std::string error_;
-    pid_t pid_ = -1;
-    bool exited_ = false;
-    int status_ = 0;
-};
-
-std::vector<std::string> lines_of(const std::string& text)
-{
-    std::vector<std::string> lines;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);)
-        lines.push_back(line);
-    return lines;
-}
-
-std::string all_logs(const fs::path& logs)
-{
-    std::string text;
-    std::error_code ec;
-    for (const auto& entry : fs::directory_iterator(logs, ec))
-        text += test::read_file(entry.path().string());
-    return text;
-}
-
-// The viewable top-level windows of the display named "Sorvel", with their sizes ("WxH"), by window id.
-std::map<std::string, std::string> shown_server_windows(const std::string& display)
-{
-    std::map<std::string, std::string> windows;
-    const std::string tree = test::command_output("DISPLAY=" + display + " xwininfo -root -children 2>/dev/null");
-    const std::regex child(R"re(^\s*(0x[0-9a-f]+) "Sorvel":)re");
-    for (const auto& line : lines_of(tree)) {
-        std::smatch match;
-        if (!std::regex_search(line, match, child))
-            continue;
-        const std::string info =
-            test::command_output("DISPLAY=" + display + " xwininfo -id " + match[1].str() + " 2>/dev/null");
-        std::smatch width, height;
-        if (info.find("Map State: IsViewable") == std::string::npos ||
-            !std::regex_search(info, width, std::regex(R"(Width: (\d+))")) ||
-            !std::regex_search(info, height, std::regex(R"(Height: (\d+))")))
-            continue;
-        windows[match[1].str()] = width[1].str() + "x" + height[1].str();
-    }
-    return windows;
-}
 
 TEST(example_show, the_server_shows_the_composed_layers_as_numpy_composes_them_and_stops_on_ctrl_c)
 {
