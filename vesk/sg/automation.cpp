@@ -89,14 +89,10 @@ double automation_axis::predict(int mode, double latency_ms, double now_ms) cons
     const double a = stale ? 0.0 : acceleration;
     const double j = stale ? 0.0 : third_rate;
     switch (mode) {
-    case 1:
-        return value + v * t;
-    case 2:
-        return value + (a * t + v) * t;
-    case 3:
-        return value + j * t;
-    default:
-        return value;
+    case 1: return value + v * t;
+    case 2: return value + (a * t + v) * t;
+    case 3: return value + j * t;
+    default: return value;
     }
 }
 

@@ -64,10 +64,10 @@ public:
     static bool take_report_slot(int64_t now_ms);
 
     // --- Recorded state (column-major 4x4) ---------------------------------------------------------------
-    std::array<double, 16> object_matrix{};     // handle frame
-    std::array<double, 16> model_view{};        // model-view at the handle frame
+    std::array<double, 16> object_matrix{}; // handle frame
+    std::array<double, 16> model_view{};    // model-view at the handle frame
     std::array<double, 16> projection{};
-    std::array<double, 16> mvp{};               // projection x model-view as captured
+    std::array<double, 16> mvp{}; // projection x model-view as captured
     std::array<double, 16> point_model_view{};
     std::array<double, 16> point_projection{};
     std::array<int, 4> viewport{0, 0, 1, 1};

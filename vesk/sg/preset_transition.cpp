@@ -62,8 +62,8 @@ preset_transition* preset_transition_list::find(int32_t primitive_id)
     return nullptr;
 }
 
-void preset_transition_list::start(primitive* prim, const sg_animation_key_data* entry, double fade_out,
-                                   double black, double fade_in)
+void preset_transition_list::start(primitive* prim, const sg_animation_key_data* entry, double fade_out, double black,
+                                   double fade_in)
 {
     if (prim == nullptr)
         return;
@@ -207,7 +207,8 @@ void preset_transition_list::update()
         const auto blend3 = [](const vector3& a, const vector3& b, double s, bool at_end) {
             if (at_end)
                 return b;
-            return vector3{{transition_eased(a[0], b[0], s), transition_eased(a[1], b[1], s), transition_eased(a[2], b[2], s)}};
+            return vector3{
+                {transition_eased(a[0], b[0], s), transition_eased(a[1], b[1], s), transition_eased(a[2], b[2], s)}};
         };
         channel(prim->get_max_speed_t(), [&](double s, bool end) {
             prim->set_translation_abs(blend3(tr.from_translation, tr.to_translation, s, end), false);
@@ -216,12 +217,11 @@ void preset_transition_list::update()
             prim->set_rotation_abs(blend3(tr.from_rotation, tr.to_rotation, s, end), false);
         });
         channel(prim->get_max_speed_r(), [&](double s, bool end) {
-            prim->set_axis_rotation_angle(end ? tr.to_axis_angle : transition_eased(tr.from_axis_angle, tr.to_axis_angle, s),
-                                          false);
+            prim->set_axis_rotation_angle(
+                end ? tr.to_axis_angle : transition_eased(tr.from_axis_angle, tr.to_axis_angle, s), false);
         });
-        channel(prim->get_max_speed_s(), [&](double s, bool end) {
-            prim->set_scale_abs(blend3(tr.from_scale, tr.to_scale, s, end), false);
-        });
+        channel(prim->get_max_speed_s(),
+                [&](double s, bool end) { prim->set_scale_abs(blend3(tr.from_scale, tr.to_scale, s, end), false); });
         channel(tr.fade_out, [&](double s, bool end) {
             prim->set_opacity(end ? tr.to_level : transition_eased(tr.from_level, tr.to_level, s), true);
         });
@@ -264,8 +264,8 @@ void preset_transition_list::switch_key(primitive* prim, preset_transition* tr)
             return;
         }
         // (The preset's pan and tilt go to the key's DMX fixture once a DMX manager drives fixtures here.)
-        const bool fix = config_singleton::get_menu_setting(moving_light_preset_fix_setting) &&
-                         prim->is_type_of(moving_light_type);
+        const bool fix =
+            config_singleton::get_menu_setting(moving_light_preset_fix_setting) && prim->is_type_of(moving_light_type);
         if (view != nullptr) {
             view->get_calibration().set_pose(preset->pose);
             view->get_calibration().set_p_err(preset->pee);

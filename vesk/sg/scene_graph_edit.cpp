@@ -279,9 +279,9 @@ void register_with_calibration_displays(scene_graph& scene, const std::vector<in
         if (prim == nullptr)
             continue;
         const auto* as_object = dynamic_cast<const object*>(prim);
-        const bool eligible = (prim->is_type_of(default_object_type) && as_object != nullptr &&
-                               as_object->get_display_mode() != 1) ||
-                              prim->type() == corvax_primitive_type || prim->type() == depth_sensor_type;
+        const bool eligible =
+            (prim->is_type_of(default_object_type) && as_object != nullptr && as_object->get_display_mode() != 1) ||
+            prim->type() == corvax_primitive_type || prim->type() == depth_sensor_type;
         if (!eligible)
             continue;
         for (primitive* display : scene.get_primitive_list()) {

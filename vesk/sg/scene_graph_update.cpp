@@ -100,26 +100,14 @@ void apply_automation_data(scene_graph& scene, primitive* prim, const std::map<i
         switch (entry.id) {
         case 0:
         case 1:
-        case 2:
-            translation[entry.id] = t;
-            break;
-        case 3:
-            axis_angle = t;
-            break;
+        case 2: translation[entry.id] = t; break;
+        case 3: axis_angle = t; break;
         case 4:
         case 5:
-        case 6:
-            rotation[entry.id - 4] = t;
-            break;
-        case 7:
-            rotate_about_centre(1, 2);
-            break;
-        case 8:
-            rotate_about_centre(0, 2);
-            break;
-        case 9:
-            rotate_about_centre(0, 1);
-            break;
+        case 6: rotation[entry.id - 4] = t; break;
+        case 7: rotate_about_centre(1, 2); break;
+        case 8: rotate_about_centre(0, 2); break;
+        case 9: rotate_about_centre(0, 1); break;
         case 10:
         case 11: {
             const math::vector<2, double> first = prim->csbbm.vertex(0);
@@ -134,8 +122,7 @@ void apply_automation_data(scene_graph& scene, primitive* prim, const std::map<i
             prim->csbbm = moved;
             break;
         }
-        default:
-            break;
+        default: break;
         }
         prim->set_translation_abs(translation, false);
         prim->set_rotation_abs(rotation, false);

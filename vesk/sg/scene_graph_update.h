@@ -38,10 +38,10 @@ class primitive;
 struct automation_data;
 
 struct scene_update_options {
-    std::function<int64_t()> clock;                             // ms; empty: the monotonic millisecond clock
-    std::function<void(scene_graph&)> dynamic_blending;         // step 2
-    std::function<void(scene_graph&)> tracking_automation;      // step 4
-    std::function<void(scene_graph&)> mask_blending;            // step 7 (runs only when requested)
+    std::function<int64_t()> clock;                        // ms; empty: the monotonic millisecond clock
+    std::function<void(scene_graph&)> dynamic_blending;    // step 2
+    std::function<void(scene_graph&)> tracking_automation; // step 4
+    std::function<void(scene_graph&)> mask_blending;       // step 7 (runs only when requested)
 };
 
 void update_scene(scene_graph& scene, const scene_update_options& options);

@@ -6,8 +6,8 @@
 //   "\n</world_size>\n" "\n<automation>\n" automation "\n</automation>\n" "\n<sg_ui>\n" editor "\n</sg_ui>\n"
 //   "\n<sg_animation_key_interface>\n" <spi> "\n</sg_animation_key_interface>\n" "\n<next_ad_id>\n" n
 //   "\n</next_ad_id>\n" "\n<next_primitive_id>\n" n "\n</next_primitive_id>\n" "</sg>\n"
-// (non-finite world-size values are written as 0). The editor block is written only when the editor writes
-// one (an empty editor writes nothing between the tags).
+// (non-finite world-size values are written as 0). Between the <sg_ui> tags stands the editor text as read
+// (scene_graph::kept_editor_text), nothing for a scene that never read one.
 //
 // Reader
 // - Without "<sg>" the stream is put back and nothing changes. Otherwise the scene is cleared and the
@@ -23,12 +23,11 @@
 //   reports the missing "</sg>" and still does both. Wrong closing tags are reported (VESK_ASSERT) and
 //   reading goes on.
 //
-// The editor's <sg_ui> and <sg_ui_view_control> contents are handed over as text through the hooks below
-// until the editor reads them itself; without a hook they are kept verbatim and written back.
+// Until the editor reads its own state, the <sg_ui> content is kept verbatim and written back; the older
+// <sg_ui_view_control> is read (so the rest of the text stays in step) and left out.
 //
 // Threads: main thread, never while output threads draw.
 
-#include <functional>
 #include <iosfwd>
 #include <string>
 

@@ -56,7 +56,13 @@
 //   animation_key.h .............. primitive/projector/LED-processor keys, animation_key_list, vertex_info
 //   view_control.h ............... view_control: pose, lens, projection, navigation, <view_control>
 //   fixture_preset.h ............. fixture_preset, visibility_item: <fix_data>
-//   sg_animation_key_interface.h . scene presets manager: presets, entries, blending lookup
+//   sg_animation_key_interface.h . scene presets manager: the list, recall, store, <spi>, blending lookup
+//   scene_preset.h ............... scene_preset, sg_animation_key_data: <ssk>, <sakd>
+//   preset_transition.h .......... preset_transition_list: display fades, key switches, eased transforms
+//   scene_graph_edit.h ........... duplicate, move, group, delete; display keys forget deleted ids
+//   scene_graph_xml.h ............ the scene's text form <sg>
+//   scene_graph_update.h ......... update_scene: the per-frame step; automation mapping
+//   tracking_hub.h ............... varnix_interface, varnix_corvax_device: the tracking hub as the scene reads it
 //   camera_interop_utils.h ....... camera data records, latency, equivalent angles, quaternions
 //   sg_ui.h, sg_renderer.h, object_manipulator.h, automation.h: the scene graph's by-value members
 //   sg_renderer_programs.h ....... the renderer's programs (one set per drawing thread), parameter ids, uniform
@@ -85,13 +91,19 @@
 #include "vesk/sg/null_primitive.h"
 #include "vesk/sg/object.h"
 #include "vesk/sg/object_manipulator.h"
+#include "vesk/sg/preset_transition.h"
 #include "vesk/sg/primitive.h"
 #include "vesk/sg/primitive_factory.h"
 #include "vesk/sg/projector.h"
 #include "vesk/sg/scene_graph.h"
+#include "vesk/sg/scene_graph_edit.h"
+#include "vesk/sg/scene_graph_update.h"
+#include "vesk/sg/scene_graph_xml.h"
+#include "vesk/sg/scene_preset.h"
 #include "vesk/sg/sg_animation_key_interface.h"
 #include "vesk/sg/sg_renderer.h"
 #include "vesk/sg/sg_ui.h"
+#include "vesk/sg/tracking_hub.h"
 #include "vesk/sg/value_ramp.h"
 #include "vesk/sg/view_control.h"
 #include "vesk/sg/virtual_camera.h"

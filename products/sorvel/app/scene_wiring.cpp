@@ -3,6 +3,7 @@
 #include "products/sorvel/app/sorvel_model.h"
 #include "products/sorvel/project/data.h"
 #include "vesk/core/directory_manager.h"
+#include "vesk/core/log_stream.h"
 #include "vesk/sg/model_library.h"
 #include "vesk/sg/scene_graph.h"
 #include "vesk/sg/scene_graph_xml.h"
@@ -43,7 +44,31 @@ void scene_wiring::register_project_section(data& project)
 {
     section_owner owner;
     vesk::sg::scene_graph* scene = scene_.get();
-    owner.read = [scene](std::istream& in) { vesk::sg::read_scene_graph_xml(in, *scene); };
+    // The section is taken whole, up to its closing line, and the scene reads that text: a damaged scene (an
+    // element never closed) is reported by the scene and cannot swallow the sections after it.
+    owner.reads_closing_tag = true;
+    owner.read = [scene](std::istream& in) {
+        std::string text;
+        std::string line;
+        bool closed = false;
+        while (std::getline(in, line)) {
+            const size_t first = line.find_first_not_of(" \t\r");
+            const size_t last = line.find_last_not_of(" \t\r");
+            if (first != std::string::npos && line.compare(first, last - first + 1, "</scene_graph>") == 0) {
+                closed = true;
+                break;
+            }
+            text += line;
+            text += '\n';
+        }
+        if (!closed)
+            vesk::log_error << vesk::log_module("sorvel.project")
+                            << "The project's <scene_graph> section ends with the file: the scene holds what was "
+                               "read. The project file is cut: load a complete copy."
+                            << vesk::log_end();
+        std::istringstream scene_text(text);
+        vesk::sg::read_scene_graph_xml(scene_text, *scene);
+    };
     owner.write = [scene](std::ostream& out) {
         std::string text = vesk::sg::scene_graph_to_text(*scene);
         // The frame puts its own line end before "</scene_graph>".
@@ -77,6 +102,12 @@ void sorvel_model::update_scene_frame()
 {
     if (scene_wiring_)
         scene_wiring_->update_frame();
+}
+
+void sorvel_model::post_update_scene()
+{
+    if (scene_wiring_)
+        scene_wiring_->scene().post_update();
 }
 
 } // namespace sorvel

@@ -544,6 +544,8 @@ public:
     vesk::sg::scene_graph* get_scene_graph();
     // The scene's per-frame step (the main view runs it before the scene is drawn).
     void update_scene_frame();
+    // The scene's post-frame step: render callbacks reset, post-FX objects request their content.
+    void post_update_scene();
 
 private:
     // The scene graph, the model library's "<assets>/models" folder and the project's <scene_graph> section.

@@ -481,7 +481,7 @@ void sorvel_model::post_update()
 {
     // (The mapping manager's per-frame inputs are cleared first once it exists.)
     io_modules_.post_update();
-    // (The scene graph's post-frame update follows once it exists.)
+    post_update_scene();
 }
 
 void sorvel_model::update_profiler_view()

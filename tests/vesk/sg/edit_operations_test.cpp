@@ -135,9 +135,9 @@ TEST(edit_duplicate, names_take_the_next_free_trailing_number)
 TEST(edit_duplicate, the_copy_is_placed_after_the_last_selected_sibling_or_the_source_and_keeps_blending)
 {
     scene_graph scene;
-    primitive* a = add(scene, null_primitive_type, "A"); // 1
-    primitive* b = add(scene, null_primitive_type, "B"); // 2
-    primitive* c = add(scene, null_primitive_type, "C"); // 3
+    primitive* a = add(scene, null_primitive_type, "A");     // 1
+    primitive* b = add(scene, null_primitive_type, "B");     // 2
+    primitive* c = add(scene, null_primitive_type, "C");     // 3
     primitive* group = add(scene, null_primitive_type, "G"); // 4
     add(scene, null_primitive_type, "Inner", group);         // 5
     scene.clear_selection();
@@ -202,7 +202,7 @@ TEST(edit_duplicate, automation_entries_take_fresh_program_wide_ids)
 TEST(edit_group, siblings_go_under_a_new_null_at_the_first_ones_place)
 {
     scene_graph scene;
-    add(scene, null_primitive_type, "Before"); // 1
+    add(scene, null_primitive_type, "Before");           // 1
     primitive* a = add(scene, null_primitive_type, "A"); // 2
     add(scene, null_primitive_type, "Between");          // 3
     primitive* b = add(scene, null_primitive_type, "B"); // 4
@@ -236,8 +236,8 @@ TEST(edit_group, siblings_go_under_a_new_null_at_the_first_ones_place)
 TEST(edit_delete, a_deleted_subtree_leaves_every_preset_view_and_fixture_preset)
 {
     scene_graph scene;
-    primitive* beamer = add(scene, projector_type, "Projector"); // 1
-    primitive* wall = add(scene, null_primitive_type, "Wall");   // 2
+    primitive* beamer = add(scene, projector_type, "Projector");     // 1
+    primitive* wall = add(scene, null_primitive_type, "Wall");       // 2
     primitive* part = add(scene, null_primitive_type, "Part", wall); // 3
     add(scene, null_primitive_type, "Keep");                         // 4
     scene.get_animation_key_interface().add_preset("Second");
@@ -282,10 +282,10 @@ TEST(edit_delete, a_deleted_subtree_leaves_every_preset_view_and_fixture_preset)
 TEST(edit_delete, selected_primitives_below_selected_ones_go_with_them)
 {
     scene_graph scene;
-    primitive* a = add(scene, null_primitive_type, "A"); // 1
+    primitive* a = add(scene, null_primitive_type, "A");            // 1
     primitive* inner = add(scene, null_primitive_type, "Inner", a); // 2
     add(scene, null_primitive_type, "B");                           // 3
-    primitive* c = add(scene, null_primitive_type, "C");           // 4
+    primitive* c = add(scene, null_primitive_type, "C");            // 4
     scene.clear_selection();
     a->sel = inner->sel = c->sel = true;
     delete_selected_primitives(scene);

@@ -67,9 +67,9 @@ TEST(preset_list, a_new_preset_takes_the_first_free_id_and_copies_the_current_en
     scene_graph scene;
     sg_animation_key_interface& presets = scene.get_animation_key_interface();
     primitive* box = add(scene, null_primitive_type, "Box");
-    presets.add_preset("one");  // id 1
-    presets.add_preset("two");  // id 2
-    presets.delete_preset(1);   // {0, 2}
+    presets.add_preset("one"); // id 1
+    presets.add_preset("two"); // id 2
+    presets.delete_preset(1);  // {0, 2}
     presets.set_current_preset_id(2);
     presets.get_current_preset()->find_entry(box->id)->primitive_animation_key_id = 77;
     box->get_keys().add_key("live"); // the live state differs from the preset
@@ -101,11 +101,9 @@ TEST(preset_list, deleting_makes_the_next_or_the_last_current_and_never_leaves_n
         int32_t current_after;
     };
     const delete_case cases[] = {
-        {{0, 1, 2}, 1, 1, {0, 2}, 2},
-        {{0, 1, 2}, 2, 2, {0, 1}, 1},
-        {{0, 1, 2}, 0, 2, {0, 1}, 0}, // not the current one: current stays
-        {{0, 1, 2}, 0, 9, {0, 1, 2}, 0},
-        {{0}, 0, 0, {0}, 0}, // a fresh preset 0 takes the place of the only one
+        {{0, 1, 2}, 1, 1, {0, 2}, 2},    {{0, 1, 2}, 2, 2, {0, 1}, 1},
+        {{0, 1, 2}, 0, 2, {0, 1}, 0},                         // not the current one: current stays
+        {{0, 1, 2}, 0, 9, {0, 1, 2}, 0}, {{0}, 0, 0, {0}, 0}, // a fresh preset 0 takes the place of the only one
     };
     for (const delete_case& c : cases) {
         scene_graph scene;

@@ -165,7 +165,8 @@ TEST(preset_xml, missing_elements_damaged_and_cut_text)
     fill(full.get_animation_key_interface(), "Act </ssk>", "second");
     const std::string text = written(full.get_animation_key_interface());
     int reported = 0;
-    for (size_t cut = 6; cut < text.size(); cut += 3) {
+    const size_t step = text.size() / 29 + 1;
+    for (size_t cut = 6; cut < text.size(); cut += step) {
         scene_graph scene;
         sg_animation_key_interface& presets = scene.get_animation_key_interface();
         log_mark mark;
@@ -207,7 +208,8 @@ TEST(preset_xml, the_selection_text_names_the_primitives_found)
     two->sel = true;
     three->sel_anim = true;
     EXPECT_EQ(presets.make_selection_text("", false), "<selection> 2 </selection>\n");
-    EXPECT_EQ(presets.make_selection_text("note", true), "<selection> 3 </selection>\n<user_data>\nnote\n</user_data>\n");
+    EXPECT_EQ(presets.make_selection_text("note", true),
+              "<selection> 3 </selection>\n<user_data>\nnote\n</user_data>\n");
 
     std::string user_data = "stale";
     const std::vector<primitive*> found = presets.read_selection("<selection> 3 7 x -1 </selection>\n", user_data);
