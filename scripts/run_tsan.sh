@@ -8,7 +8,7 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/scripts/setup.sh"
 
 build="$root/build/tsan"
-labels=(threading core monitoring timing show socket vglui gl_sorvel_app sg blending gl_show_render gl_video audio)
+labels=(threading core monitoring timing show socket vglui gl_sorvel_app sg blending gl_show_render gl_video audio gl_media_fx)
 targets=()
 for label in "${labels[@]}"; do targets+=("test_${label#gl_}"); done
 # The UI tests start the toolkit's demo programs.

@@ -23,8 +23,9 @@ packages=(
   sox openimageio-tools openexr
   # the reference GLSL compiler every shader text of the engine also passes
   glslang-tools
-  # the model importer's independent check (assimp info); the scene's XML checked by xmllint
-  assimp-utils libxml2-utils
+  # the model importer's independent check (assimp info); the scene's XML checked by xmllint; Blender
+  # writes the .blend and FBX fixtures and reports what it reads in them
+  assimp-utils libxml2-utils blender
   # show control's controllers and the wire: socat and nc speak to the server, tshark reads its replies
   socat netcat-openbsd tshark
 )

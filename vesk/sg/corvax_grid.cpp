@@ -14,7 +14,7 @@ namespace vesk::sg {
 
 namespace {
 
-vector3 normalised(const vector3& v)
+vector3 unit_ray(const vector3& v)
 {
     const double l = std::sqrt(v.dot(v));
     return l > 0.0 ? v * (1.0 / l) : v;
@@ -48,8 +48,8 @@ coverage_map compute_coverage_grid(const corvax_snapshot& device, uint32_t resol
                         const auto image2 = cameras[j].project(point);
                         if (!inside_image(image1) || !inside_image(image2))
                             continue;
-                        const vector3 d1 = normalised(cameras[i].unproject(image1, 1.0) - c1);
-                        const vector3 d2 = normalised(cameras[j].unproject(image2, 1.0) - c2);
+                        const vector3 d1 = unit_ray(cameras[i].unproject(image1, 1.0) - c1);
+                        const vector3 d2 = unit_ray(cameras[j].unproject(image2, 1.0) - c2);
                         const double J = d1.dot(d2);
                         if (cos_min < 1.0 && std::fabs(J) > cos_min)
                             continue;

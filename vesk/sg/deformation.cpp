@@ -3,6 +3,7 @@
 #include "vesk/sg/deformation.h"
 
 #include "vesk/core/assert.h"
+#include "vesk/math/matrix_functions.h"
 #include "vesk/sg/corvax_grid.h"
 #include "vesk/sg/mesh.h"
 #include "vesk/sg/primitive.h"
@@ -20,12 +21,12 @@ namespace {
 std::mutex clock_mutex;
 std::function<int64_t()> test_clock;
 
-vector3 transform(const matrix3x4& m, const vector3& p)
+vector3 to_space(const matrix3x4& m, const vector3& p)
 {
     return math::transform_point(m, p);
 }
 
-double distance(const vector3& a, const vector3& b)
+double point_distance(const vector3& a, const vector3& b)
 {
     const vector3 d = a - b;
     return std::sqrt(d.dot(d));
@@ -40,13 +41,13 @@ std::vector<int> match_passive_points(const std::vector<ps_item>& points, const 
     for (size_t i = 0; i < points.size(); ++i) {
         if (points[i].id >= 0)
             continue;
-        const vector3 p = transform(to_world, points[i].position);
+        const vector3 p = to_space(to_world, points[i].position);
         double best = max_distance;
         int best_index = -1;
         for (size_t j = 0; j < positions.size(); ++j) {
             if (used[j])
                 continue;
-            const double d = distance(p, positions[j]);
+            const double d = point_distance(p, positions[j]);
             if (d <= best) {
                 best = d;
                 best_index = static_cast<int>(j);
@@ -139,7 +140,7 @@ bool update_tracked_vertices(primitive& p, std::vector<rigid_point_state>& state
             s.start = s.current;
             s.lost = false;
         }
-        s.target = transform(to_local, found->position) - points[i].position;
+        s.target = to_space(to_local, found->position) - points[i].position;
         s.last_seen = now_ms;
     }
     vector3 mean{{0.0, 0.0, 0.0}};
@@ -260,14 +261,14 @@ void update_rigid_point_ids(primitive& p, primitive& reference, double precision
         double best = std::numeric_limits<double>::infinity();
         const vector3* nearest = nullptr;
         for (const vector3& v : vertices) {
-            const double d = distance(v, r.position);
+            const double d = point_distance(v, r.position);
             if (d < best) {
                 best = d;
                 nearest = &v;
             }
         }
         if (nearest != nullptr && best <= precision)
-            points.push_back(ps_item{r.id, transform(to_local, *nearest), 0.0, 0.0});
+            points.push_back(ps_item{r.id, to_space(to_local, *nearest), 0.0, 0.0});
     }
 }
 
@@ -279,7 +280,7 @@ void update_rigid_points_from_trackers(primitive& p, const std::optional<corvax_
     for (ps_item& point : p.get_own_points())
         for (const corvax_tracker& t : device->trackers)
             if (t.id == point.id)
-                point.position = transform(to_local, t.position);
+                point.position = to_space(to_local, t.position);
 }
 
 } // namespace vesk::sg

@@ -14,6 +14,9 @@ namespace {
 // Display lists of models released on a thread without a GL context: deleted by the next drawing thread.
 std::mutex pending_mutex;
 std::vector<uint32_t> pending_lists;
+// Output threads draw the same models: the lists are made and recompiled by one thread at a time (calling a
+// compiled list needs no lock; the contexts share their lists).
+std::mutex list_mutex;
 
 void release_list(uint32_t list)
 {
@@ -70,37 +73,50 @@ void model_3d::draw(const std::vector<vector3>* replacement)
 void model_3d::draw_list()
 {
     flush_pending_list_deletions();
-    if (solid_list == 0) {
-        solid_list = glGenLists(1);
-        solid_list_dirty = true;
+    uint32_t list = 0;
+    {
+        std::lock_guard<std::mutex> lock(list_mutex);
+        if (solid_list == 0) {
+            solid_list = glGenLists(1);
+            solid_list_dirty = true;
+        }
+        if (solid_list_dirty) {
+            glNewList(solid_list, GL_COMPILE);
+            draw(nullptr);
+            glEndList();
+            glFlush();
+            solid_list_dirty = false;
+        }
+        list = solid_list;
     }
-    if (solid_list_dirty) {
-        glNewList(solid_list, GL_COMPILE);
-        draw(nullptr);
-        glEndList();
-        solid_list_dirty = false;
-    }
-    glCallList(solid_list);
+    glCallList(list);
 }
 
 void model_3d::draw_object_list(int32_t object_id, const std::vector<vector3>& positions, bool recompile)
 {
     flush_pending_list_deletions();
-    auto found = object_lists.find(object_id);
-    if (found == object_lists.end()) {
-        found = object_lists.emplace(object_id, glGenLists(1)).first;
-        recompile = true;
+    uint32_t list = 0;
+    {
+        std::lock_guard<std::mutex> lock(list_mutex);
+        auto found = object_lists.find(object_id);
+        if (found == object_lists.end()) {
+            found = object_lists.emplace(object_id, glGenLists(1)).first;
+            recompile = true;
+        }
+        if (recompile) {
+            glNewList(found->second, GL_COMPILE);
+            draw(&positions);
+            glEndList();
+            glFlush();
+        }
+        list = found->second;
     }
-    if (recompile) {
-        glNewList(found->second, GL_COMPILE);
-        draw(&positions);
-        glEndList();
-    }
-    glCallList(found->second);
+    glCallList(list);
 }
 
 void model_3d::release_object_list(int32_t object_id)
 {
+    std::lock_guard<std::mutex> lock(list_mutex);
     const auto found = object_lists.find(object_id);
     if (found == object_lists.end())
         return;
@@ -111,23 +127,29 @@ void model_3d::release_object_list(int32_t object_id)
 void model_3d::draw_normals(const vector3& color, double s)
 {
     flush_pending_list_deletions();
-    if (normals_list == 0) {
-        normals_list = glGenLists(1);
-        normals_list_dirty = true;
-    }
-    if (normals_list_dirty) {
-        std::vector<float> lines;
-        build_normal_lines(lines, s);
-        glNewList(normals_list, GL_COMPILE);
-        glBegin(GL_LINES);
-        for (size_t i = 0; i + 2 < lines.size(); i += 3)
-            glVertex3fv(&lines[i]);
-        glEnd();
-        glEndList();
-        normals_list_dirty = false;
+    uint32_t list = 0;
+    {
+        std::lock_guard<std::mutex> lock(list_mutex);
+        if (normals_list == 0) {
+            normals_list = glGenLists(1);
+            normals_list_dirty = true;
+        }
+        if (normals_list_dirty) {
+            std::vector<float> lines;
+            build_normal_lines(lines, s);
+            glNewList(normals_list, GL_COMPILE);
+            glBegin(GL_LINES);
+            for (size_t i = 0; i + 2 < lines.size(); i += 3)
+                glVertex3fv(&lines[i]);
+            glEnd();
+            glEndList();
+            glFlush();
+            normals_list_dirty = false;
+        }
+        list = normals_list;
     }
     glColor3d(color[0], color[1], color[2]);
-    glCallList(normals_list);
+    glCallList(list);
 }
 
 } // namespace vesk::sg

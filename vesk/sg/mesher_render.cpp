@@ -18,7 +18,7 @@ namespace {
 // The buffer belongs to the mesher and is refilled by each draw: drawing threads take turns.
 std::mutex buffer_mutex;
 
-double distance(const vector3& a, const vector3& b)
+double edge_length(const vector3& a, const vector3& b)
 {
     const vector3 d = a - b;
     return std::sqrt(d.dot(d));
@@ -69,8 +69,8 @@ void fill_mesher_triangles(mesher_arrays& a, double max_triangle_length)
         const vector3& p1 = a.mesh_points[static_cast<size_t>(triangle[1])];
         const vector3& p2 = a.mesh_points[static_cast<size_t>(triangle[2])];
         if (max_triangle_length > 0.0 &&
-            (distance(p0, p1) >= max_triangle_length || distance(p0, p2) >= max_triangle_length ||
-             distance(p1, p2) >= max_triangle_length))
+            (edge_length(p0, p1) >= max_triangle_length || edge_length(p0, p2) >= max_triangle_length ||
+             edge_length(p1, p2) >= max_triangle_length))
             continue;
         const vector3 normal = (p1 - p0).cross(p2 - p0);
         for (size_t k = 0; k < 3; ++k) {

@@ -2,11 +2,8 @@
 
 #include "vesk/core/assert.h"
 #include "vesk/core/log_entry.h"
+#include "vesk/sg/fbx_loader.h"
 #include "vesk/sg/mesh.h"
-
-#include <assimp/Importer.hpp>
-#include <assimp/postprocess.h>
-#include <assimp/scene.h>
 
 #include <cctype>
 
@@ -79,11 +76,6 @@ bool model_serializers::load_model(const std::string& path, model_3d& model)
     return true;
 }
 
-bool model_serializers::read_xsi(const std::string& path, model_3d&)
-{
-    return not_yet_readable("XSI", path);
-}
-
 bool model_serializers::read_led_points(const std::string& path, model_3d&)
 {
     return not_yet_readable("LED point list", path);
@@ -112,95 +104,6 @@ bool model_serializers::read_xyz(const std::string& path, model_3d&)
 bool model_serializers::read_dxf(const std::string& path, model_3d&)
 {
     return not_yet_readable("DXF", path);
-}
-
-namespace {
-
-vector3 transform_point(const aiMatrix4x4& m, const aiVector3D& p)
-{
-    const aiVector3D q = m * p;
-    return vector3{{q.x, q.y, q.z}};
-}
-
-vector3 transform_normal(const aiMatrix3x3& m, const aiVector3D& n)
-{
-    aiVector3D q = m * n;
-    q.Normalize();
-    return vector3{{q.x, q.y, q.z}};
-}
-
-// Appends one Assimp mesh to the model: its vertices (placed by the node's matrix), normals and first
-// texture-coordinate channel per vertex, and its polygons with their corner wedges.
-void append_mesh(const aiMesh& mesh, const aiMatrix4x4& placement, model_3d& model)
-{
-    aiMatrix3x3 normal_matrix(placement);
-    normal_matrix.Inverse().Transpose();
-    const int32_t first_vertex = model.get_vertex_count();
-    const int32_t first_normal = static_cast<int32_t>(model.normals.size());
-    const int32_t first_texcoord = static_cast<int32_t>(model.texcoords.size());
-    for (unsigned i = 0; i < mesh.mNumVertices; ++i)
-        model.add_vertex(transform_point(placement, mesh.mVertices[i]));
-    if (mesh.HasNormals())
-        for (unsigned i = 0; i < mesh.mNumVertices; ++i)
-            model.add_normal(transform_normal(normal_matrix, mesh.mNormals[i]));
-    if (mesh.HasTextureCoords(0))
-        for (unsigned i = 0; i < mesh.mNumVertices; ++i)
-            model.add_texcoord(vector3{{mesh.mTextureCoords[0][i].x, mesh.mTextureCoords[0][i].y, 0.0}});
-    std::vector<int32_t> corners;
-    for (unsigned f = 0; f < mesh.mNumFaces; ++f) {
-        const aiFace& face = mesh.mFaces[f];
-        corners.clear();
-        for (unsigned k = 0; k < face.mNumIndices; ++k)
-            corners.push_back(first_vertex + static_cast<int32_t>(face.mIndices[k]));
-        const int32_t added = model.add_face(corners);
-        if (added < 0)
-            continue;
-        unsigned k = 0;
-        for (const int32_t h : model.face_halfedges(added)) {
-            const int32_t index = static_cast<int32_t>(face.mIndices[k++]);
-            if (mesh.HasNormals())
-                model.set_normal_wedge(h, first_normal + index);
-            if (mesh.HasTextureCoords(0))
-                model.set_texcoord_wedge(h, first_texcoord + index);
-        }
-    }
-}
-
-void collect(const aiScene& scene, const aiNode& node, const aiMatrix4x4& parent, bool flatten, model_3d& model,
-             bool& first)
-{
-    const aiMatrix4x4 placement = parent * node.mTransformation;
-    for (unsigned i = 0; i < node.mNumMeshes; ++i) {
-        const aiMesh& mesh = *scene.mMeshes[node.mMeshes[i]];
-        if (flatten || first) {
-            append_mesh(mesh, placement, model);
-            first = false;
-            continue;
-        }
-        auto sub_model = std::make_shared<model_3d>();
-        append_mesh(mesh, placement, *sub_model);
-        sub_model->label = node.mName.length > 0 ? node.mName.C_Str() : mesh.mName.C_Str();
-        model.add_child(sub_model);
-    }
-    for (unsigned i = 0; i < node.mNumChildren; ++i)
-        collect(scene, *node.mChildren[i], placement, flatten, model, first);
-}
-
-} // namespace
-
-bool fbx_loader::load(const std::string& path, model_3d& model, bool flatten)
-{
-    Assimp::Importer importer;
-    const aiScene* scene = importer.ReadFile(path, 0);
-    if (scene == nullptr || scene->mRootNode == nullptr || (scene->mFlags & AI_SCENE_FLAGS_INCOMPLETE) != 0) {
-        VESK_LOG_EVERY(10000, log_level::error, "sg",
-                       "Model import: cannot read \"" + path + "\" (" + importer.GetErrorString() +
-                           "). Check that the file is a complete FBX or 3DS model.");
-        return false;
-    }
-    bool first = true;
-    collect(*scene, *scene->mRootNode, aiMatrix4x4(), flatten, model, first);
-    return true;
 }
 
 } // namespace vesk::sg

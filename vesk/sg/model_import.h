@@ -5,20 +5,20 @@
 // updates the bounding box.
 //
 //   extension (lower-cased)   reader
-//   ".xsi", ".rng"            read_xsi            (importers issue: false, logged once)
+//   ".xsi", ".rng"            read_xsi            (xsi_text.h)
 //   ".led"                    read_led_points     (stage automation: false, logged once)
 //   ".igs"                    read_iges_points    (stage automation: false, logged once)
 //   ".idx"                    read_idx_points     (stage automation: false, logged once)
 //   ".xml"                    read_cg_points      (stage automation: false, logged once)
 //   ".obj"                    read_obj            (obj_reader.h)
-//   ".fbx", ".3ds"            fbx_loader::load    (Assimp), flatten flag from the path
+//   ".fbx", ".3ds"            fbx_loader::load    (fbx_loader.h), flatten flag from the path
 //   ".xyz"                    read_xyz            (stage automation: false, logged once)
 //   ".dxf"                    read_dxf            (stage automation: false, logged once)
 //
 // The extension runs from the last "." of the whole path (folders included) to its end; only one of
 // exactly four characters can match. ".blend" never matches: those files go through the library's
-// add_blend_models. A reader that fails leaves what it added (the library drops the model); an unknown
-// extension leaves the model empty; an empty path leaves it untouched.
+// add_blend_models (blend_models.h). A reader that fails leaves what it added (the library drops the
+// model); an unknown extension leaves the model empty; an empty path leaves it untouched.
 //
 // Threads: runs on the caller's thread with the model library's loading mutex held; the model being
 // filled is not shared yet.
@@ -48,15 +48,5 @@ bool read_xyz(const std::string& path, model_3d& model);
 bool read_dxf(const std::string& path, model_3d& model);
 
 } // namespace model_serializers
-
-namespace fbx_loader {
-
-// Reads FBX and 3DS files through Assimp, without post-processing but triangulation of nothing: every
-// mesh keeps its polygons. With flatten every mesh of the file goes into `model` itself (positions
-// transformed by their node's matrix); without, the first mesh goes into the model and each further
-// mesh becomes a sub-model labelled with its node's name. False, logged, when Assimp cannot read the file.
-bool load(const std::string& path, model_3d& model, bool flatten);
-
-} // namespace fbx_loader
 
 } // namespace vesk::sg

@@ -2,6 +2,7 @@
 
 #include "vesk/core/assert.h"
 #include "vesk/core/log_entry.h"
+#include "vesk/sg/blend_models.h"
 #include "vesk/sg/builtin_models.h"
 #include "vesk/sg/model_import.h"
 
@@ -96,7 +97,7 @@ void model_library::load_directory_locked(const std::string& path)
     for (const fs::path& entry : entries) {
         const std::string file = entry.string();
         if (model_serializers::get_extension(file) == ".blend")
-            add_blend_models(file);
+            add_blend_models_locked(file);
         else
             add_model_locked(load_model(file));
     }
@@ -114,11 +115,22 @@ std::shared_ptr<model_3d> model_library::load_model(const std::string& path)
 
 bool model_library::add_blend_models(const std::string& path)
 {
-    (void)path;
-    VESK_LOG_ONCE(log_level::warning, "sg",
-                  "Model library: .blend scenes are not read yet; their meshes are skipped. Export the scene's "
-                  "meshes as OBJ or FBX to use them.");
-    return false;
+    annotated_lock lock(mutex_);
+    return add_blend_models_locked(path);
+}
+
+bool model_library::add_blend_models_locked(const std::string& path)
+{
+    std::vector<std::shared_ptr<model_3d>> models;
+    {
+        std::lock_guard<std::mutex> loading(model_loading_mutex());
+        models = model_serializers::load_blend_models(path);
+    }
+    // Each model keeps the "<file>|<mesh>" name the reader gave it; a later mesh of the same name replaces
+    // an earlier one.
+    for (const auto& model : models)
+        add_model_locked(model);
+    return !models.empty();
 }
 
 void model_library::add_model(const std::shared_ptr<model_3d>& model)

@@ -67,7 +67,7 @@ public:
     void load_directory(const std::string& path);
     // A new model read from the file and named after it, or null when no reader reads it.
     std::shared_ptr<model_3d> load_model(const std::string& path);
-    // ".blend" scenes are read by the .blend importer; until it is present this adds nothing and logs once.
+    // Adds one model per mesh object of a ".blend" scene (blend_models.h); false when it adds none.
     bool add_blend_models(const std::string& path);
 
     // A null model is ignored. Replaces the models of the same name, then attaches the model last.
@@ -92,6 +92,7 @@ public:
 private:
     void reload_locked() VESK_REQUIRES(mutex_);
     void load_directory_locked(const std::string& path) VESK_REQUIRES(mutex_);
+    bool add_blend_models_locked(const std::string& path) VESK_REQUIRES(mutex_);
     void add_model_locked(const std::shared_ptr<model_3d>& model) VESK_REQUIRES(mutex_);
     void remove_model_locked(const std::string& name, bool exact_only) VESK_REQUIRES(mutex_);
     void register_builtin_models_locked() VESK_REQUIRES(mutex_);

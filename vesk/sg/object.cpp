@@ -11,6 +11,7 @@
 #include <cmath>
 #include <cstring>
 #include <istream>
+#include <mutex>
 #include <ostream>
 
 namespace vesk::sg {
@@ -114,6 +115,8 @@ void object::quick_render(bool use_model_list)
         return;
     }
     if (get_has_vertex_info()) {
+        // The copy of the edited positions is shared by the threads that draw this object.
+        std::lock_guard<std::mutex> lock(tracking_state.mutex);
         std::vector<vector3> positions;
         positions.reserve(get_vertex_info_list().size());
         for (const vertex_info& info : get_vertex_info_list())

@@ -1,5 +1,10 @@
 #include "vesk/sg/object_manipulator.h"
 
+#include "vesk/core/assert.h"
+#include "vesk/math/rotations.h"
+#include "vesk/sg/camera_interop_utils.h"
+#include "vesk/sg/primitive.h"
+
 #include <cmath>
 #include <limits>
 
@@ -108,6 +113,84 @@ int object_manipulator::pick_nearest_point(const std::vector<math::vector<3, dou
         }
     }
     return picked;
+}
+
+namespace {
+
+constexpr double manipulator_degrees = 180.0 / 3.14159265358979323846;
+
+// The primitive's rotation R = A . Rx . Ry . Rz (A: its additional axis and angle), as a 4x4.
+math::matrix<4, 4, double> manipulator_object_rotation(const primitive& prim)
+{
+    math::vector<3, double> u = prim.get_axis_rotation();
+    const double n = std::sqrt(u[0] * u[0] + u[1] * u[1] + u[2] * u[2]);
+    if (n > 0.0)
+        u = math::vector<3, double>{{u[0] / n, u[1] / n, u[2] / n}};
+    const math::vector<3, double>& r = prim.get_rotation_abs();
+    return rotation_matrix(prim.get_axis_rotation_angle() / manipulator_degrees, u) *
+           rotation_matrix(r[0] / manipulator_degrees, {{1.0, 0.0, 0.0}}) *
+           rotation_matrix(r[1] / manipulator_degrees, {{0.0, 1.0, 0.0}}) *
+           rotation_matrix(r[2] / manipulator_degrees, {{0.0, 0.0, 1.0}});
+}
+
+} // namespace
+
+void object_manipulator::drag_rotate(primitive& prim, int x, int y, int state, int button, bool world_axes,
+                                     math::vector<3, double>& change)
+{
+    change = math::vector<3, double>{{0.0, 0.0, 0.0}};
+    if (state == 0 && button == 0) {
+        pick_axis(x, y, 1);
+        selected_handle = picked_axis;
+        if (selected_handle >= 1 && selected_handle <= 3) {
+            math::vector<3, double> axis{{0.0, 0.0, 0.0}};
+            axis[selected_handle - 1] = 1.0;
+            if (world_axes) {
+                // The rotation is applied in the object's frame: the scene's axis expressed there (R is a
+                // rotation, so its inverse is its transpose).
+                const math::matrix<4, 4, double> r = manipulator_object_rotation(prim);
+                math::vector<3, double> local{{0.0, 0.0, 0.0}};
+                for (int i = 0; i < 3; ++i)
+                    for (int k = 0; k < 3; ++k)
+                        local[i] += r(k, i) * axis[k];
+                const double n = std::sqrt(local[0] * local[0] + local[1] * local[1] + local[2] * local[2]);
+                axis = n > 0.0 ? math::vector<3, double>{{local[0] / n, local[1] / n, local[2] / n}} : axis;
+            }
+            rotation_axis = axis;
+            const math::vector<3, double>& angles = prim.get_rotation_abs();
+            euler_to_quaternion(start_orientation, angles[0] / manipulator_degrees, angles[1] / manipulator_degrees,
+                                angles[2] / manipulator_degrees, math::euler_order_xyz_rotating);
+            drag_rotation = math::quaternion{0.0, 0.0, 0.0, 1.0};
+        }
+    } else if (state == 3 && button == 0 && selected_handle >= 1 && selected_handle <= 3) {
+        double h = (x + y - previous_mouse[0] - previous_mouse[1]) * 0.25;
+        if (ctrl && shift)
+            h *= 0.001;
+        else if (shift)
+            h *= 0.01;
+        h *= 0.1 * 0.5;
+        const double s = std::sin(h);
+        multiply(drag_rotation,
+                 math::quaternion{rotation_axis[0] * s, rotation_axis[1] * s, rotation_axis[2] * s, std::cos(h)});
+        math::quaternion turned = start_orientation;
+        multiply(turned, drag_rotation);
+        double length =
+            std::sqrt(turned.x * turned.x + turned.y * turned.y + turned.z * turned.z + turned.w * turned.w);
+        if (!VESK_ASSERT(length > std::numeric_limits<double>::epsilon(), "quaternion length above epsilon"))
+            length = 1.0;
+        turned = math::quaternion{turned.x / length, turned.y / length, turned.z / length, turned.w / length};
+        const math::vector<3, double> euler = math::quaternion_to_euler(turned, math::euler_order_xyz_rotating);
+        const math::vector<3, double> before = prim.get_rotation_abs();
+        const math::vector<3, double> after{
+            {euler[0] * manipulator_degrees, euler[1] * manipulator_degrees, euler[2] * manipulator_degrees}};
+        prim.set_rotation_abs(after, true);
+        change = math::vector<3, double>{{after[0] - before[0], after[1] - before[1], after[2] - before[2]}};
+    }
+    if (state == 1) {
+        selected_handle = -1;
+        ctrl = alt = shift = false;
+    }
+    previous_mouse = {x, y};
 }
 
 bool object_manipulator::next_blink_is_green()

@@ -23,6 +23,7 @@
 // Threads: the thread that draws the editor's view and handles its mouse events.
 
 #include "vesk/math/matrix.h"
+#include "vesk/math/quaternion.h"
 #include "vesk/math/vector/vector.h"
 
 #include <array>
@@ -57,6 +58,16 @@ public:
     // projected with the point matrices). Returns the index picked, -1 when none.
     int pick_nearest_point(const std::vector<math::vector<3, double>>& points, int x, int y) const;
 
+    // --- Rotation rings (tool mode 1) ------------------------------------------------------------------------
+    // One mouse event (state 0 press, 1 release, 3 move with a button held; button 0 drags). A press picks a
+    // ring (pick_axis, mode 1) and takes the primitive's orientation; a move with a ring picked turns the
+    // primitive about the ring's axis (the scene's axis with world_axes, its own otherwise) by
+    // (dx + dy) x 0.025 radians, a hundredth of that with shift, a thousandth with ctrl and shift. `change`
+    // receives the change of the three angles (degrees). A release clears the ring and the modifiers; every
+    // event becomes the previous mouse position.
+    void drag_rotate(primitive& prim, int x, int y, int state, int button, bool world_axes,
+                     math::vector<3, double>& change);
+
     // --- Process-wide blink and report state ------------------------------------------------------------------
     // One more blink step; true while the selected point shows green (counter / 10 odd).
     static bool next_blink_is_green();
@@ -75,6 +86,9 @@ public:
     int picked_axis = -1;
     math::vector<3, double> pick_direction{{0.0, 0.0, 0.0}};
     math::vector<3, double> rotation_axis{{0.0, 0.0, 0.0}};
+    int selected_handle = -1;
+    math::quaternion start_orientation{0.0, 0.0, 0.0, 0.0};
+    math::quaternion drag_rotation{0.0, 0.0, 0.0, 0.0};
     std::array<int, 2> previous_mouse{0, 0};
     bool ctrl = false;
     bool alt = false;

@@ -15,7 +15,7 @@ namespace vesk::sg {
 
 namespace {
 
-gl::gl_vertex_c4f_v3f dot(float r, float g, float b, const vector3& p)
+gl::gl_vertex_c4f_v3f coloured_dot(float r, float g, float b, const vector3& p)
 {
     return gl::gl_vertex_c4f_v3f{
         r, g, b, 1.0f, static_cast<float>(p[0]), static_cast<float>(p[1]), static_cast<float>(p[2])};
@@ -56,7 +56,10 @@ struct label_space {
 
 void draw_text_here(const std::string& text, double x, double y)
 {
+    // The label font leaves its rectangle texture enabled: the states come back as they were.
     gl::state_keeper keep_polygon_mode(gl::graphic_state::polygon_mode);
+    gl::state_keeper keep_rectangle(gl::graphic_state::texture_rectangle);
+    gl::state_keeper keep_texture(gl::graphic_state::texture_2d);
     glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
     font::font_manager::instance()->render_text(text, static_cast<int32_t>(x), static_cast<int32_t>(y),
                                                 font::font_description("tahoma", 12), font::font_manager::left_bottom);
@@ -109,19 +112,19 @@ std::vector<gl::gl_vertex_c4f_v3f> rigid_point_tree_dots(primitive& p, bool disc
     if (discard_parent_points) {
         const std::vector<ps_item> own = p.get_world_points(false, false);
         for (size_t i = 0; i < own.size(); ++i)
-            dots.push_back(static_cast<int>(i) == selected ? dot(1, 1, 0, own[i].position)
-                                                           : dot(1, 0, 1, own[i].position));
+            dots.push_back(static_cast<int>(i) == selected ? coloured_dot(1, 1, 0, own[i].position)
+                                                           : coloured_dot(1, 0, 1, own[i].position));
     } else {
         k = static_cast<int>(p.get_own_points().size());
     }
     for (size_t i = 0; i < tree.size(); ++i) {
         const int index = static_cast<int>(i);
         if (index == selected)
-            dots.push_back(dot(1, 1, 0, tree[i].position));
+            dots.push_back(coloured_dot(1, 1, 0, tree[i].position));
         else if (index >= k || discard_parent_points)
-            dots.push_back(dot(0, 0, 1, tree[i].position));
+            dots.push_back(coloured_dot(0, 0, 1, tree[i].position));
         else
-            dots.push_back(dot(0, 1, 0, tree[i].position));
+            dots.push_back(coloured_dot(0, 1, 0, tree[i].position));
     }
     return dots;
 }
@@ -153,8 +156,8 @@ void render_rigid_points(primitive& p, const overlay_matrices& m)
     const std::vector<ps_item>& points = p.get_own_points();
     std::vector<gl::gl_vertex_c4f_v3f> dots;
     for (size_t i = 0; i < points.size(); ++i)
-        dots.push_back(static_cast<int>(i) == p.get_selected_point() ? dot(1, 1, 0, points[i].position)
-                                                                     : dot(0, 1, 0, points[i].position));
+        dots.push_back(static_cast<int>(i) == p.get_selected_point() ? coloured_dot(1, 1, 0, points[i].position)
+                                                                     : coloured_dot(0, 1, 0, points[i].position));
     draw_dots(dots);
     glColor4d(1.0, 1.0, 1.0, 1.0);
     label_space space(m.viewport[0], m.viewport[2], m.viewport[3], m.viewport[1]);

@@ -187,17 +187,44 @@ void primitive::set_init_pose(const matrix3x4& m)
 
 void primitive::freeze_transformation()
 {
-    // The present translation, pivot, rotations and scale move into the frozen transformation.
-    matrix3x4 chain = get_local_matrix(false);
-    const matrix3x4 before = init_pose_ * pose_matrix_;
-    const matrix3x4 frozen = math::inverse_affine(before) * chain *
-                             scaling(vector3{{1.0 / scale_freeze_[0], 1.0 / scale_freeze_[1], 1.0 / scale_freeze_[2]}});
-    transformation_freeze_ = frozen;
-    translation_abs_ = vector3{{0.0, 0.0, 0.0}};
-    rotation_abs_ = vector3{{0.0, 0.0, 0.0}};
-    scale_abs_ = vector3{{1.0, 1.0, 1.0}};
-    axis_rotation_angle_ = 0.0;
-    tco_ = vector3{{0.0, 0.0, 0.0}};
+    // The components bake into the freeze matrix and the scale freeze; the pivot keeps its place in the
+    // scaled frame: F := F T(t) T(tco) R(axis) Rx Ry Rz T(-(s tco)), scale freeze *= s, tco := s tco.
+    const vector3 t = translation_abs_;
+    const vector3 s = scale_abs_;
+    const vector3 r = rotation_abs_;
+    const vector3 scaled_tco{{s[0] * tco_[0], s[1] * tco_[1], s[2] * tco_[2]}};
+    vector3 u = axis_rotation_;
+    const double n = length(u);
+    if (n > 0.0)
+        u = vector3{{u[0] / n, u[1] / n, u[2] / n}};
+    transformation_freeze_ = transformation_freeze_ * translation(t) * translation(tco_) *
+                             rotation(u, axis_rotation_angle_) * rotation(vector3{{1, 0, 0}}, r[0]) *
+                             rotation(vector3{{0, 1, 0}}, r[1]) * rotation(vector3{{0, 0, 1}}, r[2]) *
+                             translation(vector3{{-scaled_tco[0], -scaled_tco[1], -scaled_tco[2]}});
+    for (int i = 0; i < 3; ++i)
+        scale_freeze_[i] *= s[i];
+    tco_ = scaled_tco;
+    reset_transformation();
+    // Every key moves by what the current key lost, so the current key equals the reset state and the
+    // others keep their offsets to it (whatever the auto-save lock).
+    const primitive_animation_key* current = keys_.get_current_key();
+    if (current == nullptr)
+        return;
+    const vector3 key_translate = current->translate;
+    const vector3 key_scale = current->scale;
+    const vector3 key_rotate = current->rotate;
+    const double key_angle = current->axis_rotate_angle;
+    const double key_opacity = current->opacity;
+    const double opacity = opacity_.value();
+    for (const auto& key : keys_.keys) {
+        for (int i = 0; i < 3; ++i) {
+            key->translate[i] += translation_abs_[i] - key_translate[i];
+            key->scale[i] += scale_abs_[i] - key_scale[i];
+            key->rotate[i] += rotation_abs_[i] - key_rotate[i];
+        }
+        key->axis_rotate_angle += axis_rotation_angle_ - key_angle;
+        key->opacity += opacity - key_opacity;
+    }
 }
 
 void primitive::reset_freeze()

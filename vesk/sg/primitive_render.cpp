@@ -8,6 +8,7 @@
 #include "vesk/gl/state_keeper.h"
 #include "vesk/sg/corvax_grid.h"
 #include "vesk/sg/corvax_primitive.h"
+#include "vesk/sg/curve_path.h"
 #include "vesk/sg/curve_primitive.h"
 #include "vesk/sg/depth_sensor_mesher.h"
 #include "vesk/sg/depth_sensor_primitive.h"
@@ -18,6 +19,7 @@
 
 #include <GL/glew.h>
 
+#include <algorithm>
 #include <cmath>
 
 namespace vesk::sg {
@@ -42,7 +44,7 @@ struct model_view_scope {
     model_view_scope& operator=(const model_view_scope&) = delete;
 };
 
-void capture(overlay_matrices& m)
+void capture_overlay_matrices(overlay_matrices& m)
 {
     glGetDoublev(GL_MODELVIEW_MATRIX, m.modelview);
     glGetDoublev(GL_PROJECTION_MATRIX, m.projection);
@@ -157,7 +159,7 @@ void null_primitive::render(const render_parameters& parameters)
     {
         model_view_scope scope;
         apply_standard_transform(*this, parameters);
-        capture(placed);
+        capture_overlay_matrices(placed);
         const double* c = parameters.color;
         glBegin(GL_LINES);
         glColor4dv(c);
@@ -186,19 +188,48 @@ void null_primitive::render(const render_parameters& parameters)
 
 void curve_primitive::render(const render_parameters& parameters)
 {
-    // The curve's evaluation and its spline belong to the curve tools; without them the curve shows its
-    // origin only.
     gl::state_keeper keep_depth(gl::graphic_state::depth_test);
     gl::state_keeper keep_size(gl::graphic_state::point_size);
     gl::state_keeper keep_blend(gl::graphic_state::blend);
+    gl::state_keeper keep_width(gl::graphic_state::line_width);
     glDisable(GL_DEPTH_TEST);
     glPointSize(4.0f);
     glEnable(GL_BLEND);
-    model_view_scope scope;
-    apply_standard_transform(*this, parameters);
+    {
+        model_view_scope scope;
+        apply_standard_transform(*this, parameters);
+        glBegin(GL_POINTS);
+        glColor4d(0.0, 1.0, 0.0, 1.0);
+        glVertex3d(0.0, 0.0, 0.0);
+        glEnd();
+    }
+    // The path through the control points (world space), yellow, 3 wide, 20 steps per unit of length.
+    const std::vector<curve_control_point> points = get_curve_control_points(*this);
+    glLineWidth(3.0f);
+    glColor4d(1.0, 1.0, 0.0, 1.0);
+    for (const std::vector<vector3>& strip : get_curve_strips(points, 20.0)) {
+        glBegin(GL_LINE_STRIP);
+        for (const vector3& p : strip)
+            glVertex3dv(p.data());
+        glEnd();
+    }
+    // The cursor at `ct`: a blue point and its frame's axes, one unit each, in red, green and blue.
+    vector3 cursor{{0.0, 0.0, 0.0}};
+    matrix3x3 frame = matrix3x3::identity();
+    int32_t segment = -1;
+    evaluate_curve(points, direction_axis, current_position, cursor, frame, segment);
+    glPointSize(10.0f);
     glBegin(GL_POINTS);
-    glColor4d(0.0, 1.0, 0.0, 1.0);
-    glVertex3d(0.0, 0.0, 0.0);
+    glColor4d(0.0, 0.0, 1.0, 1.0);
+    glVertex3dv(cursor.data());
+    glEnd();
+    glBegin(GL_LINES);
+    for (int axis = 0; axis < 3; ++axis) {
+        glColor4d(axis == 0 ? 1.0 : 0.0, axis == 1 ? 1.0 : 0.0, axis == 2 ? 1.0 : 0.0, 1.0);
+        const vector3 end{{cursor[0] + frame(0, axis), cursor[1] + frame(1, axis), cursor[2] + frame(2, axis)}};
+        glVertex3dv(cursor.data());
+        glVertex3dv(end.data());
+    }
     glEnd();
 }
 
@@ -253,7 +284,14 @@ void measurement_primitive::render(const render_parameters& parameters)
     } else {
         draw_dashed(start, final_point);
     }
-    // The measurement labels come with the measuring tool; without it the line shows alone.
+    // The labels after the line, in the same space (the captured matrices put them on screen).
+    overlay_matrices placed;
+    capture_overlay_matrices(placed);
+    for (const measurement_label& label : get_labels()) {
+        const std::optional<label_projection> at = project_label(placed, label.anchor);
+        if (at && at->visible())
+            draw_overlay_label(label.text, at->x, placed.viewport[3] - at->y, placed);
+    }
     if (blended) {
         glColor4d(1.0, 1.0, 1.0, parameters.color[3]);
         glDisable(GL_BLEND);

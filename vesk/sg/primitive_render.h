@@ -4,8 +4,9 @@
 // measurement, volumetric, Corvax, particle-system and depth-sensor primitives, and the Corvax coverage grid.
 // The LED processor and the automation primitive draw nothing.
 //
-// A kind whose source is not in this program yet (a particle node graph, a depth-sensor device, the volumetric
-// "stack fx" effect, the tracking hub's tracker drawing) draws its own geometry only: the standard transform
+// A curve draws its path and the cursor at `ct` (curve_path.h); a measurement its points, dashed legs and
+// labels. A kind whose source is not in this program yet (a particle node graph, a depth-sensor device, the
+// volumetric "stack fx" effect, the tracking hub's tracker drawing) draws its own geometry only: the standard transform
 // and nothing from the missing source. Labels (a null primitive's light-tracker id) are drawn with the
 // engine's label font in an orthographic projection of the viewport, only when their projected depth lies
 // in [0, 1].
@@ -25,6 +26,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace vesk::sg {
 

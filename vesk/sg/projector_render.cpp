@@ -15,32 +15,31 @@
 #include <GL/glu.h>
 
 #include <cmath>
+#include <numbers>
 
 namespace vesk::sg {
 
 namespace {
 
-constexpr double pi = 3.14159265358979323846;
-
-void gl_multiply(const matrix3x4& m)
+void multiply_display_matrix(const matrix3x4& m)
 {
     const double g[16] = {m(0, 0), m(1, 0), m(2, 0), 0.0, m(0, 1), m(1, 1), m(2, 1), 0.0,
                           m(0, 2), m(1, 2), m(2, 2), 0.0, m(0, 3), m(1, 3), m(2, 3), 1.0};
     glMultMatrixd(g);
 }
 
-vector3 normalised(const vector3& v)
+vector3 unit_direction(const vector3& v)
 {
     const double l = std::sqrt(v.dot(v));
     return l > 0.0 ? v * (1.0 / l) : v;
 }
 
-double length(const vector3& v)
+double direction_length(const vector3& v)
 {
     return std::sqrt(v.dot(v));
 }
 
-void vertex(const vector3& p)
+void emit_vertex(const vector3& p)
 {
     glVertex3dv(p.data());
 }
@@ -69,7 +68,7 @@ void wire_shape(int mode, const matrix3x4& world)
     gl::state_keeper keep_polygon_mode(gl::graphic_state::polygon_mode);
     glPolygonMode(GL_FRONT_AND_BACK, GL_LINE);
     glPushMatrix();
-    gl_multiply(world);
+    multiply_display_matrix(world);
     GLUquadric* quadric = gluNewQuadric();
     gluQuadricDrawStyle(quadric, GLU_LINE);
     if (mode == 3) {
@@ -123,9 +122,9 @@ void draw_frustum(virtual_camera& camera, const double color[4])
     if (!orthographic) {
         glBegin(GL_TRIANGLES);
         for (int i = 0; i < 4; ++i) {
-            vertex(c[i]);
-            vertex(f.eye);
-            vertex(c[(i + 1) % 4]);
+            emit_vertex(c[i]);
+            emit_vertex(f.eye);
+            emit_vertex(c[(i + 1) % 4]);
         }
         glEnd();
     } else {
@@ -135,7 +134,7 @@ void draw_frustum(virtual_camera& camera, const double color[4])
         glBegin(GL_QUADS);
         for (const auto& face : faces)
             for (const int k : face)
-                vertex(*corners[k]);
+                emit_vertex(*corners[k]);
         glEnd();
     }
     // The up indicator on the outer side of the edge c2-c3.
@@ -146,7 +145,7 @@ void draw_frustum(virtual_camera& camera, const double color[4])
                                   a + (b - a) * 0.66 + up * 0.05};
     glBegin(GL_TRIANGLES);
     for (const vector3& p : indicator)
-        vertex(p);
+        emit_vertex(p);
     glEnd();
 
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
@@ -156,27 +155,27 @@ void draw_frustum(virtual_camera& camera, const double color[4])
         glBegin(GL_LINE_STRIP);
         const vector3* strip[] = {&c[0], &c[1], &c[2], &c[3], &c[0], &f.eye, &c[1], &f.eye, &c[2], &f.eye, &c[3]};
         for (const vector3* p : strip)
-            vertex(*p);
+            emit_vertex(*p);
         glEnd();
     } else {
         glBegin(GL_LINE_STRIP);
         for (int i = 0; i < 5; ++i)
-            vertex(c[i % 4]);
+            emit_vertex(c[i % 4]);
         glEnd();
         glBegin(GL_LINE_STRIP);
         for (int i = 0; i < 5; ++i)
-            vertex(f.n[i % 4]);
+            emit_vertex(f.n[i % 4]);
         glEnd();
         glBegin(GL_LINES);
         for (int i = 0; i < 4; ++i) {
-            vertex(c[i]);
-            vertex(f.n[i]);
+            emit_vertex(c[i]);
+            emit_vertex(f.n[i]);
         }
         glEnd();
     }
     glBegin(GL_LINE_STRIP);
     for (int i = 0; i < 4; ++i)
-        vertex(indicator[i % 3]);
+        emit_vertex(indicator[i % 3]);
     glEnd();
 
     const double alpha = opacity * silhouette * color[3];
@@ -184,20 +183,20 @@ void draw_frustum(virtual_camera& camera, const double color[4])
     glPointSize(5.0f);
     glColor4d(1.0, 1.0, 0.0, alpha);
     glBegin(GL_POINTS);
-    vertex(f.eye);
-    vertex(f.axis_end);
+    emit_vertex(f.eye);
+    emit_vertex(f.axis_end);
     glEnd();
     glColor4d(0.5, 0.5, 0.5, alpha);
     glBegin(GL_LINES);
-    vertex(f.eye);
-    vertex(f.axis_end);
+    emit_vertex(f.eye);
+    emit_vertex(f.axis_end);
     glEnd();
     if (!camera.marker_points.empty()) {
         glPointSize(15.0f);
         glColor4d(0.0, 0.0, 1.0, alpha);
         glBegin(GL_POINTS);
         for (const vector3& p : camera.marker_points)
-            vertex(p);
+            emit_vertex(p);
         glEnd();
     }
     if (!blend_was_on)
@@ -225,8 +224,8 @@ void projector::render(const render_parameters&)
             glMatrixMode(GL_MODELVIEW);
             glPushMatrix();
             glColor4d(projection_color[0], projection_color[1], projection_color[2], get_opacity());
-            gl_multiply(get_parent_world_matrix());
-            gl_multiply(display_frame_matrix(*this));
+            multiply_display_matrix(get_parent_world_matrix());
+            multiply_display_matrix(display_frame_matrix(*this));
             body->draw_list();
             glPopMatrix();
         }
@@ -239,7 +238,7 @@ void projector::render(const render_parameters&)
 double beam_length(const virtual_camera& display)
 {
     const view_control& view = display.get_view_control();
-    const double half = std::tan(view.view_fovy / 2.0 / 180.0 * pi);
+    const double half = std::tan(view.view_fovy / 2.0 / 180.0 * std::numbers::pi);
     return 0.5 * std::sqrt(display.projector_power * 1000.0 / (view.view_aspect_ratio * 500.0)) / half;
 }
 
@@ -259,13 +258,13 @@ struct beam_writer {
     {
         glColor4d(colour[0], colour[1], colour[2], alpha);
         glNormal3dv(normal.data());
-        vertex(p);
+        emit_vertex(p);
     }
     void far_point(const vector3& p) const
     {
         glColor4d(colour[0], colour[1], colour[2], 0.0);
         glNormal3dv(normal.data());
-        vertex(p);
+        emit_vertex(p);
     }
 };
 
@@ -289,14 +288,14 @@ void draw_projector_beam(projector& display, int64_t now_ms)
     display_frustum f;
     if (!display_frustum_points(display, f))
         return;
-    const vector3 axis = normalised(f.axis_end - f.eye);
+    const vector3 axis = unit_direction(f.axis_end - f.eye);
     const double L = beam_length(display);
     vector3 directions[4];
-    bool all_long = length(f.axis_end - f.eye) > 0.0;
+    bool all_long = direction_length(f.axis_end - f.eye) > 0.0;
     for (int i = 0; i < 4; ++i) {
         directions[i] = f.c[i] - f.eye;
-        all_long = all_long && length(directions[i]) > 0.0;
-        directions[i] = normalised(directions[i]);
+        all_long = all_long && direction_length(directions[i]) > 0.0;
+        directions[i] = unit_direction(directions[i]);
     }
     vector3 far_points[4];
     for (int i = 0; i < 4; ++i)
@@ -324,12 +323,12 @@ void draw_moving_light_beam(projector& display, int64_t now_ms, double light_lev
     if (!display_frustum_points(display, f))
         return;
     vector3 axis = f.axis_end - f.eye;
-    axis = normalised(axis);
+    axis = unit_direction(axis);
     const double L = beam_length(display);
     const matrix4x4& inverse = display.get_view_control().get_inverse_view_projection_matrix();
     vector3 points[20];
     for (int i = 0; i < 20; ++i) {
-        const double angle = i * 2.0 * pi / 20.0;
+        const double angle = i * 2.0 * std::numbers::pi / 20.0;
         const double ndc[4] = {std::cos(angle), std::sin(angle), -1.0, 1.0};
         double r[4] = {0, 0, 0, 0};
         for (int row = 0; row < 4; ++row)
@@ -337,8 +336,8 @@ void draw_moving_light_beam(projector& display, int64_t now_ms, double light_lev
                 r[row] += inverse(row, col) * ndc[col];
         vector3 p{{r[0] / r[3], r[1] / r[3], r[2] / r[3]}};
         const vector3 d = p - f.eye;
-        if (length(d) > 0.0) {
-            const vector3 u = normalised(d);
+        if (direction_length(d) > 0.0) {
+            const vector3 u = unit_direction(d);
             p = p + u * (L / u.dot(axis));
         }
         points[i] = p;

@@ -79,6 +79,8 @@
 //   builtin_models.h ............. the built-in shapes
 //   display_device_models.h ...... the display device model database (.bmi files)
 //   model_import.h, obj_reader.h . the import dispatch by file kind and the OBJ reader
+//   fbx_loader.h, xsi_text.h ..... FBX and 3DS through Assimp; XSI text read and written
+//   blend_file.h, blend_models.h . the .blend reader and its meshes as models; obj_export.h: the OBJ writer
 //
 // The blending data (blending_parameters_data, blending_options, blending_interface) is vesk/blending.
 

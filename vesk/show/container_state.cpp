@@ -6,6 +6,7 @@
 #include "vesk/core/log_stream.h"
 #include "vesk/core/string_utils.h"
 #include "vesk/show/color_correction_interface.h"
+#include "vesk/show/show_ui_ids.h"
 #include "vesk/show/state_xml.h"
 #include "vesk/system/secret_store.h"
 
@@ -358,6 +359,8 @@ void container_state::set_media_mode(int32_t type)
 void replace_stack_fx(std::unique_ptr<stack_fx>& stack, bool is_volumetric)
 {
     stack = std::make_unique<stack_fx>();
+    // The clip editor's panel shows the stack's effects from this base on (before any effect joins).
+    stack->set_base_item_id(ui_ids::show_base_item_id + ui_ids::stack_fx_items);
     stack->set_is_volumetric(is_volumetric);
 }
 

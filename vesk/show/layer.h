@@ -90,6 +90,10 @@ public:
     // screen_id the sub-sequence's screen, canvas the screen's canvas quad. Sets picture_present.
     void render(int32_t width, int32_t height, double speed, const gl::texture_rectangle* source1,
                 const gl::texture_rectangle* source2, int32_t screen_id, const math::quad& canvas);
+    // An FX Stack clip's picture: the stack drawn at its own output size (or the processing size w x h) with
+    // the source pictures as inputs and the clip time; the picture texture takes the stack's result.
+    void render_fx_stack(layer_container& clip, int32_t w, int32_t h, double dt_ms,
+                         const gl::texture_rectangle* source1, const gl::texture_rectangle* source2, int32_t screen_id);
     // Draws the picture onto the bound draw target with the clip's placement, crop, colour correction,
     // blend mode and opacity times alpha; m is the master factor (the base layer's alpha in a screen's
     // compose pass, else 1). override_picture replaces the picture (the base clip's); mask is the

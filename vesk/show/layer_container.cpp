@@ -627,9 +627,10 @@ void layer_container::update_keyframe_parameters()
     std::erase_if(parameters, [](const auto& entry) { return !clip_is_common_parameter(entry.first); });
     for (const int64_t id : clip_type_parameters(state.media_mode))
         add_table_parameter(id);
-    // The effects of a text-kept stack, the numeric source modules of a graph and the colour-correction
-    // interface's exposed parameters offer no parameter list yet: their parameters are added through the
-    // add_*_keyframe_parameter calls once the effects framework, the graph and the colour correction arrive.
+    add_stack_keyframe_parameters();
+    // The numeric source modules of a graph and the colour-correction interface's exposed parameters offer
+    // no parameter list yet: their parameters are added through the add_*_keyframe_parameter calls once the
+    // graph and the colour correction arrive.
 }
 
 void layer_container::add_effect_keyframe_parameter(int64_t id)
@@ -639,7 +640,41 @@ void layer_container::add_effect_keyframe_parameter(int64_t id)
         return;
     if (state.media_mode != clip_type_fx_stack || state.fx_stack == nullptr)
         return;
-    // The stack is kept as text until the effects framework arrives: it names no effect parameter to add.
+    const media::fx::fx_parameter p = state.fx_stack->get_parameter(static_cast<int32_t>(id));
+    if (p.id > 0)
+        parameters.insert_or_assign(id,
+                                    keyframe_parameter(id, "fx_" + p.name, p.min_value, p.max_value, p.default_value));
+}
+
+void layer_container::add_stack_keyframe_parameters()
+{
+    if (state.media_mode != clip_type_fx_stack || state.fx_stack == nullptr)
+        return;
+    const media::fx::stack_fx& stack = *state.fx_stack;
+    for (size_t i = 0; i < stack.size(); ++i) {
+        media::fx::light_fx* member = stack.fx_at(i);
+        const int64_t base = stack.fx_base_id_at(i);
+        for (const media::fx::fx_parameter& p : member->get_parameters())
+            if (find_keyframe_parameter(base + p.id) == nullptr)
+                add_effect_keyframe_parameter(base + p.id);
+    }
+}
+
+void layer_container::apply_effect_keyframe_value(int64_t id, double a, double h, bool b)
+{
+    if (state.media_mode != clip_type_fx_stack || state.fx_stack == nullptr || id < INT32_MIN || id > INT32_MAX)
+        return;
+    media::fx::stack_fx& stack = *state.fx_stack;
+    const auto stack_id = static_cast<int32_t>(id);
+    if (stack.index_for_parameter_id(stack_id) < 0)
+        return;
+    // By the parameter's kind: a slider takes the value, a toggle the held key as 1 or 0, a list the held key.
+    switch (stack.get_parameter(stack_id).type) {
+    case media::fx::fx_parameter_slider: stack.set_parameter(stack_id, a, true); break;
+    case media::fx::fx_parameter_toggle: stack.set_parameter(stack_id, b ? 1.0 : 0.0, true); break;
+    case media::fx::fx_parameter_list: stack.set_parameter(stack_id, h, true); break;
+    default: break;
+    }
 }
 
 void layer_container::add_graph_keyframe_parameter(int64_t id)
@@ -751,8 +786,9 @@ void layer_container::apply_keyframe_parameter(const keyframe_parameter& paramet
     case 145: downscale_hq = b; break;
     case 146: rt_splitting = b; break;
     default:
-        // Effect, colour-correction and graph parameters reach their targets through the effects framework,
-        // the colour-correction interface and the graph, which arrive later.
+        apply_effect_keyframe_value(id, a, h, b);
+        // Colour-correction and graph parameters reach their targets through the colour-correction interface
+        // and the graph, which arrive later.
         break;
     }
 }

@@ -179,6 +179,9 @@ public:
     // Parameters of an effect of the stack, of a graph module value, of a colour-correction parameter p (its
     // kinds bool, float, float2 and float3; ids id and up). Nothing when the id exists (reported).
     void add_effect_keyframe_parameter(int64_t id);
+    // One parameter for each parameter of each effect of an FX Stack clip's stack (id: the effect's base id +
+    // the parameter's id) that has none yet.
+    void add_stack_keyframe_parameters();
     void add_graph_keyframe_parameter(int64_t id);
     void add_color_keyframe_parameters(int64_t id, const auto_parameter& p);
     // Evaluates the parameter at t and writes the value to its current value (blend mode, play mode and
@@ -282,6 +285,8 @@ public:
 
 private:
     void add_table_parameter(int64_t id);
+    // An effect parameter's key value into the clip's stack, by the parameter's kind.
+    void apply_effect_keyframe_value(int64_t id, double a, double h, bool b);
     container_keyframe* find_in_list(keyframe_list& list, const timing::time& r);
     // One parameter's neighbours of the clip-relative time r: its default key first, then its keys.
     container_keyframe* next_in_parameter(int64_t id, const timing::time& r, bool enabled_only);

@@ -286,17 +286,24 @@ private:
         if (state.media_name == "stack fx" && state.fx_stack != nullptr) {
             std::istringstream text(key.get_string_value());
             state.fx_stack->load_xml(text);
-            // The text-kept stack names no effect parameters yet (they come with the effects framework).
+            clip_.add_stack_keyframe_parameters();
             return;
         }
         if (modern()) {
             clip_xml_report("0");
             return;
         }
-        // The old media name named the effect: the clip becomes an effect stack. Creating that effect by name
-        // needs the effect factory, which arrives with the effects framework; until then the stack stays as
-        // it is.
+        // The old media name named the effect: the clip becomes an effect stack holding that effect, which
+        // reads its own XML from the key.
+        const std::string effect_name = state.media_name;
         state.media_name = "stack fx";
+        if (state.fx_stack == nullptr)
+            return;
+        if (media::fx::light_fx* effect = state.fx_stack->add_fx(effect_name)) {
+            std::istringstream text(key.get_string_value());
+            effect->load_xml(text);
+            clip_.add_stack_keyframe_parameters();
+        }
     }
 
     void after_reading()

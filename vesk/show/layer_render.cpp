@@ -2,14 +2,15 @@
 // (a media frame, a composer's composition, a cross mix of two players) or the layer texture takes over
 // another picture's storage (proxy sources) without a copy; the compose step draws it.
 //
-// Clip types whose sources are not in this server yet (effect stacks, input devices, node graphs, the
-// virtual projector's scene effect until it is registered) leave the layer without a picture.
+// Clip types whose sources are not in this server yet (input devices, node graphs, the virtual projector's
+// scene effect until it is registered) leave the layer without a picture.
 
 #include "vesk/core/assert.h"
 #include "vesk/core/config_singleton.h"
 #include "vesk/core/log_entry.h"
 #include "vesk/gl/framebuffer.h"
 #include "vesk/media/fx/light_fx_factory.h"
+#include "vesk/media/fx/stack_fx.h"
 #include "vesk/media/fx/virtual_camera_scene_fx.h"
 #include "vesk/monitoring/profile_scope.h"
 #include "vesk/show/layer.h"
@@ -170,7 +171,6 @@ void layer::render(int32_t width, int32_t height, double speed, const gl::textur
     const double now_ms = timing::get_time_ms_double();
     const double dt_ms = now_ms - last_render_ms;
     last_render_ms = now_ms;
-    (void)dt_ms; // the time step of effect stacks and node graphs
 
     const std::shared_ptr<layer_container> clip = current_container();
     if (!clip)
@@ -194,11 +194,7 @@ void layer::render(int32_t width, int32_t height, double speed, const gl::textur
         // The composition render has put the picture into the layer texture already.
         picture_present = true;
         break;
-    case clip_type_fx_stack:
-        VESK_LOG_ONCE(log_level::warning, "show.layer",
-                      "FX Stack clips show no picture: the effects framework is not available in this "
-                      "server yet. Use a Media or Proxy clip to show a picture.");
-        break;
+    case clip_type_fx_stack: render_fx_stack(*clip, w, h, dt_ms, source1, source2, screen_id); break;
     case clip_type_input_device:
         // No input devices are served yet: the clip has no picture.
         break;
@@ -261,6 +257,43 @@ void layer::render(int32_t width, int32_t height, double speed, const gl::textur
     default: break;
     }
     (void)source2;
+}
+
+void layer::render_fx_stack(layer_container& clip, int32_t w, int32_t h, double dt_ms,
+                            const gl::texture_rectangle* source1, const gl::texture_rectangle* source2,
+                            int32_t screen_id)
+{
+    monitoring::profile_scope scope("layer::render::light_fx");
+    const bool source1_valid = source1 && source1->is_valid();
+    const bool source2_valid = source2 && source2->is_valid();
+    if (source1_valid) {
+        const int32_t source_width = source2_valid ? std::max(source1->width(), source2->width()) : source1->width();
+        const int32_t source_height =
+            source2_valid ? std::max(source1->height(), source2->height()) : source1->height();
+        layer_render_processing_size(clip.scaling_quality, source_width, source_height, w, h);
+    }
+    media::fx::stack_fx* stack = clip.state.fx_stack.get();
+    if (!stack)
+        return;
+    const int32_t inputs = stack->get_num_inputs();
+    if ((inputs >= 1 && !source1_valid) || (inputs >= 2 && !source2_valid))
+        return;
+    stack->set_input(0, source1 ? *source1 : gl::texture_rectangle());
+    stack->set_input(1, source2 ? *source2 : gl::texture_rectangle());
+    // The clip time: the free-run clock while free-running, else the layer's time from the clip's start.
+    const bool free_running = (data && data->global_free_run) || clip.free_run;
+    stack->time = free_running
+                      ? timing::time((static_cast<double>(timing::get_milliseconds64()) - free_run_offset_ms) * 1000.0)
+                      : time - clip.start;
+    media::fx::fx_factory_context& context = media::fx::light_fx_factory::instance().context();
+    context.set_screen_object_id(screen_id);
+    stack->tick(static_cast<int64_t>(dt_ms));
+    const int32_t own_width = stack->get_output_width();
+    const int32_t own_height = stack->get_output_height();
+    stack->process(own_width >= 1 ? own_width : w, own_height >= 1 ? own_height : h);
+    // The layer takes the stack's result without a copy; it draws it before the stack renders again.
+    textures[texture_picture] = stack->result_texture();
+    picture_present = textures[texture_picture].is_valid();
 }
 
 void layer::render_media(layer_container& clip, player& current, double speed, int32_t width, int32_t height,

@@ -28,7 +28,7 @@
 //   audio_playback_settings.h . audio_playback_settings: playback device and output-to-media channel map
 //   shadow_session_settings.h . shadow_session_settings: a Shadow Session clip's session, in/out, engine
 //   shadow_engine.h ........... shadow_engine: the replay engine's stored values and DMX address filter
-//   stack_fx.h ................ stack_fx: an FX Stack clip's effect stack, kept as the text read
+//   stack_fx.h ................ stack_fx: an FX Stack clip's effect stack (the effects framework's stack)
 //   color_correction_interface.h  color_correction_interface: hands out the clips' colour-correction records
 //   composer.h ................ composer: a Composer clip's sources and size, <composer> reader and writer
 //   layer_parameters.h ........ layer_parameters: one composer source (layer, blend mode, alpha)

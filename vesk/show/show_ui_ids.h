@@ -34,6 +34,7 @@ inline constexpr int32_t screen_mixer_base = 51300000;         // the screen mix
 inline constexpr int32_t screen_mixer_panel = 51300001;        // "Screen Mixer" container
 inline constexpr int32_t fx_graph_panel = 50763200;            // FX graph interface "FX Graph"
 inline constexpr int32_t fx_graph_list = 50763209;             // FX graph interface: graph list
+inline constexpr int32_t stack_fx_items = 531000;              // a clip's stack effects: + the effect's item
 
 // The controls that show control raises (offsets from the base item id).
 inline constexpr int32_t clip_blend_func = 107;          // clip properties: "Blend Func" combo

@@ -12,9 +12,10 @@
 #include "vesk/gl/gl_manager.h"
 #include "vesk/gl/gl_window_manager.h"
 #include "vesk/gl/ui/vglui/vglui_interface.h"
-#include "vesk/media/fx/cdl_fx.h"
-#include "vesk/media/fx/colorspace_fx.h"
-#include "vesk/media/fx/transform_fx.h"
+#include "vesk/media/fx/fx_discovery.h"
+#include "vesk/media/fx/fx_registration.h"
+#include "vesk/media/fx/light_fx_factory.h"
+#include "vesk/media/fx/ndi_output_fx.h"
 #include "vesk/monitoring/monitoring_singleton.h"
 #include "vesk/show/media_decoders.h"
 #include "vesk/system/event_log.h"
@@ -83,6 +84,7 @@ application::~application()
     if (vesk::gl::manager::exists())
         vesk::gl::manager::destroy();
     controller_.reset();
+    vesk::media::fx::ndi_source_fx::set_server_list_source({});
     model_.reset();
     if (application_current == this)
         application_current = nullptr;
@@ -114,15 +116,23 @@ bool application::init(const application_options& options)
 
     // The node-graph modules join here once they are built.
     progress("FXs Initialization...");
-    // The transform effect that places and blends every layer, built in the shared context before a project
-    // makes layers.
+    // Every effect, registered in the shared context (registrations compile their classes' shared programs)
+    // before a project makes layers; the transform effect among them places and blends every layer.
     if (vesk::gl::gl_context* context = get_shared_gl_context(); context != nullptr) {
         context->make_current();
-        vesk::media::fx::transform_fx::register_fx();
-        // The colour effects: the colour decision list and the colour-space transform.
-        vesk::media::fx::asc_cdl_fx::register_fx();
-        vesk::media::fx::color_transform_fx::register_fx();
+        vesk::media::fx::light_fx_factory::instance().context().set_base_folder(
+            vesk::directory_manager::instance()->get_directory(vesk::program_directory) + "../../../");
+        // Effects described in the effects folder and plug-ins of the project's plugins folder come first, so a
+        // built-in of the same name replaces them.
+        vesk::media::fx::discover_fx(vesk::media::fx::light_fx_factory::instance(),
+                                     vesk::directory_manager::instance()->get_directory(vesk::effects_directory), {},
+                                     vesk::directory_manager::instance()->get_directory(vesk::plugins_directory));
+        vesk::media::fx::register_builtin_fx();
     }
+    // NDI outputs offer the cluster's servers: the configured hosts that have a known address.
+    vesk::media::fx::ndi_source_fx::set_server_list_source([model = model_.get()] {
+        return vesk::media::fx::ndi_source_fx::cluster_server_names(model->get_network_communication());
+    });
     // Media clips play through the media player with the video and audio decoders.
     vesk::show::install_media_decoders();
 

@@ -4,15 +4,27 @@
 #include "products/sorvel/project/data.h"
 #include "vesk/core/directory_manager.h"
 #include "vesk/core/log_stream.h"
+#include "vesk/sg/coverage.h"
+#include "vesk/sg/deformation.h"
+#include "vesk/sg/mask_blending.h"
 #include "vesk/sg/model_library.h"
 #include "vesk/sg/scene_graph.h"
 #include "vesk/sg/scene_graph_xml.h"
+#include "vesk/timing/clock/clocks.h"
 
 #include <sstream>
 
 namespace sorvel {
 
-scene_wiring::scene_wiring() : scene_(std::make_unique<vesk::sg::scene_graph>()) {}
+scene_wiring::scene_wiring() : scene_(std::make_unique<vesk::sg::scene_graph>())
+{
+    // The frame step's blending: dynamic blending follows moving objects every frame; the masks and the coverage
+    // are rebuilt only when something asked for it.
+    update_options_.dynamic_blending = [](vesk::sg::scene_graph& scene) {
+        vesk::sg::mask_blending::dynamic_blending(scene, vesk::timing::get_milliseconds64());
+    };
+    update_options_.mask_blending = [](vesk::sg::scene_graph& scene) { vesk::sg::update_mask_blending(scene); };
+}
 
 scene_wiring::~scene_wiring() = default;
 
@@ -38,6 +50,8 @@ void scene_wiring::set_output_display_ids(const std::vector<int32_t>& ids)
 void scene_wiring::update_frame()
 {
     vesk::sg::update_scene(*scene_, update_options_);
+    // Tracked objects deform on the main thread, so drawing threads only read the result.
+    vesk::sg::update_tracked_deformation(scene_->get_root(), static_cast<int64_t>(vesk::timing::get_milliseconds64()));
 }
 
 void scene_wiring::register_project_section(data& project)

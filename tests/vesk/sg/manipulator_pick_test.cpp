@@ -3,6 +3,7 @@
 // rotation matrix, the nearest-point pick, and the process-wide blink counter and report time shared by
 // every drawing thread.
 
+#include "vesk/sg/null_primitive.h"
 #include "vesk/sg/object_manipulator.h"
 
 #include "tests/support/test_support.h"
@@ -155,6 +156,74 @@ TEST(manipulator_pick, the_nearest_point_is_the_first_strictly_nearest_and_never
     EXPECT_EQ(m.pick_nearest_point({point{{1.0, 0.0, 0.0}}, point{{-1.0, 0.0, 0.0}}}, 150, 150), 1);
     EXPECT_EQ(m.pick_nearest_point({point{{300.0, 0.0, 0.0}}}, 0, 0), -1) << "10000 pixels or more away";
     EXPECT_EQ(m.pick_nearest_point({}, 0, 0), -1);
+}
+
+// Rx . Ry . Rz of Euler angles in degrees, 3x3 part of rotation_matrix.
+math::matrix<4, 4, double> euler_matrix(const math::vector<3, double>& degrees)
+{
+    const double k = 3.14159265358979323846 / 180.0;
+    return rotation_matrix(degrees[0] * k, {{1.0, 0.0, 0.0}}) * rotation_matrix(degrees[1] * k, {{0.0, 1.0, 0.0}}) *
+           rotation_matrix(degrees[2] * k, {{0.0, 0.0, 1.0}});
+}
+
+TEST(manipulator_rotate, a_ring_drag_turns_the_object_about_the_rings_axis_by_the_mouse_distance)
+{
+    struct rotate_case {
+        const char* what;
+        bool world_axes;
+        bool shift;
+        bool ctrl;
+        int ring;
+        double radians; // for a move of 10 right and 10 down
+    };
+    const rotate_case cases[] = {
+        {"own z axis", false, false, false, 3, 0.5},
+        {"scene z axis", true, false, false, 3, 0.5},
+        {"scene x axis, shift", true, true, false, 1, 0.005},
+        {"own y axis, ctrl and shift", false, true, true, 2, 0.0005},
+    };
+    const math::vector<3, double> start{{30.0, -20.0, 10.0}};
+    for (const rotate_case& c : cases) {
+        null_primitive prim("turned");
+        prim.set_rotation_abs(start, false);
+        object_manipulator m;
+        m.ring_distance = [&c](int, int, int axis) { return axis == c.ring ? 3.0 : 50.0; };
+        math::vector<3, double> change;
+        m.drag_rotate(prim, 100, 100, 0, 0, c.world_axes, change);
+        ASSERT_EQ(m.selected_handle, c.ring) << c.what;
+        m.shift = c.shift;
+        m.ctrl = c.ctrl;
+        m.drag_rotate(prim, 110, 110, 3, 0, c.world_axes, change);
+        // Expected: R_start . R(own axis, a), or R(scene axis, a) . R_start.
+        math::vector<3, double> axis{{0.0, 0.0, 0.0}};
+        axis[c.ring - 1] = 1.0;
+        const math::matrix<4, 4, double> expected = c.world_axes
+                                                        ? rotation_matrix(c.radians, axis) * euler_matrix(start)
+                                                        : euler_matrix(start) * rotation_matrix(c.radians, axis);
+        const math::matrix<4, 4, double> got = euler_matrix(prim.get_rotation_abs());
+        for (int r = 0; r < 3; ++r)
+            for (int k = 0; k < 3; ++k)
+                EXPECT_NEAR(got(r, k), expected(r, k), 1e-9) << c.what << " " << r << k;
+        for (int i = 0; i < 3; ++i)
+            EXPECT_NEAR(change[i], prim.get_rotation_abs()[i] - start[i], 1e-9) << c.what;
+
+        // A release clears the ring and the modifiers; a later move changes nothing.
+        m.drag_rotate(prim, 110, 110, 1, 0, c.world_axes, change);
+        EXPECT_EQ(m.selected_handle, -1);
+        EXPECT_FALSE(m.shift);
+        const math::vector<3, double> kept = prim.get_rotation_abs();
+        m.drag_rotate(prim, 150, 150, 3, 0, c.world_axes, change);
+        EXPECT_EQ(prim.get_rotation_abs(), kept) << c.what;
+    }
+
+    // A press 25 pixels from every ring selects none.
+    null_primitive prim("still");
+    object_manipulator m;
+    m.ring_distance = [](int, int, int) { return 25.0; };
+    math::vector<3, double> change;
+    m.drag_rotate(prim, 0, 0, 0, 0, false, change);
+    m.drag_rotate(prim, 30, 30, 3, 0, false, change);
+    EXPECT_EQ(prim.get_rotation_abs(), (math::vector<3, double>{{0.0, 0.0, 0.0}}));
 }
 
 TEST(manipulator_threads, the_blink_counter_and_report_time_are_shared_safely_by_drawing_threads)

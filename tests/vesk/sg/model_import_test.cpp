@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 
 namespace vesk::sg {
@@ -96,7 +97,15 @@ TEST_F(ModelImport, FbxAndThreeDsThroughAssimp)
                 triangles += part->get_face_valence(f) - 2;
         }
         EXPECT_EQ(triangles, 200);
-        EXPECT_NEAR(m.bounding_box.max[0] - m.bounding_box.min[0], 1.0, 1e-4);
+        // The file's node holding the mesh is a sub-model: the path asks for no flattening.
+        EXPECT_EQ(m.get_vertex_count(), 0);
+        const std::vector<model_3d*> parts = m.get_descendant_list();
+        ASSERT_FALSE(parts.empty());
+        const model_3d& grid = **std::max_element(parts.begin(), parts.end(), [](const model_3d* a, const model_3d* b) {
+            return a->get_vertex_count() < b->get_vertex_count();
+        });
+        EXPECT_NEAR(grid.bounding_box.max[0] - grid.bounding_box.min[0], 1.0, 1e-4);
+        EXPECT_EQ(grid.get_vertex_count(), 121); // corners joined again by position
     }
     // A damaged file is refused.
     vesk::test::write_file(folder.file("broken.fbx"), "Kaydara FBX Binary  \0garbage");

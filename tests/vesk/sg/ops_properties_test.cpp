@@ -149,6 +149,102 @@ TEST(ops_properties, one_scale_component_and_small_matrix_operations)
     EXPECT_EQ(squared_length(vector3{{1, 2, 3}}), 14.0);
 }
 
+void expect_same_placement(const matrix3x4& a, const matrix3x4& b, const char* what)
+{
+    for (int r = 0; r < 3; ++r)
+        for (int c = 0; c < 4; ++c)
+            EXPECT_NEAR(a(r, c), b(r, c), 1e-12) << what << " " << r << "," << c;
+}
+
+TEST(ops_properties, freezing_and_moving_the_pivot_keep_the_placement)
+{
+    // Freezing translation (1, 2, 3) and scale 2: a translation in the freeze matrix, the scale in the scale
+    // freeze, the components back to their defaults.
+    object plain("no model");
+    plain.set_translation_abs(vector3{{1, 2, 3}}, false);
+    plain.set_scale_abs(vector3{{2, 2, 2}}, false);
+    const matrix3x4 before = plain.get_world_matrix(false);
+    plain.freeze_transformation();
+    matrix3x4 expected_freeze = matrix3x4::identity();
+    expected_freeze(0, 3) = 1;
+    expected_freeze(1, 3) = 2;
+    expected_freeze(2, 3) = 3;
+    expect_same_placement(plain.get_transformation_freeze(), expected_freeze, "freeze matrix");
+    EXPECT_EQ(plain.get_scale_freeze(), (vector3{{2, 2, 2}}));
+    EXPECT_EQ(plain.get_translation_abs(), (vector3{{0, 0, 0}}));
+    EXPECT_EQ(plain.get_scale_abs(), (vector3{{1, 1, 1}}));
+    expect_same_placement(plain.get_world_matrix(false), before, "frozen placement");
+
+    // Turned, scaled about a pivot: the same placement after freezing, the pivot scaled with it; the current
+    // key becomes the reset state and another key keeps its offset to it.
+    object turned("no model");
+    turned.set_tco(vector3{{0.5, -1, 2}});
+    turned.set_translation_abs(vector3{{1, 0, -2}}, true);
+    turned.set_rotation_abs(vector3{{30, -45, 10}}, true);
+    turned.set_scale_abs(vector3{{2, 3, 0.5}}, true);
+    turned.set_axis_rotation(vector3{{0, 1, 1}});
+    turned.set_axis_rotation_angle(20, true);
+    animation_key_list& keys = turned.get_keys();
+    const int32_t first = keys.current_id;
+    const int other = keys.add_key("other");
+    keys.current_id = first;
+    primitive_animation_key* second = nullptr;
+    for (const auto& key : keys.keys)
+        if (key->id == other)
+            second = key.get();
+    ASSERT_NE(second, nullptr);
+    second->translate = vector3{{4, 4, 4}};
+    const matrix3x4 turned_before = turned.get_world_matrix(false);
+    turned.freeze_transformation();
+    expect_same_placement(turned.get_world_matrix(false), turned_before, "turned placement");
+    EXPECT_EQ(turned.get_tco(), (vector3{{1, -3, 1}}));
+    EXPECT_EQ(keys.get_current_key()->translate, (vector3{{0, 0, 0}}));
+    EXPECT_EQ(keys.get_current_key()->scale, (vector3{{1, 1, 1}}));
+    EXPECT_EQ(second->translate, (vector3{{3, 4, 6}}));
+
+    // The pivot: unscaled, the translation stays 0; with scale (2, 1, 1) and a pivot 1 along x, (1, 0, 0);
+    // the placement never moves.
+    struct pivot_case {
+        vector3 scale;
+        vector3 rotation;
+        vector3 pivot;
+        vector3 translation;
+    };
+    const pivot_case cases[] = {
+        {{{1, 1, 1}}, {{0, 0, 0}}, {{1, 0, 0}}, {{0, 0, 0}}},
+        {{{2, 1, 1}}, {{0, 0, 0}}, {{1, 0, 0}}, {{1, 0, 0}}},
+        {{{2, 3, 1}}, {{10, 20, 30}}, {{1, 2, -1}}, {{1, 4, 0}}},
+    };
+    for (const pivot_case& c : cases) {
+        object o("no model");
+        o.set_scale_abs(c.scale, false);
+        o.set_rotation_abs(c.rotation, false);
+        const matrix3x4 placed = o.get_world_matrix(false);
+        set_pivot(o, c.pivot);
+        EXPECT_EQ(o.get_translation_abs(), c.translation);
+        EXPECT_EQ(o.get_rotation_abs(), (vector3{{0, 0, 0}}));
+        EXPECT_EQ(o.get_tco(), c.pivot);
+        expect_same_placement(o.get_world_matrix(false), placed, "pivot placement");
+    }
+}
+
+TEST(ops_properties, a_world_matrix_is_local_when_the_parent_transformation_is_ignored)
+{
+    object parent("no model");
+    parent.set_translation_abs(vector3{{5, 0, 0}}, false);
+    auto child = std::make_shared<object>("no model");
+    parent.add_child(child);
+    matrix3x4 m = matrix3x4::identity();
+    m(1, 3) = 2;
+    for (const bool ignore : {false, true}) {
+        child->ipt = ignore;
+        child->set_world_matrix(m, false);
+        EXPECT_NEAR(child->get_translation_abs()[0], ignore ? 0.0 : -5.0, 1e-12) << ignore;
+        EXPECT_NEAR(child->get_translation_abs()[1], 2.0, 1e-12) << ignore;
+        expect_same_placement(child->get_world_matrix(false), m, "world matrix set");
+    }
+}
+
 TEST(ops_properties, surface_points_and_positions_of_a_model)
 {
     model_3d m;

@@ -1,9 +1,11 @@
 // The clip state <cs2>: exact written text, write -> read -> write, the older layouts, the reader's rules,
 // sealed passwords, and damaged text.
 
+#include "tests/support/log_mark.h"
 #include "tests/support/test_support.h"
 #include "tests/vesk/show/state_test_support.h"
 #include "vesk/color/color_correction_xml.h"
+#include "vesk/media/fx/light_fx_factory.h"
 #include "vesk/show/container_state.h"
 #include "vesk/system/secret_store.h"
 
@@ -14,6 +16,15 @@
 
 namespace vesk::show {
 namespace {
+
+// A stack member with one slider, written in the base's short form.
+class state_probe_fx : public media::fx::light_fx {
+public:
+    state_probe_fx() : light_fx("state probe", "state_probe_fx", 1) { add_parameter(0, "level", 2, 0.5, 0, 1); }
+    void create_resources() override {}
+    void release_resources() override {}
+    void render(int32_t, int32_t) override {}
+};
 
 // Every test of this program seals under one key in a folder of its own, never the user's.
 void use_test_secret_key()
@@ -103,7 +114,7 @@ TEST(StateContainer, WriterProducesTheExactLayout)
     stack_clip.set_media_mode(3);
     EXPECT_NE(state_text(stack_clip)
                   .find("\n<fxs>\n<fxs>\n<stack_fx>\n<stack_fx>\n<selected_index>\n-1\n"
-                        "</selected_index>\n<next_fx_base_id>\n20\n</next_fx_base_id>\n"
+                        "</selected_index>\n<next_fx_base_id>\n520\n</next_fx_base_id>\n"
                         "<is_volumetric>\n0\n</is_volumetric>\n\n</stack_fx>\n\n</stack_fx>\n\n"
                         "</fxs>\n\n</fxs>\n"),
               std::string::npos);
@@ -159,28 +170,45 @@ TEST(StateContainer, WriteReadWriteIsIdentical)
     EXPECT_EQ(state_text(back), first);
 }
 
-TEST(StateContainer, EffectStackTextIsKeptUnchanged)
+// The stack inside a clip's <fxs> is the effect stack itself: a member the factory does not know is dropped
+// (logged) and the others load, with their ids repaired; what is written then reads back the same.
+TEST(StateContainer, EffectStackReadsItsMembers)
 {
-    const std::string stack = "<stack_fx>\n\n<stack_fx_iter_v2>\n<fx_name>\nblur  fx\n</fx_name>\n<fx_base_id>\n500\n"
-                              "</fx_base_id>\n<fx_active>\n1\n</fx_active>\n<blur>   <radius> 3 </radius>\t</blur>\n\n"
-                              "</stack_fx_iter_v2>\n<selected_index>\n0\n</selected_index>\n<next_fx_base_id>\n"
-                              "600\n</next_fx_base_id>\n<is_volumetric>\n0\n</is_volumetric>\n\n</stack_fx>";
+    vesk::media::fx::light_fx_factory::instance().register_fx(
+        "state probe", [] { return std::make_unique<state_probe_fx>(); }, 11);
+    const std::string stack =
+        "<stack_fx>\n\n<stack_fx_iter_v2>\n<fx_name>\nblur  fx\n</fx_name>\n<fx_base_id>\n500\n"
+        "</fx_base_id>\n<fx_active>\n1\n</fx_active>\n<blur>   <radius> 3 </radius>\t</blur>\n\n"
+        "</stack_fx_iter_v2>\n\n<stack_fx_iter_v2>\n<fx_name>\nstate  probe\n</fx_name>\n<fx_base_id>\n500\n"
+        "</fx_base_id>\n<fx_active>\n0\n</fx_active>\n<state_probe_fx>\nlevel 0.25\n</state_probe_fx>\n\n"
+        "</stack_fx_iter_v2>\n<selected_index>\n0\n</selected_index>\n<next_fx_base_id>\n"
+        "600\n</next_fx_base_id>\n<is_volumetric>\n0\n</is_volumetric>\n\n</stack_fx>";
     const std::string text =
         "<cs2>\n<mm> 3 </mm>\n<fxs>\n<fxs>\n<stack_fx>\n" + stack + "\n\n</stack_fx>\n\n</fxs>\n\n</fxs>\n</cs2>\n";
+    const vesk::test::log_mark mark;
     const container_state state = read_state(text);
+    EXPECT_EQ(mark.count_containing("Cannot create fx with name : blur fx. It is not a valid fx name."), 1u);
     ASSERT_NE(state.fx_stack, nullptr);
-    EXPECT_EQ(state.fx_stack->text(), stack);
-    EXPECT_FALSE(state.fx_stack->empty());
+    ASSERT_EQ(state.fx_stack->size(), 1u);
+    EXPECT_EQ(state.fx_stack->fx_base_id_at(0), 600);
+    EXPECT_FALSE(state.fx_stack->fx_active_at(0));
+    EXPECT_EQ(state.fx_stack->get_parameter(600).value, 0.25);
+    EXPECT_EQ(state.fx_stack->get_base_item_id(), 20531000);
+    EXPECT_EQ(state.fx_stack->fx_at(0)->get_base_item_id(), 20531000);
     const std::string first = state_text(state);
-    EXPECT_NE(first.find("\n<fxs>\n<fxs>\n<stack_fx>\n" + stack + "\n\n</stack_fx>\n\n</fxs>\n\n</fxs>\n"),
-              std::string::npos);
+    EXPECT_NE(first.find("\n<fxs>\n<fxs>\n<stack_fx>\n<stack_fx>\n\n<stack_fx_iter_v2>\n<fx_name>\nstate probe\n"
+                         "</fx_name>\n<fx_base_id>\n600\n</fx_base_id>\n<fx_active>\n0\n</fx_active>\n"
+                         "<state_probe_fx>\nlevel 0.25\n</state_probe_fx>\n\n</stack_fx_iter_v2>\n"
+                         "<selected_index>\n0\n</selected_index>\n<next_fx_base_id>\n700\n</next_fx_base_id>\n"),
+              std::string::npos)
+        << first;
     EXPECT_EQ(state_text(read_state(first)), first);
 
-    // A copied clip holds its own stack with the same text.
+    // A copied clip holds its own stack with the same members.
     const container_state copy = state;
     ASSERT_NE(copy.fx_stack, nullptr);
     EXPECT_NE(copy.fx_stack.get(), state.fx_stack.get());
-    EXPECT_EQ(copy.fx_stack->text(), stack);
+    EXPECT_EQ(state_text(copy), first);
     EXPECT_NE(copy.color_correction.get(), state.color_correction.get());
 }
 

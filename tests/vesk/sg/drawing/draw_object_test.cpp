@@ -3,6 +3,9 @@
 // reference, with its fallback when the program does not load.
 
 #include "vesk/core/config_singleton.h"
+#include "vesk/gl/gl_context.h"
+#include "vesk/gl/shaders/cg_prelude.h"
+#include "vesk/gl/shaders/shader_uniforms.h"
 #include "vesk/sg/deformation.h"
 #include "vesk/sg/mesh.h"
 #include "vesk/sg/model_library.h"
@@ -17,10 +20,12 @@
 #include <GL/glew.h>
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <fstream>
 #include <sstream>
+#include <thread>
 
 namespace vesk::sg {
 namespace {
@@ -193,6 +198,54 @@ TEST_F(draw_object, normalised_texture_coordinates_span_the_texture_once)
     EXPECT_EQ(test::take_gl_errors(), "");
 }
 
+TEST_F(draw_object, two_drawing_threads_draw_the_same_tracked_and_plain_objects)
+{
+    // One model drawn by two objects on two output threads at once, from lists neither has compiled yet: the
+    // model's lists are compiled by one thread at a time, each object's edited positions copied under its lock.
+    auto m = add_model("draw object shared", left_square, true);
+    object plain("draw object shared");
+    object edited("draw object shared");
+    edited.id = 5;
+    std::vector<vertex_info> infos(4);
+    for (int i = 0; i < 4; ++i)
+        infos[static_cast<size_t>(i)].pos = left_square[static_cast<size_t>(i)] + vector3{{1.0, 1.0, 0.0}};
+    edited.set_vertex_info(infos, 0);
+    std::unique_ptr<gl::gl_context> contexts[2] = {
+        std::unique_ptr<gl::gl_context>(gl::gl_context::create_worker_context(gl::context_type_default)),
+        std::unique_ptr<gl::gl_context>(gl::gl_context::create_worker_context(gl::context_type_default))};
+    ASSERT_TRUE(contexts[0] && contexts[1]);
+    std::atomic<int> wrong{0};
+    auto output = [&](gl::gl_context* context) {
+        context->make_current();
+        {
+            test::gl_test_target own(size, size);
+            glMatrixMode(GL_PROJECTION);
+            glLoadIdentity();
+            glMatrixMode(GL_MODELVIEW);
+            glLoadIdentity();
+            glDisable(GL_DEPTH_TEST);
+            for (int frame = 0; frame < 40; ++frame) {
+                glClearColor(0, 0, 0, 0);
+                glClear(GL_COLOR_BUFFER_BIT);
+                glColor4d(1, 1, 1, 1);
+                plain.render(render_parameters{});
+                edited.render(render_parameters{});
+                wrong += test::read_pixel(32, 32).r != 255 || test::read_pixel(96, 96).r != 255 ||
+                         test::read_pixel(96, 32).r != 0;
+            }
+            glFinish();
+        }
+        context->release_current();
+    };
+    std::thread first(output, contexts[0].get());
+    std::thread second(output, contexts[1].get());
+    first.join();
+    second.join();
+    EXPECT_EQ(wrong.load(), 0);
+    ASSERT_TRUE(test::make_shared_current());
+    target->bind();
+}
+
 TEST_F(draw_object, the_offset_ghost_stands_where_the_object_is_without_offsets)
 {
     add_model("draw object ghost", left_square, true);
@@ -350,6 +403,17 @@ TEST_F(draw_object, the_tracking_program_moves_vertices_as_numpy_computes)
     }
     glPointSize(1.0f);
     EXPECT_EQ(test::take_gl_errors(), "");
+}
+
+TEST(draw_object_text, the_tracking_program_passes_the_reference_compiler)
+{
+    VESK_REQUIRE_TOOL(test::missing_program("glslangValidator", "glslang-tools"));
+    test::temp_dir dir;
+    const std::string file = dir.file("vertex_tracking_vp.vert");
+    test::write_file(file,
+                     gl::with_entry_point(gl::cg::with_prelude({vertex_tracking_vp_source()}), "vertex_tracking_vp"));
+    const std::string output = test::command_output("glslangValidator " + file + " 2>&1; echo status $?");
+    EXPECT_NE(output.find("status 0"), std::string::npos) << output;
 }
 
 TEST_F(draw_object, a_tracking_program_that_does_not_load_draws_undeformed_and_is_reported_once)

@@ -3,6 +3,7 @@
 // measurement and Corvax primitives draw.
 
 #include "vesk/core/config_singleton.h"
+#include "vesk/font/font_manager.h"
 #include "vesk/sg/corvax_grid.h"
 #include "vesk/sg/corvax_primitive.h"
 #include "vesk/sg/curve_primitive.h"
@@ -192,6 +193,21 @@ TEST_F(draw_kinds, each_kind_draws_its_own_geometry)
     curve.set_translation_abs(vector3{{0.5, 0.5, 0}}, false);
     EXPECT_GT(lit([&] { curve.render(parameters); }), 0);
     EXPECT_GT(test::read_pixel(48, 48).g, 0);
+    EXPECT_EQ(test::read_pixel(32, 16), (test::rgba8{0, 0, 0, 0}));
+    // With two control points (no handles of their own) the path is the yellow segment between them; the
+    // cursor at the path's start is a blue point with its frame's axes, X one unit along the path in red.
+    curve_primitive path("path");
+    for (const double x : {-0.8, 0.8}) {
+        auto point = std::make_shared<null_primitive>("point");
+        point->set_translation_abs(vector3{{x, -0.5, 0}}, false);
+        path.add_child(point);
+    }
+    path.current_position = 0.0;
+    EXPECT_GT(lit([&] { path.render(parameters); }), 30);
+    EXPECT_EQ(test::read_pixel(48, 16), (test::rgba8{255, 255, 0, 255}));
+    EXPECT_EQ(test::read_pixel(32, 16), (test::rgba8{255, 0, 0, 255}));
+    EXPECT_EQ(test::read_pixel(4, 13), (test::rgba8{0, 0, 255, 255}));
+    EXPECT_EQ(test::read_pixel(61, 16), (test::rgba8{0, 0, 0, 0}));
 
     // Measurements are drawn only in measurement mode and with their render flag.
     measurement_primitive tape("tape");
@@ -222,6 +238,8 @@ int bluish(int x0, int y0, int x1, int y1)
 
 TEST_F(draw_kinds, rigid_points_and_their_labels_are_drawn_where_the_matrices_put_them)
 {
+    // The labels bring up the font manager; the test leaves the process as it found it.
+    const bool had_font_manager = font::font_manager::exists();
     object parent("no model");
     auto child = std::make_shared<object>("no model");
     parent.get_own_points() = {{0, {{-0.5, 0.5, 0}}, 0, 0}, {17, {{0.5, 0.5, 0}}, 0, 0}};
@@ -239,7 +257,8 @@ TEST_F(draw_kinds, rigid_points_and_their_labels_are_drawn_where_the_matrices_pu
     // Labels in (0.4, 0.4, 1) to the right of and 20 pixels below each point.
     EXPECT_GT(bluish(21, 18, 40, 32), 3);
     EXPECT_GT(bluish(37, 2, 58, 8), 0);
-    EXPECT_EQ(bluish(0, 50, 64, 64), 0); // nothing above the points
+    EXPECT_EQ(bluish(0, 50, 64, 64), 0);             // nothing above the points
+    EXPECT_FALSE(glIsEnabled(GL_TEXTURE_RECTANGLE)); // the label font's texture state is put back
 
     // A null primitive with a light-tracker id shows it beside its origin; without one, no label.
     null_primitive node("node");
@@ -253,6 +272,8 @@ TEST_F(draw_kinds, rigid_points_and_their_labels_are_drawn_where_the_matrices_pu
     node.set_lt_id(7);
     lit([&] { node.render(parameters); });
     EXPECT_GT(bluish(21, 18, 40, 32), 0);
+    if (!had_font_manager)
+        font::font_manager::destroy();
     glPointSize(1.0f);
     EXPECT_EQ(test::take_gl_errors(), "");
 }

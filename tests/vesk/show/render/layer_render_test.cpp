@@ -1,6 +1,5 @@
 #include "tests/vesk/show/render/compose_test_support.h"
 
-#include "vesk/core/log_manager.h"
 #include "vesk/media/fx/transform_fx.h"
 #include "vesk/show/player.h"
 #include "vesk/show/still_picture_player.h"
@@ -15,15 +14,6 @@ namespace vesk::show {
 namespace {
 
 using namespace compose_test;
-
-int log_count(const std::string& text)
-{
-    int count = 0;
-    for (const log_entry& entry : log_manager::instance()->messages())
-        if (entry.text.find(text) != std::string::npos)
-            ++count;
-    return count;
-}
 
 // A player with an open file that records what the layer asks of it and hands out a fixed picture.
 class recording_player : public player {
@@ -234,7 +224,7 @@ TEST_F(layer_render_test, a_cross_mix_holds_both_clips_placed_at_the_mix_weight)
     EXPECT_NEAR(shown.b, 191, 2);
 }
 
-TEST_F(layer_render_test, clips_without_a_picture_source_draw_nothing_and_an_effect_stack_says_so_once)
+TEST_F(layer_render_test, clips_without_a_picture_source_draw_nothing)
 {
     const gl::texture_rectangle source = upload(4, 4, solid(4, 4, {10, 20, 30, 255}));
     struct row {
@@ -243,13 +233,11 @@ TEST_F(layer_render_test, clips_without_a_picture_source_draw_nothing_and_an_eff
         bool give_source;
         bool present;
     };
-    const std::string stack_warning = "FX Stack clips show no picture";
-    const int warnings = log_count(stack_warning);
     for (const row& r :
          {row{clip_type_proxy, 1.0, true, true}, row{clip_type_proxy, 0.0, true, false},
           row{clip_type_proxy, 1.0, false, false}, row{2, 1.0, false, true},
           row{clip_type_composition, 1.0, false, true}, row{clip_type_media, 1.0, true, false},
-          row{clip_type_fx_stack, 1.0, true, false}, row{clip_type_fx_stack, 1.0, true, false},
+          row{clip_type_fx_stack, 1.0, true, false}, row{clip_type_fx_stack, 1.0, false, false},
           row{clip_type_input_device, 1.0, true, false}, row{clip_type_virtual_projector, 1.0, true, false},
           row{clip_type_particle_system, 1.0, true, false}, row{clip_type_fx_graph, 1.0, true, false},
           row{clip_type_cue, 1.0, true, false}, row{clip_type_shadow_session, 1.0, true, false}}) {
@@ -263,7 +251,6 @@ TEST_F(layer_render_test, clips_without_a_picture_source_draw_nothing_and_an_eff
             EXPECT_EQ(owner.layer_texture().get_id(), source.get_id()) << "a proxy takes its source without a copy";
         }
     }
-    EXPECT_EQ(log_count(stack_warning), warnings + (warnings == 0 ? 1 : 0));
 }
 
 TEST_F(layer_render_test, rt_splitting_hands_the_player_the_part_of_its_media_on_the_canvas)
