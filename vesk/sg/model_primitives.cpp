@@ -5,6 +5,7 @@
 #include "vesk/core/log_stream.h"
 #include "vesk/math/quaternion.h"
 #include "vesk/math/rotations.h"
+#include "vesk/sg/blend_file.h"
 #include "vesk/sg/mesh.h"
 #include "vesk/sg/model_library.h"
 #include "vesk/sg/null_primitive.h"
@@ -127,10 +128,8 @@ primitive* add_blend_file(scene_graph& scene, const std::string& path, const std
     std::vector<blend_object_record> objects;
     std::vector<blend_collection_record> collections;
     const blend_source& from = source();
-    if (!from.reader)
-        log_warning << "3D Scene : No .blend importer is registered: \"" << path
-                    << "\" gives an empty group. Install a build with the .blend importer." << log_end();
-    else if (!from.reader(path, objects, collections))
+    const blend_scene_reader& reader = from.reader ? from.reader : blend_scene_reader(read_blend_scene);
+    if (!reader(path, objects, collections))
         log_warning << "3D Scene : The .blend file \"" << path
                     << "\" could not be read: it gives an empty group. Check that the file is a Blender scene."
                     << log_end();
@@ -150,6 +149,34 @@ void add_sub_model_primitives(scene_graph& scene, const model_library& library, 
 }
 
 } // namespace
+
+bool read_blend_scene(const std::string& path, std::vector<blend_object_record>& objects,
+                      std::vector<blend_collection_record>& collections)
+{
+    const blend_file file(path);
+    if (!file.error().empty())
+        return false;
+    for (const std::unique_ptr<blender_object>& read : file.objects) {
+        blend_object_record record;
+        record.name = read->name;
+        record.parent_name = read->parent_name;
+        record.location = {{read->loc[0], read->loc[1], read->loc[2]}};
+        record.scale = {{read->size[0], read->size[1], read->size[2]}};
+        record.rotation = {{read->rot[0], read->rot[1], read->rot[2]}};
+        record.visible = read->visible;
+        record.kind = read->type;
+        if (const auto* mesh = dynamic_cast<const blender_mesh*>(read.get()))
+            record.mesh_name = mesh->mesh_name;
+        if (const auto* camera = dynamic_cast<const blender_camera*>(read.get())) {
+            record.field_of_view = camera->fov_y;
+            record.lens_shift = {{camera->shift_x, camera->shift_y}};
+        }
+        objects.push_back(std::move(record));
+    }
+    for (const std::unique_ptr<blender_collection>& read : file.collections)
+        collections.push_back(blend_collection_record{read->name, read->child_names, read->object_names});
+    return true;
+}
 
 void set_blend_scene_source(const std::string& folder, blend_scene_reader reader)
 {

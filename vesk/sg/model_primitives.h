@@ -15,8 +15,9 @@
 // so all of them end selected. A ".blend" hierarchy is added under a new null primitive turned by -90 degrees
 // about x (the file's z up becomes y up), through scene_graph::add_primitive: fresh ids, only it selected.
 //
-// ".blend" scenes are read by the importer registered with set_blend_scene_source (the folder of media kind 5
-// and a reader); without one a ".blend" name gives an empty root, as a file without objects does.
+// ".blend" names are relative to the folder of media kind 5, given with set_blend_scene_source, and read by
+// read_blend_scene (blend_file.h) unless another reader is given there; a file that cannot be read gives an
+// empty root (logged), as a file without objects does.
 //
 // Threads: main thread; the model library is asked under its own lock.
 
@@ -59,7 +60,11 @@ struct blend_collection_record {
 using blend_scene_reader = std::function<bool(const std::string& path, std::vector<blend_object_record>& objects,
                                               std::vector<blend_collection_record>& collections)>;
 
-// The importer's registration: the folder ".blend" names are relative to and the reader (null: none).
+// The objects and collections of a ".blend" file through blend_file: camera field of view = Blender's
+// vertical angle, lens shift = (shift_x, shift_y), rotations in degrees. False when the file is refused.
+bool read_blend_scene(const std::string& path, std::vector<blend_object_record>& objects,
+                      std::vector<blend_collection_record>& collections);
+// The folder ".blend" names are relative to and the reader (null: read_blend_scene).
 void set_blend_scene_source(const std::string& folder, blend_scene_reader reader);
 
 // The new primitive (for a ".blend" name the hierarchy's root), or null when the factory makes none.

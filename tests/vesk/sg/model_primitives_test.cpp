@@ -1,4 +1,6 @@
+#include "tests/support/test_support.h"
 #include "tests/vesk/sg/edit_scene_support.h"
+#include "tests/vesk/sg/obj_test_support.h"
 #include "vesk/sg/mesh.h"
 #include "vesk/sg/model_library.h"
 #include "vesk/sg/model_primitives.h"
@@ -165,22 +167,112 @@ TEST(ModelPrimitives, BlendSceneRebuildsParentsCollectionsAndHiddenObjects)
     EXPECT_EQ(scene.get_selected_primitives().size(), 8u) << "add_primitive selects the whole new tree";
 }
 
-TEST(ModelPrimitives, BlendNameWithoutImporterGivesAnEmptyRoot)
+TEST(ModelPrimitives, AnUnreadableBlendFileGivesAnEmptyRoot)
 {
     scene_graph scene;
-    set_blend_scene_source("", nullptr);
-    primitive* root = create_primitive_from_model(scene, "stage.blend", nullptr);
-    ASSERT_NE(root, nullptr);
-    EXPECT_EQ(root->get_name(), "stage.blend");
-    EXPECT_TRUE(root->get_shared_children().empty());
     std::string asked;
     set_blend_scene_source("/media/scenes", [&asked](const std::string& path, auto&, auto&) {
         asked = path;
         return false;
     });
-    create_primitive_from_model(scene, "stage.blend", nullptr);
-    EXPECT_EQ(asked, "/media/scenes/stage.blend");
+    primitive* root = create_primitive_from_model(scene, "stage.blend", nullptr);
     set_blend_scene_source("", nullptr);
+    EXPECT_EQ(asked, "/media/scenes/stage.blend");
+    ASSERT_NE(root, nullptr);
+    EXPECT_EQ(root->get_name(), "stage.blend");
+    EXPECT_TRUE(root->get_shared_children().empty());
+    EXPECT_EQ(root->get_parent(), &scene.get_root());
+    EXPECT_EQ(create_primitive_from_model(scene, "missing.blend", nullptr)->get_shared_children().size(), 0u)
+        << "the file reader refuses a missing file";
+}
+
+} // namespace
+} // namespace vesk::sg
+
+namespace vesk::sg {
+namespace {
+
+// The numbers after `key` in Blender's report line, in order.
+std::vector<double> numbers_after(const std::string& report, const std::string& key, size_t count)
+{
+    std::vector<double> out;
+    size_t at = report.find("\"" + key + "\"");
+    if (at == std::string::npos)
+        return out;
+    at += key.size() + 2;
+    while (out.size() < count && at < report.size()) {
+        const size_t start = report.find_first_of("-0123456789", at);
+        if (start == std::string::npos)
+            break;
+        size_t used = 0;
+        out.push_back(std::stod(report.substr(start), &used));
+        at = start + used;
+    }
+    return out;
+}
+
+primitive* named(primitive& root, const std::string& name)
+{
+    std::vector<primitive*> all;
+    root.get_all_children(all);
+    for (primitive* p : all)
+        if (p->get_name() == name)
+            return p;
+    return nullptr;
+}
+
+TEST(ModelPrimitives, BlenderSceneBecomesItsTreeWithTheCameraAsBlenderPlacesIt)
+{
+    VESK_REQUIRE_TOOL(vesk::test::missing_program("blender", "blender"));
+    vesk::test::temp_dir dir;
+    const std::string report = vesk::test::command_output("blender -b --factory-startup --python '" + sg::test::source_dir() +
+                                                    "/tests/vesk/sg/model_primitives_scene.py' -- '" + dir.path().string() +
+                                                    "' 2>/dev/null");
+    ASSERT_NE(report.find("REPORT {\"version\": \"3.4"), std::string::npos) << "blender wrote no fixture";
+    const std::vector<double> rotation = numbers_after(report, "rotation", 9);
+    const std::vector<double> fov = numbers_after(report, "fov_y", 1);
+    const std::vector<double> shift = numbers_after(report, "shift", 2);
+    ASSERT_EQ(rotation.size(), 9u);
+
+    scene_graph scene;
+    set_blend_scene_source(dir.path().string(), nullptr);
+    primitive* root = create_primitive_from_model(scene, "stage.blend", nullptr);
+    set_blend_scene_source("", nullptr);
+    ASSERT_NE(root, nullptr);
+    EXPECT_EQ(root->get_name(), "stage.blend");
+    primitive* body = named(*root, "Body");
+    primitive* lamp = named(*root, "Lamp");
+    primitive* cam = named(*root, "Cam");
+    primitive* hidden = named(*root, "Hidden");
+    ASSERT_TRUE(body && lamp && cam && hidden);
+    EXPECT_EQ(lamp->get_parent(), body) << "a parented object stays under its parent, not its collection";
+    ASSERT_NE(body->get_parent(), nullptr);
+    EXPECT_EQ(body->get_parent()->get_name(), "Props");
+    ASSERT_NE(cam->get_parent(), nullptr);
+    EXPECT_EQ(cam->get_parent()->get_name(), "Cams");
+    EXPECT_EQ(cam->get_parent()->get_parent(), body->get_parent());
+    EXPECT_EQ(body->get_model_name(), "stage.blend|BodyMesh");
+    EXPECT_EQ(body->get_translation_abs(), (math::vector<3, double>{{1.0, 2.0, 3.0}}));
+    EXPECT_EQ(hidden->get_opacity_ramp().to, 0.0);
+    EXPECT_EQ(lamp->get_opacity_ramp().to, 1.0);
+
+    auto* camera = dynamic_cast<virtual_camera*>(cam);
+    ASSERT_NE(camera, nullptr);
+    EXPECT_NEAR(camera->get_view_control().get_fovy(false), fov[0], 1e-4);
+    EXPECT_NEAR(camera->get_view_control().c_offset[0], shift[0], 1e-6);
+    EXPECT_NEAR(camera->get_view_control().c_offset[1], shift[1], 1e-6);
+    // In the scene the camera turns as in Blender, after the root's turn of z up into y up.
+    math::matrix<3, 3, double> world;
+    math::vector<3, double> origin;
+    cam->get_world_frame(false, world, origin);
+    const double turn[3][3] = {{1, 0, 0}, {0, 0, 1}, {0, -1, 0}};
+    for (int r = 0; r < 3; ++r)
+        for (int c = 0; c < 3; ++c) {
+            double expected = 0.0;
+            for (int k = 0; k < 3; ++k)
+                expected += turn[r][k] * rotation[k * 3 + c];
+            EXPECT_NEAR(world(r, c), expected, 1e-5) << r << "," << c;
+        }
 }
 
 } // namespace
