@@ -18,6 +18,9 @@
 #include "vesk/gl/ui/vglui/widget.h"
 #include "vesk/sg/animation_key.h"
 #include "vesk/sg/calibration_clipboard.h"
+#include "vesk/sg/depth_sensor_primitive.h"
+#include "vesk/sg/fixture_preset.h"
+#include "vesk/sg/led_processor.h"
 #include "vesk/sg/projector.h"
 #include "vesk/sg/scene_graph.h"
 #include "vesk/sg/tracking_hub.h"
@@ -235,6 +238,94 @@ TEST_F(PresetPanels, PrimitivePanelShowsTheDisplayGroupsAndAppliesKeyAndBlending
     ui->refresh_panel();
     EXPECT_TRUE(root->get_item(base + offsets::blending_group, 0)->enabled());
     EXPECT_DOUBLE_EQ(item<vglui::slider>(offsets::black_level_slider, vglui::type_slider)->value(), 20.0);
+}
+
+TEST_F(PresetPanels, PerPrimitiveEventsEditKeysVisibilityQuadsAndAlignment)
+{
+    sg_animation_key_interface& presets = scene.get_animation_key_interface();
+    primitive* thing = test_scene::add(scene, default_object_type, "thing");
+    primitive* beamer = test_scene::add(scene, projector_type, "beamer");
+    const auto send = [this](int32_t offset, auto value, int32_t type = vglui::type_button) {
+        vglui::event e(type, base + offset, value);
+        e.string_id = scene.get_animation_key_interface().make_selection_text("", false);
+        return ui->on_ui_event(e);
+    };
+
+    // Deleting the only key of a primitive leaves one new key.
+    select_only(thing);
+    ASSERT_EQ(thing->get_keys().size(), 1);
+    ui->on_ui_event(list_event(offsets::state_key_list, vglui::event_button_pressed, thing->get_keys().current_id));
+    EXPECT_EQ(thing->get_keys().size(), 1);
+    EXPECT_NE(thing->get_keys().get_current_key(), nullptr);
+
+    // A second display key, chosen in the key list, is stored by the current preset (auto save).
+    select_only(beamer);
+    EXPECT_TRUE(send(offsets::add_display_key_button, 0));
+    ASSERT_EQ(beamer->get_keys().size(), 2);
+    const int32_t second = beamer->get_keys().get_key(1)->id;
+    ui->on_ui_event(list_event(offsets::display_key_list, vglui::event_selection_changed, second));
+    EXPECT_EQ(beamer->get_keys().current_id, second);
+    EXPECT_EQ(presets.get_current_preset()->find_entry(beamer->id)->primitive_animation_key_id, second);
+    ui->refresh_panel();
+    EXPECT_EQ(rows(offsets::display_key_list).size(), 2u);
+    EXPECT_EQ(rows(offsets::reference_list), std::vector<std::string>{"Manual"}) << "a view without a reference";
+
+    // The "Add Preset..." window names the next key.
+    EXPECT_TRUE(send(offsets::add_select_preset_button, 0));
+    ASSERT_NE(ui->get_add_preset_window(), nullptr);
+    EXPECT_TRUE(ui->get_add_preset_window()->visible_flag());
+    vglui::event name(vglui::type_label, base + offsets::add_preset_name);
+    name.s_value = "Wide";
+    name.string_id = presets.make_selection_text("", false);
+    ui->on_ui_event(name);
+    EXPECT_TRUE(send(offsets::add_preset_apply, 0));
+    EXPECT_EQ(beamer->get_keys().get_key(2)->name, "Wide");
+    EXPECT_FALSE(ui->get_add_preset_window()->visible_flag());
+
+    // Visibility: a primitive chosen in "Model Selection" is listed with its "b" toggle, which marks it a blocker.
+    EXPECT_TRUE(send(offsets::visibility_model_combo, static_cast<int>(thing->id), vglui::type_combo));
+    const fixture_preset* shown = get_current_projector_key(*beamer)->get_current_fixture_preset();
+    ASSERT_NE(shown, nullptr);
+    ASSERT_EQ(shown->items.size(), 1u);
+    ui->refresh_panel();
+    EXPECT_EQ(rows(offsets::visibility_list), std::vector<std::string>{"thing"});
+    auto* b = item<vglui::toggle>(offsets::blocker_toggle, vglui::type_toggle);
+    ASSERT_NE(b, nullptr);
+    EXPECT_FALSE(b->value());
+    b->set_value(true);
+    b->raise_value_changed();
+    EXPECT_EQ(dispatch(), 1);
+    EXPECT_TRUE(shown->items[0].blocker);
+
+    // LED quads and output, depth-sensor alignment.
+    primitive* wall = test_scene::add(scene, led_processor_type, "wall");
+    primitive* sensor = test_scene::add(scene, depth_sensor_type, "sensor");
+    select_only(wall);
+    auto* led_key = dynamic_cast<led_processor_animation_key*>(wall->get_keys().get_current_key());
+    ASSERT_NE(led_key, nullptr);
+    if (led_key->quads.empty())
+        led_key->add_quad(nullptr);
+    ASSERT_EQ(led_key->quads.size(), 1u);
+    vglui::event rename = list_event(offsets::led_quad_list, vglui::event_rename, -1, 0);
+    rename.s_value = "";
+    EXPECT_FALSE(ui->on_ui_event(rename)) << "an empty name is refused";
+    vglui::event erase = list_event(offsets::led_quad_list, vglui::event_button_pressed, -1, 0);
+    EXPECT_TRUE(ui->on_ui_event(erase));
+    EXPECT_EQ(led_key->quads.size(), 1u) << "the only quad is replaced by a default one";
+    EXPECT_TRUE(send(offsets::led_width, 3840.0, vglui::type_slider));
+    EXPECT_EQ(dynamic_cast<led_processor*>(wall)->out_w, 3840.0);
+    EXPECT_TRUE(send(offsets::led_view_combo, 0, vglui::type_combo));
+    EXPECT_FALSE(dynamic_cast<led_processor*>(wall)->calib_view);
+
+    select_only(sensor);
+    EXPECT_TRUE(root->get_item(base + offsets::alignment_tools, 0)->visible_flag());
+    EXPECT_TRUE(send(offsets::alignment_type_combo, 2, vglui::type_combo));
+    EXPECT_TRUE(send(offsets::alignment_iterations, 50.7, vglui::type_slider));
+    auto* depth = dynamic_cast<depth_sensor_primitive*>(sensor);
+    EXPECT_EQ(depth->alignment_method, 2);
+    EXPECT_EQ(depth->alignment_iterations, 50);
+    select_only(thing);
+    EXPECT_FALSE(root->get_item(base + offsets::alignment_tools, 0)->visible_flag());
 }
 
 TEST_F(PresetPanels, BlendingWidgetListsTheMethodsAndHidesWhatMethodSevenDoesNotUse)
