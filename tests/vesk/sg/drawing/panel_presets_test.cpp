@@ -344,6 +344,23 @@ TEST_F(PresetPanels, BlendingWidgetListsTheMethodsAndHidesWhatMethodSevenDoesNot
         EXPECT_FALSE(root->get_item(base + offsets::blending_options, 0)->visible_flag()) << type;
         EXPECT_EQ(root->get_item(base + offsets::compute_mask_button, 0)->visible_flag(), compute_shown) << type;
     }
+
+    // "Reset Blending Masks" asks first; only the confirmed answer resets the masks.
+    primitive* beamer = test_scene::add(scene, projector_type, "beamer");
+    (void)beamer;
+    auto mask = std::make_shared<gl::texture_rectangle>();
+    mask->allocate(4, 4, GL_R32F);
+    scene.get_animation_key_interface().get_current_preset()->entries.front().mask = mask;
+    std::vector<vglui::confirmation_request> asked;
+    vglui::button::set_confirmation_presenter([&asked](const vglui::confirmation_request& r) { asked.push_back(r); });
+    item<vglui::button>(offsets::reset_masks_button, vglui::type_button)->activate();
+    vglui::button::set_confirmation_presenter(nullptr);
+    EXPECT_EQ(dispatch(), 0) << "nothing is sent before the answer";
+    EXPECT_TRUE(mask->is_allocated());
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_EQ(asked[0].text, "Are you sure you want to reset all blending masks?");
+    EXPECT_TRUE(ui->on_ui_event(asked[0].ok_event));
+    EXPECT_FALSE(mask->is_allocated());
 }
 
 TEST_F(PresetPanels, CalibrationCopyAndPasteComeOnlyFromLocalDisplayKeyListEvents)
