@@ -13,6 +13,7 @@
 #include "vesk/gl/ui/vglui/list_item.h"
 #include "vesk/gl/ui/vglui/menu_button.h"
 #include "vesk/gl/ui/vglui/message_box.h"
+#include "vesk/gl/ui/vglui/shortcut.h"
 #include "vesk/gl/ui/vglui/slider.h"
 #include "vesk/gl/ui/vglui/toggle.h"
 #include "vesk/gl/ui/vglui/vglui_interface.h"
@@ -499,6 +500,12 @@ void scene_preset_panel::show_add_preset_window(bool visible, const std::string&
         add_preset_window_->insert_item(name);
         add_preset_window_->insert_item(row_of({new vglui::button("Apply", id_of(add_preset_apply)),
                                                 new vglui::button("Cancel", id_of(add_preset_cancel))}));
+        // Enter applies, Escape cancels: events of the two buttons, carrying the window's selection text.
+        const uint32_t first_press = 1u << 1;
+        add_preset_window_->set_shortcuts(
+            {vglui::key_shortcut("Apply", "Add Preset...", 13, false, false, false, id_of(add_preset_apply), first_press, true),
+             vglui::key_shortcut("Cancel", "Add Preset...", 27, false, false, false, id_of(add_preset_cancel), first_press,
+                                 true)});
     }
     add_preset_window_->set_string_id(data, true, true);
     add_preset_window_->set_visible(visible);

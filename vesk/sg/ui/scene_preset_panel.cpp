@@ -13,6 +13,7 @@
 #include "vesk/gl/ui/vglui/list_item.h"
 #include "vesk/gl/ui/vglui/menu_button.h"
 #include "vesk/gl/ui/vglui/message_box.h"
+#include "vesk/gl/ui/vglui/shortcut.h"
 #include "vesk/gl/ui/vglui/slider.h"
 #include "vesk/gl/ui/vglui/toggle.h"
 #include "vesk/gl/ui/vglui/vglui_types.h"
@@ -31,6 +32,7 @@ namespace {
 constexpr int32_t preset_list_width = 240;
 constexpr int32_t preset_row_width = 220;
 constexpr int32_t preset_list_height = 230;
+constexpr uint32_t first_press = 1u << 1; // the key-state mask of a key's first press
 
 bool is_slider_kind(int32_t type)
 {
@@ -129,6 +131,9 @@ vglui::widget* scene_preset_panel::build_scene_presets_panel()
         preset_list_menu_ = menu;
     }
     rows->set_items_contextual_menu(preset_list_menu_);
+    // Delete without a modifier on the list: an event of the list itself (no command id), kind 6.
+    rows->set_shortcuts({vglui::key_shortcut("Delete Animation Key", "3D Scene", 46, false, false, false,
+                                             vglui::invalid_id, first_press, false)});
     holder->insert_item(rows);
     return holder;
 }

@@ -132,8 +132,9 @@ TEST_F(PresetPanels, PresetListEventsEditThePresetsAndTheRefreshShowsThem)
     key.b_data = key.c_data = 0;
     ui->on_ui_event(key);
     EXPECT_EQ(presets.get_preset_count(), 3);
-    key.a_data = 0;
-    ui->on_ui_event(key);
+    // Delete pressed on the list itself, through its shortcut.
+    item<vglui::list>(offsets::preset_list, vglui::type_list)->key_event(46, vglui::key_state::pressed);
+    EXPECT_EQ(dispatch(), 1);
     ASSERT_EQ(presets.get_preset_count(), 2);
     EXPECT_EQ(presets.find_preset(2), nullptr);
 
@@ -278,7 +279,9 @@ TEST_F(PresetPanels, PerPrimitiveEventsEditKeysVisibilityQuadsAndAlignment)
     name.s_value = "Wide";
     name.string_id = presets.make_selection_text("", false);
     ui->on_ui_event(name);
-    EXPECT_TRUE(send(offsets::add_preset_apply, 0));
+    ui->get_add_preset_window()->key_event(13, vglui::key_state::pressed); // Enter: "Apply"
+    EXPECT_EQ(dispatch(), 1);
+    ASSERT_EQ(beamer->get_keys().size(), 3);
     EXPECT_EQ(beamer->get_keys().get_key(2)->name, "Wide");
     EXPECT_FALSE(ui->get_add_preset_window()->visible_flag());
 
