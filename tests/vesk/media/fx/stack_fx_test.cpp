@@ -116,6 +116,9 @@ protected:
         test::gl_test::SetUp();
         if (IsSkipped())
             return;
+        if (test::gl_core_profile())
+            GTEST_SKIP()
+                << "the built-in effects' programs run after the fixed-function vertex stage: compatibility only";
         register_builtin_fx();
         light_fx_factory& factory = light_fx_factory::instance();
         factory.register_fx(
