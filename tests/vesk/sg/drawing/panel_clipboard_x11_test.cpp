@@ -79,7 +79,16 @@ TEST_F(CalibrationClipboardX11, ACopyLeavesTheSystemClipboardEmptyAndItsTextIsNe
     test::temp_dir dir;
     test::write_file(dir.file("preset.txt"), preset);
     ASSERT_EQ(std::system(("timeout 5 xclip -selection clipboard -i -l 4 < " + dir.file("preset.txt")).c_str()), 0);
-    EXPECT_EQ(gl::clipboard::instance()->get_content().type_name(), gl::clipboard_data::text_type);
+    // xclip serves from a process of its own that may take the clipboard a moment later (bounded wait).
+    bool taken = false;
+    for (int i = 0; i < 500 && !taken; ++i) {
+        glfwPollEvents();
+        taken = gl::clipboard::instance()->get_content().type_name() == gl::clipboard_data::text_type;
+        if (!taken)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    ASSERT_TRUE(taken) << "xclip did not take the clipboard";
+    EXPECT_EQ(gl::clipboard::instance()->get_content().to_text(), preset);
     EXPECT_EQ(read_calibration_preset_clipboard(), "");
 }
 
