@@ -108,8 +108,7 @@ bool paste_calibration_preset(primitive& target, calibration_paste_mode mode, co
         return false;
     if (text.size() > max_calibration_preset_bytes) {
         log_warning << "3D Scene : A calibration preset of " << text.size() << " bytes is more than "
-                    << max_calibration_preset_bytes << " and is not pasted. Copy the calibration again."
-                    << log_end();
+                    << max_calibration_preset_bytes << " and is not pasted. Copy the calibration again." << log_end();
         return false;
     }
     std::istringstream in(text);

@@ -238,9 +238,9 @@ std::shared_ptr<primitive> create_primitive_from_blender_object(const blend_obje
     return made;
 }
 
-std::vector<std::shared_ptr<primitive>> create_primitives_from_blend(const std::vector<blend_object_record>& objects,
-                                                                     const std::vector<blend_collection_record>& collections,
-                                                                     const std::string& prefix)
+std::vector<std::shared_ptr<primitive>>
+create_primitives_from_blend(const std::vector<blend_object_record>& objects,
+                             const std::vector<blend_collection_record>& collections, const std::string& prefix)
 {
     std::vector<std::shared_ptr<primitive>> result;
     std::map<std::string, std::shared_ptr<primitive>> by_object;
@@ -285,7 +285,8 @@ std::vector<std::shared_ptr<primitive>> create_primitives_from_blend(const std::
 primitive* add_blend_hierarchy(scene_graph& scene, const std::vector<blend_object_record>& objects,
                                const std::vector<blend_collection_record>& collections, const std::string& root_name)
 {
-    const std::vector<std::shared_ptr<primitive>> made = create_primitives_from_blend(objects, collections, root_name + "|");
+    const std::vector<std::shared_ptr<primitive>> made =
+        create_primitives_from_blend(objects, collections, root_name + "|");
     auto root = std::make_shared<null_primitive>("");
     root->set_name(root_name);
     // Blender's z up becomes the scene's y up: y takes z, z takes -y.

@@ -72,9 +72,9 @@ primitive* create_primitive_from_model(scene_graph& scene, const std::string& na
 primitive* create_primitive_from_model(scene_graph& scene, const model_library& library, const std::string& name,
                                        primitive* parent);
 
-std::vector<std::shared_ptr<primitive>> create_primitives_from_blend(const std::vector<blend_object_record>& objects,
-                                                                     const std::vector<blend_collection_record>& collections,
-                                                                     const std::string& prefix);
+std::vector<std::shared_ptr<primitive>>
+create_primitives_from_blend(const std::vector<blend_object_record>& objects,
+                             const std::vector<blend_collection_record>& collections, const std::string& prefix);
 std::shared_ptr<primitive> create_primitive_from_blender_object(const blend_object_record& object,
                                                                 const std::string& prefix);
 // The null root of a ".blend" scene holding the records' hierarchy, added to the scene; never null.

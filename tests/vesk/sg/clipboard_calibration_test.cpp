@@ -95,8 +95,9 @@ TEST_F(CalibrationClipboard, OnlyABoundedCalibrationPresetContentReachesTheReade
         std::string pasted;
     };
     const std::string huge = "<root>" + std::string(max_calibration_preset_bytes, ' ') + "</root>";
-    for (const row& r : {row{"empty", ""}, row{"over the bound", huge}, row{"another root", "<other> 1 </other>"},
-                         row{"no data", "<root>\n<pak_stream>\n<pak_type>\n1\n</pak_type>\n</pak_stream>\n</root>\n"}}) {
+    for (const row& r :
+         {row{"empty", ""}, row{"over the bound", huge}, row{"another root", "<other> 1 </other>"},
+          row{"no data", "<root>\n<pak_stream>\n<pak_type>\n1\n</pak_type>\n</pak_stream>\n</root>\n"}}) {
         EXPECT_FALSE(paste_calibration_preset(*target, calibration_paste_mode::replace, r.pasted)) << r.what;
         EXPECT_EQ(view_of(*target).get_calibration().get_points_3d(false).size(), 1u) << r.what;
     }

@@ -225,9 +225,9 @@ TEST(ModelPrimitives, BlenderSceneBecomesItsTreeWithTheCameraAsBlenderPlacesIt)
 {
     VESK_REQUIRE_TOOL(vesk::test::missing_program("blender", "blender"));
     vesk::test::temp_dir dir;
-    const std::string report = vesk::test::command_output("blender -b --factory-startup --python '" + sg::test::source_dir() +
-                                                    "/tests/vesk/sg/model_primitives_scene.py' -- '" + dir.path().string() +
-                                                    "' 2>/dev/null");
+    const std::string report = vesk::test::command_output(
+        "blender -b --factory-startup --python '" + sg::test::source_dir() +
+        "/tests/vesk/sg/model_primitives_scene.py' -- '" + dir.path().string() + "' 2>/dev/null");
     ASSERT_NE(report.find("REPORT {\"version\": \"3.4"), std::string::npos) << "blender wrote no fixture";
     const std::vector<double> rotation = numbers_after(report, "rotation", 9);
     const std::vector<double> fov = numbers_after(report, "fov_y", 1);

@@ -19,8 +19,6 @@ namespace vesk::sg {
 
 namespace {
 
-
-
 vglui::slider* sized_slider(const std::string& label, int32_t id, double value, double minimum, double maximum,
                             bool sized)
 {
@@ -140,8 +138,8 @@ void scene_preset_panel::refresh_blending_options(vglui::container& holder)
         compute->set_visible(options.blending_type != 7);
 }
 
-bool scene_preset_panel::on_blending_parameter_event(const std::vector<primitive*>& targets,
-                                                     const vglui::event& value, int32_t k)
+bool scene_preset_panel::on_blending_parameter_event(const std::vector<primitive*>& targets, const vglui::event& value,
+                                                     int32_t k)
 {
     if (k != contrast_slider && k != gamma_slider && k != func_slider && k != black_level_slider &&
         k != max_projector_slider && k != reset_blending_button)

@@ -38,7 +38,6 @@ namespace vesk::sg {
 
 namespace {
 
-
 constexpr int32_t row_width = 115;
 
 bool is_display(const primitive& p)
@@ -208,7 +207,8 @@ vglui::widget* scene_preset_panel::build_primitive_panel()
     save->set_size(35, 25);
     auto* load = new vglui::button("Load", id_of(load_button));
     load->set_size(35, 25);
-    fixtures->insert_item(row_of({save, styled_button("Add Fixture Preset", id_of(add_fixture_preset_button), button_style), load}));
+    fixtures->insert_item(
+        row_of({save, styled_button("Add Fixture Preset", id_of(add_fixture_preset_button), button_style), load}));
     vglui::list* fixture_rows = make_list(id_of(fixture_preset_list), 134, 97);
     auto menu = std::make_shared<vglui::contextual_menu>("", no_id);
     menu->insert_item(vglui::menu_button("Reset Saved Pose", id_of(reset_saved_pose_menu)));
@@ -280,8 +280,11 @@ vglui::container* scene_preset_panel::build_alignment_tools_panel()
     const struct {
         const char* label;
         double value, minimum, maximum;
-    } sliders[] = {{"Iterations", 100, 0, 400}, {"Tolerance", 0.01, 0, 1}, {"Inlier Distance", 0.01, 0, 1},
-                   {"Radius", 1, 0, 10},       {"Anisotropy", 0.75, 0, 1}};
+    } sliders[] = {{"Iterations", 100, 0, 400},
+                   {"Tolerance", 0.01, 0, 1},
+                   {"Inlier Distance", 0.01, 0, 1},
+                   {"Radius", 1, 0, 10},
+                   {"Anisotropy", 0.75, 0, 1}};
     for (int i = 0; i < 5; ++i) {
         auto* s = new vglui::slider(sliders[i].label, id_of(alignment_iterations + i), sliders[i].value,
                                     sliders[i].minimum, sliders[i].maximum);
@@ -456,8 +459,7 @@ void scene_preset_panel::refresh_depth_sensor_panel()
     if (auto* type = dynamic_cast<vglui::combo*>(find(alignment_type_combo, vglui::type_combo)))
         type->set_selected_value(sensor->alignment_method);
     const double values[] = {double(sensor->alignment_iterations), sensor->alignment_tolerance,
-                             sensor->alignment_inlier_distance, sensor->alignment_radius,
-                             sensor->alignment_anisotropy};
+                             sensor->alignment_inlier_distance, sensor->alignment_radius, sensor->alignment_anisotropy};
     for (int i = 0; i < 5; ++i)
         if (auto* s = dynamic_cast<vglui::slider*>(find(alignment_iterations + i, vglui::type_slider))) {
             s->set_value(values[i]);
@@ -472,8 +474,10 @@ void scene_preset_panel::refresh_led_processor_panel(primitive& p)
     led_processor_animation_key* key = current_led_key(p);
     if (led == nullptr || key == nullptr)
         return;
-    const std::pair<int32_t, double> outputs[] = {
-        {led_width, led->out_w}, {led_height, led->out_h}, {led_width_offset, led->w_off}, {led_height_offset, led->h_off}};
+    const std::pair<int32_t, double> outputs[] = {{led_width, led->out_w},
+                                                  {led_height, led->out_h},
+                                                  {led_width_offset, led->w_off},
+                                                  {led_height_offset, led->h_off}};
     for (const auto& [offset_value, v] : outputs)
         if (auto* s = dynamic_cast<vglui::slider*>(find(offset_value, vglui::type_slider)))
             s->set_value(v);
@@ -491,7 +495,8 @@ void scene_preset_panel::refresh_led_processor_panel(primitive& p)
 void scene_preset_panel::show_add_preset_window(bool visible, const std::string& data)
 {
     if (!add_preset_window_) {
-        add_preset_window_ = std::make_unique<vglui::widget>("Add Preset...", id_of(add_preset_window), false, true, false);
+        add_preset_window_ =
+            std::make_unique<vglui::widget>("Add Preset...", id_of(add_preset_window), false, true, false);
         add_preset_window_->set_margin(10);
         add_preset_window_->set_item_spacing(10);
         add_preset_window_->insert_item(new vglui::label("Preset Name : ", no_id));
@@ -502,10 +507,10 @@ void scene_preset_panel::show_add_preset_window(bool visible, const std::string&
                                                 new vglui::button("Cancel", id_of(add_preset_cancel))}));
         // Enter applies, Escape cancels: events of the two buttons, carrying the window's selection text.
         const uint32_t first_press = 1u << 1;
-        add_preset_window_->set_shortcuts(
-            {vglui::key_shortcut("Apply", "Add Preset...", 13, false, false, false, id_of(add_preset_apply), first_press, true),
-             vglui::key_shortcut("Cancel", "Add Preset...", 27, false, false, false, id_of(add_preset_cancel), first_press,
-                                 true)});
+        add_preset_window_->set_shortcuts({vglui::key_shortcut("Apply", "Add Preset...", 13, false, false, false,
+                                                               id_of(add_preset_apply), first_press, true),
+                                           vglui::key_shortcut("Cancel", "Add Preset...", 27, false, false, false,
+                                                               id_of(add_preset_cancel), first_press, true)});
     }
     add_preset_window_->set_string_id(data, true, true);
     add_preset_window_->set_visible(visible);
@@ -529,9 +534,8 @@ bool scene_preset_panel::on_primitive_event(const vglui::event& value, int32_t k
     }
     if (!on_blending_parameter_event(targets, value, k))
         return false;
-    if (recording && !((value.type == vglui::type_slider || value.type == vglui::type_slider_ltc ||
-                        value.type == 6 || value.type == vglui::type_pan_zoom_slider ||
-                        value.type == vglui::type_slider_2d) &&
+    if (recording && !((value.type == vglui::type_slider || value.type == vglui::type_slider_ltc || value.type == 6 ||
+                        value.type == vglui::type_pan_zoom_slider || value.type == vglui::type_slider_2d) &&
                        !value.b_value))
         push_undo("primitive_undo_action", before);
     return true;
@@ -659,9 +663,7 @@ bool scene_preset_panel::apply_to_primitive(primitive& p, const vglui::event& va
             return false;
         pkey->store_fixture_pose(nullptr);
         return true;
-    case load_button:
-        presets_.apply_entry(&p, nullptr);
-        return true;
+    case load_button: presets_.apply_entry(&p, nullptr); return true;
     case reset_saved_pose_menu: {
         view_control* view = pkey != nullptr ? pkey->get_current_view_control() : nullptr;
         if (view == nullptr)
@@ -830,8 +832,7 @@ bool scene_preset_panel::on_fixture_preset_list_event(primitive& p, const vglui:
         pkey->remove_fixture_preset(value.caller_id);
         presets_.auto_save();
         return true;
-    case vglui::event_selection_moved:
-    {
+    case vglui::event_selection_moved: {
         int from = value.i_value - 1;
         const int to = static_cast<int>(value.a_data) - 1;
         if (from < 0 || from >= pkey->get_fixture_preset_count())
@@ -960,7 +961,8 @@ void scene_preset_panel::show_paste_prompt(const vglui::event& trigger)
     };
     paste_prompt_ = std::make_unique<vglui::message_box>(
         "Paste Calibration Options", "", no_id, vglui::point{}, true,
-        vglui::button_definition("Cancel", 0, answer(0), 27), vglui::button_definition("Merge Points", 2, answer(2), -1),
+        vglui::button_definition("Cancel", 0, answer(0), 27),
+        vglui::button_definition("Merge Points", 2, answer(2), -1),
         vglui::button_definition("Replace Calibration", 1, answer(1), 13), nullptr);
     if (present_message_box)
         present_message_box(paste_prompt_.get());

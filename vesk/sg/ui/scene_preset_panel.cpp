@@ -28,7 +28,6 @@ namespace vesk::sg {
 
 namespace {
 
-
 constexpr int32_t preset_list_width = 240;
 constexpr int32_t preset_row_width = 220;
 constexpr int32_t preset_list_height = 230;

@@ -18,8 +18,8 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
-#include <thread>
 #include <string>
+#include <thread>
 
 namespace vesk::sg {
 namespace {
@@ -51,8 +51,8 @@ protected:
         test::temp_dir dir;
         const std::string out = dir.file("out.txt");
         const std::string done = dir.file("done");
-        const std::string command = "(timeout 5 xclip -o -selection clipboard > " + out + " 2>/dev/null; touch " +
-                                    done + ") &";
+        const std::string command =
+            "(timeout 5 xclip -o -selection clipboard > " + out + " 2>/dev/null; touch " + done + ") &";
         if (std::system(command.c_str()) != 0)
             return "(xclip did not start)";
         for (int i = 0; i < 700 && !std::filesystem::exists(done); ++i) {

@@ -112,7 +112,8 @@ TEST_F(PresetPanels, PresetListEventsEditThePresetsAndTheRefreshShowsThem)
     item<vglui::button>(offsets::add_preset_button, vglui::type_button)->activate();
     EXPECT_EQ(dispatch(), 2);
     ui->refresh_panel();
-    EXPECT_EQ(rows(offsets::preset_list), (std::vector<std::string>{"Scene Preset 0", "Scene Preset 1", "Scene Preset 2"}));
+    EXPECT_EQ(rows(offsets::preset_list),
+              (std::vector<std::string>{"Scene Preset 0", "Scene Preset 1", "Scene Preset 2"}));
     EXPECT_EQ(item<vglui::list>(offsets::preset_list, vglui::type_list)->get_selection(), std::vector<int32_t>{2});
 
     // Dragging the third preset to the top makes it first and current, without a recall.
@@ -226,10 +227,11 @@ TEST_F(PresetPanels, PrimitivePanelShowsTheDisplayGroupsAndAppliesKeyAndBlending
         double blending::blending_parameters_data::*field;
         double stored;
     };
-    for (const row& r : {row{offsets::contrast_slider, 250, &blending::blending_parameters_data::alpha_contrast, 2.5},
-                         row{offsets::contrast_slider, -50, &blending::blending_parameters_data::alpha_contrast, 0.0},
-                         row{offsets::black_level_slider, 20, &blending::blending_parameters_data::black_level, 0.02},
-                         row{offsets::max_projector_slider, 3, &blending::blending_parameters_data::black_level_gamma, 3}}) {
+    for (const row& r :
+         {row{offsets::contrast_slider, 250, &blending::blending_parameters_data::alpha_contrast, 2.5},
+          row{offsets::contrast_slider, -50, &blending::blending_parameters_data::alpha_contrast, 0.0},
+          row{offsets::black_level_slider, 20, &blending::blending_parameters_data::black_level, 0.02},
+          row{offsets::max_projector_slider, 3, &blending::blending_parameters_data::black_level_gamma, 3}}) {
         auto* s = item<vglui::slider>(r.offset, vglui::type_slider);
         s->set_value(r.shown, true);
         s->send_value_event(false, true);
