@@ -7,6 +7,7 @@
 #include "vesk/gl/ui/vglui/combo.h"
 #include "vesk/gl/ui/vglui/contextual_menu.h"
 #include "vesk/gl/ui/vglui/event.h"
+#include "vesk/gl/ui/vglui/item_host.h"
 #include "vesk/gl/ui/vglui/label.h"
 #include "vesk/gl/ui/vglui/line.h"
 #include "vesk/gl/ui/vglui/list.h"
@@ -108,6 +109,17 @@ void move_row(int from, int to, int count, Swap swap)
         while (from < to - 1 && swap(from, false))
             ++from;
     }
+}
+
+// The row the current scene preset stores shows the skin's highlight picture (element 50, state 3, at 0.8);
+// the others show none.
+void highlight(vglui::list_item& row, bool on)
+{
+    const gl::texture_rectangle* picture = on ? vglui::host().skin_texture(50, 3) : nullptr;
+    if (picture != nullptr)
+        row.set_texture(*picture, 0.8);
+    else
+        row.clear_picture();
 }
 
 // Fills a list with (label, id) rows: rebuilt when the count differs, else updated in place.
@@ -338,7 +350,7 @@ void scene_preset_panel::refresh_primitive_presets()
         if (auto* rows = dynamic_cast<vglui::list*>(find(display_key_list, vglui::type_list))) {
             fill_list(*rows, key_rows);
             for (int i = 0; i < rows->row_count(); ++i)
-                rows->row_item(i)->set_icon(rows->row_item(i)->custom_id() == stored_key, list_icon_element);
+                highlight(*rows->row_item(i), rows->row_item(i)->custom_id() == stored_key);
             rows->set_selected_value(keys.current_id);
             rows->set_enabled(selected_count < 2);
         }
@@ -362,8 +374,8 @@ void scene_preset_panel::refresh_primitive_presets()
                 fill_list(*rows, presets);
                 const int32_t stored_fixture = stored != nullptr ? stored->fix_preset_id : -1;
                 for (int i = 1; i < rows->row_count(); ++i)
-                    rows->row_item(i)->set_icon(key->fixture_presets[i - 1].id == stored_fixture && stored_fixture >= 0,
-                                                list_icon_element);
+                    highlight(*rows->row_item(i),
+                              stored_fixture >= 0 && key->fixture_presets[i - 1].id == stored_fixture);
                 rows->set_selected_index(key->cur_fd + 1);
                 rows->set_enabled(selected_count < 2);
             }
