@@ -18,7 +18,7 @@ packages=(
   # --no-install-recommends leaves out: ImageMagick's EXR coder (-extra), tkinter as the clipboard's other
   # application, unzip as a second archive reader, the time zones the clock tests switch to
   imagemagick libmagickcore-6.q16-6-extra ffmpeg python3 python3-tk xvfb iproute2 python3-opencv
-  python3-scipy python3-numpy librsvg2-bin xdotool x11-utils unzip tzdata
+  python3-scipy python3-numpy librsvg2-bin xdotool xclip x11-utils unzip tzdata
   # audio clips checked against sox's decode; EXR stills made by oiiotool and read by exrheader
   sox openimageio-tools openexr
   # the reference GLSL compiler every shader text of the engine also passes

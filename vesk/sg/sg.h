@@ -60,6 +60,8 @@
 //   scene_preset.h ............... scene_preset, sg_animation_key_data: <ssk>, <sakd>
 //   preset_transition.h .......... preset_transition_list: display fades, key switches, eased transforms
 //   scene_graph_edit.h ........... duplicate, move, group, delete; display keys forget deleted ids
+//   model_primitives.h ........... models to primitives: sub-model trees, .blend scenes, output displays
+//   calibration_clipboard.h ...... a display's calibration copied and pasted as a "calibration preset"
 //   scene_graph_xml.h ............ the scene's text form <sg>
 //   scene_graph_update.h ......... update_scene: the per-frame step; automation mapping
 //   tracking_hub.h ............... varnix_interface, varnix_corvax_device: the tracking hub as the scene reads it
@@ -82,7 +84,9 @@
 //   fbx_loader.h, xsi_text.h ..... FBX and 3DS through Assimp; XSI text read and written
 //   blend_file.h, blend_models.h . the .blend reader and its meshes as models; obj_export.h: the OBJ writer
 //
-// The blending data (blending_parameters_data, blending_options, blending_interface) is vesk/blending.
+// The blending data (blending_parameters_data, blending_options, blending_interface) is vesk/blending. The
+// preset panels (scene_preset_panel) are the library vesk/sg/ui above this one, seen here only through
+// sg_animation_key_interface's preset_panel_view.
 
 #include "vesk/sg/animation_key.h"
 #include "vesk/sg/automation.h"

@@ -45,6 +45,20 @@ namespace vesk::sg {
 class scene_graph;
 class primitive;
 
+// What the preset panels show. The UI library above this one fills it (vesk/sg/ui: scene_preset_panel) and
+// registers it with set_panel_view; without one the refresh calls do nothing. One name per operation; the
+// older names are kept in the comments because replayed scripts and notes use them.
+class preset_panel_view {
+public:
+    virtual ~preset_panel_view() = default;
+    virtual void refresh_panel() = 0;               // refresh_scene_preset_panels
+    virtual void refresh_primitive_presets() = 0;   // refresh_primitive_panel
+    virtual void refresh_blending_parameters() = 0; // refresh_blending_panel
+    virtual void refresh_blending_options() = 0;    // refresh_blending_widget
+    // show_add_preset_popup: the "Add Preset..." window with the selection text as its user data.
+    virtual void show_add_preset_window(bool visible, const std::string& data) = 0;
+};
+
 class sg_animation_key_interface {
 public:
     sg_animation_key_interface();
@@ -110,6 +124,35 @@ public:
     blending::blending_interface& get_blending_interface() { return blending_; }
     const blending::blending_interface& get_blending_interface() const { return blending_; }
 
+    // --- Panels (filled by the UI library; nothing without a view) -------------------------------------------
+    void set_panel_view(preset_panel_view* view) { panel_view_ = view; }
+    preset_panel_view* get_panel_view() const { return panel_view_; }
+    void refresh_panel()
+    {
+        if (panel_view_)
+            panel_view_->refresh_panel();
+    }
+    void refresh_primitive_presets()
+    {
+        if (panel_view_)
+            panel_view_->refresh_primitive_presets();
+    }
+    void refresh_blending_parameters()
+    {
+        if (panel_view_)
+            panel_view_->refresh_blending_parameters();
+    }
+    void refresh_blending_options()
+    {
+        if (panel_view_)
+            panel_view_->refresh_blending_options();
+    }
+    void show_add_preset_window(bool visible, const std::string& data)
+    {
+        if (panel_view_)
+            panel_view_->show_add_preset_window(visible, data);
+    }
+
     // --- Text forms ------------------------------------------------------------------------------------------
     std::ostream& write_xml(std::ostream& out) const; // <spi>
     std::istream& read_xml(std::istream& in);         // <spi>
@@ -131,6 +174,7 @@ private:
     std::vector<scene_preset> presets_;
     preset_transition_list transitions_;
     blending::blending_interface blending_;
+    preset_panel_view* panel_view_ = nullptr;
 };
 
 } // namespace vesk::sg
