@@ -24,7 +24,7 @@ namespace obj_exporter {
 // positions when there are exactly as many. False, with nothing written, when the file cannot be created
 // or written; the caller reports it.
 bool write_primitive(const std::string& path, const model_3d& model, const math::matrix<3, 4, double>& transform,
-                     const std::vector<vector3>* replacement_positions = nullptr);
+                     const std::vector<math::vector<3, double>>* replacement_positions = nullptr);
 
 // The file name write_primitive uses for `path`.
 std::string output_path(const std::string& path);
