@@ -69,6 +69,8 @@ void object_manipulator::record_view(const std::array<double, 16>& handle_model_
     viewport = view;
     object_matrix = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
     mvp = multiply_column_major(projection, model_view);
+    const math::vector<3, double> span = offset_at_object(60.0, 0.0);
+    size = std::sqrt(span[0] * span[0] + span[1] * span[1] + span[2] * span[2]);
 }
 
 void object_manipulator::draw_axes() const
@@ -243,9 +245,22 @@ void object_manipulator::draw(primitive* prim, int tool_mode, bool world_axes, i
     prim->get_world_frame(false, rotation, position);
     glTranslated(position[0], position[1], position[2]);
     if (!world_axes || tool_mode == 2) {
-        const double frame[16] = {rotation(0, 0), rotation(1, 0), rotation(2, 0), 0.0, rotation(0, 1), rotation(1, 1),
-                                  rotation(2, 1), 0.0, rotation(0, 2), rotation(1, 2), rotation(2, 2), 0.0,
-                                  0.0, 0.0, 0.0, 1.0};
+        const double frame[16] = {rotation(0, 0),
+                                  rotation(1, 0),
+                                  rotation(2, 0),
+                                  0.0,
+                                  rotation(0, 1),
+                                  rotation(1, 1),
+                                  rotation(2, 1),
+                                  0.0,
+                                  rotation(0, 2),
+                                  rotation(1, 2),
+                                  rotation(2, 2),
+                                  0.0,
+                                  0.0,
+                                  0.0,
+                                  0.0,
+                                  1.0};
         glMultMatrixd(frame);
     }
     std::array<double, 16> handle_model_view{};
@@ -255,8 +270,6 @@ void object_manipulator::draw(primitive* prim, int tool_mode, bool world_axes, i
     glGetDoublev(GL_PROJECTION_MATRIX, handle_projection.data());
     glGetIntegerv(GL_VIEWPORT, view.data());
     record_view(handle_model_view, handle_projection, view);
-    const math::vector<3, double> span = offset_at_object(60.0, 0.0);
-    size = std::sqrt(span[0] * span[0] + span[1] * span[1] + span[2] * span[2]);
 
     if (tool_mode != 3) {
         if ((ctrl || ctrl_key) && !(shift || shift_key)) {

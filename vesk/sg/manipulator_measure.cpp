@@ -18,9 +18,18 @@ using vec3 = math::vector<3, double>;
 constexpr double measurement_grab_distance = 0.4;
 constexpr double double_epsilon = std::numeric_limits<double>::epsilon();
 
-double dot(const vec3& a, const vec3& b) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
-vec3 minus(const vec3& a, const vec3& b) { return vec3{{a[0] - b[0], a[1] - b[1], a[2] - b[2]}}; }
-double distance(const vec3& a, const vec3& b) { return std::sqrt(dot(minus(a, b), minus(a, b))); }
+double dot(const vec3& a, const vec3& b)
+{
+    return a[0] * b[0] + a[1] * b[1] + a[2] * b[2];
+}
+vec3 minus(const vec3& a, const vec3& b)
+{
+    return vec3{{a[0] - b[0], a[1] - b[1], a[2] - b[2]}};
+}
+double distance(const vec3& a, const vec3& b)
+{
+    return std::sqrt(dot(minus(a, b), minus(a, b)));
+}
 
 } // namespace
 
@@ -30,8 +39,8 @@ bool ray_segment_closest_point(const vec3& origin, const vec3& direction, const 
     const vec3 along = minus(end, start);
     const vec3 from_start = minus(origin, start);
     const double length = std::sqrt(dot(along, along));
-    if (std::sqrt(dot(from_start, from_start)) < double_epsilon || std::sqrt(dot(direction, direction)) < double_epsilon ||
-        length < double_epsilon)
+    if (std::sqrt(dot(from_start, from_start)) < double_epsilon ||
+        std::sqrt(dot(direction, direction)) < double_epsilon || length < double_epsilon)
         return false;
     const double a = dot(direction, direction);
     const double b = dot(direction, along);
@@ -43,10 +52,10 @@ bool ray_segment_closest_point(const vec3& origin, const vec3& direction, const 
     const double e = dot(along, from_start);
     const double t_ray = (b * e - c * d) / denominator;
     const double t_segment = (a * e - b * d) / denominator;
-    const vec3 on_ray{{origin[0] + t_ray * direction[0], origin[1] + t_ray * direction[1],
-                       origin[2] + t_ray * direction[2]}};
-    const vec3 on_segment{{start[0] + t_segment * along[0], start[1] + t_segment * along[1],
-                           start[2] + t_segment * along[2]}};
+    const vec3 on_ray{
+        {origin[0] + t_ray * direction[0], origin[1] + t_ray * direction[1], origin[2] + t_ray * direction[2]}};
+    const vec3 on_segment{
+        {start[0] + t_segment * along[0], start[1] + t_segment * along[1], start[2] + t_segment * along[2]}};
     if (distance(on_ray, on_segment) >= 1.0)
         return false;
     if (distance(on_segment, start) >= length || distance(on_segment, end) >= length)

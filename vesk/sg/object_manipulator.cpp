@@ -393,9 +393,8 @@ void object_manipulator::drag_scale(primitive& prim, int x, int y, int state, in
     previous_mouse = {x, y};
 }
 
-void object_manipulator::handle_mouse(primitive* prim, int x, int y, int state, int button, bool ctrl_key,
-                                      bool alt_key, bool shift_key, int tool_mode, bool world_axes,
-                                      math::vector<3, double>& change)
+void object_manipulator::handle_mouse(primitive* prim, int x, int y, int state, int button, bool ctrl_key, bool alt_key,
+                                      bool shift_key, int tool_mode, bool world_axes, math::vector<3, double>& change)
 {
     change = math::vector<3, double>{{0.0, 0.0, 0.0}};
     ctrl = state != 1 && ctrl_key;

@@ -99,14 +99,14 @@ public:
     void draw_rotate_rings() const;
     // The calibration points' image positions (normalised, y down) over a projector's output view, in the
     // unit square; nothing (and at most one report a second) when the flags do not match the points.
-    void draw_2d_calibration_tools(const std::vector<math::vector<3, double>>& pixels,
-                                   const std::vector<bool>& active, int current_point, bool object_highlight,
-                                   const calibration_tools_style& style, int64_t now_ms) const;
+    void draw_2d_calibration_tools(const std::vector<math::vector<3, double>>& pixels, const std::vector<bool>& active,
+                                   int current_point, bool object_highlight, const calibration_tools_style& style,
+                                   int64_t now_ms) const;
     void draw_2d_calibration_tools(const view_control& view, bool object_highlight,
                                    const calibration_tools_style& style, int64_t now_ms) const;
 
     // Records the handle frame's matrices and viewport as a draw does (object matrix identity, mvp their
-    // product), for every pick and drag after it.
+    // product) and sizes the handles so that the axes span 60 pixels, for every pick and drag after it.
     void record_view(const std::array<double, 16>& handle_model_view, const std::array<double, 16>& handle_projection,
                      const std::array<int, 4>& view);
 
@@ -126,8 +126,8 @@ public:
     // (ctrl without shift: drag_move_ctrl; 0 and 5 drag_move; 1 drag_rotate; 2 scaling; 3, 4, 6 nothing),
     // then clears the selected handle on a release and keeps the position. `change` receives what was
     // applied (position, angles or scale). Tool mode 5 moves like mode 0 here.
-    void handle_mouse(primitive* prim, int x, int y, int state, int button, bool ctrl_key, bool alt_key,
-                      bool shift_key, int tool_mode, bool world_axes, math::vector<3, double>& change);
+    void handle_mouse(primitive* prim, int x, int y, int state, int button, bool ctrl_key, bool alt_key, bool shift_key,
+                      int tool_mode, bool world_axes, math::vector<3, double>& change);
     void drag_move(primitive& prim, int x, int y, int state, int button, bool world_axes,
                    math::vector<3, double>& change);
     void drag_move_ctrl(primitive& prim, int x, int y, int state, int button, bool world_axes,
