@@ -1,6 +1,7 @@
 // The manipulator's measurement tools: placing a new measurement's two points and grabbing an existing one's
 // ends or break point with the mouse ray.
 
+#include "vesk/gl/engine.h"
 #include "vesk/sg/measurement_primitive.h"
 #include "vesk/sg/object_manipulator.h"
 
@@ -107,7 +108,6 @@ void object_manipulator::place_measurement_point(const measurement_point& point,
     GLfloat line_width = 1.0f;
     glGetFloatv(GL_POINT_SIZE, &point_size);
     glGetFloatv(GL_LINE_WIDTH, &line_width);
-    const GLboolean stipple = glIsEnabled(GL_LINE_STIPPLE);
     glColor4d(0.3, 0.3, 0.5, 1.0);
     glPointSize(5.0f);
     glBegin(GL_POINTS);
@@ -115,14 +115,7 @@ void object_manipulator::place_measurement_point(const measurement_point& point,
     glVertex3d(b[0], b[1], b[2]);
     glEnd();
     glLineWidth(2.5f);
-    glEnable(GL_LINE_STIPPLE);
-    glLineStipple(1, 0x00FF);
-    glBegin(GL_LINES);
-    glVertex3d(a[0], a[1], a[2]);
-    glVertex3d(b[0], b[1], b[2]);
-    glEnd();
-    if (!stipple)
-        glDisable(GL_LINE_STIPPLE);
+    gl::engine::instance()->draw_dashed_line_3d(a, b);
     glPointSize(point_size);
     glLineWidth(line_width);
 }

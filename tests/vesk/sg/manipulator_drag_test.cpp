@@ -308,19 +308,9 @@ TEST(manipulator_measure, hits_of_straight_and_broken_lines)
     }
 }
 
-TEST(manipulator_measure, placing_and_editing)
+TEST(manipulator_measure, editing)
 {
-    object_manipulator m;
-    measurement_primitive tape("tape");
     null_primitive other("other");
-    m.place_measurement_point(at(1, 0, 0), &other); // not a measurement: nothing, the press stays new
-    EXPECT_TRUE(m.new_press);
-    m.place_measurement_point(at(1, 0, 0), &tape);
-    m.place_measurement_point(at(2, 0, 0), &tape);
-    m.place_measurement_point(at(3, 0, 0), &tape);
-    EXPECT_EQ(tape.points[0].position, (vec3{{1, 0, 0}}));
-    EXPECT_EQ(tape.points[1].position, (vec3{{3, 0, 0}}));
-
     struct edit_case {
         const char* name;
         vec3 press;

@@ -4,6 +4,7 @@
 // and the 2D calibration tools place their crosses and refuse incoherent data with a report at most once a
 // second.
 
+#include "vesk/sg/measurement_primitive.h"
 #include "vesk/sg/null_primitive.h"
 #include "vesk/sg/object_manipulator.h"
 
@@ -321,6 +322,47 @@ TEST_F(manipulator_draw, calibration_tools_place_crosses_and_refuse_incoherent_p
     EXPECT_EQ(mark.count_containing("Calibration points size incoherence. skipping "
                                     "object_manipulator::draw_2d_calibration_tools"),
               2u);
+}
+
+TEST_F(manipulator_draw, measurement_placement_takes_the_start_after_a_press_and_draws_the_tape)
+{
+    object_manipulator m;
+    measurement_primitive tape("tape");
+    null_primitive other("other");
+    const auto point = [](double x, double y) {
+        measurement_point p;
+        p.position = vector3{{x, y, -5.0}};
+        return p;
+    };
+    m.place_measurement_point(point(0.0, 0.0), &other); // not a measurement: nothing, the press stays new
+    EXPECT_TRUE(m.new_press);
+    glClearColor(0, 0, 0, 0);
+    glClear(GL_COLOR_BUFFER_BIT);
+    m.place_measurement_point(point(-1.0, 0.0), &tape);
+    m.place_measurement_point(point(0.5, 0.0), &tape);
+    glClear(GL_COLOR_BUFFER_BIT);
+    m.place_measurement_point(point(1.0, 0.0), &tape);
+    EXPECT_EQ(tape.points[0].position, (vector3{{-1.0, 0.0, -5.0}}));
+    EXPECT_EQ(tape.points[1].position, (vector3{{1.0, 0.0, -5.0}}));
+    // The last drawing: dashes in the tape's colour from the start to the given point along the middle row
+    // (about every other pixel here), none beyond.
+    const std::vector<uint8_t> pixels = test::read_pixels(0, 0, side, side);
+    const auto tape_colour = [](const test::rgba8& p) {
+        return std::abs(p.r - 77) <= 2 && std::abs(p.g - 77) <= 2 && std::abs(p.b - 128) <= 2;
+    };
+    int on = 0;
+    int off = 0;
+    for (int x = centre - 40; x <= centre + 40; ++x) {
+        bool seen = false;
+        for (int y = centre - 2; y <= centre + 2; ++y)
+            seen = seen || tape_colour(at(pixels, x, y));
+        (seen ? on : off) += 1;
+    }
+    EXPECT_GT(on, 25);
+    EXPECT_GT(off, 25);
+    for (int y = 0; y < side; ++y)
+        EXPECT_EQ(at(pixels, centre + 80, y).b, 0) << y;
+    EXPECT_EQ(test::take_gl_errors(), "");
 }
 
 } // namespace
