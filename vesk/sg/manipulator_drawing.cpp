@@ -6,6 +6,7 @@
 #include "vesk/sg/object_manipulator.h"
 #include "vesk/sg/primitive.h"
 #include "vesk/sg/view_control.h"
+#include "vesk/sg/virtual_camera.h"
 
 #include <GL/glew.h>
 
@@ -228,9 +229,32 @@ void object_manipulator::draw(primitive* prim, int tool_mode, bool world_axes, i
         }
         glPopMatrix();
     } else if (tool_mode == 5) {
+        // A camera's calibration points are held in its frame: drawn and picked there.
         glPushMatrix();
-        prim->gl_apply_transformation(true);
+        const matrix3x4 world = prim->get_world_matrix(false);
+        const double frame[16] = {world(0, 0), world(1, 0), world(2, 0), 0.0,         world(0, 1), world(1, 1),
+                                  world(2, 1), 0.0,         world(0, 2), world(1, 2), world(2, 2), 0.0,
+                                  world(0, 3), world(1, 3), world(2, 3), 1.0};
+        glMultMatrixd(frame);
         record_points();
+        if (const auto* camera = dynamic_cast<const virtual_camera*>(prim); camera != nullptr) {
+            const auto& calibration = camera->get_view_control().get_calibration();
+            const std::vector<vector3> points = calibration.get_points_3d(false);
+            const GLboolean depth = glIsEnabled(GL_DEPTH_TEST);
+            glDisable(GL_DEPTH_TEST);
+            glPointSize(5.0f);
+            glBegin(GL_POINTS);
+            for (size_t i = 0; i < points.size(); ++i) {
+                if (static_cast<int>(i) == calibration.get_current_point())
+                    glColor4d(1.0, 1.0, 0.0, 1.0);
+                else
+                    glColor4d(0.5, 0.5, 0.0, 1.0);
+                glVertex3d(points[i][0], points[i][1], points[i][2]);
+            }
+            glEnd();
+            if (depth)
+                glEnable(GL_DEPTH_TEST);
+        }
         glPopMatrix();
     }
 
@@ -243,6 +267,17 @@ void object_manipulator::draw(primitive* prim, int tool_mode, bool world_axes, i
     math::matrix<3, 3, double> rotation;
     vector3 position{{0.0, 0.0, 0.0}};
     prim->get_world_frame(false, rotation, position);
+    if (const auto* camera = dynamic_cast<const virtual_camera*>(prim); tool_mode == 5 && camera != nullptr) {
+        // The handles sit on the current calibration point (the origin when none is current).
+        const auto& calibration = camera->get_view_control().get_calibration();
+        const std::vector<vector3> points = calibration.get_points_3d(false);
+        const int index = calibration.get_current_point();
+        position = vector3{{0.0, 0.0, 0.0}};
+        if (index >= 0 && static_cast<size_t>(index) < points.size()) {
+            const vector3& p = points[static_cast<size_t>(index)];
+            position = prim->get_world_matrix(false) * math::vector<4, double>{{p[0], p[1], p[2], 1.0}};
+        }
+    }
     glTranslated(position[0], position[1], position[2]);
     if (!world_axes || tool_mode == 2) {
         const double frame[16] = {rotation(0, 0),

@@ -1,10 +1,13 @@
 #include "vesk/sg/object_manipulator.h"
 
 #include "vesk/core/assert.h"
+#include "vesk/math/matrix_functions.h"
 #include "vesk/math/rotations.h"
 #include "vesk/sg/camera_interop_utils.h"
 #include "vesk/sg/primitive.h"
 #include "vesk/sg/scene_graph.h"
+#include "vesk/sg/view_control.h"
+#include "vesk/sg/virtual_camera.h"
 
 #include <algorithm>
 #include <cmath>
@@ -315,13 +318,28 @@ math::vector<3, double> manipulator_to_frame(const math::matrix<4, 4, double>& r
 } // namespace
 
 void object_manipulator::drag_move(primitive& prim, int x, int y, int state, int button, bool world_axes,
-                                   math::vector<3, double>& change)
+                                   math::vector<3, double>& change, bool calibration_point)
 {
     change = math::vector<3, double>{{0.0, 0.0, 0.0}};
+    auto* camera = calibration_point ? dynamic_cast<virtual_camera*>(&prim) : nullptr;
+    auto* calibration = camera != nullptr ? &camera->get_view_control().get_calibration() : nullptr;
+    const auto current_point = [&]() -> math::vector<3, double> {
+        const std::vector<math::vector<3, double>> points = calibration->get_points_3d(false);
+        const int index = calibration->get_current_point();
+        if (index < 0 || static_cast<size_t>(index) >= points.size())
+            return math::vector<3, double>{{0.0, 0.0, 0.0}};
+        const math::vector<3, double>& p = points[static_cast<size_t>(index)];
+        return prim.get_world_matrix(false) * math::vector<4, double>{{p[0], p[1], p[2], 1.0}};
+    };
     if (state == 0 && button == 0) {
         pick_handle(x, y, 0);
+        if (calibration != nullptr && selected_handle < 0) {
+            const int picked = pick_nearest_point(calibration->get_points_3d(false), x, y);
+            if (picked >= 0)
+                calibration->set_current_point(picked);
+        }
     } else if (state == 3 && button == 0 && selected_handle >= 0 && selected_handle <= 3) {
-        const math::vector<3, double> start = prim.get_translation_abs();
+        const math::vector<3, double> start = calibration != nullptr ? current_point() : prim.get_translation_abs();
         const math::matrix<4, 4, double> r = manipulator_object_rotation(prim);
         math::vector<3, double> p = world_axes ? start : manipulator_to_frame(r, start, true);
         math::vector<3, double> offset = offset_at_object(x - previous_mouse[0], previous_mouse[1] - y);
@@ -333,7 +351,11 @@ void object_manipulator::drag_move(primitive& prim, int x, int y, int state, int
                 p[i] += offset[i] * factor;
         const math::vector<3, double> moved = world_axes ? p : manipulator_to_frame(r, p, false);
         change = math::vector<3, double>{{moved[0] - start[0], moved[1] - start[1], moved[2] - start[2]}};
-        prim.set_translation_abs(moved, true);
+        if (calibration != nullptr)
+            calibration->set_current_point_3d(math::inverse_affine(prim.get_world_matrix(false)) *
+                                              math::vector<4, double>{{moved[0], moved[1], moved[2], 1.0}});
+        else
+            prim.set_translation_abs(moved, true);
     }
     if (state == 1) {
         selected_handle = -1;
@@ -404,7 +426,7 @@ void object_manipulator::handle_mouse(primitive* prim, int x, int y, int state, 
         if (ctrl_key && !shift_key)
             drag_move_ctrl(*prim, x, y, state, button, world_axes, change);
         else if (tool_mode == 0 || tool_mode == 5)
-            drag_move(*prim, x, y, state, button, world_axes, change);
+            drag_move(*prim, x, y, state, button, world_axes, change, tool_mode == 5);
         else if (tool_mode == 1)
             drag_rotate(*prim, x, y, state, button, world_axes, change);
         else if (tool_mode == 2)

@@ -87,7 +87,8 @@ public:
     // --- Drawing ----------------------------------------------------------------------------------------------
     // The drawing entry of the scene passes: tool mode (0 move, 1 rotate, 2 scale, 3 frame only, 4 nothing,
     // 5 calibration-point move), world_axes (the scene's axes instead of the object's own, not in mode 2),
-    // task mode 3 draws the object's model points first. ctrl_key / shift_key: the keys held now; with Ctrl
+    // task mode 3 draws the object's model points first; mode 5 draws a camera's calibration points (the current
+    // one yellow) and puts the handles on the current one. ctrl_key / shift_key: the keys held now; with Ctrl
     // and without Shift (or the stored flags so) only the axes and the centre cube are drawn. Without a
     // primitive nothing happens.
     void draw(primitive* prim, int tool_mode, bool world_axes, int task_mode, bool ctrl_key = false,
@@ -125,11 +126,13 @@ public:
     // One event of the editor's 3D view: stores the modifiers (cleared on a release), dispatches by tool mode
     // (ctrl without shift: drag_move_ctrl; 0 and 5 drag_move; 1 drag_rotate; 2 scaling; 3, 4, 6 nothing),
     // then clears the selected handle on a release and keeps the position. `change` receives what was
-    // applied (position, angles or scale). Tool mode 5 moves like mode 0 here.
+    // applied (position, angles, scale, or the calibration point's position in mode 5).
     void handle_mouse(primitive* prim, int x, int y, int state, int button, bool ctrl_key, bool alt_key, bool shift_key,
                       int tool_mode, bool world_axes, math::vector<3, double>& change);
+    // With calibration_point (tool mode 5, a camera or projector) the drag moves the object's current
+    // calibration point instead, and a press that hits no handle makes the point nearest to the mouse current.
     void drag_move(primitive& prim, int x, int y, int state, int button, bool world_axes,
-                   math::vector<3, double>& change);
+                   math::vector<3, double>& change, bool calibration_point = false);
     void drag_move_ctrl(primitive& prim, int x, int y, int state, int button, bool world_axes,
                         math::vector<3, double>& change);
     void drag_scale(primitive& prim, int x, int y, int state, int button, math::vector<3, double>& change);

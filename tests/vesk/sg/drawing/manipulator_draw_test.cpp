@@ -7,6 +7,7 @@
 #include "vesk/sg/measurement_primitive.h"
 #include "vesk/sg/null_primitive.h"
 #include "vesk/sg/object_manipulator.h"
+#include "vesk/sg/virtual_camera.h"
 
 #include "tests/support/gl_test_support.h"
 #include "tests/support/log_mark.h"
@@ -322,6 +323,48 @@ TEST_F(manipulator_draw, calibration_tools_place_crosses_and_refuse_incoherent_p
     EXPECT_EQ(mark.count_containing("Calibration points size incoherence. skipping "
                                     "object_manipulator::draw_2d_calibration_tools"),
               2u);
+}
+
+TEST_F(manipulator_draw, calibration_points_are_drawn_picked_and_moved_with_the_handles_on_the_current_one)
+{
+    virtual_camera camera("camera");
+    camera.set_translation_abs(vector3{{3.0, 3.0, 3.0}}, false);
+    auto& calibration = camera.get_view_control().get_calibration();
+    // The points in the camera's frame: at (0, 0, -5), (-1, -1, -5) and (1, -1, -5) in the scene.
+    calibration.set_correspondences({{{-3.0, -3.0, -8.0}}, {{-4.0, -4.0, -8.0}}, {{-2.0, -4.0, -8.0}}},
+                                    {{{0, 0, 1}}, {{0, 0, 1}}, {{0, 0, 1}}}, {false, false, false}, false, false,
+                                    false);
+    calibration.set_current_point(0);
+    object_manipulator m;
+    glClearColor(0, 0, 0, 0);
+    glClear(GL_COLOR_BUFFER_BIT);
+    m.draw(&camera, 5, true, 0);
+    const std::vector<uint8_t> pixels = test::read_pixels(0, 0, side, side);
+    EXPECT_NEAR(reach(pixels, 0, red), 59, 1); // the handles on point 0, at the centre
+    // Point 2 (one unit right and down at depth 5: 62 pixels each way) in the points' colour.
+    const int px = centre + 62;
+    const int py = centre - 62;
+    EXPECT_TRUE(half_yellow(at(pixels, px, py)) || at(pixels, px, py) == (test::rgba8{128, 128, 0, 255}))
+        << at(pixels, px, py);
+
+    // A press on point 2 (no handle there) makes it current; redrawn, the handles move onto it and its x end
+    // drags it 10 pixels right in the scene's x.
+    vector3 change{};
+    m.handle_mouse(&camera, px, side - py, 0, 0, false, false, false, 5, true, change);
+    EXPECT_EQ(calibration.get_current_point(), 2);
+    m.handle_mouse(&camera, px, side - py, 1, 0, false, false, false, 5, true, change);
+    m.draw(&camera, 5, true, 0);
+    const double unit = m.size / 60.0; // scene units per pixel at the point's depth
+    m.handle_mouse(&camera, px + 60, side - py, 0, 0, false, false, false, 5, true, change);
+    EXPECT_EQ(m.selected_handle, 1);
+    m.handle_mouse(&camera, px + 70, side - py, 3, 0, false, false, false, 5, true, change);
+    const std::vector<vector3> points = calibration.get_points_3d(false);
+    EXPECT_NEAR(points[2][0], -2.0 + 10 * unit, 1e-6);
+    EXPECT_NEAR(points[2][1], -4.0, 1e-6);
+    EXPECT_NEAR(points[2][2], -8.0, 1e-6);
+    EXPECT_NEAR(change[0], 10 * unit, 1e-6);
+    EXPECT_EQ(camera.get_translation_abs(), (vector3{{3.0, 3.0, 3.0}}));
+    EXPECT_EQ(test::take_gl_errors(), "");
 }
 
 TEST_F(manipulator_draw, measurement_placement_takes_the_start_after_a_press_and_draws_the_tape)
