@@ -20,6 +20,14 @@
 // "Calibration points size incoherence" report are shared by every manipulator and every drawing thread,
 // so they are atomics.
 //
+// Drawing (GL compatibility profile, on the thread that draws the editor's view): `draw` places the handle
+// frame on the object, records the matrices and viewport every pick and drag reads, sizes the handles so
+// that the axes span 60 pixels at the object's depth and draws the mode's gizmo. The 2D calibration tools
+// draw a camera's calibration points over its output view in the unit square.
+//
+// Mouse: `handle_mouse` is the editor's dispatch of one event of its 3D view (state 0 press, 1 release,
+// 3 move with a button held; button 0 drags); drags are per event, from the previous mouse position.
+//
 // Threads: the thread that draws the editor's view and handles its mouse events.
 
 #include "vesk/math/matrix.h"
@@ -36,6 +44,24 @@ namespace vesk::sg {
 
 class scene_graph;
 class primitive;
+class view_control;
+class measurement_primitive;
+struct measurement_point;
+
+// What the projector pass hands the 2D calibration tools.
+struct calibration_tools_style {
+    bool highlight_selection = false;
+    bool guide_lines = false;
+    bool crosses = true;
+    double cross_size = 2.0; // hundredths of the view
+    double line_width = 1.0;
+    double zoom = 1.0;
+    int mirror_mode = 0;   // 4 horizontal, 5 vertical
+    int rotation_mode = 0; // 1, 2, 3: 90, 180, 270 degrees
+    std::array<double, 3> point_colour{{1.0, 0.0, 0.0}};
+    std::array<double, 3> selection_colour{{0.0, 1.0, 0.0}};
+    double alpha = 1.0;
+};
 
 class object_manipulator {
 public:
@@ -58,6 +84,62 @@ public:
     // projected with the point matrices). Returns the index picked, -1 when none.
     int pick_nearest_point(const std::vector<math::vector<3, double>>& points, int x, int y) const;
 
+    // --- Drawing ----------------------------------------------------------------------------------------------
+    // The drawing entry of the scene passes: tool mode (0 move, 1 rotate, 2 scale, 3 frame only, 4 nothing,
+    // 5 calibration-point move), world_axes (the scene's axes instead of the object's own, not in mode 2),
+    // task mode 3 draws the object's model points first; mode 5 draws a camera's calibration points (the current
+    // one yellow) and puts the handles on the current one. ctrl_key / shift_key: the keys held now; with Ctrl
+    // and without Shift (or the stored flags so) only the axes and the centre cube are drawn. Without a
+    // primitive nothing happens.
+    void draw(primitive* prim, int tool_mode, bool world_axes, int task_mode, bool ctrl_key = false,
+              bool shift_key = false);
+    // The gizmos in the current model-view (the handle frame), sized by `size`.
+    void draw_axes() const;
+    void draw_translate_handles() const;
+    void draw_scale_handles() const;
+    void draw_rotate_rings() const;
+    // The calibration points' image positions (normalised, y down) over a projector's output view, in the
+    // unit square; nothing (and at most one report a second) when the flags do not match the points.
+    void draw_2d_calibration_tools(const std::vector<math::vector<3, double>>& pixels, const std::vector<bool>& active,
+                                   int current_point, bool object_highlight, const calibration_tools_style& style,
+                                   int64_t now_ms) const;
+    void draw_2d_calibration_tools(const view_control& view, bool object_highlight,
+                                   const calibration_tools_style& style, int64_t now_ms) const;
+
+    // Records the handle frame's matrices and viewport as a draw does (object matrix identity, mvp their
+    // product) and sizes the handles so that the axes span 60 pixels, for every pick and drag after it.
+    void record_view(const std::array<double, 16>& handle_model_view, const std::array<double, 16>& handle_projection,
+                     const std::array<int, 4>& view);
+
+    // The pixel distance from (x, y) (viewport-relative, y down) to the centre line of ring 1, 2 or 3 as
+    // drawn with the recorded matrices; -1 for any other axis.
+    double ring_screen_distance(int x, int y, int axis) const;
+    // The vector, in the handle frame, from the object to the point at its depth whose window position is
+    // the object's moved by (dx, dy) pixels (y up).
+    math::vector<3, double> offset_at_object(double dx, double dy) const;
+    // The press pick: mode 1 a ring, otherwise the nearest of the centre and the three axis ends within 20
+    // pixels; sets selected_handle (-1 none, 0 centre, 1..3 axes) and the handle direction (its screen
+    // direction from the centre, y down, normalised with a third component of 1).
+    void pick_handle(int x, int y, int mode);
+
+    // --- Mouse ----------------------------------------------------------------------------------------------
+    // One event of the editor's 3D view: stores the modifiers (cleared on a release), dispatches by tool mode
+    // (ctrl without shift: drag_move_ctrl; 0 and 5 drag_move; 1 drag_rotate; 2 scaling; 3, 4, 6 nothing),
+    // then clears the selected handle on a release and keeps the position. `change` receives what was
+    // applied (position, angles, scale, or the calibration point's position in mode 5).
+    void handle_mouse(primitive* prim, int x, int y, int state, int button, bool ctrl_key, bool alt_key, bool shift_key,
+                      int tool_mode, bool world_axes, math::vector<3, double>& change);
+    // With calibration_point (tool mode 5, a camera or projector) the drag moves the object's current
+    // calibration point instead, and a press that hits no handle makes the point nearest to the mouse current.
+    void drag_move(primitive& prim, int x, int y, int state, int button, bool world_axes,
+                   math::vector<3, double>& change, bool calibration_point = false);
+    void drag_move_ctrl(primitive& prim, int x, int y, int state, int button, bool world_axes,
+                        math::vector<3, double>& change);
+    void drag_scale(primitive& prim, int x, int y, int state, int button, math::vector<3, double>& change);
+    // ((y - previous y) x direction y + (x - previous x) x direction x) x 0.01, a hundredth with shift, a
+    // thousandth with ctrl and shift.
+    double axis_drag_amount(int x, int y) const;
+
     // --- Rotation rings (tool mode 1) ------------------------------------------------------------------------
     // One mouse event (state 0 press, 1 release, 3 move with a button held; button 0 drags). A press picks a
     // ring (pick_axis, mode 1) and takes the primitive's orientation; a move with a ring picked turns the
@@ -67,6 +149,18 @@ public:
     // event becomes the previous mouse position.
     void drag_rotate(primitive& prim, int x, int y, int state, int button, bool world_axes,
                      math::vector<3, double>& change);
+
+    // --- Measurement tools (the measurement pass of the editor) ----------------------------------------------
+    // Only for a measurement: the point right after a press becomes its start point, every later one its
+    // final point; then the start and the given point are drawn, dashed between them.
+    void place_measurement_point(const measurement_point& point, primitive* object);
+    // After a press, the first measurement of the list the ray hits becomes the edited one (the previous one
+    // stays when none is hit, with the hit point at the origin): a hit within 0.4 of the start point swaps
+    // the start for the final point, which then follows; within 0.4 of the final point that one follows;
+    // elsewhere the line breaks there and its break point follows. Every call writes the point into the
+    // following one.
+    void edit_measurement_point(const math::vector<3, double>& ray_origin, const math::vector<3, double>& ray_direction,
+                                const measurement_point& point, const std::vector<primitive*>& objects);
 
     // --- Process-wide blink and report state ------------------------------------------------------------------
     // One more blink step; true while the selected point shows green (counter / 10 odd).
@@ -94,12 +188,26 @@ public:
     bool alt = false;
     bool shift = false;
     bool new_press = true;
+    // The measurement being edited, and whether its break point (not its end point) follows the mouse.
+    primitive* measurement_object = nullptr;
+    bool break_point_follows = false;
 
 private:
     scene_graph* scene_ = nullptr;
     static std::atomic<uint64_t> blink_counter_;
     static std::atomic<int64_t> last_report_ms_;
 };
+
+// The closest points of the line O + tD and the line through P and Q: true when they are less than 1 apart and
+// the one on the segment's line lies strictly inside the segment, which goes to `point`. False for a
+// degenerate ray or segment, a segment starting at O, or parallel lines.
+bool ray_segment_closest_point(const math::vector<3, double>& origin, const math::vector<3, double>& direction,
+                               const math::vector<3, double>& start, const math::vector<3, double>& end,
+                               math::vector<3, double>& point);
+// A ray against a measurement's points in the scene: a straight one along its start-final segment; a broken
+// one on start-break only near (0.4) either end of it, else on break-final only near the final point.
+bool measurement_hit_test(const measurement_primitive& measurement, const math::vector<3, double>& origin,
+                          const math::vector<3, double>& direction, math::vector<3, double>& point);
 
 // The axis-angle rotation, rows of four.
 math::matrix<4, 4, double> rotation_matrix(double angle, const math::vector<3, double>& axis);
