@@ -5,6 +5,8 @@
 #include "vesk/gl/state_keeper.h"
 #include "vesk/media/fx/light_fx_factory.h"
 #include "vesk/sg/animation_key.h"
+#include "vesk/sg/led_processor.h"
+#include "vesk/sg/led_processor_render.h"
 #include "vesk/sg/object.h"
 #include "vesk/sg/output_render_state.h"
 #include "vesk/sg/primitive.h"
@@ -16,6 +18,7 @@
 #include <GL/glew.h>
 
 #include <cmath>
+#include <map>
 #include <numbers>
 #include <thread>
 
@@ -84,6 +87,43 @@ public:
 private:
     uint64_t hash_ = 14695981039346656037ull;
 };
+
+// An LED processor's output: in calibration with "Enable" only the solo display, or without one a processor
+// whose calibration view is on; the sources are the pictures of the primitives its quads name.
+void render_led_processor_output(scene_graph& scene, const led_processor& processor, const output_settings& s)
+{
+    const bool restrict = s.task_mode == 1 && s.display_options.enable;
+    if (restrict && s.solo_display_id != processor.id && !(s.solo_display_id == -1 && processor.calib_view))
+        return;
+    const auto* key = dynamic_cast<const led_processor_animation_key*>(processor.get_keys().get_current_key());
+    if (key == nullptr)
+        return;
+    led_render_options options;
+    options.intensity = s.intensity;
+    options.outline_quads = restrict && s.display_options.display_grid && !s.display_options.second_flag;
+    std::map<int32_t, led_source> sources;
+    for (const led_quad& quad : key->quads) {
+        const primitive* source = quad.prim >= 0 ? scene.get_primitive(quad.prim) : nullptr;
+        if (source == nullptr)
+            continue;
+        led_source& entry = sources[quad.prim];
+        entry.opacity = source->get_opacity();
+        const auto* obj = dynamic_cast<const object*>(source);
+        const uint32_t name = obj != nullptr ? obj->get_texture() : 0;
+        if (options.outline_quads || name == 0 || !glIsTexture(name))
+            continue;
+        GLint width = 0;
+        GLint height = 0;
+        glBindTexture(GL_TEXTURE_RECTANGLE, name);
+        glGetTexLevelParameteriv(GL_TEXTURE_RECTANGLE, 0, GL_TEXTURE_WIDTH, &width);
+        glGetTexLevelParameteriv(GL_TEXTURE_RECTANGLE, 0, GL_TEXTURE_HEIGHT, &height);
+        glBindTexture(GL_TEXTURE_RECTANGLE, 0);
+        entry.texture = name;
+        entry.width = width;
+        entry.height = height;
+    }
+    render_led_processor(scene.get_renderer(), processor, sources, options);
+}
 
 } // namespace
 
@@ -170,8 +210,7 @@ void sg_ui::render_output(const output_settings& settings)
     if (display == nullptr)
         return;
     if (display->type() == led_processor_type) {
-        // LED processor outputs are drawn by the LED processor's own renderer, which is not part of this
-        // server yet: the output keeps what the window cleared.
+        render_led_processor_output(*scene_, *static_cast<led_processor*>(display), settings);
         return;
     }
     if (display->type() != projector_type) {
