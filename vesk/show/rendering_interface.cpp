@@ -1,7 +1,14 @@
 #include "vesk/show/rendering_interface.h"
 
+#include "vesk/core/log_stream.h"
+#include "vesk/gl/framebuffer.h"
+#include "vesk/media/pixel_format.h"
 #include "vesk/show/show_data.h"
 #include "vesk/show/state_xml.h"
+#include "vesk/video/mp4_media_file_encoder.h"
+#include "vesk/video/uncompressed_vci_encoder.h"
+
+#include <algorithm>
 
 namespace vesk::show {
 
@@ -28,6 +35,14 @@ void rendering_read_time(std::istream& in, std::string& token, timing::time& val
 }
 
 } // namespace
+
+rendering_interface::rendering_interface() = default;
+
+rendering_interface::~rendering_interface()
+{
+    // A job cut short still leaves a file that plays: the recording's info file or the MP4's trailer.
+    stop_writer();
+}
 
 void rendering_interface::set_show_data(show_data* data)
 {
@@ -108,9 +123,76 @@ void rendering_interface::refresh_panel()
     thin_call("refresh_panel");
 }
 
+bool rendering_interface::start()
+{
+    stop_writer();
+    const settings& s = render;
+    const auto width = static_cast<int32_t>(s.output_width);
+    const auto height = static_cast<int32_t>(s.output_height);
+    const int64_t frames = s.time_out.total_frames() - s.time_in.total_frames() + 1;
+    bool opened = false;
+    if (s.output_video_format == 1) {
+        vci_ = std::make_unique<video::uncompressed_vci_encoder>();
+        opened = width > 0 && height > 0 && vci_->open(s.file_name, static_cast<int32_t>(media::pixel_format::bgr));
+        if (opened) {
+            vci_->frame_rate_ = s.frame_rate / 1000.0;
+            vci_->expected_frame_count_ = static_cast<int32_t>(std::max<int64_t>(frames, 0));
+            vci_->original_width_ = static_cast<uint32_t>(width);
+            vci_->original_height_ = static_cast<uint32_t>(height);
+        } else {
+            vci_.reset();
+        }
+    } else if (s.output_video_format == 2) {
+        mp4_ = std::make_unique<video::mp4_media_file_encoder>(s.file_name);
+        video::mp4_encoding_parameters parameters;
+        parameters.set_input_size(static_cast<uint32_t>(std::max(width, 0)),
+                                  static_cast<uint32_t>(std::max(height, 0)));
+        // H.264 in 4:2:0 wants even sides; the picture is scaled by at most one pixel.
+        parameters.output_width = parameters.input_width & ~1u;
+        parameters.output_height = parameters.input_height & ~1u;
+        parameters.input_subtype = video::mp4_input_format::rgb32;
+        parameters.set_frame_rate(s.frame_rate / 1000.0);
+        opened = width >= 2 && height >= 2 && mp4_->configure(parameters) && mp4_->begin();
+        if (!opened)
+            mp4_.reset();
+    }
+    if (!opened) {
+        log_error << log_module("show") << "Render to file: the file \"" << s.file_name << "\" cannot be written as "
+                  << (s.output_video_format == 1   ? "a VCI recording"
+                      : s.output_video_format == 2 ? "an MP4 file"
+                                                   : "this output video format")
+                  << " (" << width << " x " << height
+                  << "); check the file name, its folder and the output size, then start again." << log_end();
+        rendering = false;
+        set_status(4);
+        return false;
+    }
+    frame_count = 0;
+    progress = 0.0;
+    rendering = true;
+    set_status(1);
+    return true;
+}
+
 void rendering_interface::stop()
 {
     rendering = false;
+    stop_writer();
+}
+
+void rendering_interface::stop_writer()
+{
+    if (vci_) {
+        vci_->stop();
+        vci_->close();
+        vci_.reset();
+    }
+    if (mp4_) {
+        mp4_->finalize();
+        mp4_.reset();
+    }
+    progress = 0.0;
+    frame_count = 0;
 }
 
 bool rendering_interface::is_panel_visible() const

@@ -8,6 +8,7 @@
 #include "vesk/core/directory_manager.h"
 #include "vesk/core/log_stream.h"
 #include "vesk/core/string_utils.h"
+#include "vesk/gl/engine.h"
 #include "vesk/gl/framebuffer.h"
 #include "vesk/monitoring/profile_scope.h"
 #include "vesk/picture/picture.h"
@@ -18,9 +19,12 @@
 #include "vesk/timing/clock/clocks.h"
 #include "vesk/timing/clock/date_time.h"
 #include "vesk/timing/frame_rate.h"
+#include "vesk/video/mp4_media_file_encoder.h"
+#include "vesk/video/uncompressed_vci_encoder.h"
 
 #include <GL/glew.h>
 
+#include <algorithm>
 #include <cstdio>
 
 namespace vesk::show {
@@ -320,25 +324,125 @@ void rendering_interface::set_status(int32_t index)
 
 int rendering_interface::capture_frame(const timing::time& t)
 {
-    if (sequences == nullptr)
+    if (sequences == nullptr) {
+        stop_writer();
         return 0;
+    }
     const int64_t first = render.time_in.total_frames();
     const int64_t last = render.time_out.total_frames();
-    progress = last != first ? double(t.total_frames() - first) / double(last - first) * 100.0 : 0.0;
+    const int64_t now = t.total_frames();
+    progress = last != first ? double(now - first) / double(last - first) * 100.0 : 0.0;
     sequence* source = sequences->find_sequence(render.sequence_id);
-    if (source == nullptr)
+    if (source == nullptr) {
+        stop_writer();
         return 0;
+    }
     sub_sequence* screen = source->find_sub_sequence(render.sub_sequence_id);
-    if (render.rendering_mode == 0 && (screen == nullptr || !screen->main_texture.is_valid()))
+    const bool draw_screen = render.rendering_mode == 0;
+    if (draw_screen && (screen == nullptr || !screen->main_texture.is_valid())) {
+        stop_writer();
         return 0;
-    if (last < t.total_frames())
+    }
+    if (last < now) {
+        stop_writer();
         return 2;
-    // Neither writer is part of this build yet.
-    VESK_LOG_ONCE(log_level::warning, "show",
-                  render.output_video_format == 1
-                      ? "Render to file: the VCI recording writer is not available; nothing is written."
-                      : "Render to file: the MP4 writer is not available; nothing is written.");
-    return 0;
+    }
+    const auto width = static_cast<int32_t>(render.output_width);
+    const auto height = static_cast<int32_t>(render.output_height);
+    if ((render.output_video_format == 1 && !vci_) || (render.output_video_format == 2 && !mp4_) ||
+        (render.output_video_format != 1 && render.output_video_format != 2) || width <= 0 || height <= 0) {
+        stop_writer();
+        return 0;
+    }
+
+    const int32_t internal_format = render.alpha ? GL_RGBA8 : GL_RGB8;
+    if (!target_buffer_ || target_buffer_->samples() != render.msaa || target_texture_.width() != width ||
+        target_texture_.height() != height || !target_texture_.is_valid() ||
+        target_texture_.get_internal_format() != internal_format) {
+        target_buffer_ = std::make_unique<gl::framebuffer>(render.msaa, true);
+        target_texture_.put_data(width, height, nullptr, render.alpha ? GL_RGBA : GL_RGB, internal_format,
+                                 GL_UNSIGNED_BYTE);
+    }
+    gl::framebuffer& target = *target_buffer_;
+    target.bind();
+    target.attach(target_texture_, 0);
+    target.push_viewport(0, 0, width, height);
+    // White where the picture does not reach; cleared inside the job's target, never the main view's.
+    glClearColor(1.0f, 1.0f, 1.0f, 1.0f);
+    glClear(GL_COLOR_BUFFER_BIT);
+    if (!draw_screen || screen == nullptr) {
+        const GLboolean depth_was_on = glIsEnabled(GL_DEPTH_TEST);
+        glEnable(GL_DEPTH_TEST);
+        target.attach_depth_buffer();
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        // The scene editor's view render is not part of this build: the frame stays the cleared white.
+        VESK_LOG_ONCE(log_level::warning, "show",
+                      "Render to file: the 3D scene view cannot be rendered in this build; frames of rendering "
+                      "modes other than 0 stay white. Use rendering mode 0 to record a screen.");
+        target.detach_depth_buffer();
+        if (!depth_was_on)
+            glDisable(GL_DEPTH_TEST);
+    } else {
+        const GLboolean blend_was_on = glIsEnabled(GL_BLEND);
+        if (render.alpha) {
+            glEnable(GL_BLEND);
+            glBlendFunc(GL_ONE, GL_ONE);
+        } else {
+            glDisable(GL_BLEND);
+        }
+        glColor4f(1.0f, 1.0f, 1.0f, 1.0f);
+        gl::engine::instance()->push_ortho(0.0f, float(width), 0.0f, float(height), -1.0f, 1.0f);
+        screen->main_texture.draw(0.0f, 0.0f, float(screen->main_texture.width()), float(screen->main_texture.height()),
+                                  false);
+        gl::engine::instance()->pop_ortho();
+        if (blend_was_on)
+            glEnable(GL_BLEND);
+        else
+            glDisable(GL_BLEND);
+    }
+    target.resolve();
+    const size_t row = size_t(width) * 3;
+    read_back_.assign(row * size_t(height), 0);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(0, 0, width, height, GL_BGR, GL_UNSIGNED_BYTE, read_back_.data());
+    glPixelStorei(GL_PACK_ALIGNMENT, 4);
+    target.pop_viewport();
+    target.resolve();
+    target.unbind();
+
+    // GL rows run bottom up; both writers take the top row first.
+    if (render.output_video_format == 1) {
+        upright_.resize(read_back_.size());
+        for (int32_t y = 0; y < height; ++y)
+            std::copy_n(read_back_.data() + size_t(height - 1 - y) * row, row, upright_.data() + size_t(y) * row);
+        if (!vci_ || !vci_->is_open()) {
+            stop_writer();
+            return 0;
+        }
+        if (!vci_->write_frame(width, height, upright_.data(), 0, false)) {
+            log_error << log_module("show") << "Render to file: frame " << frame_count << " could not be written to \""
+                      << render.file_name << "\"; the job stops. Check that its folder exists and has room."
+                      << log_end();
+            stop_writer();
+            return 0;
+        }
+    } else {
+        // The MP4 encoder takes four bytes a pixel (B, G, R, unused).
+        upright_.assign(size_t(width) * size_t(height) * 4, 255);
+        for (int32_t y = 0; y < height; ++y) {
+            const uint8_t* from = read_back_.data() + size_t(height - 1 - y) * row;
+            uint8_t* to = upright_.data() + size_t(y) * size_t(width) * 4;
+            for (int32_t x = 0; x < width; ++x)
+                std::copy_n(from + size_t(x) * 3, 3, to + size_t(x) * 4);
+        }
+        if (!mp4_->encode_frame(upright_.data(), uint32_t(width), uint32_t(height))) {
+            // The encoder has logged why; the file keeps the frames before this one.
+            stop_writer();
+            return 0;
+        }
+    }
+    ++frame_count;
+    return 1;
 }
 
 } // namespace vesk::show
