@@ -561,10 +561,13 @@ void projector_render_fp()
         video = inside ? texRECT(video_tex, coordinate) : float4(0.);
     }
 #endif
+    // A power of 1 is the straight line, computed as one: the curve's power is not exact at 1.
 #if PJ_LINEAR_CONTENT
     float3 color = gl_Color.rgb * min(video.rgb * video_color_correction.y + video_color_correction.x, 1.);
 #else
-    float3 color = gl_Color.rgb * color_correction(video.rgb, video_color_correction.xyz);
+    float3 color = gl_Color.rgb * (video_color_correction.z == 1.
+                                       ? min(video.rgb * video_color_correction.y + video_color_correction.x, 1.)
+                                       : color_correction(video.rgb, video_color_correction.xyz));
 #endif
     float alpha = gl_Color.a;
     if (blend_params_2.z > 0.5)
@@ -591,7 +594,9 @@ void projector_render_fp()
 #if PJ_LINEAR_CURVE
         alpha = min(pow(weight * mask_color_correction.y, mask_color_correction.z), 1.) * blend_params.y;
 #else
-        alpha = color_correction(weight, mask_color_correction.xyz) * blend_params.y;
+        alpha = (mask_color_correction.x == 1. ? min(pow(weight * mask_color_correction.y, mask_color_correction.z), 1.)
+                                               : color_correction(weight, mask_color_correction.xyz)) *
+                blend_params.y;
 #endif
         color *= saturate(alpha);
         if (count > 0. && count < video_color_correction.w)
