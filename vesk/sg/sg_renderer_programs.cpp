@@ -375,10 +375,10 @@ gl::cg::fragment_program& sg_renderer_programs::bind_projector_variant(const pro
         auto& slot = projector_variants[variant.key()];
         if (!slot) {
             slot = std::make_unique<gl::cg::fragment_program>();
-            load_fragment(*slot,
-                          {gl::cg::color_library_text(), projector_variant_defines(variant),
-                           projector_fragment_text_for(bounds)},
-                          "projector_render_fp");
+            load_fragment(
+                *slot,
+                {gl::cg::color_library_text(), projector_variant_defines(variant), projector_fragment_text_for(bounds)},
+                "projector_render_fp");
         }
         if (slot->is_loaded()) {
             copy_parameters(projector_render_fp, *slot);

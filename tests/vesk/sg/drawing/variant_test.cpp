@@ -56,8 +56,7 @@ GLuint rectangle_texture(GLint format, int width, int height, GLenum type, const
     glBindTexture(GL_TEXTURE_RECTANGLE, id);
     glTexParameteri(GL_TEXTURE_RECTANGLE, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
     glTexParameteri(GL_TEXTURE_RECTANGLE, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-    glTexImage2D(GL_TEXTURE_RECTANGLE, 0, format, width, height, 0, format == GL_RG32F ? GL_RG : GL_RGBA, type,
-                 texels);
+    glTexImage2D(GL_TEXTURE_RECTANGLE, 0, format, width, height, 0, format == GL_RG32F ? GL_RG : GL_RGBA, type, texels);
     glBindTexture(GL_TEXTURE_RECTANGLE, 0);
     return id;
 }
@@ -100,15 +99,16 @@ TEST_F(variant_test, each_output_setting_draws_the_same_pixels_with_its_variant_
     std::vector<float> mask_texels(size_t(mask_size) * mask_size * 2);
     for (int y = 0; y < mask_size; ++y)
         for (int x = 0; x < mask_size; ++x) {
-            mask_texels[size_t(y * mask_size + x) * 2] = float(x) / float(mask_size - 1) * (0.5f + 0.5f * y / mask_size);
+            mask_texels[size_t(y * mask_size + x) * 2] =
+                float(x) / float(mask_size - 1) * (0.5f + 0.5f * y / mask_size);
             mask_texels[size_t(y * mask_size + x) * 2 + 1] = float(1 + (x * 3) / mask_size);
         }
-    const GLuint content = rectangle_texture(GL_RGBA8, content_size, content_size, GL_UNSIGNED_BYTE,
-                                             content_texels.data());
+    const GLuint content =
+        rectangle_texture(GL_RGBA8, content_size, content_size, GL_UNSIGNED_BYTE, content_texels.data());
     const GLuint mask = rectangle_texture(GL_RG32F, mask_size, mask_size, GL_FLOAT, mask_texels.data());
 
     const float4 none{0, 0, 0, 0};
-    const float4 plain_content{0, 1, 1, 2};     // brightness 0, contrast 1, no power, no black-level limit
+    const float4 plain_content{0, 1, 1, 2}; // brightness 0, contrast 1, no power, no black-level limit
     const float4 straight_curve{1, 1, 1 / 2.2f, 0};
     const std::vector<variant_case> cases = {
         {"unblended", {0, 0, 0, 0}, true, none, plain_content, straight_curve, none, none},
