@@ -434,9 +434,9 @@ void render_scene(sg_renderer& renderer, const frame_inputs& in, matrix4* projec
                     programs.projector_render_fp.set_parameter4f(projector_render_fp_id::blend_params_3, 0, 0, 0, 0);
                 }
                 programs.projector_render_vp.bind();
-                programs.projector_render_fp.bind();
+                programs.bind_projector_fp();
                 p->render(pass_parameters(owner_id, true, true, true, false, white));
-                programs.projector_render_fp.disable();
+                programs.disable_projector_fp();
                 programs.projector_render_vp.disable();
             } else {
                 gl::state_keeper keep_rectangle(gl::graphic_state::texture_rectangle);

@@ -156,6 +156,37 @@ std::string vertex_tracking_text_for(const program_bounds& bounds)
     return text;
 }
 
+int projector_variant::key() const
+{
+    return blend + 4 * (split + 1) + 16 * (video + 1) + 64 * (linear_content ? 1 : 0) + 128 * (linear_curve ? 1 : 0);
+}
+
+projector_variant choose_projector_variant(const float projection_params[4], const float blend_params_3[4],
+                                           const float video_tex_ratio[2], const float video_color_correction[4],
+                                           const float mask_color_correction[4])
+{
+    projector_variant v;
+    const bool blending = projection_params[0] > 0.5f;
+    if (blending && blend_params_3[1] > 0.f)
+        return v; // per-fragment weights: the general program holds the views' arrays
+    v.blend = blending ? 1 : 0;
+    v.split = projection_params[3] > 1.5f ? 2 : projection_params[3] > 0.5f ? 1 : 0;
+    v.video = video_tex_ratio[0] > 0.f && video_tex_ratio[1] > 0.f ? 1 : 0;
+    v.linear_content = video_color_correction[2] == 1.f;
+    v.linear_curve = blending && mask_color_correction[0] == 1.f;
+    return v;
+}
+
+std::string projector_variant_defines(const projector_variant& variant)
+{
+    if (variant.general())
+        return {};
+    return "#define PJ_VARIANT\n#define PJ_BLEND " + number(variant.blend) + "\n#define PJ_SPLIT " +
+           number(variant.split) + "\n#define PJ_VIDEO " + number(variant.video) + "\n#define PJ_LINEAR_CONTENT " +
+           number(variant.linear_content ? 1 : 0) + "\n#define PJ_LINEAR_CURVE " +
+           number(variant.linear_curve ? 1 : 0) + "\n";
+}
+
 const std::vector<std::string>& fragment_parameter_table(const std::string& entry_point)
 {
     static const std::map<std::string, std::vector<std::string>> tables = {
@@ -272,6 +303,101 @@ void sg_renderer_programs::load(const program_bounds& program_bounds_)
     load_fragment(display_float_tex_fp, {gl::cg::float_display_text()}, "display_float_tex_fp");
     load_vertex(depth_gl_vp, study_vertex, "depth_gl_vp");
     load_fragment(depth_gl_fp, {study_source}, "depth_gl_fp");
+}
+
+namespace sg_renderer_programs_detail {
+
+// The general program's value of a parameter (floats, vectors, matrices as GL stores them).
+bool read_uniform(const gl::cg::fragment_program& program, int32_t id, float* values)
+{
+    if (!program.is_loaded())
+        return false;
+    const auto& parameters = program.parameters();
+    if (id < 0 || static_cast<size_t>(id) >= parameters.size() || parameters[size_t(id)].location < 0)
+        return false;
+    glGetUniformfv(program.get_program(), parameters[size_t(id)].location, values);
+    return true;
+}
+
+// Copies every non-array value and texture the variant reads from the general program.
+void copy_parameters(const gl::cg::fragment_program& from, gl::cg::fragment_program& to)
+{
+    const auto& source = from.parameters();
+    const auto& target = to.parameters();
+    const size_t n = std::min(source.size(), target.size());
+    for (size_t id = 0; id < n; ++id) {
+        const gl::cg::cg_parameter& s = source[id];
+        const gl::cg::cg_parameter& t = target[id];
+        if (t.location < 0 || s.location < 0 || s.type == gl::cg::type_array)
+            continue;
+        if (t.texture_unit >= 0) {
+            if (s.texture != 0)
+                to.set_texture_parameter(static_cast<int32_t>(id), s.texture);
+            continue;
+        }
+        float values[16] = {};
+        glGetUniformfv(from.get_program(), s.location, values);
+        const GLuint program = to.get_program();
+        switch (s.type) {
+        case gl::cg::type_float: glProgramUniform1fv(program, t.location, 1, values); break;
+        case gl::cg::type_float2: glProgramUniform2fv(program, t.location, 1, values); break;
+        case gl::cg::type_float3: glProgramUniform3fv(program, t.location, 1, values); break;
+        case gl::cg::type_float4: glProgramUniform4fv(program, t.location, 1, values); break;
+        case gl::cg::type_float3x3: glProgramUniformMatrix3fv(program, t.location, 1, GL_FALSE, values); break;
+        case gl::cg::type_float4x4: glProgramUniformMatrix4fv(program, t.location, 1, GL_FALSE, values); break;
+        default: break;
+        }
+    }
+}
+
+} // namespace sg_renderer_programs_detail
+
+projector_variant sg_renderer_programs::current_projector_variant() const
+{
+    float projection_params[4] = {};
+    float blend_params_3[4] = {};
+    float ratio[4] = {};
+    float correction[4] = {};
+    float mask_correction[4] = {};
+    if (!read_uniform(projector_render_fp, projector_render_fp_id::projection_params, projection_params) ||
+        !read_uniform(projector_render_fp, projector_render_fp_id::blend_params_3, blend_params_3) ||
+        !read_uniform(projector_render_fp, projector_render_fp_id::video_tex_ratio, ratio) ||
+        !read_uniform(projector_render_fp, projector_render_fp_id::video_color_correction, correction) ||
+        !read_uniform(projector_render_fp, projector_render_fp_id::mask_color_correction, mask_correction))
+        return {};
+    return choose_projector_variant(projection_params, blend_params_3, ratio, correction, mask_correction);
+}
+
+gl::cg::fragment_program& sg_renderer_programs::bind_projector_variant(const projector_variant& variant)
+{
+    gl::cg::fragment_program* chosen = &projector_render_fp;
+    if (!variant.general() && projector_render_fp.is_loaded()) {
+        auto& slot = projector_variants[variant.key()];
+        if (!slot) {
+            slot = std::make_unique<gl::cg::fragment_program>();
+            load_fragment(
+                *slot,
+                {gl::cg::color_library_text(), projector_variant_defines(variant), projector_fragment_text_for(bounds)},
+                "projector_render_fp");
+        }
+        if (slot->is_loaded()) {
+            copy_parameters(projector_render_fp, *slot);
+            chosen = slot.get();
+        }
+    }
+    chosen->bind();
+    return *chosen;
+}
+
+gl::cg::fragment_program& sg_renderer_programs::bind_projector_fp()
+{
+    return bind_projector_variant(current_projector_variant());
+}
+
+void sg_renderer_programs::disable_projector_fp()
+{
+    // Disabling clears the fragment stage whichever program is bound there.
+    projector_render_fp.disable();
 }
 
 void sg_renderer_programs::bind_study_pair(study_program_state state)

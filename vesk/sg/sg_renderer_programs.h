@@ -30,6 +30,8 @@
 #include "vesk/gl/texture_rectangle.h"
 
 #include <cstdint>
+#include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -167,6 +169,31 @@ namespace vertex_tracking_vp_id {
 enum : int32_t { modelview, projection, object2world, params, ori_trackers_pos, trans_trackers_pos };
 }
 
+// A specialised projector_render_fp: the switches of the projector text set to what one draw uses (the text
+// says what each means). The general program is blend 2 with the others left to the uniforms.
+struct projector_variant {
+    int blend = 2;
+    int split = -1;
+    int video = -1;
+    bool linear_content = false;
+    bool linear_curve = false;
+
+    bool operator==(const projector_variant&) const = default;
+    bool general() const { return *this == projector_variant{}; }
+    // A small number unique per variant (the cache's key).
+    int key() const;
+};
+
+// The variant a draw with these uniform values of the general program needs: per-fragment weights keep the
+// general program (its arrays are set on it alone); otherwise blending, split mode, content and the content's
+// power curve are fixed in the text.
+projector_variant choose_projector_variant(const float projection_params[4], const float blend_params_3[4],
+                                           const float video_tex_ratio[2], const float video_color_correction[4],
+                                           const float mask_color_correction[4]);
+
+// The projector text's defines for a variant (empty for the general program).
+std::string projector_variant_defines(const projector_variant& variant);
+
 // Position -> uniform name of each fragment program (the GLSL names of the texts).
 const std::vector<std::string>& fragment_parameter_table(const std::string& entry_point);
 // The same for the vertex programs (their texts declare the uniforms in this order).
@@ -211,6 +238,18 @@ struct sg_renderer_programs {
     // The study's projector pictures as float textures (uploaded by set_study_global_parameters).
     gl::texture_rectangle study_view_texture;
     gl::texture_rectangle study_parameter_texture;
+
+    // The projector draw's fragment program: the renderer sets every parameter on projector_render_fp, the
+    // general program; bind_projector_fp picks the variant those values need, compiles it on first use (on
+    // this thread, as the rest of the set), copies the values it reads (no arrays: a variant has none) and
+    // binds it, or binds the general program when the variant fails to compile. Returns the bound program.
+    gl::cg::fragment_program& bind_projector_fp();
+    void disable_projector_fp();
+    // The variant bind_projector_fp would bind now (tests and the benchmark look at it).
+    projector_variant current_projector_variant() const;
+    // Binds this variant regardless of the uniforms (same copy of the values); the general one for {}.
+    gl::cg::fragment_program& bind_projector_variant(const projector_variant& variant);
+    std::map<int, std::unique_ptr<gl::cg::fragment_program>> projector_variants;
 
     study_program_state program_state = study_program_state::shading;
     // Binds / disables the study pair of a state.

@@ -431,6 +431,23 @@ uniform float4 bbox_shadows[32];
 layout(location = 0) out float4 fragment_color;
 )") + scene_programs_detail::lens_model +
                                     R"(
+// A variant of this program defines PJ_VARIANT and the switches below to what its draws use; without it the
+// text is the general program, every switch left to the uniforms. llvmpipe runs the code of both sides of a
+// branch on its masked lanes, so code a draw never takes still costs per fragment: the variants leave it out.
+//   PJ_BLEND  0 unblended, 1 weights from the mask (alpha_tex), 2 mask or per-fragment weights (blend_params_3.y)
+//   PJ_SPLIT  -1 the mode of projection_params.w, else that mode (0 whole, 1 canvas tiles, 2 custom box)
+//   PJ_VIDEO  -1 content when video_tex_ratio is positive, 0 none (gl_Color), 1 content
+//   PJ_LINEAR_CONTENT  1 when video_color_correction.z is 1 (no power curve on the content)
+//   PJ_LINEAR_CURVE  1 when mask_color_correction.x is 1 (the mask curve's S-shape is a straight line)
+#ifndef PJ_VARIANT
+#define PJ_BLEND 2
+#define PJ_SPLIT -1
+#define PJ_VIDEO -1
+#define PJ_LINEAR_CONTENT 0
+#define PJ_LINEAR_CURVE 0
+#endif
+
+#if PJ_BLEND == 2
 // 0 where a box hides the point from the view, else its distance to the box's projected rectangle (at most 1).
 float box_shadow(int view, float3 p)
 {
@@ -502,6 +519,7 @@ float compute_blend(float3 object_position, float3 object_normal, out float coun
         }
     return sum <= 0. || sum < own ? 0. : own / sum;
 }
+#endif
 
 void projector_render_fp()
 {
@@ -510,10 +528,16 @@ void projector_render_fp()
         return;
     }
     float2 uv = gl_TexCoord[0].xy;
+#if PJ_VIDEO < 0
     bool have_video = video_tex_ratio.x > 0. && video_tex_ratio.y > 0.;
+#else
+    const bool have_video = PJ_VIDEO == 1;
+#endif
     float4 video = gl_Color;
+#if PJ_VIDEO != 0
     if (have_video) {
         float2 coordinate;
+#if PJ_SPLIT < 0
         if (projection_params.w > 1.5)
             coordinate = fmod((uv - 0.5) / split_params.xy + 0.5 - split_params.zw, float2(1.0001)) * video_tex_ratio;
         else if (projection_params.w > 0.5)
@@ -523,20 +547,41 @@ void projector_render_fp()
             if (projection_params.z > 0.5)
                 coordinate = fmod(coordinate, video_tex_ratio);
         }
+#elif PJ_SPLIT == 2
+        coordinate = fmod((uv - 0.5) / split_params.xy + 0.5 - split_params.zw, float2(1.0001)) * video_tex_ratio;
+#elif PJ_SPLIT == 1
+        coordinate = fmod(uv * split_params.xy - split_params.zw + split_params.xy, split_params.xy);
+#else
+        coordinate = uv * video_tex_ratio;
+        if (projection_params.z > 0.5)
+            coordinate = fmod(coordinate, video_tex_ratio);
+#endif
         bool inside = coordinate.x >= 0. && coordinate.y >= 0. && coordinate.x < video_tex_ratio.x &&
                       coordinate.y < video_tex_ratio.y;
         video = inside ? texRECT(video_tex, coordinate) : float4(0.);
     }
-    float3 color = gl_Color.rgb * color_correction(video.rgb, video_color_correction.xyz);
+#endif
+    // A power of 1 is the straight line, computed as one: the curve's power is not exact at 1.
+#if PJ_LINEAR_CONTENT
+    float3 color = gl_Color.rgb * min(video.rgb * video_color_correction.y + video_color_correction.x, 1.);
+#else
+    float3 color = gl_Color.rgb * (video_color_correction.z == 1.
+                                       ? min(video.rgb * video_color_correction.y + video_color_correction.x, 1.)
+                                       : color_correction(video.rgb, video_color_correction.xyz));
+#endif
     float alpha = gl_Color.a;
     if (blend_params_2.z > 0.5)
         alpha *= video.a;
+#if PJ_BLEND != 0
     if (projection_params.x > 0.5) {
         float weight;
         float count;
+#if PJ_BLEND == 2
         if (blend_params_3.y > 0.) {
             weight = compute_blend(gl_TexCoord[1].xyz, gl_TexCoord[2].xyz, count);
-        } else {
+        } else
+#endif
+        {
             float2 screen = gl_TexCoord[3].xy / gl_TexCoord[3].w * 0.5 + 0.5;
             float4 mask = texRECT(alpha_tex, screen * alpha_tex_ratio);
             weight = mask.r;
@@ -546,11 +591,18 @@ void projector_render_fp()
             fragment_color = float4(saturate(weight), count, 0., 1.);
             return;
         }
-        alpha = color_correction(weight, mask_color_correction.xyz) * blend_params.y;
+#if PJ_LINEAR_CURVE
+        alpha = min(pow(weight * mask_color_correction.y, mask_color_correction.z), 1.) * blend_params.y;
+#else
+        alpha = (mask_color_correction.x == 1. ? min(pow(weight * mask_color_correction.y, mask_color_correction.z), 1.)
+                                               : color_correction(weight, mask_color_correction.xyz)) *
+                blend_params.y;
+#endif
         color *= saturate(alpha);
         if (count > 0. && count < video_color_correction.w)
             color = max(color, float3(mask_color_correction.w / count));
     }
+#endif
     if (projection_params.z < 0.5 && (uv.x < 0. || uv.y < 0. || uv.x > 1. || uv.y > 1.))
         color = float3(0.);
     fragment_color = float4(color, alpha);
