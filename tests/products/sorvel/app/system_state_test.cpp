@@ -14,6 +14,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <limits>
@@ -112,21 +113,31 @@ TEST(system_state, the_processor_share_uses_the_whole_counters)
     EXPECT_FALSE(linux_system::read_cpu_times(proc.file("missing")));
 }
 
+// The machine moves while python starts (other processes allocate, write and run): python reads each value just
+// before and just after ours, and ours lies between the two, within the tolerance of one reading.
+void expect_between(double ours, double before, double after, double tolerance, const char* what)
+{
+    EXPECT_GE(ours, std::min(before, after) - tolerance) << what;
+    EXPECT_LE(ours, std::max(before, after) + tolerance) << what;
+}
+
 TEST(system_state, the_linux_readings_agree_with_python_reading_the_same_files)
 {
+    const std::string python_memory = "d=dict((l.split()[0],int(l.split()[1])) for l in open('/proc/meminfo'));"
+                                      "print((d['MemTotal:']-d['MemAvailable:'])/d['MemTotal:']*100)";
+    const double memory_before = python_number(python_memory);
     const auto memory = linux_system::read_memory_load();
     ASSERT_TRUE(memory);
-    const double python_memory =
-        python_number("d=dict((l.split()[0],int(l.split()[1])) for l in open('/proc/meminfo'));"
-                      "print((d['MemTotal:']-d['MemAvailable:'])/d['MemTotal:']*100)");
-    EXPECT_NEAR(*memory, python_memory, 2.0);
+    expect_between(*memory, memory_before, python_number(python_memory), 2.0, "memory load");
 
     const vesk::test::temp_dir dir;
+    const std::string statvfs = "import os; s=os.statvfs('" + dir.path().string() + "'); ";
+    const double free_before = python_number(statvfs + "print(s.f_bavail*s.f_frsize)");
     const auto space = linux_system::read_disk_space(dir.path().string());
     ASSERT_TRUE(space);
-    const std::string statvfs = "import os; s=os.statvfs('" + dir.path().string() + "'); ";
     EXPECT_EQ(double(space->total_bytes), python_number(statvfs + "print(s.f_blocks*s.f_frsize)"));
-    EXPECT_NEAR(double(space->free_bytes), python_number(statvfs + "print(s.f_bavail*s.f_frsize)"), 64.0 * 1048576);
+    expect_between(double(space->free_bytes), free_before, python_number(statvfs + "print(s.f_bavail*s.f_frsize)"),
+                   64.0 * 1048576, "free disk bytes");
 
     const auto resident = linux_system::read_process_resident_bytes();
     ASSERT_TRUE(resident);
@@ -134,11 +145,12 @@ TEST(system_state, the_linux_readings_agree_with_python_reading_the_same_files)
                                                  "/statm').read().split()[1])*os.sysconf('SC_PAGE_SIZE'))");
     EXPECT_NEAR(double(*resident), python_resident, 64.0 * 1048576);
 
+    // User time only grows: ours lies between python's two readings.
+    const std::string python_user = "f=open('/proc/stat').readline().split(); print(int(f[1])+int(f[2])+int(f[8]))";
+    const double user_before = python_number(python_user);
     const auto times = linux_system::read_cpu_times();
     ASSERT_TRUE(times);
-    const double python_user =
-        python_number("f=open('/proc/stat').readline().split(); print(int(f[1])+int(f[2])+int(f[8]))");
-    EXPECT_NEAR(double(times->user), python_user, 1000.0);
+    expect_between(double(times->user), user_before, python_number(python_user), 0.0, "user time");
 }
 
 TEST(system_state, a_model_measures_its_block_and_answers_without_the_periodic_parts)
