@@ -58,7 +58,8 @@ TEST_F(ident_marks, the_marks_pulse_with_the_clock_over_the_identification_colou
         uint8_t green_blue; // red 255 under the mark; green and blue 255 x alpha
     };
     // alpha 1 at 0 and one period (2 pi seconds) later, 0 at half a period, 1/2 at a quarter.
-    for (const clock_case& c : {clock_case{0, 255}, clock_case{3142, 0}, clock_case{1571, 128}, clock_case{6283, 255}}) {
+    for (const clock_case& c :
+         {clock_case{0, 255}, clock_case{3142, 0}, clock_case{1571, 128}, clock_case{6283, 255}}) {
         SCOPED_TRACE(c.clock_ms);
         test::gl_test_target target(size, size);
         glClearColor(0.25f, 0.25f, 0.25f, 1.0f);

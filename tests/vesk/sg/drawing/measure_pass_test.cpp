@@ -60,7 +60,8 @@ protected:
 std::shared_ptr<measurement_primitive> broken_measurement(const char* name)
 {
     auto m = std::make_shared<measurement_primitive>(name);
-    m->points = {measurement_point{-1, vector3{{-0.3, 0.0, 0.5}}, 0}, measurement_point{-1, vector3{{0.3, 0.2, 0.5}}, 0},
+    m->points = {measurement_point{-1, vector3{{-0.3, 0.0, 0.5}}, 0},
+                 measurement_point{-1, vector3{{0.3, 0.2, 0.5}}, 0},
                  measurement_point{-1, vector3{{0.1, 0.0, 0.5}}, 0}};
     m->line_broken = true;
     return m;
@@ -76,8 +77,8 @@ TEST_F(measure_pass, the_surface_under_the_mouse_is_drawn_as_lines_and_the_rest_
         double mouse_y;
         bool background_inside; // the clear colour still shows inside the plane's square
     };
-    for (const draw_case& c : {draw_case{"mouse over the plane", 64, 64, true},
-                               draw_case{"mouse beside the plane", 2, 2, false}}) {
+    for (const draw_case& c :
+         {draw_case{"mouse over the plane", 64, 64, true}, draw_case{"mouse beside the plane", 2, 2, false}}) {
         SCOPED_TRACE(c.name);
         test::gl_test_target target(size, size);
         glClearColor(0.25f, 0.25f, 0.25f, 1);
@@ -163,14 +164,15 @@ TEST_F(measure_pass, only_the_first_chosen_tool_runs)
         bool add;
         bool edit;
         bool remove;
-        bool placed;           // the tool measurement received a start point
-        bool edited;           // the edit tool took the first measurement
-        bool first_broken;     // after the frame
+        bool placed;       // the tool measurement received a start point
+        bool edited;       // the edit tool took the first measurement
+        bool first_broken; // after the frame
         bool second_broken;
     };
-    for (const tool_case& c : {tool_case{"all three: add", true, true, true, true, false, true, true},
-                               tool_case{"edit and remove: edit", false, true, true, false, true, true, true},
-                               tool_case{"remove: the first hit only", false, false, true, false, false, false, true}}) {
+    for (const tool_case& c :
+         {tool_case{"all three: add", true, true, true, true, false, true, true},
+          tool_case{"edit and remove: edit", false, true, true, false, true, true, true},
+          tool_case{"remove: the first hit only", false, false, true, false, false, false, true}}) {
         SCOPED_TRACE(c.name);
         first->line_broken = true;
         second->line_broken = true;

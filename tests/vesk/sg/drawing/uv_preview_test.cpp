@@ -80,9 +80,9 @@ TEST_F(uv_preview, the_selected_faces_show_their_texture_at_their_texture_coordi
         bool selected;
         double intensity;
     };
-    for (const preview_case& c : {preview_case{"selected, full intensity", true, 1.0},
-                                  preview_case{"selected, half intensity", true, 0.5},
-                                  preview_case{"nothing selected", false, 1.0}}) {
+    for (const preview_case& c :
+         {preview_case{"selected, full intensity", true, 1.0}, preview_case{"selected, half intensity", true, 0.5},
+          preview_case{"nothing selected", false, 1.0}}) {
         SCOPED_TRACE(c.name);
         surface->sel = c.selected;
         test::gl_test_target target(size, size);
