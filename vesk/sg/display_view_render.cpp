@@ -5,6 +5,7 @@
 #include "vesk/gl/state_keeper.h"
 #include "vesk/sg/animation_key.h"
 #include "vesk/sg/display_view.h"
+#include "vesk/sg/mesh.h"
 #include "vesk/sg/object.h"
 #include "vesk/sg/output_render_state.h"
 #include "vesk/sg/primitive.h"
@@ -77,6 +78,64 @@ mask_correction correction_of(const blending::blending_parameters_data& bpd, con
     return c;
 }
 
+// The UV preview: the primitive's mesh laid out in its texture coordinates over the unit square, its faces
+// showing its texture (when it has one) with the opacity as alpha, their edges as white lines of width 1.
+void draw_uv_layout(const primitive* shown, double opacity)
+{
+    if (shown == nullptr)
+        return;
+    const std::shared_ptr<model_3d> model = shown->get_model();
+    if (!model)
+        return;
+    const auto* obj = dynamic_cast<const object*>(shown);
+    const uint32_t name = obj != nullptr ? obj->get_texture() : 0;
+    GLint width = 0;
+    GLint height = 0;
+    if (name != 0 && glIsTexture(name)) {
+        glBindTexture(GL_TEXTURE_RECTANGLE, name);
+        glGetTexLevelParameteriv(GL_TEXTURE_RECTANGLE, 0, GL_TEXTURE_WIDTH, &width);
+        glGetTexLevelParameteriv(GL_TEXTURE_RECTANGLE, 0, GL_TEXTURE_HEIGHT, &height);
+        glBindTexture(GL_TEXTURE_RECTANGLE, 0);
+    }
+    gl::state_keeper keep_blend(gl::graphic_state::blend);
+    gl::state_keeper keep_depth(gl::graphic_state::depth_test);
+    gl::state_keeper keep_rectangle(gl::graphic_state::texture_rectangle);
+    gl::state_keeper keep_line_width(gl::graphic_state::line_width);
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    glDisable(GL_DEPTH_TEST);
+    push_unit_ortho();
+    const auto corners = [&](int32_t face, const auto& emit) {
+        for (const int32_t h : model->face_halfedges(face))
+            if (model->has_texcoord(h))
+                emit(model->get_wedge_uv(h));
+    };
+    if (width > 0 && height > 0) {
+        glEnable(GL_TEXTURE_RECTANGLE);
+        glBindTexture(GL_TEXTURE_RECTANGLE, name);
+        glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
+        glColor4d(1.0, 1.0, 1.0, opacity);
+        for (int32_t f = 0; f < model->get_face_count(); ++f) {
+            glBegin(GL_POLYGON);
+            corners(f, [&](const vector3& uv) {
+                glTexCoord2d(uv[0] * width, uv[1] * height);
+                glVertex2d(uv[0], uv[1]);
+            });
+            glEnd();
+        }
+        glBindTexture(GL_TEXTURE_RECTANGLE, 0);
+        glDisable(GL_TEXTURE_RECTANGLE);
+    }
+    glLineWidth(1.0f);
+    glColor4d(1.0, 1.0, 1.0, opacity);
+    for (int32_t f = 0; f < model->get_face_count(); ++f) {
+        glBegin(GL_LINE_LOOP);
+        corners(f, [](const vector3& uv) { glVertex2d(uv[0], uv[1]); });
+        glEnd();
+    }
+    pop_matrices();
+}
+
 } // namespace
 
 void sg_ui::render_display_view(primitive* display, const output_settings& s)
@@ -96,9 +155,11 @@ void sg_ui::render_display_view(primitive* display, const output_settings& s)
 
     // 3. Anything outside the virtual-camera family shows its texture.
     if (!display->is_type_of(virtual_camera_type)) {
-        if (s.preview_mode != 0)
-            return; // the UV preview belongs to the editor's own view
         glColor4d(1, 1, 1, s.intensity);
+        if (s.preview_mode == 1)
+            draw_uv_layout(scene_->get_selected_primitive(), s.intensity);
+        if (s.preview_mode != 0)
+            return;
         glClear(GL_DEPTH_BUFFER_BIT);
         const auto* obj = dynamic_cast<const object*>(display);
         const uint32_t name = obj != nullptr ? obj->get_texture() : 0;

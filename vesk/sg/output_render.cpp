@@ -329,8 +329,20 @@ void sg_ui::render_test_pattern(primitive* display, const output_settings& setti
         own->label_font->draw_text(float(label_margin), float(label_margin + 2 * label_font_size), display->get_name());
     }
 
+    // The pulsing marks: the skin's mark picture at a fifth and four fifths of the width and height, fading in
+    // and out together on every output (the phase is the clock's).
+    const int64_t now_ms = settings.clock_ms >= 0 ? settings.clock_ms : int64_t(timing::get_milliseconds64());
+    {
+        sg_ui_lazy_state::thread_targets* own = nullptr;
+        {
+            std::lock_guard lock(lazy_mutex_);
+            own = &lazy_->targets[std::this_thread::get_id()];
+        }
+        own->marks.draw(width, height, (std::cos(double(now_ms) / 1000.0) + 1.0) / 2.0);
+    }
+
     if (ident.display_center) {
-        const double alpha = center_mark_alpha(int64_t(timing::get_milliseconds64()));
+        const double alpha = center_mark_alpha(now_ms);
         const double cx = width * 0.5;
         const double cy = height * 0.5;
         glColor4d(0.0, 0.0, 0.0, alpha);

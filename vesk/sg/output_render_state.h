@@ -11,6 +11,7 @@
 #include "vesk/gl/gl_font.h"
 #include "vesk/gl/texture_rectangle.h"
 #include "vesk/media/fx/light_fx.h"
+#include "vesk/sg/projector_render.h"
 
 #include <array>
 #include <cstdint>
@@ -35,6 +36,7 @@ struct sg_ui_lazy_state {
         uint32_t static_msaa_color = 0;
         uint32_t plain_depth = 0;             // the single-sample depth of weights kept for real-time blending
         std::unique_ptr<gl::font> label_font; // the output label's font, made on first use
+        logo_stamps marks;                    // the identification pattern's pulsing marks
         int static_width = 0;
         int static_height = 0;
     };

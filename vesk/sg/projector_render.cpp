@@ -360,9 +360,12 @@ logo_stamps::~logo_stamps()
         glDeleteTextures(1, &texture_);
 }
 
-void logo_stamps::draw(int width, int height)
+void logo_stamps::draw(int width, int height, double alpha)
 {
+    if (texture_ == 0 && load_tried_)
+        return;
     if (texture_ == 0) {
+        load_tried_ = true;
         const std::string path =
             path_.empty() ? directory_manager::instance()->get_directory(skins_directory) + "logo.png" : path_;
         picture::picture_rgba logo;
@@ -381,7 +384,7 @@ void logo_stamps::draw(int width, int height)
     gl::state_keeper keep_texture(gl::graphic_state::texture_2d);
     glEnable(GL_TEXTURE_2D);
     glBindTexture(GL_TEXTURE_2D, texture_);
-    glColor4d(1.0, 1.0, 1.0, 0.4);
+    glColor4d(1.0, 1.0, 1.0, alpha);
     const double s = 0.2 * width;
     const double h = s * logo_height_ / logo_width_;
     for (const double cx : {0.2, 0.8})

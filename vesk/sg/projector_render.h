@@ -50,14 +50,16 @@ public:
     logo_stamps(const logo_stamps&) = delete;
     logo_stamps& operator=(const logo_stamps&) = delete;
 
-    // Blending and an orthographic projection of the texture's pixels are the caller's.
-    void draw(int width, int height);
+    // White at the alpha given; blending and an orthographic projection of the texture's pixels are the
+    // caller's.
+    void draw(int width, int height, double alpha);
     // A file other than the skins folder's "logo.png" (tests).
     void set_path(const std::string& path) { path_ = path; }
     bool is_valid() const { return texture_ != 0; }
 
 private:
     std::string path_;
+    bool load_tried_ = false; // a missing or broken file is read (and reported) once, not every frame
     uint32_t texture_ = 0;
     int logo_width_ = 0;
     int logo_height_ = 0;

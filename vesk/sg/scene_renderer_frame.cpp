@@ -211,9 +211,7 @@ void render_primitives(sg_renderer& renderer, const frame_inputs& in, matrix4* p
                                renderer.shadow_mode.load() && in.settings.rendering_mode == 2);
     const sg_render_settings& s = in.settings;
     if (s.sg_tm == 6 && !s.projector_output) {
-        // The measurement view belongs to the editor's tools, which this server does not build yet: the
-        // editor sees the general frame instead.
-        render_scene(renderer, in, projection_out);
+        render_measurement_pass(in);
     } else if (s.rendering_mode == 1 || s.rendering_mode == 2) {
         projection_study_settings study;
         study.aspect_ratio = s.aspect_ratio;

@@ -34,6 +34,7 @@ namespace vesk::sg {
 class primitive;
 class view_control;
 class sg_renderer;
+class object_manipulator;
 
 using render_color = std::array<double, 4>;
 
@@ -56,6 +57,10 @@ struct sg_render_settings {
     int min_full_brightness = 10;
     int max_brightness = 500;
     int sg_tm = 0; // tool mode: 5 tracking-point editing, 6 measurement
+    // The measurement tools; only one runs a frame, in this order.
+    bool measure_add_point = false;
+    bool measure_edit = false;
+    bool measure_remove_angle_point = false;
     int gizmo_option = 0;
     int use_stock_pattern = 0;
     int width = 0;
@@ -106,6 +111,13 @@ struct frame_inputs {
     bool weights_kept = false;       // blend_mask holds real-time weights kept from an earlier frame
     double owner_brightness = 0.0;   // the view owner's brightness and contrast as this call uses them
     double owner_contrast = 1.0;
+    // The measurement view: the manipulator whose tools run, the measurement the add-point tool places on,
+    // and the mouse in the view (window pixels from its top-left corner) with the state of Shift.
+    object_manipulator* manipulator = nullptr;
+    primitive* tool_primitive = nullptr;
+    double mouse_x = 0.0;
+    double mouse_y = 0.0;
+    bool mouse_shift = false;
 };
 
 // The frame's matrix adjustment: zoom on x and y, then (projector output only) rotation about z and mirror in
@@ -115,6 +127,10 @@ math::matrix<4, 4, double> output_adjustment(const sg_render_settings& settings)
 // The entry: loads the programs once, updates the depth maps, chooses the frame. `projection_out` (may be
 // null) receives the view's projection.
 void render_primitives(sg_renderer& renderer, const frame_inputs& in, math::matrix<4, 4, double>* projection_out);
+// The measurement view of the editor (tool mode 6): every primitive in translucent grey, the one under the
+// mouse as lines, then the chosen measurement tool with the mouse's 3D point. Leaves the depth test off and the
+// polygon mode GL_FILL.
+void render_measurement_pass(const frame_inputs& in);
 // The general frame.
 void render_scene(sg_renderer& renderer, const frame_inputs& in, math::matrix<4, 4, double>* projection_out);
 

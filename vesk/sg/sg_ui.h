@@ -143,6 +143,8 @@ struct output_settings {
     int output_flip = 0;                // for the editor's view; outputs use 0
     int output_rotation = 0;
     double zoom = 1.0;
+    // The millisecond clock the identification pattern's pulsing marks follow; -1 reads the system's.
+    int64_t clock_ms = -1;
 };
 
 class sg_ui {

@@ -182,13 +182,13 @@ TEST_F(draw_projector, logo_stamps_sit_at_a_fifth_and_four_fifths_of_the_texture
 
     logo_stamps missing;
     missing.set_path(dir.file("none.png"));
-    missing.draw(100, 100);
+    missing.draw(100, 100, 0.4);
     EXPECT_FALSE(missing.is_valid());
     EXPECT_EQ(test::read_pixel(20, 20).r, 0);
 
     logo_stamps stamps;
     stamps.set_path(logo);
-    stamps.draw(100, 100);
+    stamps.draw(100, 100, 0.4);
     EXPECT_TRUE(stamps.is_valid());
     // Stamps 20 wide (a fifth of the width) and 10 high (the logo's aspect), white at 0.4.
     for (const int x : {20, 80})

@@ -347,6 +347,7 @@ TEST_F(output_render, a_plain_object_display_shows_its_texture_in_texture_previe
     sg_ui& ui = scene.get_editor();
     EXPECT_PRED3(near, draw_output(ui, settings_for(*surface)).at(width / 3, height / 3), content_color, 1);
     ui.preview_mode = 1;
+    surface->sel = false; // the UV preview lays out the selection, not the display's texture
     EXPECT_PRED3(near, draw_output(ui, settings_for(*surface)).at(width / 3, height / 3),
                  (test::rgba8{untouched, untouched, untouched, 255}), 0);
 }
