@@ -5,6 +5,8 @@
 #include "tests/vesk/gl/ui/vglui/item_host_fixture.h"
 #include "tests/vesk/sg/edit_scene_support.h"
 
+#include "vesk/calibration_tools/fixture_data_source.h"
+
 #include "vesk/core/undo_manager.h"
 #include "vesk/gl/clipboard.h"
 #include "vesk/gl/ui/vglui/button.h"
@@ -331,6 +333,77 @@ TEST_F(PresetPanels, PerPrimitiveEventsEditKeysVisibilityQuadsAndAlignment)
     EXPECT_EQ(depth->alignment_iterations, 50);
     select_only(thing);
     EXPECT_FALSE(root->get_item(base + offsets::alignment_tools, 0)->visible_flag());
+}
+
+// Stands in for the DMX output: every fixture reports the same pan and tilt.
+class fixed_fixture : public calibration_tools::fixture_data_source {
+public:
+    fixed_fixture(double pan, double tilt) : pan_(pan), tilt_(tilt) {}
+    void get_fixture_pan_tilt_range(int32_t, double& pan_min, double& pan_max, double& tilt_min,
+                                    double& tilt_max) override
+    {
+        pan_min = tilt_min = 0.0;
+        pan_max = tilt_max = 540.0;
+    }
+    double get_fixture_pan(int32_t) override { return pan_; }
+    double get_fixture_tilt(int32_t) override { return tilt_; }
+    bool is_fixture_pan_inverted(int32_t) override { return false; }
+    bool is_fixture_tilt_inverted(int32_t) override { return false; }
+    bool is_fixture_pan_reversed(int32_t) override { return false; }
+
+private:
+    double pan_;
+    double tilt_;
+};
+
+TEST_F(PresetPanels, FixturePresetsKeepPanTiltWithThePoseAndResetSavedPoseBringsThePoseBack)
+{
+    primitive* beamer = test_scene::add(scene, projector_type, "beamer");
+    select_only(beamer);
+    projector_animation_key* key = get_current_projector_key(*beamer);
+    ASSERT_NE(key, nullptr);
+    auto& calibration = key->get_current_view_control()->get_calibration();
+    matrix3x4 saved = matrix3x4::identity();
+    saved(0, 3) = 1.5;
+    saved(2, 3) = -2.0;
+    calibration.set_pose(saved);
+    calibration.set_p_err(0.25);
+    const auto press = [this](int32_t offset) {
+        item<vglui::button>(offset, vglui::type_button)->activate();
+        return dispatch();
+    };
+
+    // Without a DMX service the preset gets the pose and keeps pan and tilt 0.
+    calibration_tools::fixture_data_source::set_instance(nullptr);
+    EXPECT_EQ(press(offsets::add_fixture_preset_button), 1);
+    ASSERT_EQ(key->fixture_presets.size(), 1u);
+    EXPECT_EQ(key->fixture_presets[0].pose, saved);
+    EXPECT_EQ(key->fixture_presets[0].pan, 0.0);
+    EXPECT_EQ(key->fixture_presets[0].tilt, 0.0);
+
+    // With one, "Save" and "Add Fixture Preset" store the fixture's present pan and tilt.
+    calibration_tools::fixture_data_source::set_instance(std::make_shared<fixed_fixture>(120.0, 45.0));
+    key->cur_fd = 0;
+    EXPECT_EQ(press(offsets::save_fixture_preset_button), 1);
+    EXPECT_EQ(key->fixture_presets[0].pan, 120.0);
+    EXPECT_EQ(key->fixture_presets[0].tilt, 45.0);
+    EXPECT_EQ(press(offsets::add_fixture_preset_button), 1);
+    ASSERT_EQ(key->fixture_presets.size(), 2u);
+    EXPECT_EQ(key->fixture_presets[1].pan, 120.0);
+    EXPECT_EQ(key->fixture_presets[1].tilt, 45.0);
+    calibration_tools::fixture_data_source::set_instance(nullptr);
+
+    // "Reset Saved Pose" hands the current preset's pose back to the calibration; the preset keeps it.
+    key->cur_fd = 0;
+    calibration.set_pose(matrix3x4::identity());
+    calibration.set_p_err(3.0);
+    vglui::event reset(vglui::type_menu_button, base + offsets::reset_saved_pose_menu);
+    reset.string_id = scene.get_animation_key_interface().make_selection_text("", false);
+    EXPECT_TRUE(ui->on_ui_event(reset));
+    EXPECT_EQ(calibration.get_pose_transform(), saved);
+    EXPECT_EQ(calibration.get_p_err(), 0.25);
+    EXPECT_EQ(key->fixture_presets[0].pose, saved);
+    EXPECT_EQ(key->fixture_presets[0].pee, 0.25);
 }
 
 TEST_F(PresetPanels, BlendingWidgetListsTheMethodsAndHidesWhatMethodSevenDoesNotUse)
