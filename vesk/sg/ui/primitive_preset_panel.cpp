@@ -38,6 +38,7 @@
 #include "vesk/sg/virtual_camera.h"
 
 #include <algorithm>
+#include <vector>
 
 namespace vesk::sg {
 
@@ -540,10 +541,15 @@ void scene_preset_panel::show_add_preset_window(bool visible, const std::string&
                                                 new vglui::button("Cancel", id_of(add_preset_cancel))}));
         // Enter applies, Escape cancels: events of the two buttons, carrying the window's selection text.
         const uint32_t first_press = 1u << 1;
-        add_preset_window_->set_shortcuts({vglui::key_shortcut("Apply", "Add Preset...", 13, false, false, false,
-                                                               id_of(add_preset_apply), first_press, true),
-                                           vglui::key_shortcut("Cancel", "Add Preset...", 27, false, false, false,
-                                                               id_of(add_preset_cancel), first_press, true)});
+        // Also in the interface's list, where the shortcut editor and the buttons' key labels look them up.
+        const std::vector<vglui::key_shortcut> keys = {
+            vglui::key_shortcut("Apply", "Add Preset...", 13, false, false, false, id_of(add_preset_apply),
+                                first_press, true),
+            vglui::key_shortcut("Cancel", "Add Preset...", 27, false, false, false, id_of(add_preset_cancel),
+                                first_press, true)};
+        add_preset_window_->set_shortcuts(keys);
+        for (const vglui::key_shortcut& key : keys)
+            vglui::vglui_interface::instance()->add_shortcut(add_preset_window_->id(), key);
     }
     add_preset_window_->set_string_id(data, true, true);
     add_preset_window_->set_visible(visible);

@@ -17,6 +17,7 @@
 #include "vesk/gl/ui/vglui/message_box.h"
 #include "vesk/gl/ui/vglui/slider.h"
 #include "vesk/gl/ui/vglui/toggle.h"
+#include "vesk/gl/ui/vglui/vglui_interface.h"
 #include "vesk/gl/ui/vglui/widget.h"
 #include "vesk/sg/animation_key.h"
 #include "vesk/sg/calibration_clipboard.h"
@@ -31,6 +32,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -48,6 +50,10 @@ protected:
         vglui::test::vglui_fixture::SetUp();
         if (IsSkipped())
             return;
+        // The interface keeps the shortcut lists the panels register with; the items still report to the
+        // fixture's host, whose queue the tests read.
+        vglui::vglui_interface::instance();
+        vglui::item_host::install(&host_);
         undo_manager::instance()->clear();
         gl::clipboard::instance()->set_text_exchange(nullptr);
         ui = std::make_unique<scene_preset_panel>(scene.get_animation_key_interface(), base);
@@ -58,6 +64,8 @@ protected:
     {
         root.reset();
         ui.reset();
+        // The panels register their shortcuts with the interface: each test starts from an empty list.
+        vglui::vglui_interface::destroy();
         undo_manager::instance()->clear();
         vglui::test::vglui_fixture::TearDown();
     }
@@ -152,6 +160,41 @@ TEST_F(PresetPanels, PresetListEventsEditThePresetsAndTheRefreshShowsThem)
     ASSERT_NE(presets.get_current_preset()->find_entry(thing->id), nullptr);
     ui->on_ui_event(vglui::event(vglui::type_menu_button, base + offsets::remove_all_primitives));
     EXPECT_TRUE(presets.get_current_preset()->entries.empty());
+}
+
+// The preset list's Delete and the add-preset window's Enter and Escape are in the interface's shortcut list,
+// named and grouped as the shortcut editor shows them.
+TEST_F(PresetPanels, DeleteEnterAndEscapeAreInTheInterfacesShortcutList)
+{
+    sg_animation_key_interface& presets = scene.get_animation_key_interface();
+    ui->show_add_preset_window(true, presets.make_selection_text("", false));
+    const auto& lists = vglui::vglui_interface::instance()->container_shortcuts();
+    struct expected {
+        int32_t container;
+        const char* name;
+        const char* group;
+        int32_t key;
+        int32_t event_id;
+    };
+    for (const expected& e : {expected{offsets::preset_list, "Delete Animation Key", "3D Scene", 46, vglui::invalid_id},
+                              expected{offsets::add_preset_window, "Apply", "Add Preset...", 13,
+                                       base + offsets::add_preset_apply},
+                              expected{offsets::add_preset_window, "Cancel", "Add Preset...", 27,
+                                       base + offsets::add_preset_cancel}}) {
+        const auto list = lists.find(base + e.container);
+        ASSERT_NE(list, lists.end()) << e.name;
+        const auto found = std::find_if(list->second.begin(), list->second.end(),
+                                        [&e](const vglui::key_shortcut& k) { return k.name == e.name; });
+        ASSERT_NE(found, list->second.end()) << e.name;
+        EXPECT_EQ(found->scope, e.group);
+        EXPECT_EQ(found->key, e.key) << e.name;
+        EXPECT_EQ(found->event_id, e.event_id) << e.name;
+        EXPECT_FALSE(found->modifiers.ctrl || found->modifiers.alt || found->modifiers.shift) << e.name;
+    }
+
+    // A second build of the panel does not list Delete twice.
+    root.reset(ui->build_panel());
+    EXPECT_EQ(lists.at(base + offsets::preset_list).size(), 1u);
 }
 
 TEST_F(PresetPanels, PresetEditsCarryOneUndoRecordSlidersOnlyWhenReleased)
