@@ -543,8 +543,8 @@ void scene_preset_panel::show_add_preset_window(bool visible, const std::string&
         const uint32_t first_press = 1u << 1;
         // Also in the interface's list, where the shortcut editor and the buttons' key labels look them up.
         const std::vector<vglui::key_shortcut> keys = {
-            vglui::key_shortcut("Apply", "Add Preset...", 13, false, false, false, id_of(add_preset_apply),
-                                first_press, true),
+            vglui::key_shortcut("Apply", "Add Preset...", 13, false, false, false, id_of(add_preset_apply), first_press,
+                                true),
             vglui::key_shortcut("Cancel", "Add Preset...", 27, false, false, false, id_of(add_preset_cancel),
                                 first_press, true)};
         add_preset_window_->set_shortcuts(keys);

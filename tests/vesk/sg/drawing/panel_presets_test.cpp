@@ -176,11 +176,10 @@ TEST_F(PresetPanels, DeleteEnterAndEscapeAreInTheInterfacesShortcutList)
         int32_t key;
         int32_t event_id;
     };
-    for (const expected& e : {expected{offsets::preset_list, "Delete Animation Key", "3D Scene", 46, vglui::invalid_id},
-                              expected{offsets::add_preset_window, "Apply", "Add Preset...", 13,
-                                       base + offsets::add_preset_apply},
-                              expected{offsets::add_preset_window, "Cancel", "Add Preset...", 27,
-                                       base + offsets::add_preset_cancel}}) {
+    for (const expected& e :
+         {expected{offsets::preset_list, "Delete Animation Key", "3D Scene", 46, vglui::invalid_id},
+          expected{offsets::add_preset_window, "Apply", "Add Preset...", 13, base + offsets::add_preset_apply},
+          expected{offsets::add_preset_window, "Cancel", "Add Preset...", 27, base + offsets::add_preset_cancel}}) {
         const auto list = lists.find(base + e.container);
         ASSERT_NE(list, lists.end()) << e.name;
         const auto found = std::find_if(list->second.begin(), list->second.end(),
