@@ -3,6 +3,9 @@
 
 #include "vesk/sg/ui/scene_preset_panel.h"
 
+#include "vesk/calibration_tools/fixture_data_source.h"
+#include "vesk/core/assert.h"
+#include "vesk/core/log_entry.h"
 #include "vesk/gl/ui/vglui/button.h"
 #include "vesk/gl/ui/vglui/combo.h"
 #include "vesk/gl/ui/vglui/contextual_menu.h"
@@ -23,6 +26,7 @@
 #include "vesk/sg/animation_key.h"
 #include "vesk/sg/calibration_clipboard.h"
 #include "vesk/sg/depth_sensor_primitive.h"
+#include "vesk/sg/fixture_preset.h"
 #include "vesk/sg/led_processor.h"
 #include "vesk/sg/object.h"
 #include "vesk/sg/primitive.h"
@@ -34,6 +38,7 @@
 #include "vesk/sg/virtual_camera.h"
 
 #include <algorithm>
+#include <vector>
 
 namespace vesk::sg {
 
@@ -54,6 +59,23 @@ bool is_display_or_led(const primitive& p)
 led_processor_animation_key* current_led_key(primitive& p)
 {
     return dynamic_cast<led_processor_animation_key*>(p.get_keys().get_current_key());
+}
+
+// A fixture preset remembers where the moving light pointed: the DMX fixture's present pan and tilt. Without
+// a DMX service the preset keeps what it had, so a later Save with DMX running is not undone by one without.
+void store_fixture_pan_tilt(const projector_animation_key& key, fixture_preset* preset)
+{
+    if (preset == nullptr)
+        return;
+    const auto fixtures = calibration_tools::fixture_data_source::instance();
+    if (!fixtures) {
+        VESK_LOG_ONCE(log_level::warning, "sg.ui",
+                      "No DMX fixture service: the fixture preset keeps its pan and tilt. Start the DMX output "
+                      "to store the fixture's present pan and tilt.");
+        return;
+    }
+    preset->pan = fixtures->get_fixture_pan(key.fix_id);
+    preset->tilt = fixtures->get_fixture_tilt(key.fix_id);
 }
 
 void apply_current_view(primitive& p)
@@ -519,10 +541,15 @@ void scene_preset_panel::show_add_preset_window(bool visible, const std::string&
                                                 new vglui::button("Cancel", id_of(add_preset_cancel))}));
         // Enter applies, Escape cancels: events of the two buttons, carrying the window's selection text.
         const uint32_t first_press = 1u << 1;
-        add_preset_window_->set_shortcuts({vglui::key_shortcut("Apply", "Add Preset...", 13, false, false, false,
-                                                               id_of(add_preset_apply), first_press, true),
-                                           vglui::key_shortcut("Cancel", "Add Preset...", 27, false, false, false,
-                                                               id_of(add_preset_cancel), first_press, true)});
+        // Also in the interface's list, where the shortcut editor and the buttons' key labels look them up.
+        const std::vector<vglui::key_shortcut> keys = {
+            vglui::key_shortcut("Apply", "Add Preset...", 13, false, false, false, id_of(add_preset_apply), first_press,
+                                true),
+            vglui::key_shortcut("Cancel", "Add Preset...", 27, false, false, false, id_of(add_preset_cancel),
+                                first_press, true)};
+        add_preset_window_->set_shortcuts(keys);
+        for (const vglui::key_shortcut& key : keys)
+            vglui::vglui_interface::instance()->add_shortcut(add_preset_window_->id(), key);
     }
     add_preset_window_->set_string_id(data, true, true);
     add_preset_window_->set_visible(visible);
@@ -664,23 +691,30 @@ bool scene_preset_panel::apply_to_primitive(primitive& p, const vglui::event& va
         }
         return false;
     case fixture_preset_list: return pkey != nullptr && on_fixture_preset_list_event(p, value);
-    case add_fixture_preset_button:
+    case add_fixture_preset_button: {
         if (pkey == nullptr)
             return false;
-        pkey->store_fixture_pose(pkey->add_fixture_preset());
+        fixture_preset* added = pkey->add_fixture_preset();
+        pkey->store_fixture_pose(added);
+        store_fixture_pan_tilt(*pkey, added);
         presets_.auto_save();
         return true;
+    }
     case save_fixture_preset_button:
         if (pkey == nullptr || pkey->get_current_fixture_preset() == nullptr)
             return false;
         pkey->store_fixture_pose(nullptr);
+        store_fixture_pan_tilt(*pkey, pkey->get_current_fixture_preset());
         return true;
     case load_button: presets_.apply_entry(&p, nullptr); return true;
     case reset_saved_pose_menu: {
         view_control* view = pkey != nullptr ? pkey->get_current_view_control() : nullptr;
-        if (view == nullptr)
+        const fixture_preset* preset = pkey != nullptr ? pkey->get_current_fixture_preset() : nullptr;
+        if (view == nullptr || preset == nullptr)
             return false;
-        pkey->reset_fixture_pose();
+        // Back to the pose saved with the preset: the preset itself is left as it was.
+        view->get_calibration().set_pose(preset->pose);
+        view->get_calibration().set_p_err(preset->pee);
         view->apply_calibration(p.get_parent_world_matrix());
         return true;
     }

@@ -16,6 +16,7 @@
 #include "vesk/gl/ui/vglui/shortcut.h"
 #include "vesk/gl/ui/vglui/slider.h"
 #include "vesk/gl/ui/vglui/toggle.h"
+#include "vesk/gl/ui/vglui/vglui_interface.h"
 #include "vesk/gl/ui/vglui/vglui_types.h"
 #include "vesk/gl/ui/vglui/widget.h"
 #include "vesk/sg/animation_key.h"
@@ -131,8 +132,11 @@ vglui::widget* scene_preset_panel::build_scene_presets_panel()
     }
     rows->set_items_contextual_menu(preset_list_menu_);
     // Delete without a modifier on the list: an event of the list itself (no command id), kind 6.
-    rows->set_shortcuts({vglui::key_shortcut("Delete Animation Key", "3D Scene", 46, false, false, false,
-                                             vglui::invalid_id, first_press, false)});
+    // The interface's list holds it too, so the shortcut editor shows it and the interface's key dispatch finds it.
+    const vglui::key_shortcut delete_key("Delete Animation Key", "3D Scene", 46, false, false, false, vglui::invalid_id,
+                                         first_press, false);
+    rows->set_shortcuts({delete_key});
+    vglui::vglui_interface::instance()->add_shortcut(rows->id(), delete_key);
     holder->insert_item(rows);
     return holder;
 }

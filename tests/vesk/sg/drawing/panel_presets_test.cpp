@@ -5,6 +5,8 @@
 #include "tests/vesk/gl/ui/vglui/item_host_fixture.h"
 #include "tests/vesk/sg/edit_scene_support.h"
 
+#include "vesk/calibration_tools/fixture_data_source.h"
+
 #include "vesk/core/undo_manager.h"
 #include "vesk/gl/clipboard.h"
 #include "vesk/gl/ui/vglui/button.h"
@@ -15,6 +17,7 @@
 #include "vesk/gl/ui/vglui/message_box.h"
 #include "vesk/gl/ui/vglui/slider.h"
 #include "vesk/gl/ui/vglui/toggle.h"
+#include "vesk/gl/ui/vglui/vglui_interface.h"
 #include "vesk/gl/ui/vglui/widget.h"
 #include "vesk/sg/animation_key.h"
 #include "vesk/sg/calibration_clipboard.h"
@@ -29,6 +32,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -46,6 +50,10 @@ protected:
         vglui::test::vglui_fixture::SetUp();
         if (IsSkipped())
             return;
+        // The interface keeps the shortcut lists the panels register with; the items still report to the
+        // fixture's host, whose queue the tests read.
+        vglui::vglui_interface::instance();
+        vglui::item_host::install(&host_);
         undo_manager::instance()->clear();
         gl::clipboard::instance()->set_text_exchange(nullptr);
         ui = std::make_unique<scene_preset_panel>(scene.get_animation_key_interface(), base);
@@ -56,6 +64,8 @@ protected:
     {
         root.reset();
         ui.reset();
+        // The panels register their shortcuts with the interface: each test starts from an empty list.
+        vglui::vglui_interface::destroy();
         undo_manager::instance()->clear();
         vglui::test::vglui_fixture::TearDown();
     }
@@ -150,6 +160,40 @@ TEST_F(PresetPanels, PresetListEventsEditThePresetsAndTheRefreshShowsThem)
     ASSERT_NE(presets.get_current_preset()->find_entry(thing->id), nullptr);
     ui->on_ui_event(vglui::event(vglui::type_menu_button, base + offsets::remove_all_primitives));
     EXPECT_TRUE(presets.get_current_preset()->entries.empty());
+}
+
+// The preset list's Delete and the add-preset window's Enter and Escape are in the interface's shortcut list,
+// named and grouped as the shortcut editor shows them.
+TEST_F(PresetPanels, DeleteEnterAndEscapeAreInTheInterfacesShortcutList)
+{
+    sg_animation_key_interface& presets = scene.get_animation_key_interface();
+    ui->show_add_preset_window(true, presets.make_selection_text("", false));
+    const auto& lists = vglui::vglui_interface::instance()->container_shortcuts();
+    struct expected {
+        int32_t container;
+        const char* name;
+        const char* group;
+        int32_t key;
+        int32_t event_id;
+    };
+    for (const expected& e :
+         {expected{offsets::preset_list, "Delete Animation Key", "3D Scene", 46, vglui::invalid_id},
+          expected{offsets::add_preset_window, "Apply", "Add Preset...", 13, base + offsets::add_preset_apply},
+          expected{offsets::add_preset_window, "Cancel", "Add Preset...", 27, base + offsets::add_preset_cancel}}) {
+        const auto list = lists.find(base + e.container);
+        ASSERT_NE(list, lists.end()) << e.name;
+        const auto found = std::find_if(list->second.begin(), list->second.end(),
+                                        [&e](const vglui::key_shortcut& k) { return k.name == e.name; });
+        ASSERT_NE(found, list->second.end()) << e.name;
+        EXPECT_EQ(found->scope, e.group);
+        EXPECT_EQ(found->key, e.key) << e.name;
+        EXPECT_EQ(found->event_id, e.event_id) << e.name;
+        EXPECT_FALSE(found->modifiers.ctrl || found->modifiers.alt || found->modifiers.shift) << e.name;
+    }
+
+    // A second build of the panel does not list Delete twice.
+    root.reset(ui->build_panel());
+    EXPECT_EQ(lists.at(base + offsets::preset_list).size(), 1u);
 }
 
 TEST_F(PresetPanels, PresetEditsCarryOneUndoRecordSlidersOnlyWhenReleased)
@@ -331,6 +375,77 @@ TEST_F(PresetPanels, PerPrimitiveEventsEditKeysVisibilityQuadsAndAlignment)
     EXPECT_EQ(depth->alignment_iterations, 50);
     select_only(thing);
     EXPECT_FALSE(root->get_item(base + offsets::alignment_tools, 0)->visible_flag());
+}
+
+// Stands in for the DMX output: every fixture reports the same pan and tilt.
+class fixed_fixture : public calibration_tools::fixture_data_source {
+public:
+    fixed_fixture(double pan, double tilt) : pan_(pan), tilt_(tilt) {}
+    void get_fixture_pan_tilt_range(int32_t, double& pan_min, double& pan_max, double& tilt_min,
+                                    double& tilt_max) override
+    {
+        pan_min = tilt_min = 0.0;
+        pan_max = tilt_max = 540.0;
+    }
+    double get_fixture_pan(int32_t) override { return pan_; }
+    double get_fixture_tilt(int32_t) override { return tilt_; }
+    bool is_fixture_pan_inverted(int32_t) override { return false; }
+    bool is_fixture_tilt_inverted(int32_t) override { return false; }
+    bool is_fixture_pan_reversed(int32_t) override { return false; }
+
+private:
+    double pan_;
+    double tilt_;
+};
+
+TEST_F(PresetPanels, FixturePresetsKeepPanTiltWithThePoseAndResetSavedPoseBringsThePoseBack)
+{
+    primitive* beamer = test_scene::add(scene, projector_type, "beamer");
+    select_only(beamer);
+    projector_animation_key* key = get_current_projector_key(*beamer);
+    ASSERT_NE(key, nullptr);
+    auto& calibration = key->get_current_view_control()->get_calibration();
+    matrix3x4 saved = matrix3x4::identity();
+    saved(0, 3) = 1.5;
+    saved(2, 3) = -2.0;
+    calibration.set_pose(saved);
+    calibration.set_p_err(0.25);
+    const auto press = [this](int32_t offset) {
+        item<vglui::button>(offset, vglui::type_button)->activate();
+        return dispatch();
+    };
+
+    // Without a DMX service the preset gets the pose and keeps pan and tilt 0.
+    calibration_tools::fixture_data_source::set_instance(nullptr);
+    EXPECT_EQ(press(offsets::add_fixture_preset_button), 1);
+    ASSERT_EQ(key->fixture_presets.size(), 1u);
+    EXPECT_EQ(key->fixture_presets[0].pose, saved);
+    EXPECT_EQ(key->fixture_presets[0].pan, 0.0);
+    EXPECT_EQ(key->fixture_presets[0].tilt, 0.0);
+
+    // With one, "Save" and "Add Fixture Preset" store the fixture's present pan and tilt.
+    calibration_tools::fixture_data_source::set_instance(std::make_shared<fixed_fixture>(120.0, 45.0));
+    key->cur_fd = 0;
+    EXPECT_EQ(press(offsets::save_fixture_preset_button), 1);
+    EXPECT_EQ(key->fixture_presets[0].pan, 120.0);
+    EXPECT_EQ(key->fixture_presets[0].tilt, 45.0);
+    EXPECT_EQ(press(offsets::add_fixture_preset_button), 1);
+    ASSERT_EQ(key->fixture_presets.size(), 2u);
+    EXPECT_EQ(key->fixture_presets[1].pan, 120.0);
+    EXPECT_EQ(key->fixture_presets[1].tilt, 45.0);
+    calibration_tools::fixture_data_source::set_instance(nullptr);
+
+    // "Reset Saved Pose" hands the current preset's pose back to the calibration; the preset keeps it.
+    key->cur_fd = 0;
+    calibration.set_pose(matrix3x4::identity());
+    calibration.set_p_err(3.0);
+    vglui::event reset(vglui::type_menu_button, base + offsets::reset_saved_pose_menu);
+    reset.string_id = scene.get_animation_key_interface().make_selection_text("", false);
+    EXPECT_TRUE(ui->on_ui_event(reset));
+    EXPECT_EQ(calibration.get_pose_transform(), saved);
+    EXPECT_EQ(calibration.get_p_err(), 0.25);
+    EXPECT_EQ(key->fixture_presets[0].pose, saved);
+    EXPECT_EQ(key->fixture_presets[0].pee, 0.25);
 }
 
 TEST_F(PresetPanels, BlendingWidgetListsTheMethodsAndHidesWhatMethodSevenDoesNotUse)
