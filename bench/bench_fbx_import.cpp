@@ -7,6 +7,7 @@
 #include "vesk/sg/fbx_loader.h"
 #include "vesk/sg/mesh.h"
 
+#include "bench/support/assimp_peer.h"
 #include "bench/support/bench_report.h"
 
 #include <assimp/Importer.hpp>
@@ -60,18 +61,7 @@ void bm_fbx_loader_load(benchmark::State& state)
 
 void bm_assimp_read_file(benchmark::State& state)
 {
-    int64_t faces = 0;
-    for (auto _ : state) {
-        Assimp::Importer importer;
-        const aiScene* scene = importer.ReadFile(model_path(), 0);
-        if (scene == nullptr) {
-            state.SkipWithError(importer.GetErrorString());
-            return;
-        }
-        faces = scene->mNumMeshes > 0 ? scene->mMeshes[0]->mNumFaces : 0;
-        benchmark::DoNotOptimize(scene);
-    }
-    state.counters["faces"] = static_cast<double>(faces);
+    vesk::bench::time_assimp_read_file(state, model_path());
 }
 
 BENCHMARK(bm_fbx_loader_load)->Unit(benchmark::kMillisecond)->Iterations(3);

@@ -8,6 +8,7 @@
 #include "vesk/core/log_manager.h"
 #include "vesk/sg/model_library.h"
 
+#include "bench/support/assimp_peer.h"
 #include "bench/support/bench_report.h"
 
 #include <assimp/Importer.hpp>
@@ -64,18 +65,7 @@ void bm_model_library_load_model(benchmark::State& state)
 
 void bm_assimp_read_file(benchmark::State& state)
 {
-    int64_t faces = 0;
-    for (auto _ : state) {
-        Assimp::Importer importer;
-        const aiScene* scene = importer.ReadFile(model_path(), 0);
-        if (scene == nullptr) {
-            state.SkipWithError(importer.GetErrorString());
-            return;
-        }
-        faces = scene->mNumMeshes > 0 ? scene->mMeshes[0]->mNumFaces : 0;
-        benchmark::DoNotOptimize(scene);
-    }
-    state.counters["faces"] = static_cast<double>(faces);
+    vesk::bench::time_assimp_read_file(state, model_path());
 }
 
 BENCHMARK(bm_model_library_load_model)->Unit(benchmark::kMillisecond)->Iterations(3);
