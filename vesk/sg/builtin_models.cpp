@@ -10,7 +10,7 @@ namespace vesk::sg {
 
 namespace {
 
-constexpr double pi = std::numbers::pi;
+using std::numbers::pi;
 
 // Collects a shape's four tables. Triangles take either one normal and one texture coordinate per corner
 // (`triangle`) or, for the two triangles of a quad, four shared ones (`quad`, cut along a to c).

@@ -15,7 +15,7 @@ namespace vesk::sg {
 
 namespace {
 
-constexpr double pi = std::numbers::pi;
+using std::numbers::pi;
 constexpr double smallest_pyramid = 0.01;
 
 std::mutex& control_mutex()

@@ -7,12 +7,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numbers>
 
 namespace vesk::sg {
 
 namespace {
 
-constexpr double pi = 3.141592653589793;
+using std::numbers::pi;
 double radians(double degrees)
 {
     return degrees / 360.0 * 2.0 * pi;

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cmath>
 #include <istream>
+#include <numbers>
 #include <ostream>
 #include <string>
 
@@ -18,7 +19,7 @@ namespace vesk::sg {
 
 namespace {
 
-constexpr double pi = 3.141592653589793;
+using std::numbers::pi;
 constexpr double degrees_to_radians = pi / 180.0;
 
 matrix3x3 rotation_x(double a)
