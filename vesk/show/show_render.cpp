@@ -402,12 +402,11 @@ int rendering_interface::capture_frame(const timing::time& t)
     }
     target.resolve();
     const size_t row = size_t(width) * 3;
-    read_back_.assign(row * size_t(height), 0);
+    read_back_.resize(row * size_t(height)); // glReadPixels fills every byte
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
     glReadPixels(0, 0, width, height, GL_BGR, GL_UNSIGNED_BYTE, read_back_.data());
     glPixelStorei(GL_PACK_ALIGNMENT, 4);
     target.pop_viewport();
-    target.resolve();
     target.unbind();
 
     // GL rows run bottom up; both writers take the top row first.
