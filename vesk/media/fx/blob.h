@@ -50,7 +50,7 @@ struct blob_info {
     math::vector<2, double> min_y_point{};
     math::vector<2, double> max_y_point{};
 
-    bool operator==(const blob_info& other) const;
+    bool operator==(const blob_info& other) const = default;
 };
 
 using blob_list = std::vector<blob_info>;

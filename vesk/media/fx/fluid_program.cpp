@@ -30,8 +30,7 @@ void GenericCgGLFragmentProgram::set_parameter_4f(std::string name, float x, flo
 void GenericCgGLFragmentProgram::set_texture_parameter(std::string name, uint32_t texture)
 {
     const int32_t id = program_.parameter_id(name);
-    texture_parameters_.erase(id);
-    texture_parameters_.emplace(id, texture);
+    texture_parameters_[id] = texture;
 }
 
 void GenericCgGLFragmentProgram::bind()

@@ -75,11 +75,6 @@ void write_text_tag(std::ostream& out, const char* tag, const std::string& text)
     out << "<" << tag << ">\n" << text << "\n</" << tag << ">\n";
 }
 
-void write_number_tag(std::ostream& out, const char* tag, const std::string& number)
-{
-    out << "<" << tag << ">\n" << number << "\n</" << tag << ">\n";
-}
-
 // The text after an opening tag: one line end right after the tag is skipped, then lines up to the one that
 // is the closing tag exactly, joined with "\n".
 std::string read_text(std::istream& in, const std::string& close_tag)
@@ -194,17 +189,17 @@ std::ostream& write_fx_parameter(const fx_parameter& parameter, std::ostream& ou
     out << "<fx_parameter>\n";
     write_text_tag(out, "name", parameter.name);
     write_text_tag(out, "tooltip", parameter.tooltip);
-    write_number_tag(out, "id", std::to_string(parameter.id));
-    write_number_tag(out, "type", std::to_string(parameter.type));
-    write_number_tag(out, "value", number_text(parameter.value));
+    write_text_tag(out, "id", std::to_string(parameter.id));
+    write_text_tag(out, "type", std::to_string(parameter.type));
+    write_text_tag(out, "value", number_text(parameter.value));
     write_text_tag(out, "s_value", parameter.s_value);
-    write_number_tag(out, "min_value", number_text(parameter.min_value));
-    write_number_tag(out, "max_value", number_text(parameter.max_value));
-    write_number_tag(out, "default_value", number_text(parameter.default_value));
+    write_text_tag(out, "min_value", number_text(parameter.min_value));
+    write_text_tag(out, "max_value", number_text(parameter.max_value));
+    write_text_tag(out, "default_value", number_text(parameter.default_value));
     for (const fx_combo_item& item : parameter.combo_items) {
         out << "<combo_item>\n";
         write_text_tag(out, "name", item.name);
-        write_number_tag(out, "id", std::to_string(item.id));
+        write_text_tag(out, "id", std::to_string(item.id));
         out << "\n</combo_item>\n";
     }
     out << "\n</fx_parameter>\n";
