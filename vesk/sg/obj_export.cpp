@@ -19,7 +19,6 @@ double finite_or_zero(double value)
 void write_triple(std::ofstream& out, const char* tag, double a, double b, double c)
 {
     out << tag << ' ' << finite_or_zero(a) << ' ' << finite_or_zero(b) << ' ' << finite_or_zero(c) << '\n';
-    out.flush();
 }
 
 } // namespace
@@ -80,7 +79,6 @@ bool obj_exporter::write_primitive(const std::string& path, const model_3d& mode
             } while (model.is_valid_halfedge(h) && h != first);
         }
         out << '\n';
-        out.flush();
     }
     out.close();
     return !out.fail();

@@ -75,7 +75,6 @@ primitive* duplicate_primitive(scene_graph& scene, int32_t id, int32_t target_id
 
     copy->sel_anim = false;
     copy->id = scene.take_primitive_id();
-    copy->invalidate_recursive();
     std::string name = source->get_name();
     do
         name = string_utils::increment_trailing_number(name, ' ');

@@ -340,6 +340,14 @@ void render_scene(sg_renderer& renderer, const frame_inputs& in, matrix4* projec
 
     const int32_t owner_id = owner != nullptr ? owner->id : -1;
     const bool soft_silhouette = config_singleton::get_menu_setting(soft_silhouette_setting);
+    GLint blend_rgb = 0;
+    GLint blend_alpha = 0;
+    GLint src = 0;
+    GLint dst = 0;
+    glGetIntegerv(GL_BLEND_EQUATION_RGB, &blend_rgb);
+    glGetIntegerv(GL_BLEND_EQUATION_ALPHA, &blend_alpha);
+    glGetIntegerv(GL_BLEND_SRC_RGB, &src);
+    glGetIntegerv(GL_BLEND_DST_RGB, &dst);
     for (primitive* p : list) {
         if (p == nullptr || !(p->get_opacity() > 0.0))
             continue;
@@ -368,15 +376,7 @@ void render_scene(sg_renderer& renderer, const frame_inputs& in, matrix4* projec
         if (blocker)
             color = (s.rendering_mode == 0 && s.task_mode != 1) ? render_color{1, 0, 0, color[3]}
                                                                 : render_color{0, 0, 0, color[3]};
-        // d. Layer blend.
-        GLint blend_rgb = 0;
-        GLint blend_alpha = 0;
-        GLint src = 0;
-        GLint dst = 0;
-        glGetIntegerv(GL_BLEND_EQUATION_RGB, &blend_rgb);
-        glGetIntegerv(GL_BLEND_EQUATION_ALPHA, &blend_alpha);
-        glGetIntegerv(GL_BLEND_SRC_RGB, &src);
-        glGetIntegerv(GL_BLEND_DST_RGB, &dst);
+        // d. Layer blend (put back to the state read before the loop at the end of each primitive).
         glEnable(GL_BLEND);
         set_layer_blend(*p);
 
