@@ -166,6 +166,7 @@ bool vci_media_file_decoder::read_info()
     info.read(in);
     clip_type_ = info.vci_type;
     chromaticities_ = info.color_info;
+    primaries_ = static_cast<int32_t>(color::primaries_from_chromaticities(chromaticities_));
     // A rate the clock cannot run at (0, negative, not a number, beyond any camera) keeps the default.
     if (std::isfinite(info.frame_rate) && info.frame_rate > 0 && info.frame_rate <= 10000)
         frame_rate_ = info.frame_rate;
@@ -915,7 +916,7 @@ bool vci_media_file_decoder::upload_frame(gl::texture_rectangle& target, const m
     upload_shape(w, h, rotated);
     if (!converter_)
         converter_ = std::make_unique<yuv_hw_converter>();
-    const auto primaries = static_cast<int32_t>(color::primaries_from_chromaticities(chromaticities_));
+    const int32_t primaries = primaries_;
     converter_->upload_and_convert(target, buffer.frame_data(), w, h, pixel_format_, 0, primaries, rotated);
     return target.is_valid();
 }
@@ -991,7 +992,7 @@ bool vci_media_file_decoder::get_texture_pbo(gl::texture_rectangle& target, int3
     // A failed or short read is never uploaded: the texture keeps the last whole frame.
     if (!whole)
         return false;
-    const auto primaries = static_cast<int32_t>(color::primaries_from_chromaticities(chromaticities_));
+    const int32_t primaries = primaries_;
     converter_->upload_and_convert_pbo(target, *pbo_, w, h, pixel_format_, 0, primaries, rotated);
     return target.is_valid();
 }

@@ -174,6 +174,8 @@ private:
     std::unique_ptr<gl::texture_pbo> pbo_;
     std::array<int32_t, 3> pbo_shape_{}; // width, height, pixel format the ring was made for
     bool use_pbo_ = false;
+    // The clip's primaries as the converter takes them, found once from its chromaticities when it opens.
+    int32_t primaries_ = static_cast<int32_t>(color::primaries::rec_709);
     std::string info_path_;
     std::string directory_;
     std::string base_name_;
