@@ -58,6 +58,8 @@ protected:
     void SetUp() override
     {
         test::gl_test::SetUp();
+        if (IsSkipped())
+            return;
         saved_rate = timing::get_frame_rate();
         timing::set_frame_rate(30000);
         install_still_picture_player();

@@ -63,6 +63,8 @@ protected:
     void SetUp() override
     {
         test::gl_test::SetUp();
+        if (IsSkipped())
+            return;
         // A stopped clock: a fade's share is what the test sets, however long a frame takes to draw.
         set_cross_fade_clock([] { return int64_t(1000000); });
         sequences().restart_cross_fade = false;
