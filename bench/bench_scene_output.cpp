@@ -22,6 +22,8 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -146,6 +148,32 @@ struct scene_setup {
     }
 };
 
+// CPU seconds llvmpipe's rasteriser threads have run (their scheduler statistics): the drawing's work, which,
+// unlike the wall time, does not move with what else the machine runs (0 on another driver).
+double rasteriser_cpu_seconds()
+{
+    double seconds = 0.0;
+    std::error_code error;
+    for (const auto& task : std::filesystem::directory_iterator("/proc/self/task", error)) {
+        std::ifstream comm(task.path() / "comm");
+        std::string name;
+        std::getline(comm, name);
+        if (name.rfind("llvmpipe", 0) != 0)
+            continue;
+        std::ifstream schedstat(task.path() / "schedstat");
+        double nanoseconds = 0.0;
+        if (schedstat >> nanoseconds)
+            seconds += nanoseconds * 1e-9;
+    }
+    return seconds;
+}
+
+void record_rasteriser_cpu(benchmark::State& state, double start)
+{
+    state.counters["rasteriser_cpu_s"] =
+        benchmark::Counter(rasteriser_cpu_seconds() - start, benchmark::Counter::kAvgIterations);
+}
+
 scene_setup& setup()
 {
     static scene_setup* instance = new scene_setup();
@@ -259,10 +287,12 @@ void bm_render_output(benchmark::State& state)
     for (int i = 0; i < warm_up_draws; ++i)
         s.draw_output(mode != 1);
     glFinish();
+    const double start = rasteriser_cpu_seconds();
     for (auto _ : state) {
         s.draw_output(mode != 1);
         glFinish();
     }
+    record_rasteriser_cpu(state, start);
     state.SetItemsProcessed(state.iterations() * int64_t(width) * height);
 }
 BENCHMARK(bm_render_output)->Arg(0)->Arg(1)->Arg(2)->ArgName("mode")->Unit(benchmark::kMillisecond)->UseRealTime();
@@ -305,10 +335,12 @@ void bm_bare_projective_draw(benchmark::State& state)
     for (int i = 0; i < warm_up_draws; ++i)
         draw();
     glFinish();
+    const double start = rasteriser_cpu_seconds();
     for (auto _ : state) {
         draw();
         glFinish();
     }
+    record_rasteriser_cpu(state, start);
     state.SetItemsProcessed(state.iterations() * int64_t(width) * height);
 }
 BENCHMARK(bm_bare_projective_draw)->Unit(benchmark::kMillisecond)->UseRealTime();
@@ -317,13 +349,24 @@ BENCHMARK(bm_bare_projective_draw)->Unit(benchmark::kMillisecond)->UseRealTime()
 
 int main(int argc, char** argv)
 {
-    benchmark::Initialize(&argc, argv);
+    // The output's and the bare draw's repetitions interleave, so a load that changes during the run weighs on
+    // both alike (llvmpipe's threads share the machine with everything else; an argument given on the command
+    // line still wins).
+    std::vector<char*> arguments(argv, argv + argc);
+    static char interleave[] = "--benchmark_enable_random_interleaving=true";
+    static char repetitions[] = "--benchmark_repetitions=12";
+    arguments.insert(arguments.begin() + 1, {interleave, repetitions});
+    int count = static_cast<int>(arguments.size());
+    benchmark::Initialize(&count, arguments.data());
     bench_support::ratio_reporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     using bench_support::measure;
     reporter.compare("scene output (real-time blending, weights kept) / bare projective draw, real time",
                      "bm_render_output/mode:0", "bm_bare_projective_draw", measure::real_time,
                      bench_support::ratio_of::ours_over_peer, bench_support::at_most(1.2));
+    reporter.compare("scene output (real-time blending, weights kept) / bare projective draw, rasteriser CPU",
+                     "bm_render_output/mode:0", "bm_bare_projective_draw", measure::counter,
+                     bench_support::ratio_of::ours_over_peer, bench_support::target{}, "rasteriser_cpu_s");
     reporter.compare("scene output (compute_blend per fragment every frame, 4 views) / bare projective draw",
                      "bm_render_output/mode:1", "bm_bare_projective_draw", measure::real_time,
                      bench_support::ratio_of::ours_over_peer, bench_support::target{});

@@ -241,8 +241,43 @@ void render_scene(sg_renderer& renderer, const frame_inputs& in, matrix4* projec
     glHint(GL_LINE_SMOOTH_HINT, GL_NICEST);
     glPointSize(5);
 
-    // 2. Background.
-    if (s.show_background) {
+    // 2. Background. An opaque one replaces every pixel of the viewport whatever the blend does, so it is
+    // cleared (a software rasteriser clears far faster than it fills a quad).
+    GLboolean blending_on = GL_FALSE;
+    GLint blend_source = GL_ONE;
+    GLint blend_destination = GL_ZERO;
+    glGetBooleanv(GL_BLEND, &blending_on);
+    glGetIntegerv(GL_BLEND_SRC_RGB, &blend_source);
+    glGetIntegerv(GL_BLEND_DST_RGB, &blend_destination);
+    const bool background_replaces = s.opacity >= 1.0 && !glIsEnabled(GL_STENCIL_TEST) &&
+                                     (!blending_on || (blend_destination == GL_ZERO && blend_source == GL_ONE) ||
+                                      (blend_destination == GL_ONE_MINUS_SRC_ALPHA && blend_source == GL_SRC_ALPHA));
+    if (s.show_background && background_replaces) {
+        GLint viewport[4] = {0, 0, 0, 0};
+        glGetIntegerv(GL_VIEWPORT, viewport);
+        GLint scissor[4] = {0, 0, 0, 0};
+        GLfloat clear_color[4] = {0, 0, 0, 0};
+        const GLboolean scissor_on = glIsEnabled(GL_SCISSOR_TEST);
+        glGetIntegerv(GL_SCISSOR_BOX, scissor);
+        glGetFloatv(GL_COLOR_CLEAR_VALUE, clear_color);
+        // The quad would have been cut by a scissor box already set: the clear keeps to both.
+        int box[4] = {viewport[0], viewport[1], viewport[0] + viewport[2], viewport[1] + viewport[3]};
+        if (scissor_on) {
+            box[0] = std::max(box[0], scissor[0]);
+            box[1] = std::max(box[1], scissor[1]);
+            box[2] = std::min(box[2], scissor[0] + scissor[2]);
+            box[3] = std::min(box[3], scissor[1] + scissor[3]);
+        }
+        glEnable(GL_SCISSOR_TEST);
+        glScissor(box[0], box[1], std::max(0, box[2] - box[0]), std::max(0, box[3] - box[1]));
+        glClearColor(GLfloat(s.background_color[0]), GLfloat(s.background_color[1]), GLfloat(s.background_color[2]),
+                     1.0f);
+        glClear(GL_COLOR_BUFFER_BIT);
+        glClearColor(clear_color[0], clear_color[1], clear_color[2], clear_color[3]);
+        glScissor(scissor[0], scissor[1], scissor[2], scissor[3]);
+        if (!scissor_on)
+            glDisable(GL_SCISSOR_TEST);
+    } else if (s.show_background) {
         glDisable(GL_DEPTH_TEST);
         glMatrixMode(GL_PROJECTION);
         glPushMatrix();

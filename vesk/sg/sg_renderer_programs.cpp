@@ -158,22 +158,36 @@ std::string vertex_tracking_text_for(const program_bounds& bounds)
 
 int projector_variant::key() const
 {
-    return blend + 4 * (split + 1) + 16 * (video + 1) + 64 * (linear_content ? 1 : 0) + 128 * (linear_curve ? 1 : 0);
+    // Each switch is one base-4 digit (its value + 1).
+    int key = 0;
+    for (const int value : {blend, split, video, linear_content ? 1 : 0, linear_curve ? 1 : 0, blocker, repeat, clip,
+                            video_alpha, inspect})
+        key = key * 4 + value + 1;
+    return key;
 }
 
-projector_variant choose_projector_variant(const float projection_params[4], const float blend_params_3[4],
-                                           const float video_tex_ratio[2], const float video_color_correction[4],
-                                           const float mask_color_correction[4])
+projector_variant choose_projector_variant(const projector_values& values)
 {
+    const float* projection = values.projection_params;
+    const float* mask = values.mask_color_correction;
     projector_variant v;
-    const bool blending = projection_params[0] > 0.5f;
-    if (blending && blend_params_3[1] > 0.f)
+    const bool blending = projection[0] > 0.5f;
+    if (blending && values.blend_params_3[1] > 0.f)
         return v; // per-fragment weights: the general program holds the views' arrays
+    if (projection[1] > 0.5f) {
+        // A blocker draws opaque black and nothing else: one variant for all of them.
+        return projector_variant{0, 0, 0, false, false, 1, 0, 0, 0, 0};
+    }
+    v.blocker = 0;
     v.blend = blending ? 1 : 0;
-    v.split = projection_params[3] > 1.5f ? 2 : projection_params[3] > 0.5f ? 1 : 0;
-    v.video = video_tex_ratio[0] > 0.f && video_tex_ratio[1] > 0.f ? 1 : 0;
-    v.linear_content = video_color_correction[2] == 1.f;
-    v.linear_curve = blending && mask_color_correction[0] == 1.f;
+    v.split = projection[3] > 1.5f ? 2 : projection[3] > 0.5f ? 1 : 0;
+    v.video = values.video_tex_ratio[0] > 0.f && values.video_tex_ratio[1] > 0.f ? 1 : 0;
+    v.linear_content = values.video_color_correction[2] == 1.f;
+    v.linear_curve = blending && mask[0] == 1.f;
+    v.repeat = projection[2] > 0.5f ? 1 : 0;
+    v.clip = projection[2] < 0.5f ? 1 : 0;
+    v.video_alpha = values.blend_params_2[2] > 0.5f ? 1 : 0;
+    v.inspect = blending && mask[2] < 0.f ? 1 : 0;
     return v;
 }
 
@@ -181,10 +195,19 @@ std::string projector_variant_defines(const projector_variant& variant)
 {
     if (variant.general())
         return {};
-    return "#define PJ_VARIANT\n#define PJ_BLEND " + number(variant.blend) + "\n#define PJ_SPLIT " +
-           number(variant.split) + "\n#define PJ_VIDEO " + number(variant.video) + "\n#define PJ_LINEAR_CONTENT " +
-           number(variant.linear_content ? 1 : 0) + "\n#define PJ_LINEAR_CURVE " +
-           number(variant.linear_curve ? 1 : 0) + "\n";
+    std::string text = "#define PJ_VARIANT\n";
+    for (const auto& [name, value] : {std::pair{"PJ_BLEND", variant.blend},
+                                      {"PJ_SPLIT", variant.split},
+                                      {"PJ_VIDEO", variant.video},
+                                      {"PJ_LINEAR_CONTENT", variant.linear_content ? 1 : 0},
+                                      {"PJ_LINEAR_CURVE", variant.linear_curve ? 1 : 0},
+                                      {"PJ_BLOCKER", variant.blocker},
+                                      {"PJ_REPEAT", variant.repeat},
+                                      {"PJ_CLIP", variant.clip},
+                                      {"PJ_VIDEO_ALPHA", variant.video_alpha},
+                                      {"PJ_INSPECT", variant.inspect}})
+        text += std::string("#define ") + name + " " + number(value) + "\n";
+    return text;
 }
 
 const std::vector<std::string>& fragment_parameter_table(const std::string& entry_point)
@@ -354,18 +377,19 @@ void copy_parameters(const gl::cg::fragment_program& from, gl::cg::fragment_prog
 
 projector_variant sg_renderer_programs::current_projector_variant() const
 {
-    float projection_params[4] = {};
-    float blend_params_3[4] = {};
+    projector_values values;
     float ratio[4] = {};
-    float correction[4] = {};
-    float mask_correction[4] = {};
-    if (!read_uniform(projector_render_fp, projector_render_fp_id::projection_params, projection_params) ||
-        !read_uniform(projector_render_fp, projector_render_fp_id::blend_params_3, blend_params_3) ||
+    if (!read_uniform(projector_render_fp, projector_render_fp_id::projection_params, values.projection_params) ||
+        !read_uniform(projector_render_fp, projector_render_fp_id::blend_params_2, values.blend_params_2) ||
+        !read_uniform(projector_render_fp, projector_render_fp_id::blend_params_3, values.blend_params_3) ||
         !read_uniform(projector_render_fp, projector_render_fp_id::video_tex_ratio, ratio) ||
-        !read_uniform(projector_render_fp, projector_render_fp_id::video_color_correction, correction) ||
-        !read_uniform(projector_render_fp, projector_render_fp_id::mask_color_correction, mask_correction))
+        !read_uniform(projector_render_fp, projector_render_fp_id::video_color_correction,
+                      values.video_color_correction) ||
+        !read_uniform(projector_render_fp, projector_render_fp_id::mask_color_correction, values.mask_color_correction))
         return {};
-    return choose_projector_variant(projection_params, blend_params_3, ratio, correction, mask_correction);
+    values.video_tex_ratio[0] = ratio[0];
+    values.video_tex_ratio[1] = ratio[1];
+    return choose_projector_variant(values);
 }
 
 gl::cg::fragment_program& sg_renderer_programs::bind_projector_variant(const projector_variant& variant)

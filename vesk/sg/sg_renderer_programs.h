@@ -170,13 +170,19 @@ enum : int32_t { modelview, projection, object2world, params, ori_trackers_pos, 
 }
 
 // A specialised projector_render_fp: the switches of the projector text set to what one draw uses (the text
-// says what each means). The general program is blend 2 with the others left to the uniforms.
+// says what each means). The general program is blend 2 with the others left to the uniforms; a test switch
+// is -1 (the uniform decides), 0 or 1.
 struct projector_variant {
     int blend = 2;
     int split = -1;
     int video = -1;
     bool linear_content = false;
     bool linear_curve = false;
+    int blocker = -1;
+    int repeat = -1;
+    int clip = -1;
+    int video_alpha = -1;
+    int inspect = -1;
 
     bool operator==(const projector_variant&) const = default;
     bool general() const { return *this == projector_variant{}; }
@@ -184,12 +190,20 @@ struct projector_variant {
     int key() const;
 };
 
+// The general program's values a draw's variant is chosen from.
+struct projector_values {
+    float projection_params[4] = {};
+    float blend_params_2[4] = {};
+    float blend_params_3[4] = {};
+    float video_tex_ratio[2] = {};
+    float video_color_correction[4] = {};
+    float mask_color_correction[4] = {};
+};
+
 // The variant a draw with these uniform values of the general program needs: per-fragment weights keep the
-// general program (its arrays are set on it alone); otherwise blending, split mode, content and the content's
-// power curve are fixed in the text.
-projector_variant choose_projector_variant(const float projection_params[4], const float blend_params_3[4],
-                                           const float video_tex_ratio[2], const float video_color_correction[4],
-                                           const float mask_color_correction[4]);
+// general program (its arrays are set on it alone); otherwise every switch is fixed in the text (a blocker's
+// variant draws black whatever the others say).
+projector_variant choose_projector_variant(const projector_values& values);
 
 // The projector text's defines for a variant (empty for the general program).
 std::string projector_variant_defines(const projector_variant& variant);

@@ -434,18 +434,31 @@ layout(location = 0) out float4 fragment_color;
 // A variant of this program defines PJ_VARIANT and the switches below to what its draws use; without it the
 // text is the general program, every switch left to the uniforms. llvmpipe runs the code of both sides of a
 // branch on its masked lanes, so code a draw never takes still costs per fragment: the variants leave it out.
-//   PJ_BLEND  0 unblended, 1 weights from the mask (alpha_tex), 2 mask or per-fragment weights (blend_params_3.y)
+//   PJ_BLEND  0 unblended, 1 blended with weights from the mask (alpha_tex), 2 as projection_params.x says,
+//             from the mask or per fragment (blend_params_3.y)
 //   PJ_SPLIT  -1 the mode of projection_params.w, else that mode (0 whole, 1 canvas tiles, 2 custom box)
 //   PJ_VIDEO  -1 content when video_tex_ratio is positive, 0 none (gl_Color), 1 content
 //   PJ_LINEAR_CONTENT  1 when video_color_correction.z is 1 (no power curve on the content)
 //   PJ_LINEAR_CURVE  1 when mask_color_correction.x is 1 (the mask curve's S-shape is a straight line)
+// and the tests below, each -1 (the uniform decides), 0 (never) or 1 (always):
+//   PJ_BLOCKER  projection_params.y > 0.5 (the object only hides: opaque black)
+//   PJ_REPEAT  projection_params.z > 0.5 (the content repeats)
+//   PJ_CLIP  projection_params.z < 0.5 (nothing outside the texture coordinates' unit square)
+//   PJ_VIDEO_ALPHA  blend_params_2.z > 0.5 (the content's alpha multiplies the alpha)
+//   PJ_INSPECT  mask_color_correction.z < 0 (the weights themselves are shown)
 #ifndef PJ_VARIANT
 #define PJ_BLEND 2
 #define PJ_SPLIT -1
 #define PJ_VIDEO -1
 #define PJ_LINEAR_CONTENT 0
 #define PJ_LINEAR_CURVE 0
+#define PJ_BLOCKER -1
+#define PJ_REPEAT -1
+#define PJ_CLIP -1
+#define PJ_VIDEO_ALPHA -1
+#define PJ_INSPECT -1
 #endif
+#define PJ_TEST(which, test) ((which) < 0 ? (test) : (which) == 1)
 
 #if PJ_BLEND == 2
 // 0 where a box hides the point from the view, else its distance to the box's projected rectangle (at most 1).
@@ -523,7 +536,7 @@ float compute_blend(float3 object_position, float3 object_normal, out float coun
 
 void projector_render_fp()
 {
-    if (projection_params.y > 0.5) {
+    if (PJ_TEST(PJ_BLOCKER, projection_params.y > 0.5)) {
         fragment_color = float4(0., 0., 0., 1.);
         return;
     }
@@ -544,7 +557,7 @@ void projector_render_fp()
             coordinate = fmod(uv * split_params.xy - split_params.zw + split_params.xy, split_params.xy);
         else {
             coordinate = uv * video_tex_ratio;
-            if (projection_params.z > 0.5)
+            if (PJ_TEST(PJ_REPEAT, projection_params.z > 0.5))
                 coordinate = fmod(coordinate, video_tex_ratio);
         }
 #elif PJ_SPLIT == 2
@@ -553,7 +566,7 @@ void projector_render_fp()
         coordinate = fmod(uv * split_params.xy - split_params.zw + split_params.xy, split_params.xy);
 #else
         coordinate = uv * video_tex_ratio;
-        if (projection_params.z > 0.5)
+        if (PJ_TEST(PJ_REPEAT, projection_params.z > 0.5))
             coordinate = fmod(coordinate, video_tex_ratio);
 #endif
         bool inside = coordinate.x >= 0. && coordinate.y >= 0. && coordinate.x < video_tex_ratio.x &&
@@ -570,10 +583,12 @@ void projector_render_fp()
                                        : color_correction(video.rgb, video_color_correction.xyz));
 #endif
     float alpha = gl_Color.a;
-    if (blend_params_2.z > 0.5)
+    if (PJ_TEST(PJ_VIDEO_ALPHA, blend_params_2.z > 0.5))
         alpha *= video.a;
 #if PJ_BLEND != 0
-    if (projection_params.x > 0.5) {
+    // A variant blends from the mask only when blending is on: no branch on the uniform (llvmpipe would run
+    // the block under an execution mask).
+    if (PJ_BLEND == 1 || projection_params.x > 0.5) {
         float weight;
         float count;
 #if PJ_BLEND == 2
@@ -587,7 +602,7 @@ void projector_render_fp()
             weight = mask.r;
             count = mask.g;
         }
-        if (mask_color_correction.z < 0.) {
+        if (PJ_TEST(PJ_INSPECT, mask_color_correction.z < 0.)) {
             fragment_color = float4(saturate(weight), count, 0., 1.);
             return;
         }
@@ -599,12 +614,12 @@ void projector_render_fp()
                 blend_params.y;
 #endif
         color *= saturate(alpha);
-        if (count > 0. && count < video_color_correction.w)
-            color = max(color, float3(mask_color_correction.w / count));
+        color = count > 0. && count < video_color_correction.w ? max(color, float3(mask_color_correction.w / count))
+                                                                : color;
     }
 #endif
-    if (projection_params.z < 0.5 && (uv.x < 0. || uv.y < 0. || uv.x > 1. || uv.y > 1.))
-        color = float3(0.);
+    if (PJ_TEST(PJ_CLIP, projection_params.z < 0.5))
+        color = uv.x < 0. || uv.y < 0. || uv.x > 1. || uv.y > 1. ? float3(0.) : color;
     fragment_color = float4(color, alpha);
 }
 )";

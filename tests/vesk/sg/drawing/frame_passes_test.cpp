@@ -1,5 +1,6 @@
 // The frame's smaller drawing steps: the silhouette strips along open mesh edges (a table of meshes), the
-// ground grid read back from above, and a camera display without input devices (no background, no markers).
+// ground grid read back from above, the background within the viewport and a scissor box, and a camera display
+// without input devices (no background, no markers).
 
 #include "vesk/sg/drawing_passes.h"
 #include "vesk/sg/mesh.h"
@@ -15,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cstdlib>
 #include <memory>
 
 namespace vesk::sg {
@@ -154,6 +156,69 @@ TEST_F(frame_gl, a_blocker_is_red_in_the_wireframe_outside_calibration_and_black
             for (int x = 12; x < 20 && !found; ++x)
                 found = target.pixel(x, y) == c.centre;
         EXPECT_TRUE(found) << target.pixel(16, 16);
+    }
+}
+
+TEST_F(frame_gl, the_background_fills_the_viewport_inside_a_scissor_box_and_blends_when_translucent)
+{
+    scene_graph scene;
+    view_control view;
+    view.view_aspect_ratio = 1.0;
+    const std::vector<primitive*> list;
+    struct background_case {
+        const char* name;
+        double opacity;
+        bool blending;
+        bool scissor;
+        test::rgba8 inside;
+    };
+    // Grey 64 beneath, background (255, 128, 0); the viewport is 8..24 each way, the scissor box 4..16.
+    for (const background_case& c :
+         {background_case{"opaque", 1.0, false, false, {255, 128, 0, 255}},
+          background_case{"opaque over alpha blending", 1.0, true, false, {255, 128, 0, 255}},
+          background_case{"opaque in a scissor box", 1.0, false, true, {255, 128, 0, 255}},
+          background_case{"half transparent", 0.5, true, false, {160, 96, 32, 191}}}) {
+        SCOPED_TRACE(c.name);
+        test::gl_test_target target(32, 32);
+        glClearColor(0.25f, 0.25f, 0.25f, 1);
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        glViewport(8, 8, 16, 16);
+        if (c.blending) {
+            glEnable(GL_BLEND);
+            glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+        }
+        if (c.scissor) {
+            glEnable(GL_SCISSOR_TEST);
+            glScissor(4, 4, 12, 12);
+        }
+        frame_inputs in;
+        in.primitives = &list;
+        in.view = &view;
+        in.settings.show_background = true;
+        in.settings.background_color = {1.0, 128.0 / 255.0, 0.0, 1.0};
+        in.settings.opacity = c.opacity;
+        in.settings.aspect_ratio = 1.0;
+        render_primitives(scene.get_renderer(), in, nullptr);
+        EXPECT_EQ(test::take_gl_errors(), "");
+        // What was set before stays set.
+        EXPECT_EQ(glIsEnabled(GL_SCISSOR_TEST), GLboolean(c.scissor));
+        GLfloat clear[4] = {};
+        glGetFloatv(GL_COLOR_CLEAR_VALUE, clear);
+        EXPECT_EQ(clear[0], 0.25f);
+        glDisable(GL_SCISSOR_TEST);
+        glDisable(GL_BLEND);
+        glViewport(0, 0, 32, 32);
+        const test::rgba8 grey{64, 64, 64, 255};
+        for (int y = 0; y < 32; ++y)
+            for (int x = 0; x < 32; ++x) {
+                const bool in_view = x >= 8 && x < 24 && y >= 8 && y < 24;
+                const bool in_box = !c.scissor || (x >= 4 && x < 16 && y >= 4 && y < 16);
+                const test::rgba8 expected = in_view && in_box ? c.inside : grey;
+                const test::rgba8 got = target.pixel(x, y);
+                ASSERT_TRUE(std::abs(got.r - expected.r) <= 1 && std::abs(got.g - expected.g) <= 1 &&
+                            std::abs(got.b - expected.b) <= 1 && std::abs(got.a - expected.a) <= 1)
+                    << x << "," << y << ": " << got;
+            }
     }
 }
 

@@ -14,6 +14,7 @@
 #include <GL/glew.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <string>
@@ -123,6 +124,15 @@ TEST_F(variant_test, each_output_setting_draws_the_same_pixels_with_its_variant_
         {"blocker", {0, 1, 0, 0}, true, none, plain_content, straight_curve, none, none},
         {"brightness, contrast, power", {1, 0, 0, 0}, true, none, {0.1f, 0.8f, 0.7f, 2}, straight_curve, none, none},
         {"alpha from the content", {0, 0, 0, 0}, true, none, plain_content, straight_curve, {0, 0, 1, 0}, none},
+        {"blended, repeated, alpha from the content",
+         {1, 0, 1, 0},
+         true,
+         none,
+         plain_content,
+         straight_curve,
+         {0, 0, 1, 0},
+         none},
+        {"blocker with blending and content", {1, 1, 1, 0}, true, none, plain_content, straight_curve, none, none},
         {"per-fragment weights", {1, 0, 0, 0}, true, none, plain_content, straight_curve, none, {0, 1, 0, 0}},
     };
 
@@ -173,8 +183,9 @@ TEST_F(variant_test, each_output_setting_draws_the_same_pixels_with_its_variant_
         for (size_t i = 4; i < expected.size(); i += 4)
             distinct += expected[i] != expected[0] || expected[i + 1] != expected[1];
         // (A blocker is black; per-fragment weights without views are 0.)
-        if (c.projection_params[1] < 0.5f && !chosen.general())
+        if (c.projection_params[1] < 0.5f && !chosen.general()) {
             EXPECT_GT(distinct, size) << "a flat picture shows nothing of the case";
+        }
     }
     glDeleteTextures(1, &content);
     glDeleteTextures(1, &mask);
@@ -186,26 +197,41 @@ TEST(projector_variant_test, the_values_of_a_draw_choose_its_variant)
         float4 projection_params, blend_params_3;
         float ratio;
         float content_power, curve;
+        float alpha_from_content;
         projector_variant expected;
     };
+    // blend, split, video, linear content, linear curve, blocker, repeat, clip, alpha from content, inspection
+    const projector_variant blocker{0, 0, 0, false, false, 1, 0, 0, 0, 0};
     const std::vector<row> rows = {
-        {{1, 0, 0, 0}, {0, 0, 0, 0}, 8, 1, 1, {1, 0, 1, true, true}},
-        {{1, 0, 0, 0}, {0, 1, 3, 0}, 8, 1, 1, projector_variant{}},
-        {{0, 0, 0, 0}, {0, 1, 3, 0}, 8, 1, 1, {0, 0, 1, true, false}},
-        {{0, 0, 1, 2}, {0, 0, 0, 0}, 0, 0.5f, 2, {0, 2, 0, false, false}},
-        {{1, 0, 0, 1}, {0, 0, 0, 0}, 8, 1, 2, {1, 1, 1, true, false}},
+        {{1, 0, 0, 0}, {0, 0, 0, 0}, 8, 1, 1, 0, {1, 0, 1, true, true, 0, 0, 1, 0, 0}},
+        {{1, 0, 0, 0}, {0, 1, 3, 0}, 8, 1, 1, 0, projector_variant{}},
+        {{0, 0, 0, 0}, {0, 1, 3, 0}, 8, 1, 1, 1, {0, 0, 1, true, false, 0, 0, 1, 1, 0}},
+        {{0, 0, 1, 2}, {0, 0, 0, 0}, 0, 0.5f, 2, 0, {0, 2, 0, false, false, 0, 1, 0, 0, 0}},
+        {{1, 0, 0, 1}, {0, 0, 0, 0}, 8, 1, 2, 0, {1, 1, 1, true, false, 0, 0, 1, 0, 0}},
+        {{1, 0, 0, 0}, {0, 0, 0, 0}, 8, 1, -1, 0, {1, 0, 1, true, true, 0, 0, 1, 0, 1}},
+        {{0, 1, 1, 2}, {0, 0, 0, 0}, 8, 0.5f, 2, 1, blocker},
+        {{1, 1, 0, 0}, {0, 0, 0, 0}, 8, 1, 1, 0, blocker},
+        {{1, 1, 0, 0}, {0, 1, 3, 0}, 8, 1, 1, 0, projector_variant{}},
     };
     for (const row& r : rows) {
-        const float ratio[2] = {r.ratio, r.ratio};
+        projector_values values;
+        std::copy(r.projection_params.begin(), r.projection_params.end(), values.projection_params);
+        std::copy(r.blend_params_3.begin(), r.blend_params_3.end(), values.blend_params_3);
+        values.blend_params_2[2] = r.alpha_from_content;
+        values.video_tex_ratio[0] = values.video_tex_ratio[1] = r.ratio;
         const float video[4] = {0, 1, r.content_power, 2};
-        const float curve[4] = {r.curve, 1, 0.45f, 0};
-        const projector_variant v =
-            choose_projector_variant(r.projection_params.data(), r.blend_params_3.data(), ratio, video, curve);
+        std::copy(video, video + 4, values.video_color_correction);
+        // A negative curve exponent is the mask inspection.
+        const float curve[4] = {r.curve < 0 ? 1.f : r.curve, 1, r.curve < 0 ? -1.f : 0.45f, 0};
+        std::copy(curve, curve + 4, values.mask_color_correction);
+        const projector_variant v = choose_projector_variant(values);
         EXPECT_EQ(v, r.expected) << v.key();
     }
     // Keys tell the variants apart.
     EXPECT_NE((projector_variant{1, 0, 1, true, true}.key()), (projector_variant{1, 0, 1, true, false}.key()));
     EXPECT_NE((projector_variant{0, 2, 0, false, false}.key()), (projector_variant{0, 1, 1, false, false}.key()));
+    EXPECT_NE((projector_variant{1, 0, 1, true, true, 0, 0, 1, 0, 0}.key()),
+              (projector_variant{1, 0, 1, true, true, 0, 1, 0, 0, 0}.key()));
 }
 
 } // namespace
