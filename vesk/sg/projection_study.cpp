@@ -263,10 +263,10 @@ void sg_renderer::set_study_global_parameters(const view_control& view, const pr
             gl::texture_rectangle& parameter_texture = p.study_parameter_texture;
             if (!view_texture.is_valid() || !parameter_texture.is_valid() ||
                 !holds_pictures(p.study_uploaded_pictures, pictures_)) {
-                view_texture.put_data(pictures_.view_matrices.width, rows, pictures_.view_matrices.data.data(),
-                                      GL_RGBA, GL_RGBA32F, GL_FLOAT, true);
-                parameter_texture.put_data(pictures_.parameters.width, rows, pictures_.parameters.data.data(),
-                                           GL_RGBA, GL_RGBA32F, GL_FLOAT, true);
+                view_texture.put_data(pictures_.view_matrices.width, rows, pictures_.view_matrices.data.data(), GL_RGBA,
+                                      GL_RGBA32F, GL_FLOAT, true);
+                parameter_texture.put_data(pictures_.parameters.width, rows, pictures_.parameters.data.data(), GL_RGBA,
+                                           GL_RGBA32F, GL_FLOAT, true);
                 p.study_uploaded_pictures = pictures_.view_matrices.data;
                 p.study_uploaded_pictures.insert(p.study_uploaded_pictures.end(), pictures_.parameters.data.begin(),
                                                  pictures_.parameters.data.end());

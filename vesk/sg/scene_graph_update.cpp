@@ -77,8 +77,7 @@ void apply_automation_data(primitive* prim, const automation_frame& frame, int64
         const auto axis = frame.axes.find(entry.axis);
         if (axis == frame.axes.end())
             continue;
-        entry.axis_value =
-            axis->second.predict(frame.prediction_mode, frame.latency_ms, static_cast<double>(now_ms));
+        entry.axis_value = axis->second.predict(frame.prediction_mode, frame.latency_ms, static_cast<double>(now_ms));
 
         vector3 translation = prim->get_translation_abs();
         double axis_angle = prim->get_axis_rotation_angle();
