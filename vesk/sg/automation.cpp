@@ -150,4 +150,16 @@ void automation::clear_axes()
     axes_.clear();
 }
 
+automation_frame automation::get_frame() const
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    automation_frame frame;
+    frame.enabled = enabled_;
+    frame.prediction_mode = prediction_mode_;
+    frame.latency_ms = latency_ms_;
+    if (enabled_)
+        frame.axes = axes_;
+    return frame;
+}
+
 } // namespace vesk::sg

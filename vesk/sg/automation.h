@@ -7,7 +7,8 @@
 //
 // The live side, fed by the automation's network receiver and read by the scene's per-frame update: the
 // enabled flag (default off), the prediction mode (0 none, 1 velocity, 2 velocity and acceleration, 3 plus a
-// third rate), the latency compensation in ms (default 0) and the axes (id -> state). Readers take copies.
+// third rate), the latency compensation in ms (default 0) and the axes (id -> state). Readers take copies;
+// the per-frame update takes all of it at once (get_frame), so every entry of a frame sees one state.
 //
 // Threads: any; every member locks the automation's own mutex.
 
@@ -30,6 +31,14 @@ struct automation_axis {
 
     // value + rate terms by mode, t = (now + latency - last update) / 1000 s.
     double predict(int mode, double latency_ms, double now_ms) const;
+};
+
+// The live side as one frame reads it. Without `enabled` the axes are not copied.
+struct automation_frame {
+    bool enabled = false;
+    int prediction_mode = 0;
+    double latency_ms = 0.0;
+    std::map<int32_t, automation_axis> axes;
 };
 
 class automation {
@@ -57,6 +66,8 @@ public:
     std::map<int32_t, automation_axis> get_axes() const;
     void set_axis(const automation_axis& axis);
     void clear_axes();
+    // The flag, mode, latency and (when enabled) a copy of the axes, under one lock.
+    automation_frame get_frame() const;
 
 private:
     mutable std::mutex mutex_;

@@ -1,8 +1,6 @@
 #include "vesk/sg/calibration_patterns.h"
 
-#include "vesk/core/assert.h"
 #include "vesk/core/directory_manager.h"
-#include "vesk/core/log_entry.h"
 #include "vesk/core/log_stream.h"
 #include "vesk/gl/gl_font.h"
 #include "vesk/picture/png_io.h"
@@ -114,8 +112,14 @@ gl::texture_rectangle test_pattern_generator::get(bool generated, int32_t object
         e.objects.insert(object_id);
         return e.texture;
     }
-    if (!stock_.is_valid())
-        load_stock_picture();
+    if (!stock_.is_valid()) {
+        // Asked for every frame: a file that failed is not read again until the skins folder changes.
+        const std::string file = directory_manager::instance()->get_directory(skins_directory) + "grid_color.png";
+        if (file != stock_file_tried_) {
+            stock_file_tried_ = file;
+            load_stock_picture(file);
+        }
+    }
     return stock_;
 }
 
@@ -149,15 +153,15 @@ bool test_pattern_generator::cached_subdivisions() const
     return cached_subdivisions_;
 }
 
-void test_pattern_generator::load_stock_picture()
+void test_pattern_generator::load_stock_picture(const std::string& file)
 {
-    const std::string file = directory_manager::instance()->get_directory(skins_directory) + "grid_color.png";
     picture::picture_rgb image;
     if (picture::load_png(file, image, false) && image.width() > 0 && image.height() > 0)
         stock_.put_data(image.width(), image.height(), image.data(), GL_RGB, GL_RGB, GL_UNSIGNED_BYTE);
     else
-        VESK_LOG_ONCE(log_level::warning, "sg_renderer",
-                      "The calibration grid picture " + file + " could not be read: reinstall the skins folder");
+        log_warning << log_module("sg_renderer") << "The calibration grid picture " << file
+                    << " could not be read: surfaces show no stock pattern. Reinstall the skins folder and restart."
+                    << log_end();
 }
 
 void test_pattern_generator::draw_pattern(pattern_size size, gl::texture_rectangle& target)

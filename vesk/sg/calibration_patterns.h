@@ -5,7 +5,9 @@
 // at the object's render resolution: coloured cells numbered "column-row" (from 1), thick black grid lines
 // every `spacing` pixels, optional thin subdivision lines, and the mark picture ("logo.png" of the skins
 // folder) at 20 % and 80 % of the width and height with alpha 0.4. One texture per resolution, shared by
-// every object of that resolution; the stock picture "grid_color.png" is the alternative.
+// every object of that resolution; the stock picture "grid_color.png" is the alternative. A stock picture that
+// cannot be read is tried once per file name (again when the skins folder changes), reported once, and the
+// surfaces draw without it.
 //
 // Cells: columns c = width / spacing, rows r = height / spacing; cells i = 0..r, j = 0..c (partial cells at
 // the right and bottom edges); e = 1 - |2 j / c - 1| (c = 0: e = 1), f = (e + 1) / 2; colour by row mod 6:
@@ -61,7 +63,8 @@ public:
     // A change of `subdivisions` empties the cache first.
     void update(bool subdivisions, int32_t object_id, pattern_size size);
     // generated: the pattern of the object's size (an unknown id is registered with 0 x 0 and gets an empty
-    // texture); otherwise the stock picture, loaded when it is not valid. Returned by value (a handle).
+    // texture); otherwise the stock picture, loaded when it is not valid and its file name was not tried yet.
+    // Returned by value (a handle).
     gl::texture_rectangle get(bool generated, int32_t object_id);
     // Removes every size and pattern.
     void clear();
@@ -87,11 +90,12 @@ private:
     void draw_cells(pattern_size size);
     void draw_grid_lines(bool subdivisions, pattern_size size);
     void draw_marks(pattern_size size);
-    void load_stock_picture();
+    void load_stock_picture(const std::string& file);
 
     const test_pattern_settings settings_;
     mutable std::mutex mutex_;
     gl::texture_rectangle stock_;
+    std::string stock_file_tried_; // the file of the last load of the stock picture
     gl::texture_rectangle mark_;
     bool mark_tried_ = false;
     std::unique_ptr<gl::font> label_font_; // the labels' glyphs (display lists of the share group)

@@ -10,13 +10,22 @@
 
 #include <GL/glew.h>
 
+#include <algorithm>
 #include <atomic>
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <mutex>
+#include <vector>
 
 namespace vesk::sg {
 
 namespace projection_study_detail {
+
+bool same_bits(float a, float b)
+{
+    return std::bit_cast<uint32_t>(a) == std::bit_cast<uint32_t>(b);
+}
 
 bool is_scene_light(const primitive& p)
 {
@@ -51,6 +60,17 @@ double beam_seconds()
         first = now;
     }
     return static_cast<double>(now - first) / 1000.0;
+}
+
+// Whether `uploaded` (both pictures' texels in turn, as last put into the study's textures) is these pictures,
+// bit for bit.
+bool holds_pictures(const std::vector<float>& uploaded, const depth_pictures& pictures)
+{
+    const std::vector<float>& view = pictures.view_matrices.data;
+    const std::vector<float>& parameters = pictures.parameters.data;
+    return uploaded.size() == view.size() + parameters.size() &&
+           std::equal(view.begin(), view.end(), uploaded.begin(), same_bits) &&
+           std::equal(parameters.begin(), parameters.end(), uploaded.begin() + std::ssize(view), same_bits);
 }
 
 void set_colour(gl::cg::fragment_program& fp, int32_t id, const vector3& c)
@@ -237,13 +257,20 @@ void sg_renderer::set_study_global_parameters(const view_control& view, const pr
             const gl::texture_3d& slices = depth_renderer_.get_depth_tex_3d();
             if (VESK_ASSERT(slices.is_valid(), "depth_renderer_.get_depth_tex().is_valid()"))
                 fp.set_texture_parameter(single_pass_fp_id::pj_depth_map_3d, slices.get_id());
-            // The two pictures travel as float textures of this thread's set.
+            // The two pictures travel as float textures of this thread's set. They change only when the depth
+            // maps are updated, so they are uploaded only when they differ from what the textures hold.
             gl::texture_rectangle& view_texture = p.study_view_texture;
             gl::texture_rectangle& parameter_texture = p.study_parameter_texture;
-            view_texture.put_data(pictures_.view_matrices.width, rows, pictures_.view_matrices.data.data(), GL_RGBA,
-                                  GL_RGBA32F, GL_FLOAT, true);
-            parameter_texture.put_data(pictures_.parameters.width, rows, pictures_.parameters.data.data(), GL_RGBA,
-                                       GL_RGBA32F, GL_FLOAT, true);
+            if (!view_texture.is_valid() || !parameter_texture.is_valid() ||
+                !holds_pictures(p.study_uploaded_pictures, pictures_)) {
+                view_texture.put_data(pictures_.view_matrices.width, rows, pictures_.view_matrices.data.data(), GL_RGBA,
+                                      GL_RGBA32F, GL_FLOAT, true);
+                parameter_texture.put_data(pictures_.parameters.width, rows, pictures_.parameters.data.data(), GL_RGBA,
+                                           GL_RGBA32F, GL_FLOAT, true);
+                p.study_uploaded_pictures = pictures_.view_matrices.data;
+                p.study_uploaded_pictures.insert(p.study_uploaded_pictures.end(), pictures_.parameters.data.begin(),
+                                                 pictures_.parameters.data.end());
+            }
             fp.set_texture_parameter(single_pass_fp_id::pj_pov_tex, view_texture.get_id());
             fp.set_texture_parameter(single_pass_fp_id::pj_params_tex, parameter_texture.get_id());
         }

@@ -3,7 +3,8 @@
 // The projection study: the editor's and the scene camera's simulation of what projectors and lights do to
 // the stage (sg_renderer::render_projection). Scene lights are primitives whose name holds "Light" but not
 // "Moving Light" (position, opacity as intensity, ambient colour); at most the light bound of the programs
-// take part (the rest is cut, logged once), and a scene without lights sets the light count 0.
+// take part (the rest is cut, logged once), and a scene without lights sets the light count 0. The projector
+// pictures of the depth maps go into the drawing thread's two float textures only when they changed.
 //
 // Threads: the drawing thread (its program set).
 

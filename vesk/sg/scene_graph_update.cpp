@@ -67,21 +67,17 @@ double map_automation_value(const automation_data& entry, double value)
     return entry.axis_v1 + (entry.axis_v2 - entry.axis_v1) * d;
 }
 
-void apply_automation_data(scene_graph& scene, primitive* prim, const std::map<int32_t, automation_axis>& axes,
-                           int64_t now_ms)
+void apply_automation_data(primitive* prim, const automation_frame& frame, int64_t now_ms)
 {
     if (prim == nullptr || prim->get_automation_data_list().empty())
         return;
-    automation& stage = scene.get_automation();
     for (automation_data& entry : prim->get_automation_data_list()) {
         if (!entry.active || entry.axis < 0)
             continue;
-        const auto axis = axes.find(entry.axis);
-        if (axis == axes.end())
+        const auto axis = frame.axes.find(entry.axis);
+        if (axis == frame.axes.end())
             continue;
-        const int mode = stage.get_prediction_mode();
-        const double latency = stage.get_latency_ms();
-        entry.axis_value = axis->second.predict(mode, latency, static_cast<double>(now_ms));
+        entry.axis_value = axis->second.predict(frame.prediction_mode, frame.latency_ms, static_cast<double>(now_ms));
 
         vector3 translation = prim->get_translation_abs();
         double axis_angle = prim->get_axis_rotation_angle();
@@ -180,12 +176,13 @@ void update_scene(scene_graph& scene, const scene_update_options& options)
     }
     {
         monitoring::profile_scope scope("scene_graph::update() - update_automation");
-        if (scene.get_automation().is_enabled()) {
+        // One lock for the frame: every entry of every primitive sees the same mode, latency and axes.
+        const automation_frame frame = scene.get_automation().get_frame();
+        if (frame.enabled) {
             const std::vector<primitive*>& list = scene.get_primitive_list();
-            const std::map<int32_t, automation_axis> axes = scene.get_automation().get_axes();
             const int64_t at = now();
             for (primitive* prim : list)
-                apply_automation_data(scene, prim, axes, at);
+                apply_automation_data(prim, frame, at);
         }
     }
     if (root.changed) {

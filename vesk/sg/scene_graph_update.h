@@ -22,14 +22,13 @@
 // the model's bounding-box centre (translation only, 3.1416 / 180 per degree), 10-11 the custom screen box's
 // position; later entries win.
 //
-// Threads: main thread. The automation's flag, mode, latency and axes are read under its mutex and the axes
-// copied; the Corvax positions are copied under the device's mutex.
+// Threads: main thread. The automation's flag, mode, latency and axes are read once per frame under one lock
+// of its mutex (the axes copied); the Corvax positions are copied under the device's mutex.
 
 #include "vesk/sg/automation.h"
 
 #include <cstdint>
 #include <functional>
-#include <map>
 
 namespace vesk::sg {
 
@@ -46,9 +45,8 @@ struct scene_update_options {
 
 void update_scene(scene_graph& scene, const scene_update_options& options);
 
-// Step 5 for one primitive with a copy of the axes, at now_ms.
-void apply_automation_data(scene_graph& scene, primitive* prim, const std::map<int32_t, automation_axis>& axes,
-                           int64_t now_ms);
+// Step 5 for one primitive with the frame's copy of the automation (mode, latency, axes), at now_ms.
+void apply_automation_data(primitive* prim, const automation_frame& frame, int64_t now_ms);
 // The mapping of one entry's input value (clamp, normalise, curve, output range).
 double map_automation_value(const automation_data& entry, double value);
 

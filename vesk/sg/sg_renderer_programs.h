@@ -249,9 +249,11 @@ struct sg_renderer_programs {
     gl::cg::vertex_program depth_gl_vp;
     gl::cg::fragment_program depth_gl_fp;
 
-    // The study's projector pictures as float textures (uploaded by set_study_global_parameters).
+    // The study's projector pictures as float textures (uploaded by set_study_global_parameters when the
+    // renderer's pictures differ from the last upload, kept here as both pictures' texels in turn).
     gl::texture_rectangle study_view_texture;
     gl::texture_rectangle study_parameter_texture;
+    std::vector<float> study_uploaded_pictures;
 
     // The projector draw's fragment program: the renderer sets every parameter on projector_render_fp, the
     // general program; bind_projector_fp picks the variant those values need, compiles it on first use (on

@@ -1,9 +1,11 @@
 // The scene's per-frame step: its order, the dirty notification and the mask-blending request, the changed
 // flags, running fades and the depth maps, the automation axes mapped onto primitives (clamp, curve, output
-// range, channels, prediction) and the Corvax device's points becoming its primitive's model.
+// range, channels, prediction, one automation state per frame) and the Corvax device's points becoming its
+// primitive's model.
 
 #include "vesk/sg/mesh.h"
 #include "vesk/sg/model_library.h"
+#include "vesk/sg/null_primitive.h"
 #include "vesk/sg/primitive_data.h"
 #include "vesk/sg/scene_graph.h"
 #include "vesk/sg/scene_graph_update.h"
@@ -151,14 +153,16 @@ TEST(update_automation, channels_seven_to_eleven_turn_about_the_centre_and_move_
         {8, {{std::cos(w) * d[0] - std::sin(w) * d[2] - d[0], 0.0, std::sin(w) * d[0] + std::cos(w) * d[2] - d[2]}}},
         {9, {{std::cos(w) * d[0] - std::sin(w) * d[1] - d[0], std::sin(w) * d[0] + std::cos(w) * d[1] - d[1], 0.0}}},
     };
-    const std::map<int32_t, automation_axis> axes = {{1, automation_axis{1, 30.0, 0, 0, 0, 0, 0}}};
+    automation_frame frame;
+    frame.enabled = true;
+    frame.axes = {{1, automation_axis{1, 30.0, 0, 0, 0, 0, 0}}};
     for (const channel_case& c : cases) {
         arm->set_translation_abs(vector3{{0.0, 0.0, 0.0}}, false);
         automation_data entry = entry_of(0.0, 1.0, 0.0, 1.0);
         entry.axis = 1;
         entry.id = c.channel;
         arm->get_automation_data_list() = {entry};
-        apply_automation_data(scene, arm, axes, 0);
+        apply_automation_data(arm, frame, 0);
         for (int i = 0; i < 3; ++i)
             EXPECT_NEAR(arm->get_translation_abs()[i], c.translation[i], 1e-12) << c.channel << " " << i;
     }
@@ -166,11 +170,58 @@ TEST(update_automation, channels_seven_to_eleven_turn_about_the_centre_and_move_
     horizontal.axis = 1;
     horizontal.id = 10;
     arm->get_automation_data_list() = {horizontal};
-    apply_automation_data(scene, arm, axes, 0);
+    apply_automation_data(arm, frame, 0);
     EXPECT_FALSE(arm->csbbm.has_points());
     EXPECT_NEAR(arm->csbbm.vertex(0)[0], 0.3, 1e-12);
     EXPECT_NEAR(arm->csbbm.vertex(2)[0], 0.6, 1e-12);
     EXPECT_NEAR(arm->csbbm.vertex(2)[1], 0.5, 1e-12);
+}
+
+// A lift that the automation's receiver acts on while the frame moves it: the receiver's thread may change
+// the latency between any two entries of a frame, here each time an entry places the lift.
+class lift_under_receiver : public null_primitive {
+public:
+    explicit lift_under_receiver(automation& stage) : null_primitive("Lift"), stage_(stage) {}
+    void set_translation_abs(const vector3& v, bool to_key) override
+    {
+        null_primitive::set_translation_abs(v, to_key);
+        stage_.set_latency_ms(stage_.get_latency_ms() + 1000.0);
+    }
+
+private:
+    automation& stage_;
+};
+
+TEST(update_automation, every_entry_of_a_frame_sees_one_mode_and_latency)
+{
+    scene_graph scene;
+    automation& stage = scene.get_automation();
+    auto lift = std::make_shared<lift_under_receiver>(stage);
+    ASSERT_TRUE(scene.add_primitive(lift, false));
+    std::vector<automation_data>& list = lift->get_automation_data_list();
+    list.clear();
+    for (int channel : {0, 1, 2}) {
+        automation_data entry = entry_of(0.0, 10.0, 0.0, 10.0);
+        entry.axis = 1;
+        entry.id = channel;
+        list.push_back(entry);
+    }
+    stage.set_axis({1, 5.0, 1.0, 0.0, 0.0, 1000.0, 0.0}); // 5, rising 1 per second
+    stage.set_prediction_mode(1);
+    stage.set_enabled(true);
+    scene_update_options options;
+    options.clock = [] { return int64_t{1000}; };
+
+    update_scene(scene, options);
+    for (const automation_data& entry : list)
+        EXPECT_DOUBLE_EQ(entry.axis_value, 5.0) << "channel " << entry.id << ": the latency as the frame began";
+    const vector3 placed = lift->get_translation_abs();
+    EXPECT_DOUBLE_EQ(placed[1], placed[0]);
+    EXPECT_DOUBLE_EQ(placed[2], placed[0]);
+    // The receiver's three changes count from the next frame.
+    update_scene(scene, options);
+    for (const automation_data& entry : list)
+        EXPECT_DOUBLE_EQ(entry.axis_value, 8.0) << "channel " << entry.id;
 }
 
 TEST(update_frame, steps_run_in_order_and_a_change_is_announced_once)

@@ -1,7 +1,7 @@
 // Calibration test patterns on Mesa: one texture per resolution shared by the surfaces of that resolution,
 // kept or dropped as surfaces change size, emptied when the subdivision switch changes; the pixels of a
 // pattern whose size is not a multiple of the spacing against the numpy reference (pattern_cells.py), partial
-// cells and closing bars included.
+// cells and closing bars included; the stock picture read once per file name while it cannot be read.
 
 #include "tests/vesk/sg/drawing/programs_support.h"
 
@@ -9,12 +9,19 @@
 #include "vesk/sg/calibration_patterns.h"
 
 #include "tests/support/gl_test_support.h"
+#include "tests/support/log_mark.h"
 #include "tests/support/test_support.h"
 
 #include <GL/glew.h>
 #include <gtest/gtest.h>
+#include <sys/inotify.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <cmath>
+#include <cstring>
+#include <filesystem>
+#include <map>
 #include <sstream>
 
 namespace vesk::sg {
@@ -108,15 +115,61 @@ TEST_F(pattern_test, a_pattern_shows_its_cells_and_bars_as_the_reference_with_pa
     }
 }
 
-TEST_F(pattern_test, the_stock_picture_comes_from_the_skins_folder_and_is_tried_again_while_missing)
+// Opens of the files of one folder, as the kernel saw them (inotify). Closes are watched too: the kernel folds an
+// event into an identical one still unread, and a close between two opens keeps them apart.
+class open_counter {
+public:
+    explicit open_counter(const std::filesystem::path& folder) : fd_(inotify_init1(IN_NONBLOCK | IN_CLOEXEC))
+    {
+        EXPECT_GE(fd_, 0) << std::strerror(errno);
+        EXPECT_GE(inotify_add_watch(fd_, folder.c_str(), IN_OPEN | IN_CLOSE), 0) << std::strerror(errno);
+    }
+    ~open_counter() { ::close(fd_); }
+    open_counter(const open_counter&) = delete;
+    open_counter& operator=(const open_counter&) = delete;
+
+    // Opens of `name` since the watch began.
+    int opens(const std::string& name)
+    {
+        alignas(inotify_event) char buffer[4096];
+        for (ssize_t n; (n = ::read(fd_, buffer, sizeof buffer)) > 0;)
+            for (ssize_t at = 0; at < n;) {
+                const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
+                if (event->len > 0 && (event->mask & IN_OPEN) != 0)
+                    ++opens_[event->name];
+                at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+            }
+        return opens_[name];
+    }
+
+private:
+    int fd_;
+    std::map<std::string, int> opens_;
+};
+
+TEST_F(pattern_test, an_unreadable_stock_picture_is_read_once_per_file_name_and_reported_once)
 {
     VESK_REQUIRE_TOOL(test::missing_program("convert", "imagemagick"));
-    test::temp_dir skins;
-    directory_manager::instance()->set_directory(skins_directory, skins.path().string() + "/");
+    test::temp_dir broken;
+    test::write_file(broken.file("grid_color.png"), "not a picture");
+    directory_manager::instance()->set_directory(skins_directory, broken.path().string() + "/");
     test_pattern_generator patterns;
+    open_counter opened(broken.path());
+    const test::log_mark mark;
+    for (int frame = 0; frame < 5; ++frame)
+        EXPECT_FALSE(patterns.get(false, frame % 2).is_valid()) << frame;
+    EXPECT_EQ(opened.opens("grid_color.png"), 1) << "the file is read once, not every frame";
+    EXPECT_EQ(mark.count_containing("The calibration grid picture " + broken.file("grid_color.png")), 1u);
+    // Mended in the same folder it is not read again: the name is what is tried.
+    test::command_output("convert -size 3x2 xc:'rgb(255,128,0)' " + broken.file("grid_color.png"));
+    const int opens_by_convert = opened.opens("grid_color.png");
     EXPECT_FALSE(patterns.get(false, 1).is_valid());
-    // The file appears: the next request loads it.
+    EXPECT_EQ(opened.opens("grid_color.png"), opens_by_convert);
+
+    // Another skins folder is another name: tried again, and its picture loads.
+    test::temp_dir skins;
     test::command_output("convert -size 3x2 xc:'rgb(255,128,0)' " + skins.file("grid_color.png"));
+    directory_manager::instance()->set_directory(skins_directory, skins.path().string() + "/");
     const gl::texture_rectangle stock = patterns.get(false, 1);
     ASSERT_TRUE(stock.is_valid());
     EXPECT_EQ(stock.width(), 3);
@@ -129,6 +182,7 @@ TEST_F(pattern_test, the_stock_picture_comes_from_the_skins_folder_and_is_tried_
     EXPECT_EQ(texels[0], 255);
     EXPECT_EQ(texels[1], 128);
     EXPECT_EQ(texels[2], 0);
+    EXPECT_EQ(mark.count_containing("The calibration grid picture"), 1u);
 }
 
 TEST(pattern_data_test, cells_labels_and_bars_follow_the_pattern_rules)
