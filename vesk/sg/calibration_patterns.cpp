@@ -8,7 +8,10 @@
 #include <GL/glew.h>
 
 #include <cmath>
+#include <filesystem>
 #include <memory>
+#include <string>
+#include <system_error>
 
 namespace vesk::sg {
 
@@ -17,6 +20,17 @@ namespace calibration_patterns_detail {
 void fill(const pattern_bar& bar)
 {
     glRectd(bar.x, bar.y, bar.x + bar.width, bar.y + bar.height);
+}
+
+// A file's name, size and modification time ("missing" when it is not there): what a read depends on.
+std::string file_state(const std::string& file)
+{
+    std::error_code error;
+    const auto size = std::filesystem::file_size(file, error);
+    if (error)
+        return file + " missing";
+    const auto time = std::filesystem::last_write_time(file, error);
+    return file + " " + std::to_string(size) + " " + std::to_string(time.time_since_epoch().count());
 }
 
 } // namespace calibration_patterns_detail
@@ -113,10 +127,12 @@ gl::texture_rectangle test_pattern_generator::get(bool generated, int32_t object
         return e.texture;
     }
     if (!stock_.is_valid()) {
-        // Asked for every frame: a file that failed is not read again until the skins folder changes.
+        // Asked for every frame and tried again each time, so a picture put in place shows at once; the same
+        // file that failed (same name, size and time) is not decoded and reported again.
         const std::string file = directory_manager::instance()->get_directory(skins_directory) + "grid_color.png";
-        if (file != stock_file_tried_) {
-            stock_file_tried_ = file;
+        const std::string state = file_state(file);
+        if (state != stock_state_tried_) {
+            stock_state_tried_ = state;
             load_stock_picture(file);
         }
     }
@@ -160,8 +176,7 @@ void test_pattern_generator::load_stock_picture(const std::string& file)
         stock_.put_data(image.width(), image.height(), image.data(), GL_RGB, GL_RGB, GL_UNSIGNED_BYTE);
     else
         log_warning << log_module("sg_renderer") << "The calibration grid picture " << file
-                    << " could not be read: surfaces show no stock pattern. Reinstall the skins folder and restart."
-                    << log_end();
+                    << " could not be read: surfaces show no stock pattern. Reinstall the skins folder." << log_end();
 }
 
 void test_pattern_generator::draw_pattern(pattern_size size, gl::texture_rectangle& target)

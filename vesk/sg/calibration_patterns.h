@@ -6,8 +6,8 @@
 // every `spacing` pixels, optional thin subdivision lines, and the mark picture ("logo.png" of the skins
 // folder) at 20 % and 80 % of the width and height with alpha 0.4. One texture per resolution, shared by
 // every object of that resolution; the stock picture "grid_color.png" is the alternative. A stock picture that
-// cannot be read is tried once per file name (again when the skins folder changes), reported once, and the
-// surfaces draw without it.
+// cannot be read is tried again on each request, but the same file (name, size, time) is read and reported only
+// once; the surfaces draw without it meanwhile.
 //
 // Cells: columns c = width / spacing, rows r = height / spacing; cells i = 0..r, j = 0..c (partial cells at
 // the right and bottom edges); e = 1 - |2 j / c - 1| (c = 0: e = 1), f = (e + 1) / 2; colour by row mod 6:
@@ -63,8 +63,8 @@ public:
     // A change of `subdivisions` empties the cache first.
     void update(bool subdivisions, int32_t object_id, pattern_size size);
     // generated: the pattern of the object's size (an unknown id is registered with 0 x 0 and gets an empty
-    // texture); otherwise the stock picture, loaded when it is not valid and its file name was not tried yet.
-    // Returned by value (a handle).
+    // texture); otherwise the stock picture, loaded when it is not valid and its file changed since the last
+    // try. Returned by value (a handle).
     gl::texture_rectangle get(bool generated, int32_t object_id);
     // Removes every size and pattern.
     void clear();
@@ -95,7 +95,7 @@ private:
     const test_pattern_settings settings_;
     mutable std::mutex mutex_;
     gl::texture_rectangle stock_;
-    std::string stock_file_tried_; // the file of the last load of the stock picture
+    std::string stock_state_tried_; // the file state of the last load of the stock picture
     gl::texture_rectangle mark_;
     bool mark_tried_ = false;
     std::unique_ptr<gl::font> label_font_; // the labels' glyphs (display lists of the share group)

@@ -147,7 +147,7 @@ private:
     std::map<std::string, int> opens_;
 };
 
-TEST_F(pattern_test, an_unreadable_stock_picture_is_read_once_per_file_name_and_reported_once)
+TEST_F(pattern_test, an_unreadable_stock_picture_is_read_and_reported_once_until_the_file_changes)
 {
     VESK_REQUIRE_TOOL(test::missing_program("convert", "imagemagick"));
     test::temp_dir broken;
@@ -158,18 +158,11 @@ TEST_F(pattern_test, an_unreadable_stock_picture_is_read_once_per_file_name_and_
     const test::log_mark mark;
     for (int frame = 0; frame < 5; ++frame)
         EXPECT_FALSE(patterns.get(false, frame % 2).is_valid()) << frame;
-    EXPECT_EQ(opened.opens("grid_color.png"), 1) << "the file is read once, not every frame";
+    EXPECT_EQ(opened.opens("grid_color.png"), 1) << "the same broken file is read once, not every frame";
     EXPECT_EQ(mark.count_containing("The calibration grid picture " + broken.file("grid_color.png")), 1u);
-    // Mended in the same folder it is not read again: the name is what is tried.
-    test::command_output("convert -size 3x2 xc:'rgb(255,128,0)' " + broken.file("grid_color.png"));
-    const int opens_by_convert = opened.opens("grid_color.png");
-    EXPECT_FALSE(patterns.get(false, 1).is_valid());
-    EXPECT_EQ(opened.opens("grid_color.png"), opens_by_convert);
 
-    // Another skins folder is another name: tried again, and its picture loads.
-    test::temp_dir skins;
-    test::command_output("convert -size 3x2 xc:'rgb(255,128,0)' " + skins.file("grid_color.png"));
-    directory_manager::instance()->set_directory(skins_directory, skins.path().string() + "/");
+    // Mended in place it shows at the next request.
+    test::command_output("convert -size 3x2 xc:'rgb(255,128,0)' png:" + broken.file("grid_color.png"));
     const gl::texture_rectangle stock = patterns.get(false, 1);
     ASSERT_TRUE(stock.is_valid());
     EXPECT_EQ(stock.width(), 3);
@@ -183,6 +176,14 @@ TEST_F(pattern_test, an_unreadable_stock_picture_is_read_once_per_file_name_and_
     EXPECT_EQ(texels[1], 128);
     EXPECT_EQ(texels[2], 0);
     EXPECT_EQ(mark.count_containing("The calibration grid picture"), 1u);
+
+    // A skins folder without the picture: one report, then quiet.
+    test::temp_dir empty;
+    directory_manager::instance()->set_directory(skins_directory, empty.path().string() + "/");
+    test_pattern_generator other;
+    for (int frame = 0; frame < 3; ++frame)
+        EXPECT_FALSE(other.get(false, 0).is_valid());
+    EXPECT_EQ(mark.count_containing("The calibration grid picture " + empty.file("grid_color.png")), 1u);
 }
 
 TEST(pattern_data_test, cells_labels_and_bars_follow_the_pattern_rules)
