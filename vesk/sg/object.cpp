@@ -36,6 +36,11 @@ bool object::is_sequence_surface() const
     return get_in_sequence() && hierarchy_mode != 2 && display_mode != 1 && blend_mode != 2 && blend_mode != 3;
 }
 
+bool object::takes_part_in_blending() const
+{
+    return blend_mode == 0 || blend_mode == 2 || blend_mode == 4 || blend_mode == 6;
+}
+
 uint32_t object::get_texture() const
 {
     if (hierarchy_mode == 2)

@@ -54,6 +54,9 @@ public:
     // The bounding box of the closing pass in the object's own space (render_bbox without world).
     void render_overlay(const render_parameters& parameters) override;
     bool is_sequence_surface() const override;
+    // Whether its blend mode takes part in the mask blending: 0 "Use in Blending", 2 "Blender", 4 "Shadow
+    // Projection" and 6 "Dynamic" do (ignore_blending is the caller's to add).
+    bool takes_part_in_blending() const;
     bool swaps_zy() const override { return swap_zy; }
 
     // The model without materials or effects, for picking and depth passes. Edited vertex positions (the

@@ -10,8 +10,10 @@
 #include "vesk/gl/shaders/cg_vertex_program.h"
 #include "vesk/gl/state_keeper.h"
 #include "vesk/sg/deformation.h"
+#include "vesk/sg/gl_support.h"
 #include "vesk/sg/mesh.h"
 #include "vesk/sg/object.h"
+#include "vesk/sg/primitive_render.h"
 
 #include <GL/glew.h>
 
@@ -120,25 +122,6 @@ void draw_model_list(model_3d& model, bool use_display_lists)
         model.draw(nullptr);
 }
 
-void apply_object_transform(const object& o, bool world)
-{
-    if (world) {
-        o.gl_apply_transformation(true);
-        return;
-    }
-    if (const primitive* parent = o.get_parent())
-        parent->gl_apply_transformation(false);
-    o.gl_apply_transformation(false);
-}
-
-// GL column order of a 3x4 affine.
-void multiply_object_matrix(const matrix3x4& m)
-{
-    const double g[16] = {m(0, 0), m(1, 0), m(2, 0), 0.0, m(0, 1), m(1, 1), m(2, 1), 0.0,
-                          m(0, 2), m(1, 2), m(2, 2), 0.0, m(0, 3), m(1, 3), m(2, 3), 1.0};
-    glMultMatrixd(g);
-}
-
 vector3 to_object_space(const matrix3x4& m, const vector3& p)
 {
     vector3 r;
@@ -202,7 +185,7 @@ void object::render(const render_parameters& parameters)
         glEnable(GL_CULL_FACE);
     glMatrixMode(GL_MODELVIEW);
     glPushMatrix();
-    apply_object_transform(*this, parameters.world_transform);
+    apply_standard_transform(*this, parameters);
 
     const math::quad& rect = model->texcoord_rect;
     const vector2 corner = rect.vertex(0);
@@ -233,7 +216,7 @@ void object::render(const render_parameters& parameters)
         // the object itself is never written while it is drawn.
         glPopMatrix();
         glPushMatrix();
-        multiply_object_matrix(parameters.world_transform ? get_world_matrix(false) : get_local_matrix(false));
+        multiply_gl_matrix(parameters.world_transform ? get_world_matrix(false) : get_local_matrix(false));
         glColor4d(0.4, 0.4, 0.4, 0.5 * parameters.color[3]);
         draw_model_list(*model, parameters.use_display_lists);
     }
@@ -274,7 +257,7 @@ void render_bbox(const object& o, bool world)
     glMatrixMode(GL_MODELVIEW);
     glPushMatrix();
     if (world)
-        multiply_object_matrix(o.get_world_matrix(false));
+        multiply_gl_matrix(o.get_world_matrix(false));
     const vector3& lo = model->bounding_box.min;
     const vector3& hi = model->bounding_box.max;
     glBegin(GL_LINES);

@@ -321,6 +321,8 @@ public:
     void remove_automation_data(int index);
     int get_current_ad_id() const { return current_ad_id_; }
     void set_current_ad_id(int id) { current_ad_id_ = id; }
+    // The tracking hub's automation is on, or an active entry is bound to an axis (the default entry every
+    // primitive holds is active on no axis and moves nothing).
     bool has_active_automation() const;
 
     // --- Keys and parents ----------------------------------------------------------------------------------------
@@ -431,5 +433,8 @@ private:
 };
 
 using primitive_ptr = std::shared_ptr<primitive>;
+
+// A display: a projector, camera or moving light (is-of 4, 5 or 10; a depth sensor through its display kind).
+bool is_display(const primitive& p);
 
 } // namespace vesk::sg
