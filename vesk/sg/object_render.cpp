@@ -9,6 +9,7 @@
 #include "vesk/gl/shaders/cg_prelude.h"
 #include "vesk/gl/shaders/cg_vertex_program.h"
 #include "vesk/gl/state_keeper.h"
+#include "vesk/math/matrix_functions.h"
 #include "vesk/sg/deformation.h"
 #include "vesk/sg/gl_support.h"
 #include "vesk/sg/mesh.h"
@@ -120,14 +121,6 @@ void draw_model_list(model_3d& model, bool use_display_lists)
         model.draw_list();
     else
         model.draw(nullptr);
-}
-
-vector3 to_object_space(const matrix3x4& m, const vector3& p)
-{
-    vector3 r;
-    for (int i = 0; i < 3; ++i)
-        r[i] = m(i, 0) * p[0] + m(i, 1) * p[1] + m(i, 2) * p[2] + m(i, 3);
-    return r;
 }
 
 } // namespace
@@ -321,7 +314,7 @@ bool render_vertex_tracking(object& o)
                 // Never seen yet: the point stays where it rests (no pull towards the origin).
                 state.trans_trackers[static_cast<size_t>(i)] = {rest[0], rest[1], rest[2], 1.0f};
             } else if (found != device->trackers.end()) {
-                const vector3 local = to_object_space(to_local, found->position);
+                const vector3 local = math::transform_point(to_local, found->position);
                 state.trans_trackers[static_cast<size_t>(i)] = {
                     static_cast<float>(local[0]), static_cast<float>(local[1]), static_cast<float>(local[2]), 1.0f};
                 if (first_seen == 0 || static_cast<double>(now - last_seen) > fade)
