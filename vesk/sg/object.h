@@ -9,6 +9,7 @@
 // Labels the editor shows:
 //   blend_mode      0 "Use in Blending", 1 "Not for Blending", 2 "Blender", 3 "Blocker", 4 "Shadow
 //                   Projection", 5 "Shadow Blocker", 6 "Dynamic"
+//                   (0, 2, 4 and 6 take part in the mask blending: takes_part_in_blending)
 //   display_mode    0 "Projection Surface", 1 "Decorative", 2 "LED Surface", 3 "Lighting Surface", 4 "Post FX"
 //   hierarchy_mode  0 "None", 1 "Parent", 2 "Child"
 //

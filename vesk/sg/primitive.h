@@ -23,7 +23,8 @@
 //   13  depth_sensor_type          depth_sensor_primitive      13, its display kind (4, 5 or 10), and 1
 //   14  depth_sensor_mesher_type   depth_sensor_mesher         14 and 0
 //
-// The base class answers false to every is_type_of.
+// The base class answers false to every is_type_of. `is_display` (below the class) holds for the displays: is-of
+// 4, 5 or 10.
 //
 // Placement is a chain of transformations (angles in degrees):
 //   local = init_pose . pose_matrix . transformation_freeze . T(t) . T(tco) . R(axis, a) . Rx . Ry . Rz
