@@ -17,11 +17,6 @@ namespace vesk::sg {
 
 namespace {
 
-bool is_display(const primitive& p)
-{
-    return p.is_type_of(projector_type) || p.is_type_of(camera_type) || p.is_type_of(moving_light_type);
-}
-
 void apply_again(primitive& target, view_control* view)
 {
     if (view != nullptr)

@@ -1,5 +1,7 @@
 #include "vesk/sg/curve_path.h"
 
+#include "vesk/sg/display_frustum.h"
+
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -17,11 +19,10 @@ vector3 origin_in_world(const primitive& p)
     return p.get_world_position(vector3{{0.0, 0.0, 0.0}}, false);
 }
 
+// Segment i of the path: from a's position, pulled by its ease out and b's ease in, to b's position.
 vector3 bezier(const curve_control_point& a, const curve_control_point& b, double u)
 {
-    const double w = 1.0 - u;
-    return a.position * (w * w * w) + a.ease_out * (3.0 * w * w * u) + b.ease_in * (3.0 * w * u * u) +
-           b.position * (u * u * u);
+    return bezier_point(a.position, a.ease_out, b.ease_in, b.position, u);
 }
 
 matrix3x3 rotation_z(double a)

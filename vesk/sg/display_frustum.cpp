@@ -1,5 +1,6 @@
 #include "vesk/sg/display_frustum.h"
 
+#include "vesk/math/matrix_functions.h"
 #include "vesk/sg/mesh.h"
 #include "vesk/sg/virtual_camera.h"
 
@@ -26,14 +27,6 @@ vector3 minus(const vector3& a, const vector3& b)
 vector3 plus_scaled(const vector3& a, const vector3& d, double k)
 {
     return vector3{{a[0] + d[0] * k, a[1] + d[1] * k, a[2] + d[2] * k}};
-}
-
-vector3 apply(const matrix3x4& m, const vector3& p)
-{
-    vector3 out;
-    for (int r = 0; r < 3; ++r)
-        out[r] = m(r, 0) * p[0] + m(r, 1) * p[1] + m(r, 2) * p[2] + m(r, 3);
-    return out;
 }
 
 } // namespace
@@ -89,8 +82,8 @@ bool display_frustum_points(virtual_camera& display, display_frustum& out)
     const matrix3x4 parent = display.get_parent_world_matrix();
     view.capture_view(parent);
     const matrix4x4& inverse = view.inverse_view_projection_matrix;
-    out.eye = apply(parent, view.get_position());
-    out.axis_end = apply(parent, view.get_look_at());
+    out.eye = math::transform_point(parent, view.get_position());
+    out.axis_end = math::transform_point(parent, view.get_look_at());
     const double length = static_cast<float>(view.pyramid_length);
     static const double corners[4][2] = {{-1, -1}, {1, -1}, {1, 1}, {-1, 1}};
 

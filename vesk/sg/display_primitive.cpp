@@ -49,14 +49,6 @@ matrix3x3 rotation_of_degrees(const vector3& degrees)
     return about(0, degrees[0]) * about(1, degrees[1]) * about(2, degrees[2]);
 }
 
-vector3 apply(const matrix3x3& m, const vector3& v)
-{
-    vector3 out{};
-    for (int r = 0; r < 3; ++r)
-        out[r] = m(r, 0) * v[0] + m(r, 1) * v[1] + m(r, 2) * v[2];
-    return out;
-}
-
 vector3 frame_origin(const view_control& view)
 {
     return vector3{{view.frame(0, 3), view.frame(1, 3), view.frame(2, 3)}};
@@ -216,7 +208,7 @@ bool projector::layout_array()
                 const double a = cc * pda.awo / 50.0 * 2.0 * pi;
                 offset = vector3{{std::sin(a), rr * pda.aho, std::cos(a) - 1.0}};
             }
-            const vector3 moved = apply(r, offset);
+            const vector3 moved = r * offset;
             primitive* child = children[next++];
             child->set_translation_abs(get_translation_abs() + moved, true);
             if (auto* display = dynamic_cast<virtual_camera*>(child)) {

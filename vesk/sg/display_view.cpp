@@ -109,16 +109,6 @@ sg_render_settings display_view_settings(const output_settings& s, const display
     return r;
 }
 
-bool moved_by_automation(const primitive& prim)
-{
-    // Every primitive holds an active default entry on channel 0; only one bound to an axis moves it.
-    if (prim.get_varnix_automation_data().active)
-        return true;
-    const auto& entries = prim.get_automation_data_list();
-    return std::any_of(entries.begin(), entries.end(),
-                       [](const automation_data& entry) { return entry.active && entry.axis >= 0; });
-}
-
 view_primitives select_view_primitives(const scene_graph& scene, const projector_animation_key& key, int view_index,
                                        bool static_pass)
 {
@@ -142,7 +132,7 @@ view_primitives select_view_primitives(const scene_graph& scene, const projector
             if (prim != nullptr && prim->is_type_of(default_object_type))
                 out.list.push_back(prim);
     if (static_pass)
-        std::erase_if(out.list, [](const primitive* prim) { return moved_by_automation(*prim); });
+        std::erase_if(out.list, [](const primitive* prim) { return prim->has_active_automation(); });
     // A view's blocker entry marks that object as a blocker of this view only.
     if (entries != nullptr)
         for (const primitive* prim : out.list)

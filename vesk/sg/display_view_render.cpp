@@ -2,9 +2,11 @@
 // pre-render of a projector, and the camera background and overlay.
 
 #include "vesk/blending/blending_interface.h"
+#include "vesk/gl/engine.h"
 #include "vesk/gl/state_keeper.h"
 #include "vesk/sg/animation_key.h"
 #include "vesk/sg/display_view.h"
+#include "vesk/sg/gl_support.h"
 #include "vesk/sg/mesh.h"
 #include "vesk/sg/object.h"
 #include "vesk/sg/output_render_state.h"
@@ -35,21 +37,12 @@ void unit_quad()
 
 void push_unit_ortho()
 {
-    glMatrixMode(GL_PROJECTION);
-    glPushMatrix();
-    glLoadIdentity();
-    glOrtho(0, 1, 0, 1, -1, 1);
-    glMatrixMode(GL_MODELVIEW);
-    glPushMatrix();
-    glLoadIdentity();
+    gl::engine::instance()->push_ortho(0, 1, 0, 1, -1, 1);
 }
 
 void pop_matrices()
 {
-    glMatrixMode(GL_PROJECTION);
-    glPopMatrix();
-    glMatrixMode(GL_MODELVIEW);
-    glPopMatrix();
+    gl::engine::instance()->pop_ortho();
 }
 
 // A row-major 4x4 as the column-major floats GL loads.
@@ -89,14 +82,9 @@ void draw_uv_layout(const primitive* shown, double opacity)
         return;
     const auto* obj = dynamic_cast<const object*>(shown);
     const uint32_t name = obj != nullptr ? obj->get_texture() : 0;
-    GLint width = 0;
-    GLint height = 0;
-    if (name != 0 && glIsTexture(name)) {
-        glBindTexture(GL_TEXTURE_RECTANGLE, name);
-        glGetTexLevelParameteriv(GL_TEXTURE_RECTANGLE, 0, GL_TEXTURE_WIDTH, &width);
-        glGetTexLevelParameteriv(GL_TEXTURE_RECTANGLE, 0, GL_TEXTURE_HEIGHT, &height);
-        glBindTexture(GL_TEXTURE_RECTANGLE, 0);
-    }
+    const rectangle_texture_level level = rectangle_texture_size(name);
+    const GLint width = level.width;
+    const GLint height = level.height;
     gl::state_keeper keep_blend(gl::graphic_state::blend);
     gl::state_keeper keep_depth(gl::graphic_state::depth_test);
     gl::state_keeper keep_rectangle(gl::graphic_state::texture_rectangle);
@@ -163,17 +151,10 @@ void sg_ui::render_display_view(primitive* display, const output_settings& s)
         glClear(GL_DEPTH_BUFFER_BIT);
         const auto* obj = dynamic_cast<const object*>(display);
         const uint32_t name = obj != nullptr ? obj->get_texture() : 0;
-        if (name == 0 || !glIsTexture(name))
+        const rectangle_texture_level level = rectangle_texture_size(name);
+        if (level.width <= 0 || level.height <= 0)
             return;
-        GLint width = 0;
-        GLint height = 0;
-        glBindTexture(GL_TEXTURE_RECTANGLE, name);
-        glGetTexLevelParameteriv(GL_TEXTURE_RECTANGLE, 0, GL_TEXTURE_WIDTH, &width);
-        glGetTexLevelParameteriv(GL_TEXTURE_RECTANGLE, 0, GL_TEXTURE_HEIGHT, &height);
-        glBindTexture(GL_TEXTURE_RECTANGLE, 0);
-        if (width <= 0 || height <= 0)
-            return;
-        gl::texture_rectangle shown(GL_RGBA8, name, width, height, 1);
+        gl::texture_rectangle shown(GL_RGBA8, name, level.width, level.height, 1);
         push_unit_ortho();
         shown.draw(0, 0, 1, 1, false);
         pop_matrices();
@@ -464,13 +445,7 @@ void sg_ui::draw_camera_overlay(primitive* display, int width, int height, doubl
     gl::state_keeper keep_point_size(gl::graphic_state::point_size);
     glDisable(GL_DEPTH_TEST);
     glPointSize(4);
-    glMatrixMode(GL_PROJECTION);
-    glPushMatrix();
-    glLoadIdentity();
-    glOrtho(0, width, height, 0, -1, 1);
-    glMatrixMode(GL_MODELVIEW);
-    glPushMatrix();
-    glLoadIdentity();
+    gl::engine::instance()->push_ortho(0, float(width), float(height), 0, -1, 1);
     glColor4d(1, 1, 0, alpha);
     glBegin(GL_POINTS);
     for (const auto& p : pixels)

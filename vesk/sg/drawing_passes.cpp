@@ -13,18 +13,6 @@
 
 namespace vesk::sg {
 
-namespace {
-
-std::array<double, 3> normalized(std::array<double, 3> v)
-{
-    const double length = std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
-    if (length == 0.0)
-        return {0.0, 0.0, 0.0};
-    return {v[0] / length, v[1] / length, v[2] / length};
-}
-
-} // namespace
-
 void draw_ground_grid(double opacity)
 {
     gl::state_keeper keep_blend(gl::graphic_state::blend);
@@ -134,10 +122,9 @@ std::vector<strip_vertex> silhouette_strip_vertices(const model_3d& mesh, double
             continue;
         const auto& p = positions[size_t(from)];
         const auto& q = positions[size_t(to)];
-        const auto n3 = mesh.get_face_normal(face);
-        const std::array<double, 3> n{n3[0], n3[1], n3[2]};
-        const auto d = normalized({q[0] - p[0], q[1] - p[1], q[2] - p[2]});
-        const auto side = normalized({n[1] * d[2] - n[2] * d[1], n[2] * d[0] - n[0] * d[2], n[0] * d[1] - n[1] * d[0]});
+        const vector3 n = mesh.get_face_normal(face);
+        const vector3 d = vector3_normalized(q - p);
+        const vector3 side = vector3_normalized(n.cross(d));
         const float c[4] = {0, 0, 0, float(value)};
         const auto vertex = [&](double x, double y, double z) {
             strip_vertex v{};

@@ -2,6 +2,7 @@
 
 #include "vesk/sg/led_processor_render.h"
 
+#include "vesk/gl/engine.h"
 #include "vesk/gl/state_keeper.h"
 #include "vesk/sg/animation_key.h"
 #include "vesk/sg/led_processor.h"
@@ -38,13 +39,7 @@ void render_led_processor(sg_renderer& renderer, const led_processor& processor,
     glDisable(GL_DEPTH_TEST);
     glEnable(GL_BLEND);
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-    glMatrixMode(GL_PROJECTION);
-    glPushMatrix();
-    glLoadIdentity();
-    glOrtho(0, 1, 1, 0, -1, 1); // the output, y downwards
-    glMatrixMode(GL_MODELVIEW);
-    glPushMatrix();
-    glLoadIdentity();
+    gl::engine::instance()->push_ortho(0, 1, 1, 0, -1, 1); // the output, y downwards
 
     if (options.outline_quads) {
         glColor4d(options.intensity, options.intensity, options.intensity, 1.0);
@@ -88,10 +83,7 @@ void render_led_processor(sg_renderer& renderer, const led_processor& processor,
         program.disable();
     }
 
-    glMatrixMode(GL_PROJECTION);
-    glPopMatrix();
-    glMatrixMode(GL_MODELVIEW);
-    glPopMatrix();
+    gl::engine::instance()->pop_ortho();
 }
 
 } // namespace vesk::sg

@@ -2,7 +2,9 @@
 // the compatibility profile, as the editor's other overlays.
 
 #include "vesk/core/assert.h"
+#include "vesk/gl/engine.h"
 #include "vesk/sg/corvax_primitive.h"
+#include "vesk/sg/gl_support.h"
 #include "vesk/sg/object_manipulator.h"
 #include "vesk/sg/primitive.h"
 #include "vesk/sg/view_control.h"
@@ -231,11 +233,7 @@ void object_manipulator::draw(primitive* prim, int tool_mode, bool world_axes, i
     } else if (tool_mode == 5) {
         // A camera's calibration points are held in its frame: drawn and picked there.
         glPushMatrix();
-        const matrix3x4 world = prim->get_world_matrix(false);
-        const double frame[16] = {world(0, 0), world(1, 0), world(2, 0), 0.0,         world(0, 1), world(1, 1),
-                                  world(2, 1), 0.0,         world(0, 2), world(1, 2), world(2, 2), 0.0,
-                                  world(0, 3), world(1, 3), world(2, 3), 1.0};
-        glMultMatrixd(frame);
+        multiply_gl_matrix(prim->get_world_matrix(false));
         record_points();
         if (const auto* camera = dynamic_cast<const virtual_camera*>(prim); camera != nullptr) {
             const auto& calibration = camera->get_view_control().get_calibration();
@@ -348,13 +346,7 @@ void object_manipulator::draw_2d_calibration_tools(const std::vector<math::vecto
     const GLboolean point_smooth = glIsEnabled(GL_POINT_SMOOTH);
     glDisable(GL_TEXTURE_2D);
     glPointSize(7.0f);
-    glMatrixMode(GL_PROJECTION);
-    glPushMatrix();
-    glLoadIdentity();
-    glOrtho(0.0, 1.0, 0.0, 1.0, -1.0, 1.0);
-    glMatrixMode(GL_MODELVIEW);
-    glPushMatrix();
-    glLoadIdentity();
+    gl::engine::instance()->push_ortho(0, 1, 0, 1, -1, 1);
 
     glTranslated(0.5, 0.5, 0.0);
     if (style.mirror_mode == 4)
@@ -430,10 +422,7 @@ void object_manipulator::draw_2d_calibration_tools(const std::vector<math::vecto
     }
     glEnd();
 
-    glMatrixMode(GL_PROJECTION);
-    glPopMatrix();
-    glMatrixMode(GL_MODELVIEW);
-    glPopMatrix();
+    gl::engine::instance()->pop_ortho();
     glPointSize(point_size);
     glLineWidth(line_width);
     if (texturing)

@@ -22,17 +22,6 @@ namespace mask_blending_detail {
 constexpr double longest_step_s = 0.25;
 constexpr double frame_s = 1.0 / 60.0;
 
-bool takes_part(int blend_mode)
-{
-    return blend_mode == 0 || blend_mode == 2 || blend_mode == 4 || blend_mode == 6;
-}
-
-vector3 normalised(vector3 v)
-{
-    vector3_normalize(v);
-    return v;
-}
-
 } // namespace mask_blending_detail
 
 using namespace mask_blending_detail;
@@ -114,7 +103,7 @@ void mask_blending::prepare_gpu_cache(scene_graph* scene, const scene_preset* pr
                     for (const visibility_item& item : items->items)
                         if (item.id == o->id && item.blocker)
                             blocked = true;
-                if (!takes_part(o->blend_mode) || blocked)
+                if (!o->takes_part_in_blending() || blocked)
                     continue;
                 blending::blending_quad quad;
                 quad.display_id = display->id;
@@ -216,13 +205,13 @@ void mask_blending::dynamic_blending(scene_graph& scene, int64_t now_ms)
                 continue;
             }
             const matrix3x4 world = o->get_world_matrix(true);
-            const vector3 normal = normalised(vector3{{world(0, 2), world(1, 2), world(2, 2)}});
+            const vector3 normal = vector3_normalized(vector3{{world(0, 2), world(1, 2), world(2, 2)}});
             const double bonus = o->blending_transition_threshold / 100.0;
             double best = -1;
             int winner = -1;
             for (size_t i = 0; i < entry.blending_quads.size(); ++i) {
                 const blending::blending_quad& q = entry.blending_quads[i];
-                const vector3 direction = normalised(vector3{{q.direction[0], q.direction[1], q.direction[2]}});
+                const vector3 direction = vector3_normalized(vector3{{q.direction[0], q.direction[1], q.direction[2]}});
                 double orientation = -normal.dot(direction);
                 if (orientation < 0)
                     orientation = 0;

@@ -20,12 +20,6 @@ namespace {
 const char* const measurement_prefixes[3] = {"start_position", "final_position", "angle_position"};
 const measurement_point default_point{};
 
-vector3 unit_or_zero(const vector3& v)
-{
-    const double length = v.length();
-    return length > 0.0 ? v * (1.0 / length) : v;
-}
-
 vector3 midpoint(const vector3& a, const vector3& b)
 {
     return (a + b) * 0.5;
@@ -53,8 +47,8 @@ const measurement_point& measurement_primitive::point(size_t i) const
 double measurement_primitive::get_angle(bool in_degrees) const
 {
     const vector3& corner = point(angle_point).position;
-    const vector3 u = unit_or_zero(point(start_point).position - corner);
-    const vector3 v = unit_or_zero(point(final_point).position - corner);
+    const vector3 u = vector3_normalized(point(start_point).position - corner);
+    const vector3 v = vector3_normalized(point(final_point).position - corner);
     const double angle = std::acos(std::clamp(u.dot(v), -1.0, 1.0));
     return in_degrees ? angle * 57.29577951308232 : angle;
 }

@@ -5,17 +5,10 @@
 #include "vesk/sg/mesh.h"
 
 #include <algorithm>
-#include <cmath>
 
 namespace vesk::sg {
 
 namespace {
-
-vector3 unit_normal(const vector3& v)
-{
-    const double l = std::sqrt(v.dot(v));
-    return l > 0.0 ? v * (1.0 / l) : v;
-}
 
 vector3 vertex_normal(const model_3d& model, int32_t v)
 {
@@ -26,7 +19,7 @@ vector3 vertex_normal(const model_3d& model, int32_t v)
                 sum = sum + model.get_face_normal(f);
                 break;
             }
-    return unit_normal(sum);
+    return vector3_normalized(sum);
 }
 
 vector3 edge_normal(const model_3d& model, int32_t halfedge)
@@ -35,7 +28,7 @@ vector3 edge_normal(const model_3d& model, int32_t halfedge)
     for (const int32_t h : {halfedge, model_3d::get_opposite_halfedge(halfedge)})
         if (model.is_valid_halfedge(h) && !model.is_boundary_halfedge(h))
             sum = sum + model.get_face_normal(model.get_halfedge_face(h));
-    return unit_normal(sum);
+    return vector3_normalized(sum);
 }
 
 } // namespace

@@ -6,13 +6,13 @@
 #include "vesk/math/quaternion.h"
 #include "vesk/math/rotations.h"
 #include "vesk/sg/blend_file.h"
+#include "vesk/sg/camera_interop_utils.h"
 #include "vesk/sg/mesh.h"
 #include "vesk/sg/model_library.h"
 #include "vesk/sg/null_primitive.h"
 #include "vesk/sg/object.h"
 #include "vesk/sg/primitive.h"
 #include "vesk/sg/scene_graph.h"
-#include "vesk/sg/scene_preset.h"
 #include "vesk/sg/virtual_camera.h"
 
 #include <algorithm>
@@ -60,51 +60,12 @@ std::string joined(const std::string& folder, const std::string& name)
     return folder.back() == '/' ? folder + name : folder + "/" + name;
 }
 
-// Graphics Gems IV's Euler-to-quaternion, for the order codes of rotations.h (angles in radians).
-math::quaternion quaternion_from_euler(double first, double second, double third, int order)
-{
-    static constexpr int safe[4] = {0, 1, 2, 0};
-    static constexpr int next[4] = {1, 2, 0, 1};
-    const bool rotating = (order & 1) != 0;
-    const bool repetition = ((order >> 1) & 1) != 0;
-    const bool odd = ((order >> 2) & 1) != 0;
-    const int i = safe[(order >> 3) & 3];
-    const int j = next[i + (odd ? 1 : 0)];
-    const int k = next[i + 1 - (odd ? 1 : 0)];
-    if (rotating)
-        std::swap(first, third);
-    if (odd)
-        second = -second;
-    const double ci = std::cos(first * 0.5), cj = std::cos(second * 0.5), ch = std::cos(third * 0.5);
-    const double si = std::sin(first * 0.5), sj = std::sin(second * 0.5), sh = std::sin(third * 0.5);
-    const double cc = ci * ch, cs = ci * sh, sc = si * ch, ss = si * sh;
-    double a[3] = {};
-    math::quaternion q;
-    if (repetition) {
-        a[i] = cj * (cs + sc);
-        a[j] = sj * (cc + ss);
-        a[k] = sj * (cs - sc);
-        q.w = cj * (cc - ss);
-    } else {
-        a[i] = cj * sc - sj * cs;
-        a[j] = cj * ss + sj * cc;
-        a[k] = cj * cs - sj * sc;
-        q.w = cj * cc + sj * ss;
-    }
-    if (odd)
-        a[j] = -a[j];
-    q.x = a[0];
-    q.y = a[1];
-    q.z = a[2];
-    return q;
-}
-
 // The camera's Blender angles in the engine's order: read as order 1, written back as order 21 (z, y, x).
 math::vector<3, double> camera_rotation(const math::vector<3, double>& degrees)
 {
     constexpr double to_radians = std::numbers::pi / 180.0;
-    const math::quaternion q =
-        quaternion_from_euler(degrees[0] * to_radians, degrees[1] * to_radians, degrees[2] * to_radians, 1);
+    math::quaternion q;
+    euler_to_quaternion(q, degrees[0] * to_radians, degrees[1] * to_radians, degrees[2] * to_radians, 1);
     const math::vector<3, double> angles = math::quaternion_to_euler(q, math::euler_order_xyz_rotating);
     return math::vector<3, double>{{angles[2] / to_radians, angles[1] / to_radians, angles[0] / to_radians}};
 }
@@ -113,13 +74,6 @@ void select_only(scene_graph& scene, primitive& chosen)
 {
     scene.clear_selection();
     chosen.sel = true;
-}
-
-void register_with_every_preset(scene_graph& scene, const primitive& prim)
-{
-    sg_animation_key_interface& presets = scene.get_animation_key_interface();
-    for (int i = 0; i < presets.get_preset_count(); ++i)
-        register_primitive_with_preset(presets.get_preset(i), &prim);
 }
 
 // Reads the ".blend" scene and adds its hierarchy; an unreadable file still gives the (empty) root.
@@ -198,7 +152,7 @@ primitive* create_primitive_from_model(scene_graph& scene, const model_library& 
     if (!made)
         return nullptr;
     made->id = scene.take_primitive_id();
-    register_with_every_preset(scene, *made);
+    scene.get_animation_key_interface().register_primitive(*made);
     primitive& attach_to = parent != nullptr ? *parent : static_cast<primitive&>(scene.get_root());
     if (parent == nullptr)
         scene.clear_selection();
@@ -310,7 +264,7 @@ primitive* add_display(scene_graph& scene, const std::string& name)
     if (!made)
         return nullptr;
     made->id = scene.take_primitive_id();
-    register_with_every_preset(scene, *made);
+    scene.get_animation_key_interface().register_primitive(*made);
     scene.get_root().add_child(made);
     select_only(scene, *made);
     return made.get();
@@ -326,13 +280,6 @@ primitive* add_projector(scene_graph& scene)
 primitive* add_led_processor(scene_graph& scene)
 {
     return add_display(scene, "LED Processor");
-}
-
-void register_primitive_with_preset(scene_preset* preset, const primitive* prim)
-{
-    if (preset == nullptr || prim == nullptr)
-        return;
-    preset->add_entry(sg_animation_key_data(prim->id, prim->get_keys().current_id, -1));
 }
 
 } // namespace vesk::sg

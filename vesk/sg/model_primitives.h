@@ -8,7 +8,6 @@
 //   create_primitives_from_blend .. the primitives of a ".blend" scene's objects and collections
 //   create_primitive_from_blender_object  one object of such a scene
 //   add_projector, add_led_processor      the output set-up's one-step creations
-//   register_primitive_with_preset  a new primitive's entry in one scene preset
 //
 // Selection: a primitive created under a parent is selected and the rest of the selection stays; without a
 // parent only the new primitive is selected. Sub-model primitives are created under their model's primitive,
@@ -32,7 +31,6 @@
 namespace vesk::sg {
 
 class scene_graph;
-class scene_preset;
 class primitive;
 class model_library;
 
@@ -83,7 +81,5 @@ primitive* add_blend_hierarchy(scene_graph& scene, const std::vector<blend_objec
 
 primitive* add_projector(scene_graph& scene);
 primitive* add_led_processor(scene_graph& scene);
-
-void register_primitive_with_preset(scene_preset* preset, const primitive* prim);
 
 } // namespace vesk::sg

@@ -1,19 +1,6 @@
 #include "vesk/sg/normal_field.h"
 
-#include <cmath>
-
 namespace vesk::sg {
-
-namespace {
-
-// Divided by its length when that is above 0, else left as it is (zero).
-vector3 unit_or_as_is(const vector3& v)
-{
-    const double squared = v.dot(v);
-    return squared > 0.0 ? v * (1.0 / std::sqrt(squared)) : v;
-}
-
-} // namespace
 
 property_handle<vector3> compute_edge_normals(model_3d& model, const property_handle<vector3>& face_normals)
 {
@@ -27,7 +14,7 @@ property_handle<vector3> compute_edge_normals(model_3d& model, const property_ha
             sum = sum + face_normals[static_cast<size_t>(f)];
         if (const int32_t g = model.get_halfedge_face(h ^ 1); model.is_valid_face(g))
             sum = sum + face_normals[static_cast<size_t>(g)];
-        field[static_cast<size_t>(e)] = unit_or_as_is(sum);
+        field[static_cast<size_t>(e)] = vector3_normalized(sum);
     }
     return field;
 }
@@ -60,7 +47,7 @@ property_handle<vector3> compute_vertex_normals(model_3d& model, const property_
                 sum = sum + face_normals[static_cast<size_t>(f)];
             h = turn(h);
         } while (h != h0 && model.is_valid_halfedge(h) && ++steps < bound);
-        field[static_cast<size_t>(v)] = unit_or_as_is(sum);
+        field[static_cast<size_t>(v)] = vector3_normalized(sum);
     }
     return field;
 }

@@ -47,9 +47,7 @@ bool obj_exporter::write_primitive(const std::string& path, const model_3d& mode
             ? *replacement_positions
             : model.get_positions();
     for (const vector3& p : points) {
-        double q[3];
-        for (int i = 0; i < 3; ++i)
-            q[i] = transform(i, 0) * p[0] + transform(i, 1) * p[1] + transform(i, 2) * p[2] + transform(i, 3);
+        const vector3 q = math::transform_point(transform, p);
         write_triple(out, "v", q[0], q[1], q[2]);
     }
     for (const vector3& t : model.texcoords)

@@ -2,6 +2,7 @@
 
 #include "vesk/core/config_singleton.h"
 
+#include "vesk/math/matrix_functions.h"
 #include "vesk/sg/mesh.h"
 #include "vesk/sg/model_library.h"
 #include "vesk/sg/primitive_xml_support.h"
@@ -34,6 +35,11 @@ object::~object()
 bool object::is_sequence_surface() const
 {
     return get_in_sequence() && hierarchy_mode != 2 && display_mode != 1 && blend_mode != 2 && blend_mode != 3;
+}
+
+bool object::takes_part_in_blending() const
+{
+    return blend_mode == 0 || blend_mode == 2 || blend_mode == 4 || blend_mode == 6;
 }
 
 uint32_t object::get_texture() const
@@ -166,12 +172,7 @@ bool object::intersect_ray(const vector3& origin, const vector3& direction, vect
     if (!model)
         return false;
     const matrix3x4 m = get_world_matrix(false);
-    auto to_world = [&](const vector3& p) {
-        vector3 out;
-        for (int i = 0; i < 3; ++i)
-            out[i] = m(i, 0) * p[0] + m(i, 1) * p[1] + m(i, 2) * p[2] + m(i, 3);
-        return out;
-    };
+    auto to_world = [&](const vector3& p) { return math::transform_point(m, p); };
     bool found = false;
     float best = 0.0f;
     for (int32_t f = 0; f < model->get_face_count(); ++f) {

@@ -9,6 +9,7 @@
 // Labels the editor shows:
 //   blend_mode      0 "Use in Blending", 1 "Not for Blending", 2 "Blender", 3 "Blocker", 4 "Shadow
 //                   Projection", 5 "Shadow Blocker", 6 "Dynamic"
+//                   (0, 2, 4 and 6 take part in the mask blending: takes_part_in_blending)
 //   display_mode    0 "Projection Surface", 1 "Decorative", 2 "LED Surface", 3 "Lighting Surface", 4 "Post FX"
 //   hierarchy_mode  0 "None", 1 "Parent", 2 "Child"
 //
@@ -54,6 +55,9 @@ public:
     // The bounding box of the closing pass in the object's own space (render_bbox without world).
     void render_overlay(const render_parameters& parameters) override;
     bool is_sequence_surface() const override;
+    // Whether its blend mode takes part in the mask blending: 0 "Use in Blending", 2 "Blender", 4 "Shadow
+    // Projection" and 6 "Dynamic" do (ignore_blending is the caller's to add).
+    bool takes_part_in_blending() const;
     bool swaps_zy() const override { return swap_zy; }
 
     // The model without materials or effects, for picking and depth passes. Edited vertex positions (the

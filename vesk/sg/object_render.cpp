@@ -9,9 +9,12 @@
 #include "vesk/gl/shaders/cg_prelude.h"
 #include "vesk/gl/shaders/cg_vertex_program.h"
 #include "vesk/gl/state_keeper.h"
+#include "vesk/math/matrix_functions.h"
 #include "vesk/sg/deformation.h"
+#include "vesk/sg/gl_support.h"
 #include "vesk/sg/mesh.h"
 #include "vesk/sg/object.h"
+#include "vesk/sg/primitive_render.h"
 
 #include <GL/glew.h>
 
@@ -120,33 +123,6 @@ void draw_model_list(model_3d& model, bool use_display_lists)
         model.draw(nullptr);
 }
 
-void apply_object_transform(const object& o, bool world)
-{
-    if (world) {
-        o.gl_apply_transformation(true);
-        return;
-    }
-    if (const primitive* parent = o.get_parent())
-        parent->gl_apply_transformation(false);
-    o.gl_apply_transformation(false);
-}
-
-// GL column order of a 3x4 affine.
-void multiply_object_matrix(const matrix3x4& m)
-{
-    const double g[16] = {m(0, 0), m(1, 0), m(2, 0), 0.0, m(0, 1), m(1, 1), m(2, 1), 0.0,
-                          m(0, 2), m(1, 2), m(2, 2), 0.0, m(0, 3), m(1, 3), m(2, 3), 1.0};
-    glMultMatrixd(g);
-}
-
-vector3 to_object_space(const matrix3x4& m, const vector3& p)
-{
-    vector3 r;
-    for (int i = 0; i < 3; ++i)
-        r[i] = m(i, 0) * p[0] + m(i, 1) * p[1] + m(i, 2) * p[2] + m(i, 3);
-    return r;
-}
-
 } // namespace
 
 const char* vertex_tracking_vp_source()
@@ -202,7 +178,7 @@ void object::render(const render_parameters& parameters)
         glEnable(GL_CULL_FACE);
     glMatrixMode(GL_MODELVIEW);
     glPushMatrix();
-    apply_object_transform(*this, parameters.world_transform);
+    apply_standard_transform(*this, parameters);
 
     const math::quad& rect = model->texcoord_rect;
     const vector2 corner = rect.vertex(0);
@@ -233,7 +209,7 @@ void object::render(const render_parameters& parameters)
         // the object itself is never written while it is drawn.
         glPopMatrix();
         glPushMatrix();
-        multiply_object_matrix(parameters.world_transform ? get_world_matrix(false) : get_local_matrix(false));
+        multiply_gl_matrix(parameters.world_transform ? get_world_matrix(false) : get_local_matrix(false));
         glColor4d(0.4, 0.4, 0.4, 0.5 * parameters.color[3]);
         draw_model_list(*model, parameters.use_display_lists);
     }
@@ -274,7 +250,7 @@ void render_bbox(const object& o, bool world)
     glMatrixMode(GL_MODELVIEW);
     glPushMatrix();
     if (world)
-        multiply_object_matrix(o.get_world_matrix(false));
+        multiply_gl_matrix(o.get_world_matrix(false));
     const vector3& lo = model->bounding_box.min;
     const vector3& hi = model->bounding_box.max;
     glBegin(GL_LINES);
@@ -338,7 +314,7 @@ bool render_vertex_tracking(object& o)
                 // Never seen yet: the point stays where it rests (no pull towards the origin).
                 state.trans_trackers[static_cast<size_t>(i)] = {rest[0], rest[1], rest[2], 1.0f};
             } else if (found != device->trackers.end()) {
-                const vector3 local = to_object_space(to_local, found->position);
+                const vector3 local = math::transform_point(to_local, found->position);
                 state.trans_trackers[static_cast<size_t>(i)] = {
                     static_cast<float>(local[0]), static_cast<float>(local[1]), static_cast<float>(local[2]), 1.0f};
                 if (first_seen == 0 || static_cast<double>(now - last_seen) > fade)

@@ -2,9 +2,11 @@
 
 #include "vesk/blending/blending_interface.h"
 #include "vesk/core/assert.h"
+#include "vesk/gl/engine.h"
 #include "vesk/gl/state_keeper.h"
 #include "vesk/media/fx/light_fx_factory.h"
 #include "vesk/sg/animation_key.h"
+#include "vesk/sg/gl_support.h"
 #include "vesk/sg/led_processor.h"
 #include "vesk/sg/led_processor_render.h"
 #include "vesk/sg/object.h"
@@ -112,15 +114,10 @@ void render_led_processor_output(scene_graph& scene, const led_processor& proces
         const uint32_t name = obj != nullptr ? obj->get_texture() : 0;
         if (options.outline_quads || name == 0 || !glIsTexture(name))
             continue;
-        GLint width = 0;
-        GLint height = 0;
-        glBindTexture(GL_TEXTURE_RECTANGLE, name);
-        glGetTexLevelParameteriv(GL_TEXTURE_RECTANGLE, 0, GL_TEXTURE_WIDTH, &width);
-        glGetTexLevelParameteriv(GL_TEXTURE_RECTANGLE, 0, GL_TEXTURE_HEIGHT, &height);
-        glBindTexture(GL_TEXTURE_RECTANGLE, 0);
+        const rectangle_texture_level level = rectangle_texture_size(name);
         entry.texture = name;
-        entry.width = width;
-        entry.height = height;
+        entry.width = level.width;
+        entry.height = level.height;
     }
     render_led_processor(scene.get_renderer(), processor, sources, options);
 }
@@ -236,13 +233,7 @@ void sg_ui::render_test_pattern(primitive* display, const output_settings& setti
     glDisable(GL_DEPTH_TEST);
     glEnable(GL_BLEND);
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-    glMatrixMode(GL_PROJECTION);
-    glPushMatrix();
-    glLoadIdentity();
-    glOrtho(0, width, height, 0, -1, 1);
-    glMatrixMode(GL_MODELVIEW);
-    glPushMatrix();
-    glLoadIdentity();
+    gl::engine::instance()->push_ortho(0, float(width), float(height), 0, -1, 1);
 
     const ident_settings& ident = settings.ident;
     const auto run_effect = [&](size_t slot, const char* name, const char* expression, auto&& configure) {
@@ -359,10 +350,7 @@ void sg_ui::render_test_pattern(primitive* display, const output_settings& setti
         glEnd();
     }
 
-    glMatrixMode(GL_PROJECTION);
-    glPopMatrix();
-    glMatrixMode(GL_MODELVIEW);
-    glPopMatrix();
+    gl::engine::instance()->pop_ortho();
 }
 
 } // namespace vesk::sg

@@ -3,6 +3,7 @@
 #include "vesk/sg/point_overlay.h"
 
 #include "vesk/font/font_manager.h"
+#include "vesk/gl/engine.h"
 #include "vesk/gl/state_keeper.h"
 #include "vesk/sg/depth_sensor_mesher.h"
 #include "vesk/sg/mesh.h"
@@ -35,21 +36,9 @@ void draw_dots(const std::vector<gl::gl_vertex_c4f_v3f>& dots)
 struct label_space {
     label_space(double left, double right, double bottom, double top)
     {
-        glMatrixMode(GL_PROJECTION);
-        glPushMatrix();
-        glLoadIdentity();
-        glOrtho(left, right, bottom, top, -1.0, 1.0);
-        glMatrixMode(GL_MODELVIEW);
-        glPushMatrix();
-        glLoadIdentity();
+        gl::engine::instance()->push_ortho(float(left), float(right), float(bottom), float(top), -1, 1);
     }
-    ~label_space()
-    {
-        glMatrixMode(GL_PROJECTION);
-        glPopMatrix();
-        glMatrixMode(GL_MODELVIEW);
-        glPopMatrix();
-    }
+    ~label_space() { gl::engine::instance()->pop_ortho(); }
     label_space(const label_space&) = delete;
     label_space& operator=(const label_space&) = delete;
 };

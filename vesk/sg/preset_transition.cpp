@@ -20,11 +20,6 @@ namespace {
 // and tilt ("Moving-light preset fix").
 constexpr int moving_light_preset_fix_setting = 54;
 
-bool transition_is_display(const primitive& prim)
-{
-    return prim.is_type_of(projector_type) || prim.is_type_of(camera_type) || prim.is_type_of(moving_light_type);
-}
-
 // The level a transition fades: a display's or LED processor's contrast.
 double* transition_level_of(primitive& prim)
 {
@@ -73,7 +68,7 @@ void preset_transition_list::start(primitive* prim, const sg_animation_key_data*
     const double now = now_ms();
     preset_transition* existing = find(prim->id);
 
-    const bool display = transition_is_display(*prim);
+    const bool display = is_display(*prim);
     const bool led = prim->is_type_of(led_processor_type) && current->type() == led_processor_key_kind;
     double* level = transition_level_of(*prim);
     if ((display || led) && level != nullptr) {
@@ -159,7 +154,7 @@ void preset_transition_list::update()
         const double f = tr.fade_out;
         const double g = tr.black;
         const double e = tr.fade_in;
-        const bool display = transition_is_display(*prim);
+        const bool display = is_display(*prim);
         const bool led = prim->is_type_of(led_processor_type);
         if (display || led) {
             double* level = transition_level_of(*prim);
@@ -274,7 +269,7 @@ void preset_transition_list::switch_key(primitive* prim, preset_transition* tr)
             view->apply_calibration(prim->get_parent_world_matrix());
         }
     }
-    if (display != nullptr && transition_is_display(*prim))
+    if (display != nullptr && is_display(*prim))
         display->static_blend_dirty = true;
 }
 

@@ -100,6 +100,11 @@ bool primitive::is_type_of(int) const
     return false;
 }
 
+bool is_display(const primitive& p)
+{
+    return p.is_type_of(projector_type) || p.is_type_of(camera_type) || p.is_type_of(moving_light_type);
+}
+
 // --- Model and name ----------------------------------------------------------------------------------------------
 
 std::shared_ptr<model_3d> primitive::get_model() const

@@ -23,7 +23,8 @@
 //   13  depth_sensor_type          depth_sensor_primitive      13, its display kind (4, 5 or 10), and 1
 //   14  depth_sensor_mesher_type   depth_sensor_mesher         14 and 0
 //
-// The base class answers false to every is_type_of.
+// The base class answers false to every is_type_of. `is_display` (below the class) holds for the displays: is-of
+// 4, 5 or 10.
 //
 // Placement is a chain of transformations (angles in degrees):
 //   local = init_pose . pose_matrix . transformation_freeze . T(t) . T(tco) . R(axis, a) . Rx . Ry . Rz
@@ -321,6 +322,8 @@ public:
     void remove_automation_data(int index);
     int get_current_ad_id() const { return current_ad_id_; }
     void set_current_ad_id(int id) { current_ad_id_ = id; }
+    // The tracking hub's automation is on, or an active entry is bound to an axis (the default entry every
+    // primitive holds is active on no axis and moves nothing).
     bool has_active_automation() const;
 
     // --- Keys and parents ----------------------------------------------------------------------------------------
@@ -431,5 +434,8 @@ private:
 };
 
 using primitive_ptr = std::shared_ptr<primitive>;
+
+// A display: a projector, camera or moving light (is-of 4, 5 or 10; a depth sensor through its display kind).
+bool is_display(const primitive& p);
 
 } // namespace vesk::sg

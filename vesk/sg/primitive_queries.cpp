@@ -3,6 +3,7 @@
 
 #include "vesk/math/matrix_functions.h"
 #include "vesk/math/rigid_transform.h"
+#include "vesk/sg/gl_support.h"
 #include "vesk/sg/mesh.h"
 #include "vesk/sg/primitive.h"
 #include "vesk/sg/projector.h"
@@ -22,23 +23,6 @@ vector3 difference(const vector3& a, const vector3& b)
 double norm(const vector3& v)
 {
     return std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
-}
-
-// Column-major 4x4 of an affine 3x4, as GL takes it.
-void to_gl(const matrix3x4& m, double* gl)
-{
-    for (int c = 0; c < 4; ++c) {
-        for (int r = 0; r < 3; ++r)
-            gl[c * 4 + r] = m(r, c);
-        gl[c * 4 + 3] = c == 3 ? 1.0 : 0.0;
-    }
-}
-
-void gl_mult(const matrix3x4& m)
-{
-    double gl[16];
-    to_gl(m, gl);
-    glMultMatrixd(gl);
 }
 
 } // namespace
@@ -64,11 +48,11 @@ vector3 primitive::get_freeze_translation() const
 
 void primitive::gl_apply_pose() const
 {
-    gl_mult(math::multiply_3x4(init_pose_, pose_matrix_));
+    multiply_gl_matrix(math::multiply_3x4(init_pose_, pose_matrix_));
 }
 void primitive::gl_apply_freeze() const
 {
-    gl_mult(transformation_freeze_);
+    multiply_gl_matrix(transformation_freeze_);
 }
 
 void primitive::gl_apply_trs() const
@@ -94,7 +78,7 @@ void primitive::gl_apply_scale_freeze() const
 
 void primitive::gl_apply_transformation(bool world) const
 {
-    gl_mult(world ? get_world_matrix(true) : get_local_matrix(true));
+    multiply_gl_matrix(world ? get_world_matrix(true) : get_local_matrix(true));
 }
 
 // --- Texture window -------------------------------------------------------------------------------------------------

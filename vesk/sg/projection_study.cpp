@@ -2,6 +2,7 @@
 
 #include "vesk/core/assert.h"
 #include "vesk/gl/texture_rectangle.h"
+#include "vesk/sg/gl_support.h"
 #include "vesk/sg/mesh.h"
 #include "vesk/sg/object.h"
 #include "vesk/sg/sg_renderer.h"
@@ -31,22 +32,6 @@ bool is_scene_light(const primitive& p)
 {
     const std::string& name = p.get_name();
     return name.find("Light") != std::string::npos && name.find("Moving Light") == std::string::npos;
-}
-
-// The size of a rectangle texture by its name ((0, 0) for none).
-std::pair<int, int> rectangle_size(uint32_t name)
-{
-    if (name == 0 || !glIsTexture(name))
-        return {0, 0};
-    GLint previous = 0;
-    glGetIntegerv(GL_TEXTURE_BINDING_RECTANGLE, &previous);
-    glBindTexture(GL_TEXTURE_RECTANGLE, name);
-    GLint width = 0;
-    GLint height = 0;
-    glGetTexLevelParameteriv(GL_TEXTURE_RECTANGLE, 0, GL_TEXTURE_WIDTH, &width);
-    glGetTexLevelParameteriv(GL_TEXTURE_RECTANGLE, 0, GL_TEXTURE_HEIGHT, &height);
-    glBindTexture(GL_TEXTURE_RECTANGLE, static_cast<GLuint>(previous));
-    return {width, height};
 }
 
 // The beam clock: milliseconds since the first beam frame, restarting after 2^24 ms.
@@ -180,7 +165,7 @@ void sg_renderer::set_study_object_parameters(const vector3& camera_centre, cons
         if (!VESK_ASSERT(o != nullptr, "p->type() == ::vesk::sg::default_object_type"))
             return;
         gl::cg::fragment_program& fp = p.led_gl_fp;
-        const auto [width, height] = rectangle_size(o->get_texture());
+        const auto [width, height, format] = rectangle_texture_size(o->get_texture());
         if (width > 0 && height > 0) {
             fp.set_texture_parameter(led_gl_fp_id::video_tex, o->get_texture());
             fp.set_parameter4f(led_gl_fp_id::video_tex_params, static_cast<float>(width), static_cast<float>(height), 1,
@@ -218,7 +203,7 @@ void sg_renderer::set_lit_surface_parameters(const object* o)
     sg_renderer_programs& p = programs();
     p.shadow_gl_vp.set_parameter4f(shadow_gl_vp_id::params, o->normal_invert ? 1.f : 0.f, 0, 0, 0);
     gl::cg::fragment_program& fp = p.single_pass_fp;
-    const auto [width, height] = rectangle_size(o->get_texture());
+    const auto [width, height, format] = rectangle_texture_size(o->get_texture());
     if (width > 0 && height > 0) {
         fp.set_texture_parameter(single_pass_fp_id::video_tex, o->get_texture());
         fp.set_parameter4f(single_pass_fp_id::video_tex_params, static_cast<float>(width), static_cast<float>(height),
@@ -235,8 +220,7 @@ void sg_renderer::set_lit_surface_parameters(const object* o)
     fp.set_parameter4f(single_pass_fp_id::specular_color, static_cast<float>(o->specular_c[0]),
                        static_cast<float>(o->specular_c[1]), static_cast<float>(o->specular_c[2]),
                        static_cast<float>(o->specular_decay));
-    const int mode = o->blend_mode;
-    const bool participates = (mode == 0 || mode == 2 || mode == 4 || mode == 6) && !o->ignore_blending;
+    const bool participates = o->takes_part_in_blending() && !o->ignore_blending;
     fp.set_parameter4f(single_pass_fp_id::blend_params, participates ? 1.f : 0.f,
                        static_cast<float>(o->blending_threshold), o->normal_based_blending ? 1.f : 0.f,
                        static_cast<float>(o->convergence));

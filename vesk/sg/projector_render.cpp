@@ -7,6 +7,7 @@
 #include "vesk/gl/state_keeper.h"
 #include "vesk/picture/png_io.h"
 #include "vesk/sg/display_frustum.h"
+#include "vesk/sg/gl_support.h"
 #include "vesk/sg/mesh.h"
 #include "vesk/sg/model_library.h"
 #include "vesk/sg/projector.h"
@@ -20,19 +21,6 @@
 namespace vesk::sg {
 
 namespace {
-
-void multiply_display_matrix(const matrix3x4& m)
-{
-    const double g[16] = {m(0, 0), m(1, 0), m(2, 0), 0.0, m(0, 1), m(1, 1), m(2, 1), 0.0,
-                          m(0, 2), m(1, 2), m(2, 2), 0.0, m(0, 3), m(1, 3), m(2, 3), 1.0};
-    glMultMatrixd(g);
-}
-
-vector3 unit_direction(const vector3& v)
-{
-    const double l = std::sqrt(v.dot(v));
-    return l > 0.0 ? v * (1.0 / l) : v;
-}
 
 double direction_length(const vector3& v)
 {
@@ -68,7 +56,7 @@ void wire_shape(int mode, const matrix3x4& world)
     gl::state_keeper keep_polygon_mode(gl::graphic_state::polygon_mode);
     glPolygonMode(GL_FRONT_AND_BACK, GL_LINE);
     glPushMatrix();
-    multiply_display_matrix(world);
+    multiply_gl_matrix(world);
     GLUquadric* quadric = gluNewQuadric();
     gluQuadricDrawStyle(quadric, GLU_LINE);
     if (mode == 3) {
@@ -224,8 +212,8 @@ void projector::render(const render_parameters&)
             glMatrixMode(GL_MODELVIEW);
             glPushMatrix();
             glColor4d(projection_color[0], projection_color[1], projection_color[2], get_opacity());
-            multiply_display_matrix(get_parent_world_matrix());
-            multiply_display_matrix(display_frame_matrix(*this));
+            multiply_gl_matrix(get_parent_world_matrix());
+            multiply_gl_matrix(display_frame_matrix(*this));
             body->draw_list();
             glPopMatrix();
         }
@@ -288,14 +276,14 @@ void draw_projector_beam(projector& display, int64_t now_ms)
     display_frustum f;
     if (!display_frustum_points(display, f))
         return;
-    const vector3 axis = unit_direction(f.axis_end - f.eye);
+    const vector3 axis = vector3_normalized(f.axis_end - f.eye);
     const double L = beam_length(display);
     vector3 directions[4];
     bool all_long = direction_length(f.axis_end - f.eye) > 0.0;
     for (int i = 0; i < 4; ++i) {
         directions[i] = f.c[i] - f.eye;
         all_long = all_long && direction_length(directions[i]) > 0.0;
-        directions[i] = unit_direction(directions[i]);
+        directions[i] = vector3_normalized(directions[i]);
     }
     vector3 far_points[4];
     for (int i = 0; i < 4; ++i)
@@ -323,7 +311,7 @@ void draw_moving_light_beam(projector& display, int64_t now_ms, double light_lev
     if (!display_frustum_points(display, f))
         return;
     vector3 axis = f.axis_end - f.eye;
-    axis = unit_direction(axis);
+    axis = vector3_normalized(axis);
     const double L = beam_length(display);
     const matrix4x4& inverse = display.get_view_control().get_inverse_view_projection_matrix();
     vector3 points[20];
@@ -337,7 +325,7 @@ void draw_moving_light_beam(projector& display, int64_t now_ms, double light_lev
         vector3 p{{r[0] / r[3], r[1] / r[3], r[2] / r[3]}};
         const vector3 d = p - f.eye;
         if (direction_length(d) > 0.0) {
-            const vector3 u = unit_direction(d);
+            const vector3 u = vector3_normalized(d);
             p = p + u * (L / u.dot(axis));
         }
         points[i] = p;

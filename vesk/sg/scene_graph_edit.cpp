@@ -15,11 +15,6 @@ namespace vesk::sg {
 
 namespace {
 
-bool edit_is_display(const primitive& prim)
-{
-    return prim.is_type_of(projector_type) || prim.is_type_of(camera_type) || prim.is_type_of(moving_light_type);
-}
-
 bool edit_name_taken(const scene_graph& scene, const std::string& name)
 {
     for (const primitive* prim : scene.get_primitive_list())
@@ -284,7 +279,7 @@ void register_with_calibration_displays(scene_graph& scene, const std::vector<in
         if (!eligible)
             continue;
         for (primitive* display : scene.get_primitive_list()) {
-            if (!display->sel_anim || !edit_is_display(*display))
+            if (!display->sel_anim || !is_display(*display))
                 continue;
             projector_animation_key* key = get_current_projector_key(*display);
             if (key == nullptr)

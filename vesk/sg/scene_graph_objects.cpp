@@ -16,12 +16,6 @@ const object* as_object(const primitive* prim)
     return prim != nullptr && prim->is_type_of(default_object_type) ? dynamic_cast<const object*>(prim) : nullptr;
 }
 
-// Roles that take part in the mask blending: "Use in Blending", "Blender", "Shadow Projection", "Dynamic".
-bool blends(const object& surface)
-{
-    return surface.blend_mode == 0 || surface.blend_mode == 2 || surface.blend_mode == 4 || surface.blend_mode == 6;
-}
-
 } // namespace
 
 void scene_graph::post_update()
@@ -69,7 +63,7 @@ bool scene_graph::has_mask_blending_targets(const scene_graph* scene, const anim
         if (id < 0 || blocker)
             return false;
         const object* surface = as_object(scene->get_primitive(id));
-        return surface != nullptr && blends(*surface);
+        return surface != nullptr && surface->takes_part_in_blending();
     };
     // With a fixture preset chosen, its items (blockers included) stand for every view; an id's blocker flag
     // is that of its first item in the current fixture preset.

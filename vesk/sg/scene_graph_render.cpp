@@ -12,14 +12,6 @@ namespace vesk::sg {
 
 namespace {
 
-// A 3x4 affine as the column-major 4x4 that GL multiplies with.
-void multiply_gl_matrix(const math::matrix<3, 4, double>& m)
-{
-    const double gl_matrix[16] = {m(0, 0), m(1, 0), m(2, 0), 0.0, m(0, 1), m(1, 1), m(2, 1), 0.0,
-                                  m(0, 2), m(1, 2), m(2, 2), 0.0, m(0, 3), m(1, 3), m(2, 3), 1.0};
-    glMultMatrixd(gl_matrix);
-}
-
 // The texture matrix that maps the model's box in x and y onto 0..1.
 void load_bbox_texture_matrix(const primitive& prim)
 {
@@ -39,7 +31,7 @@ void draw_model_points(const primitive& prim, bool world)
 {
     const auto model = prim.get_model();
     glPushMatrix();
-    multiply_gl_matrix(world ? prim.get_world_matrix(true) : prim.get_local_matrix(true));
+    prim.gl_apply_transformation(world);
     if (model) {
         glBegin(GL_POINTS);
         for (const auto& position : model->get_positions())

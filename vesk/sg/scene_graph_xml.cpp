@@ -6,6 +6,7 @@
 #include "vesk/core/string_utils.h"
 #include "vesk/sg/animation_key_text.h"
 #include "vesk/sg/primitive.h"
+#include "vesk/sg/primitive_xml_support.h"
 #include "vesk/sg/scene_graph.h"
 #include "vesk/sg/view_control.h"
 
@@ -17,14 +18,6 @@
 namespace vesk::sg {
 
 namespace {
-
-bool sg_check_close(std::istream& in, const char* closing_tag)
-{
-    std::string token;
-    in >> token;
-    const std::string expected = std::string("token == ::std::string( \"") + closing_tag + "\" )";
-    return VESK_ASSERT(token == closing_tag, expected.c_str());
-}
 
 // Tokens up to (and including) the closing tag; true when it was met.
 bool sg_skip_to(std::istream& in, const char* closing_tag)
@@ -51,10 +44,10 @@ void sg_read_flat_item(std::istream& in, scene_graph& scene, int& item_count)
     while (in >> token && token != "</sg_list_iter>") {
         if (token == "<key>") {
             in >> key;
-            sg_check_close(in, "</key>");
+            SG_EXPECT_CLOSE(in, "</key>");
         } else if (token == "<type>") {
             in >> type;
-            sg_check_close(in, "</type>");
+            SG_EXPECT_CLOSE(in, "</type>");
         } else if (token == "<data>") {
             const std::streampos data_start = in.tellg();
             std::shared_ptr<primitive> prim =
@@ -67,7 +60,7 @@ void sg_read_flat_item(std::istream& in, scene_graph& scene, int& item_count)
                 continue;
             }
             prim->load(in);
-            sg_check_close(in, "</data>");
+            SG_EXPECT_CLOSE(in, "</data>");
             in.clear();
             in.seekg(data_start);
             int32_t parent_id = -1;
@@ -75,7 +68,7 @@ void sg_read_flat_item(std::istream& in, scene_graph& scene, int& item_count)
             while (in >> scan && scan != "</data>")
                 if (scan == "<parent_id>") {
                     in >> parent_id;
-                    sg_check_close(in, "</parent_id>");
+                    SG_EXPECT_CLOSE(in, "</parent_id>");
                 }
             prim->id = key;
             prim->invalidate_recursive();
@@ -84,10 +77,10 @@ void sg_read_flat_item(std::istream& in, scene_graph& scene, int& item_count)
                 parent = &scene.get_root();
             parent->add_child(prim);
             ++item_count;
-            VESK_ASSERT(scan == "</data>", "token == ::std::string( \"</data>\" )");
+            SG_CHECK_CLOSE(scan, "</data>");
         }
     }
-    VESK_ASSERT(token == "</sg_list_iter>", "token == ::std::string( \"</sg_list_iter>\" )");
+    SG_CHECK_CLOSE(token, "</sg_list_iter>");
 }
 
 void sg_read_flat_list(std::istream& in, scene_graph& scene, int expected_size)
@@ -97,7 +90,7 @@ void sg_read_flat_list(std::istream& in, scene_graph& scene, int expected_size)
     while (in >> token && token != "</sg_list>")
         if (token == "<sg_list_iter>")
             sg_read_flat_item(in, scene, item_count);
-    VESK_ASSERT(token == "</sg_list>", "token == ::std::string( \"</sg_list>\" )");
+    SG_CHECK_CLOSE(token, "</sg_list>");
     VESK_ASSERT(expected_size == item_count, "sg_size == iter");
 }
 
@@ -151,23 +144,19 @@ std::ostream& write_scene_graph_xml(std::ostream& out, const scene_graph& scene)
 
 std::istream& read_scene_graph_xml(std::istream& in, scene_graph& scene)
 {
-    const std::streampos start = in.tellg();
-    std::string token;
-    if (!(in >> token) || token != "<sg>") {
-        in.clear();
-        in.seekg(start);
+    if (xml_support::open_element(in, "<sg>").empty())
         return in;
-    }
+    std::string token;
     scene.clear();
     int32_t read_next_id = -1;
     int expected_size = 0;
     while (in >> token && token != "</sg>") {
         if (token == "<root_primitive>") {
             scene.get_root().load(in);
-            sg_check_close(in, "</root_primitive>");
+            SG_EXPECT_CLOSE(in, "</root_primitive>");
         } else if (token == "<sg_size>") {
             in >> expected_size;
-            sg_check_close(in, "</sg_size>");
+            SG_EXPECT_CLOSE(in, "</sg_size>");
         } else if (token == "<sg_list>") {
             scene.clear();
             sg_read_flat_list(in, scene, expected_size);
@@ -176,33 +165,33 @@ std::istream& read_scene_graph_xml(std::istream& in, scene_graph& scene)
             in >> size[0] >> size[1] >> size[2];
             if (in)
                 scene.world_size = size;
-            sg_check_close(in, "</world_size>");
+            SG_EXPECT_CLOSE(in, "</world_size>");
         } else if (token == "<automation>") {
             scene.get_automation().read_xml(in);
-            sg_check_close(in, "</automation>");
+            SG_EXPECT_CLOSE(in, "</automation>");
         } else if (token == "<sg_ui_view_control>") {
             // The older files' separate editor view: read (so the rest stays in step) and left to the editor.
             view_control editor_view;
             editor_view.read_xml(in);
-            sg_check_close(in, "</sg_ui_view_control>");
+            SG_EXPECT_CLOSE(in, "</sg_ui_view_control>");
         } else if (token == "<sg_ui>") {
             scene.kept_editor_text = sg_read_kept_text(in, "</sg_ui>");
         } else if (token == "<sg_animation_key_interface>") {
             scene.get_animation_key_interface().read_xml(in);
-            sg_check_close(in, "</sg_animation_key_interface>");
+            SG_EXPECT_CLOSE(in, "</sg_animation_key_interface>");
         } else if (token == "<next_ad_id>") {
             int32_t next_ad = scene_graph::next_automation_data_id;
             if (in >> next_ad)
                 scene_graph::next_automation_data_id = next_ad;
-            sg_check_close(in, "</next_ad_id>");
+            SG_EXPECT_CLOSE(in, "</next_ad_id>");
         } else if (token == "<next_primitive_id>") {
             int32_t next = -1;
             if (in >> next)
                 read_next_id = next;
-            sg_check_close(in, "</next_primitive_id>");
+            SG_EXPECT_CLOSE(in, "</next_primitive_id>");
         }
     }
-    VESK_ASSERT(token == "</sg>", "token == ::std::string( \"</sg>\" )");
+    SG_CHECK_CLOSE(token, "</sg>");
     // Ids are how presets, views and outputs name primitives: a file with duplicates or a counter below its
     // largest id would let a later addition share an id.
     scene.check_ids_after_read(read_next_id);

@@ -6,21 +6,23 @@
 #include "vesk/blending/blending_interface.h"
 #include "vesk/core/config_singleton.h"
 #include "vesk/core/log_manager.h"
+#include "vesk/gl/engine.h"
 #include "vesk/gl/state_keeper.h"
 #include "vesk/gl/texture_rectangle.h"
 #include "vesk/sg/animation_key.h"
 #include "vesk/sg/drawing_passes.h"
+#include "vesk/sg/gl_support.h"
 #include "vesk/sg/object.h"
 #include "vesk/sg/primitive.h"
 #include "vesk/sg/projector.h"
 #include "vesk/sg/sg_renderer.h"
+#include "vesk/sg/sg_ui.h"
 #include "vesk/sg/view_control.h"
 
 #include <GL/glew.h>
 
 #include <algorithm>
 #include <cmath>
-#include <numbers>
 
 namespace vesk::sg {
 
@@ -31,15 +33,6 @@ using matrix4 = math::matrix<4, 4, double>;
 // Menu settings: "Silhouette Soft-edge (V-WIP)" and "SG - Hidden Line Wireframe".
 constexpr int soft_silhouette_setting = 35;
 constexpr int hidden_line_setting = 68;
-
-// The object's world matrix onto the current GL matrix.
-void multiply_world(const primitive& p)
-{
-    const auto m = p.get_world_matrix(true);
-    const double gl_matrix[16] = {m(0, 0), m(1, 0), m(2, 0), 0.0, m(0, 1), m(1, 1), m(2, 1), 0.0,
-                                  m(0, 2), m(1, 2), m(2, 2), 0.0, m(0, 3), m(1, 3), m(2, 3), 1.0};
-    glMultMatrixd(gl_matrix);
-}
 
 bool projector_like(const primitive* p)
 {
@@ -99,19 +92,10 @@ render_parameters pass_parameters(int32_t id, bool custom, bool full_transform, 
 gl::texture_rectangle content_texture(const object& o)
 {
     const uint32_t name = o.get_texture();
-    if (name == 0 || !glIsTexture(name))
+    const rectangle_texture_level level = rectangle_texture_size(name);
+    if (level.width <= 0 || level.height <= 0)
         return gl::texture_rectangle(false);
-    GLint width = 0;
-    GLint height = 0;
-    GLint format = GL_RGBA8;
-    glBindTexture(GL_TEXTURE_RECTANGLE, name);
-    glGetTexLevelParameteriv(GL_TEXTURE_RECTANGLE, 0, GL_TEXTURE_WIDTH, &width);
-    glGetTexLevelParameteriv(GL_TEXTURE_RECTANGLE, 0, GL_TEXTURE_HEIGHT, &height);
-    glGetTexLevelParameteriv(GL_TEXTURE_RECTANGLE, 0, GL_TEXTURE_INTERNAL_FORMAT, &format);
-    glBindTexture(GL_TEXTURE_RECTANGLE, 0);
-    if (width <= 0 || height <= 0)
-        return gl::texture_rectangle(false);
-    return gl::texture_rectangle(format, name, width, height, 1);
+    return gl::texture_rectangle(level.internal_format, name, level.width, level.height, 1);
 }
 
 // Shadow boxes of objects in blend mode 4 or 5: eight world corners each.
@@ -174,32 +158,9 @@ bool owner_sees(const primitive& owner, int32_t id)
 
 matrix4 output_adjustment(const sg_render_settings& s)
 {
-    matrix4 m = matrix4::identity();
-    if (s.zoom != 1.0) {
-        m(0, 0) = s.zoom;
-        m(1, 1) = s.zoom;
-    }
-    if (!s.projector_output)
-        return m;
-    const double angle = s.output_rotation == 1   ? 90.0
-                         : s.output_rotation == 2 ? 180.0
-                         : s.output_rotation == 3 ? 270.0
-                                                  : 0.0;
-    if (angle != 0.0) {
-        const double a = angle * std::numbers::pi / 180.0;
-        matrix4 r = matrix4::identity();
-        r(0, 0) = std::cos(a);
-        r(0, 1) = -std::sin(a);
-        r(1, 0) = std::sin(a);
-        r(1, 1) = std::cos(a);
-        m = r * m;
-    }
-    if (s.output_flip == 4 || s.output_flip == 5) {
-        matrix4 f = matrix4::identity();
-        f(s.output_flip == 4 ? 0 : 1, s.output_flip == 4 ? 0 : 1) = -1.0;
-        m = f * m;
-    }
-    return m;
+    // Only a projector's output turns and mirrors; every view zooms.
+    return sg_ui::get_output_orientation(s.projector_output ? s.output_flip : 0,
+                                         s.projector_output ? s.output_rotation : 0, s.zoom);
 }
 
 void render_primitives(sg_renderer& renderer, const frame_inputs& in, matrix4* projection_out)
@@ -279,19 +240,10 @@ void render_scene(sg_renderer& renderer, const frame_inputs& in, matrix4* projec
             glDisable(GL_SCISSOR_TEST);
     } else if (s.show_background) {
         glDisable(GL_DEPTH_TEST);
-        glMatrixMode(GL_PROJECTION);
-        glPushMatrix();
-        glLoadIdentity();
-        glOrtho(0, 1, 0, 1, -1, 1);
-        glMatrixMode(GL_MODELVIEW);
-        glPushMatrix();
-        glLoadIdentity();
+        gl::engine::instance()->push_ortho(0, 1, 0, 1, -1, 1);
         glColor4d(s.background_color[0], s.background_color[1], s.background_color[2], s.opacity);
         glRectd(0, 0, 1, 1);
-        glMatrixMode(GL_PROJECTION);
-        glPopMatrix();
-        glMatrixMode(GL_MODELVIEW);
-        glPopMatrix();
+        gl::engine::instance()->pop_ortho();
         glEnable(GL_DEPTH_TEST);
     }
 
@@ -501,7 +453,7 @@ void render_scene(sg_renderer& renderer, const frame_inputs& in, matrix4* projec
                 glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
                 glMatrixMode(GL_MODELVIEW);
                 glPushMatrix();
-                multiply_world(*o);
+                o->gl_apply_transformation(true);
                 draw_mesh_silhouette_strips(*model, o->get_silhouette_pj_size() / 100.0, o->get_opacity());
                 glPopMatrix();
             }

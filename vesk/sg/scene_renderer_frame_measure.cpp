@@ -4,6 +4,7 @@
 
 #include "vesk/sg/scene_renderer_frame.h"
 
+#include "vesk/gl/engine.h"
 #include "vesk/gl/gfx_profile_scope.h"
 #include "vesk/gl/state_keeper.h"
 #include "vesk/gl/value_keeper.h"
@@ -70,13 +71,7 @@ void render_measurement_pass(const frame_inputs& in)
     if (s.show_background) {
         const bool depth = glIsEnabled(GL_DEPTH_TEST) == GL_TRUE;
         glDisable(GL_DEPTH_TEST);
-        glMatrixMode(GL_PROJECTION);
-        glPushMatrix();
-        glLoadIdentity();
-        glOrtho(0.0, 1.0, 0.0, 1.0, -1.0, 1.0);
-        glMatrixMode(GL_MODELVIEW);
-        glPushMatrix();
-        glLoadIdentity();
+        gl::engine::instance()->push_ortho(0, 1, 0, 1, -1, 1);
         glColor4d(s.background_color[0], s.background_color[1], s.background_color[2], s.opacity);
         glBegin(GL_QUADS);
         glVertex2d(0.0, 0.0);
@@ -84,10 +79,7 @@ void render_measurement_pass(const frame_inputs& in)
         glVertex2d(1.0, 1.0);
         glVertex2d(0.0, 1.0);
         glEnd();
-        glPopMatrix();
-        glMatrixMode(GL_PROJECTION);
-        glPopMatrix();
-        glMatrixMode(GL_MODELVIEW);
+        gl::engine::instance()->pop_ortho();
         if (depth)
             glEnable(GL_DEPTH_TEST);
     }

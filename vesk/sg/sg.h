@@ -73,6 +73,7 @@
 //   projection_study.h ........... what the projection study takes (sg_renderer::render_projection)
 //   calibration_patterns.h ....... test_pattern_generator: calibration test patterns, one per resolution
 //   streamed_vertex_array.h ...... per-frame vertex arrays, one mapping flag per drawing thread
+//   gl_support.h ................. a 3x4 frame multiplied onto the GL matrix; a rectangle texture's size
 //   mask_blending.h .............. the real-time blending cache and dynamic blending
 //   coverage.h ................... the mask-blending and coverage step after a change (update_mask_blending)
 //   model_library.h .............. model_library: loads, names, replaces, finds and reloads models

@@ -19,11 +19,6 @@ namespace vesk::sg {
 
 namespace {
 
-bool presets_is_display(const primitive& prim)
-{
-    return prim.is_type_of(projector_type) || prim.is_type_of(camera_type) || prim.is_type_of(moving_light_type);
-}
-
 // The id of a projector key's current fixture preset (the current view's own one when none is chosen).
 int32_t current_fixture_preset_id(const projector_animation_key& key)
 {
@@ -243,7 +238,7 @@ std::vector<primitive*> sg_animation_key_interface::get_preset_display_primitive
         if (entry.sg_id < 0)
             continue;
         primitive* prim = scene_->get_root().find_by_id(entry.sg_id);
-        if (prim != nullptr && (presets_is_display(*prim) || prim->is_type_of(led_processor_type)))
+        if (prim != nullptr && (is_display(*prim) || prim->is_type_of(led_processor_type)))
             out.push_back(prim);
     }
     return out;
@@ -314,7 +309,7 @@ void sg_animation_key_interface::store_preset(scene_preset* preset)
             continue;
         }
         entry.primitive_animation_key_id = prim->get_keys().current_id;
-        if (presets_is_display(*prim))
+        if (is_display(*prim))
             if (const projector_animation_key* key = get_current_projector_key(*prim))
                 entry.fix_preset_id = current_fixture_preset_id(*key);
     }
@@ -363,7 +358,7 @@ void sg_animation_key_interface::compute_masks()
 
 void sg_animation_key_interface::set_view_reference(primitive& display, int32_t reference_id)
 {
-    if (scene_ == nullptr || !presets_is_display(display))
+    if (scene_ == nullptr || !is_display(display))
         return;
     projector_animation_key* key = get_current_projector_key(display);
     if (key == nullptr || reference_id < 0)

@@ -130,8 +130,7 @@ void sg_renderer::set_shader_object_parameters(const object* o, bool blending, c
     p.projector_render_fp.set_parameter4f(projector_render_fp_id::blend_params_2, o->normal_culling ? 1.f : 0.f,
                                           o->normal_invert ? 1.f : 0.f, o->comp_blend_mode != 0 ? 1.f : 0.f, 0.f);
 
-    const int mode = o->blend_mode;
-    if ((mode != 0 && mode != 2 && mode != 4 && mode != 6) || o->ignore_blending)
+    if (!o->takes_part_in_blending() || o->ignore_blending)
         blending = false;
 
     float split = 0.f;
@@ -147,7 +146,7 @@ void sg_renderer::set_shader_object_parameters(const object* o, bool blending, c
         split = 1.f;
     }
     p.projector_render_fp.set_parameter4f(projector_render_fp_id::projection_params, blending ? 1.f : 0.f,
-                                          mode == 3 ? 1.f : 0.f, o->tex_repeat ? 1.f : 0.f, split);
+                                          o->blend_mode == 3 ? 1.f : 0.f, o->tex_repeat ? 1.f : 0.f, split);
 }
 
 void sg_renderer::set_shader_reference_parameters(const object* o, const view_control& view, bool blending,

@@ -1,6 +1,5 @@
 #include "vesk/sg/view_control_xml.h"
 
-#include "vesk/core/assert.h"
 #include "vesk/core/string_utils.h"
 
 #include <istream>
@@ -15,26 +14,7 @@ bool next_token(std::istream& in, std::string& token)
 
 bool open_element(std::istream& in, const std::string& open)
 {
-    const std::streampos start = in.tellg();
-    std::string token;
-    if (next_token(in, token) && token == open)
-        return true;
-    in.clear();
-    in.seekg(start);
-    return false;
-}
-
-bool check_close(const std::string& token, const std::string& close, const char* file, int line)
-{
-    const std::string expression = "token == ::std::string( \"" + close + "\" )";
-    return assert_check(token == close, expression.c_str(), file, line, nullptr);
-}
-
-bool expect_close(std::istream& in, const std::string& close, const char* file, int line)
-{
-    std::string token;
-    next_token(in, token);
-    return check_close(token, close, file, line);
+    return !xml_support::open_element(in, open.c_str()).empty();
 }
 
 void write_line_double(std::ostream& out, const char* name, double value)

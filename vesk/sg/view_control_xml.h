@@ -1,5 +1,7 @@
 #pragma once
 
+#include "vesk/sg/primitive_xml_support.h"
+
 #include <ostream>
 #include <string>
 
@@ -15,10 +17,9 @@ bool next_token(std::istream& in, std::string& token);
 bool open_element(std::istream& in, const std::string& open);
 
 // Reads one token and reports, when it is not `close`, the failed check "token == ::std::string( "close" )"
-// with the caller's file and line. Returns whether it matched.
-bool expect_close(std::istream& in, const std::string& close, const char* file, int line);
-// The same report for a closing tag the caller already holds (or a stream that ended the loop).
-bool check_close(const std::string& token, const std::string& close, const char* file, int line);
+// with the caller's file and line (check_close: for a token the caller already holds). The primitives' own.
+using xml_support::check_close;
+using xml_support::expect_close;
 
 // The name rule of the tagged forms, after the "<name>" token: lines are read (starting with the rest of the
 // tag's own line) until one is not empty. That line being "</name>" gives "no name" and counts as the

@@ -104,6 +104,14 @@ TEST(curve_path, straight_paths_give_points_segments_and_frames)
         expect_near(point, c.point, 1e-9, "x " + std::to_string(c.x));
         EXPECT_EQ(segment, c.segment) << c.x;
     }
+    // A path that bends through its handles ends exactly on its last point too.
+    const auto bent = make_curve({vector3{{0, 0, 0}}, vector3{{4, 1, -2}}, vector3{{6, 5, 1}}},
+                                 {{vector3{{-1, 0, 0}}, vector3{{2, 2, 0}}},
+                                  {vector3{{-1.5, -1, 0.5}}, vector3{{1.5, 1, -0.5}}},
+                                  {vector3{{0, -2, -1}}, vector3{{0, 2, 1}}}});
+    evaluate_curve(*bent, 1.0, point, frame, segment);
+    EXPECT_EQ(point, (vector3{{6, 5, 1}}));
+    EXPECT_EQ(segment, 1);
     // Nothing holds x: the frame comes from the look-ahead point (0, 0, 0).
     point = vector3{{0, 0, 0}};
     evaluate_curve(*three, 2.0, point, frame, segment);

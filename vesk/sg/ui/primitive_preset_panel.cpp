@@ -46,11 +46,6 @@ namespace {
 
 constexpr int32_t row_width = 115;
 
-bool is_display(const primitive& p)
-{
-    return p.is_type_of(projector_type) || p.is_type_of(camera_type) || p.is_type_of(moving_light_type);
-}
-
 bool is_display_or_led(const primitive& p)
 {
     return is_display(p) || p.is_type_of(led_processor_type) || p.is_type_of(depth_sensor_type);

@@ -360,5 +360,41 @@ TEST_F(draw_kinds, the_mesher_draws_points_or_triangles_and_nothing_at_opacity_0
     EXPECT_EQ(test::take_gl_errors(), "");
 }
 
+TEST_F(draw_kinds, the_mesher_samples_u_twice_for_points_and_u_then_v_for_triangles)
+{
+    // A 2 x 2 texture, nearest texel: red at (u < 0.5, v < 0.5), blue at (u < 0.5, v >= 0.5).
+    const uint8_t texels[16] = {255, 0, 0, 255, 0, 255, 0, 255, 0, 0, 255, 255, 255, 255, 255, 255};
+    GLuint texture = 0;
+    glGenTextures(1, &texture);
+    glBindTexture(GL_TEXTURE_2D, texture);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 2, 2, 0, GL_RGBA, GL_UNSIGNED_BYTE, texels);
+    glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_REPLACE);
+    glEnable(GL_TEXTURE_2D);
+
+    depth_sensor_mesher mesher("mesher");
+    mesher.mesh.mesh_points = {{{-0.9, -0.9, 0}}, {{0.9, -0.9, 0}}, {{0, 0.9, 0}}};
+    mesher.mesh.mesh_uvs = {{{0.25, 0.75}}, {{0.25, 0.75}}, {{0.25, 0.75}}};
+    mesher.mesh.mesh_triangles = {{0, 1, 2}};
+    mesher.max_triangle_length = 0.0;
+    mesher.point_size = 5.0;
+    struct mode_case {
+        bool triangles;
+        int x, y; // a pixel the drawing covers
+        test::rgba8 colour;
+    };
+    for (const mode_case& c : {mode_case{false, 32, 60, test::rgba8{255, 0, 0, 255}},
+                               mode_case{true, 32, 32, test::rgba8{0, 0, 255, 255}}}) {
+        mesher.triangulation_enabled = c.triangles;
+        lit([&] { mesher.render(render_parameters{}); });
+        EXPECT_EQ(test::read_pixel(c.x, c.y), c.colour) << (c.triangles ? "triangles" : "points");
+    }
+    glDisable(GL_TEXTURE_2D);
+    glDeleteTextures(1, &texture);
+    EXPECT_EQ(test::take_gl_errors(), "");
+}
+
 } // namespace
 } // namespace vesk::sg
