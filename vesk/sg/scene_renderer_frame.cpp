@@ -375,7 +375,18 @@ void render_scene(sg_renderer& renderer, const frame_inputs& in, matrix4* projec
             const bool filled = blocker && (s.projector_output || s.rendering_mode != 0);
             glPolygonMode(GL_FRONT_AND_BACK, filled ? GL_FILL : GL_LINE);
             glColor4d(color[0], color[1], color[2], color[3]);
+            // In an output an object goes through the projector's vertex program like the content does, so a
+            // blocker lands on the same pixels through the lens distortion (fixed-function colour).
+            const bool projected = s.projector_output && o != nullptr && programs.projector_render_vp.is_loaded();
+            if (projected) {
+                view.apply_gl_view(in.parent);
+                renderer.set_shader_reference_parameters(o, view, false, adjustment, nullptr, in.references,
+                                                         in.blend_options, owner);
+                programs.projector_render_vp.bind();
+            }
             p->render(pass_parameters(-1, true, true, true, !filled, color));
+            if (projected)
+                programs.projector_render_vp.disable();
         } else if (o != nullptr) {
             // f. Textured pass.
             glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);

@@ -259,6 +259,45 @@ TEST_F(output_render, a_blocker_entry_is_black_in_its_projector_only_and_no_obje
     EXPECT_FALSE(near(draw_output(ui, settings_for(*b)).at(4, 4), {untouched, untouched, untouched, 255}, 0));
 }
 
+TEST_F(output_render, a_blocker_covers_through_the_lens_distortion_the_pixels_its_content_would_light)
+{
+    const test::rgba8 green{40, 220, 60, 255};
+    std::vector<uint8_t> texels;
+    for (int i = 0; i < 4 * 4; ++i)
+        texels.insert(texels.end(), {green.r, green.g, green.b, 255});
+    gl::texture_rectangle green_content;
+    green_content.put_data(4, 4, texels.data(), GL_RGBA, GL_RGBA8, GL_UNSIGNED_BYTE);
+    auto blocker = std::make_shared<object>("Blocker");
+    ASSERT_TRUE(blocker->set_model_name("Plane", false));
+    ASSERT_TRUE(scene.add_primitive(blocker, false));
+    blocker->set_scale_abs(vector3{{1.2, 0.9, 1.0}}, false);
+    blocker->set_translation_abs(vector3{{0.5, 0.2, 0.5}}, false);
+    blocker->texture = green_content.get_id();
+    auto a = add_projector("A", 0.0);
+    view_control& view = *get_current_projector_key(*a)->get_current_view_control();
+    auto& items = view.get_fixture_preset().items;
+    const auto pixels_of = [](const pixel_image& image, const test::rgba8& colour) {
+        std::vector<int> found;
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x)
+                if (near(image.at(x, y), colour, 2))
+                    found.push_back(y * width + x);
+        return found;
+    };
+    const auto lit = [&] {
+        items = {{surface->id, false}, {blocker->id, false}};
+        return pixels_of(draw_output(scene.get_editor(), settings_for(*a)), green);
+    };
+    const std::vector<int> undistorted = lit();
+    view.calib_interface.set_distortion_k1(0.35);
+    const std::vector<int> lit_pixels = lit();
+    ASSERT_GT(lit_pixels.size(), 100u);
+    ASSERT_NE(lit_pixels, undistorted) << "the distortion moves the content";
+    items = {{surface->id, false}, {blocker->id, true}};
+    const std::vector<int> black = pixels_of(draw_output(scene.get_editor(), settings_for(*a)), {0, 0, 0, 255});
+    EXPECT_EQ(black, lit_pixels);
+}
+
 TEST_F(output_render, while_calibrating_an_output_shows_the_test_pattern_of_the_surfaces_resolution)
 {
     auto pj = add_projector("P", 0.0);
