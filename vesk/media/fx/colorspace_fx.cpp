@@ -48,7 +48,7 @@ color_transform_fx::~color_transform_fx() = default;
 void color_transform_fx::register_fx()
 {
     light_fx_factory::instance().register_fx(
-        registered_fx_name, [] { return std::make_unique<color_transform_fx>(); }, category_color_correction);
+        registered_fx_name, [] { return std::make_unique<color_transform_fx>(); }, fx_type_color_correction);
 }
 
 void color_transform_fx::apply_parameters()
