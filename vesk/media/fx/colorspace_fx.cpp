@@ -4,6 +4,7 @@
 #include "vesk/color/transforms.h"
 #include "vesk/core/assert.h"
 #include "vesk/media/fx/color_transform_programs.h"
+#include "vesk/media/fx/fx_support.h"
 #include "vesk/media/fx/light_fx_factory.h"
 
 #include <GL/glew.h>
