@@ -221,6 +221,9 @@ protected:
     // The first parameter with the id, in place (null when none): for a render that reads a value or two
     // each frame without copying the whole record.
     const fx_parameter* find_parameter(int32_t id) const;
+    // Reads the block's start tag "<" class_id ">" and the rest of its line; false, the stream put back
+    // where it was, when the next token is another.
+    bool read_start_tag(std::istream& in) const;
     // Appends a parameter whose value and default are both value (texts: s_value = name).
     fx_parameter& add_parameter(int32_t id, const std::string& name, int32_t type, double value, double min_value,
                                 double max_value, const std::string& tooltip = {});

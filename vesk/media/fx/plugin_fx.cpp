@@ -230,17 +230,11 @@ std::istream& plugin_fx::load_xml(std::istream& in)
 std::istream& plugin_fx::keep_block(std::istream& in)
 {
     // Without the plug-in no parameter is known, so the base reader would drop every line.
-    const std::string begin_tag = "<" + class_id + ">";
     const std::string end_tag = "</" + class_id + ">";
-    const std::istream::pos_type start = in.tellg();
-    std::string token;
-    if (!(in >> token) || token != begin_tag) {
-        in.clear();
-        in.seekg(start);
+    if (!read_start_tag(in))
         return in;
-    }
+    std::string token;
     std::string line;
-    std::getline(in, line); // the rest of the begin tag's line
     std::string kept;
     size_t lines = 0;
     bool cut = false;
