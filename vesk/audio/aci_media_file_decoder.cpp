@@ -207,8 +207,8 @@ void aci_media_file_decoder::seek(double position)
         return;
     if (now_ms() - last_resync_message_ms_ >= 3000) {
         last_resync_message_ms_ = now_ms();
-        log_info << log_module("audio.player") << "Re-Sync audio play head : " << position
-                 << "\n(Note: This issue may have been triggered several times.)" << log_end();
+        log_info << log_module("audio.player") << "Re-Sync audio play head : " << position << repeated_report_note
+                 << log_end();
     }
     position = std::clamp(position, 0.0, 1.0);
     const int64_t count = format_.frame_count;
@@ -385,8 +385,7 @@ uint64_t aci_media_file_decoder::read_data_from_stream_file(uint8_t* buffer, uin
     // The thread retries every turn: one line per 5 seconds tells it without flooding the log.
     if (problem != nullptr && now_ms() - last_read_message_ms_ >= 5000) {
         last_read_message_ms_ = now_ms();
-        log_warning << log_module("audio.player") << problem
-                    << "\n(Note: This issue may have been triggered several times.)" << log_end();
+        log_warning << log_module("audio.player") << problem << repeated_report_note << log_end();
     }
     return got;
 }

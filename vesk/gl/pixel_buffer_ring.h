@@ -10,6 +10,10 @@ namespace vesk::gl {
 // frame read one call earlier without waiting for the read just issued. Unpack buffers are orphaned
 // before each mapping; pack buffers never are.
 //
+// A read-back ring also knows which of its buffers hold a read: a new ring holds nothing, so before its
+// second read the buffer next() comes back to was never filled and must not be handed on. The reader marks
+// each read (mark_filled, before next()) and asks is_current_filled before it maps.
+//
 // Threads: no lock; used by one GL thread.
 class gl_pbo {
 public:
@@ -30,6 +34,10 @@ public:
     void bind();
     void unbind();
     void next();
+    // The current buffer now holds a read (call after the read, before next()).
+    void mark_filled() { filled_[current_] = true; }
+    // True once the current buffer has been marked filled.
+    bool is_current_filled() const { return filled_[current_]; }
     int32_t size() const { return size_; }
     uint32_t target() const { return target_; }
     uint32_t current_buffer() const { return buffers_[current_]; }
@@ -37,6 +45,7 @@ public:
 
 private:
     uint32_t buffers_[2] = {0, 0};
+    bool filled_[2] = {false, false};
     int32_t current_ = 0;
     int32_t size_ = 0;
     uint32_t target_ = 0;

@@ -167,13 +167,15 @@ TEST_F(texture_pbo_test, a_destroyed_ring_gives_its_buffers_to_the_next_one)
     EXPECT_TRUE(reused);
 }
 
-// The read-back ring: each map gives the frame read one call earlier.
+// The read-back ring: each map gives the frame read one call earlier, and only from the second read on is
+// the buffer it comes back to a filled one.
 TEST_F(texture_pbo_test, the_read_back_ring_delivers_the_previous_frame)
 {
     constexpr int width = 4;
     constexpr int height = 2;
     test::gl_test_target target(width, height);
     std::shared_ptr<gl_pbo> ring = gl_pbo::create(width * height * 4, GL_STREAM_READ, GL_PIXEL_PACK_BUFFER, nullptr);
+    EXPECT_FALSE(ring->is_current_filled());
     const float colours[3][3] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
     for (int f = 0; f < 3; ++f) {
         glClearColor(colours[f][0], colours[f][1], colours[f][2], 1.0f);
@@ -181,7 +183,9 @@ TEST_F(texture_pbo_test, the_read_back_ring_delivers_the_previous_frame)
         ring->bind();
         read_pixels(0, 0, width, height, nullptr, GL_RGBA, GL_UNSIGNED_BYTE);
         ring->unbind();
+        ring->mark_filled();
         ring->next();
+        EXPECT_EQ(ring->is_current_filled(), f > 0) << f;
         auto* pixels = static_cast<const uint8_t*>(gl_pbo::map_current(ring, GL_READ_ONLY));
         ASSERT_NE(pixels, nullptr);
         EXPECT_EQ(gl_pbo::map_current(ring, GL_READ_ONLY), pixels); // mapped once

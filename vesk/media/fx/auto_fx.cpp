@@ -339,9 +339,8 @@ bool auto_fx::read_description(const std::string& path)
 
 bool auto_fx::build_programs()
 {
-    const frame_state state = published_state();
     std::lock_guard lock(gl_mutex_);
-    return build_from(state);
+    return build_from(drawing_state());
 }
 
 bool auto_fx::build_from(const frame_state& state)
@@ -371,8 +370,8 @@ bool auto_fx::build_from(const frame_state& state)
 
 void auto_fx::create_resources()
 {
-    const frame_state state = published_state();
     std::lock_guard lock(gl_mutex_);
+    const frame_state& state = drawing_state();
     if (built_generation_ != state.generation)
         build_from(state);
 }
@@ -401,29 +400,34 @@ void auto_fx::publish()
     state.generation = generation_;
     std::lock_guard lock(state_mutex_);
     published_ = std::move(state);
+    ++published_version_;
 }
 
-auto_fx::frame_state auto_fx::published_state() const
+const auto_fx::frame_state& auto_fx::drawing_state()
 {
+    // Frames between two edits copy nothing: the GLSL text and the values are copied once per publication.
     std::lock_guard lock(state_mutex_);
-    return published_;
+    if (drawn_version_ != published_version_) {
+        drawn_ = published_;
+        drawn_version_ = published_version_;
+    }
+    return drawn_;
 }
 
 void auto_fx::render(int32_t /*width*/, int32_t /*height*/)
 {
-    const frame_state state = published_state();
+    std::unique_lock lock(gl_mutex_);
+    const frame_state& state = drawing_state();
     gl::debug_group_scope group(state.name.c_str());
-    {
-        std::lock_guard lock(gl_mutex_);
-        // The description was read again since the program was built.
-        if (built_generation_ != state.generation)
-            build_from(state);
-        const bool inputs_ready = static_cast<int32_t>(inputs.size()) >= state.num_inputs &&
-                                  std::all_of(inputs.begin(), inputs.begin() + state.num_inputs,
-                                              [](const auto& input) { return input.is_valid(); });
-        if (state.valid && program_ready_ && inputs_ready)
-            draw_program(state);
-    }
+    // The description was read again since the program was built.
+    if (built_generation_ != state.generation)
+        build_from(state);
+    const bool inputs_ready = static_cast<int32_t>(inputs.size()) >= state.num_inputs &&
+                              std::all_of(inputs.begin(), inputs.begin() + state.num_inputs,
+                                          [](const auto& input) { return input.is_valid(); });
+    if (state.valid && program_ready_ && inputs_ready)
+        draw_program(state);
+    lock.unlock();
     check_for_reload();
 }
 

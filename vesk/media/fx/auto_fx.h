@@ -43,9 +43,11 @@
 // Threads: made, edited and reloaded on the main thread, drawn on the threads that own GL contexts (two
 // outputs may draw one effect at once). What a frame draws with (name, input count, parameter values, the
 // GLSL text) is published under the effect's lock by the main thread (apply_parameters, a read of the
-// description); set_parameter without apply changes the record only. The drawing thread builds the program
-// from the published text and draws under a second lock; the developer reload's file check runs there and
-// hands the re-read to the main thread's action queue (at once when the main thread draws).
+// description); set_parameter without apply changes the record only. Each publication moves a version
+// number; the drawing threads keep one copy of the published state under a second lock and copy it again
+// only when the version has moved, then build the program from its text and draw under that lock. The
+// developer reload's file check runs there and hands the re-read to the main thread's action queue (at once
+// when the main thread draws). Lock order: the drawing lock, then the publication lock.
 
 #include "vesk/gl/program.h"
 #include "vesk/media/fx/light_fx.h"
@@ -122,8 +124,9 @@ private:
         std::string glsl_source;
         int64_t generation = 0; // grows with every read of the description
     };
-    frame_state published_state() const;
     void publish();
+    // The drawing copy, copied again when the published version moved; under gl_mutex_.
+    const frame_state& drawing_state();
     bool build_from(const frame_state& state);
     void check_for_reload();
     void reload();
@@ -144,9 +147,12 @@ private:
 
     mutable std::mutex state_mutex_;
     frame_state published_;
+    int64_t published_version_ = 0; // moves with every publication
 
     // Drawing threads, under gl_mutex_.
     mutable std::mutex gl_mutex_;
+    frame_state drawn_;
+    int64_t drawn_version_ = -1;
     std::unique_ptr<gl::program> program_;
     int64_t built_generation_ = -1;
     bool program_ready_ = false;

@@ -1,9 +1,12 @@
 #include "vesk/media/fx/background_removal_fx.h"
 
+#include "vesk/core/assert.h"
 #include "vesk/core/log_stream.h"
 #include "vesk/core/string_utils.h"
+#include "vesk/gl/engine.h"
 #include "vesk/gl/shaders/cg_fragment_program.h"
 #include "vesk/media/fx/fx_registration.h"
+#include "vesk/media/fx/fx_support.h"
 #include "vesk/media/fx/light_fx_factory.h"
 
 #include <GL/glew.h>
@@ -255,7 +258,6 @@ void nvvfx_background_removal_fx::release_resources()
         read_back_->unmap();
     read_back_mapped_ = false;
     read_back_.reset();
-    reads_into_read_back_ = 0;
     if (matte_)
         matte_->destroy();
     matte_.reset();
@@ -272,11 +274,14 @@ void nvvfx_background_removal_fx::render(int32_t, int32_t)
     if (inputs.empty() || !inputs[0].is_valid())
         return;
     if (!has_sdk_handle()) {
-        report("Background removal FX have not been initialized properly, please check if the Nvidia video effect "
-               "SDK have been installed\n(Note: This issue may have been triggered several times.)");
+        report(std::string("Background removal FX have not been initialized properly, please check if the Nvidia "
+                           "video effect SDK have been installed") +
+               repeated_report_note);
         return;
     }
-    apply_tex_color_ = get_parameter(apply_tex_color_id).value != 0;
+    // Read in place: no copy of the record each frame.
+    const fx_parameter* apply_tex_color = find_parameter(apply_tex_color_id);
+    apply_tex_color_ = apply_tex_color != nullptr && apply_tex_color->value != 0;
     const gl::texture_rectangle input = inputs[0];
     const int32_t w = std::max(input.width(), min_processing_width);
     const int32_t h = std::max(input.height(), min_processing_height);
@@ -295,10 +300,8 @@ bool nvvfx_background_removal_fx::prepare(int32_t w, int32_t h, const gl::textur
     using namespace background_removal_fx_detail;
     shared_sdk& s = sdk();
     const int32_t bytes = w * h * 3;
-    if (!read_back_ || read_back_->size() != bytes) {
+    if (!read_back_ || read_back_->size() != bytes)
         read_back_ = gl::gl_pbo::create(bytes, GL_STREAM_READ, GL_PIXEL_PACK_BUFFER, nullptr);
-        reads_into_read_back_ = 0;
-    }
     if (gpu_source_.pixels == nullptr || gpu_source_.width != w || gpu_source_.height != h) {
         nv::NvCVImage_Dealloc(&gpu_source_);
         if (nv::NvCVImage_Alloc(&gpu_source_, static_cast<uint32_t>(w), static_cast<uint32_t>(h), nv::nvcv_format_bgr,
@@ -320,34 +323,10 @@ bool nvvfx_background_removal_fx::prepare(int32_t w, int32_t h, const gl::textur
 
     if (!framebuffer_)
         framebuffer_ = std::make_unique<gl::framebuffer>(0, true);
-    staging_.ensure_size(w, h, GL_RGB);
-    framebuffer_->bind();
-    framebuffer_->attach(staging_, 0);
-    framebuffer_->push_viewport(0, 0, w, h);
-    // Top row first in the read-back: this draw alone is flipped (the flag lives in this copy of the handle).
-    gl::texture_rectangle flipped = input;
-    flipped.set_flipped(true);
-    glMatrixMode(GL_MODELVIEW);
-    glPushMatrix();
-    glLoadIdentity();
-    flipped.draw(0, 0, 1, 1, true);
-    glPopMatrix();
-
-    GLint pack_alignment = 4;
-    glGetIntegerv(GL_PACK_ALIGNMENT, &pack_alignment);
-    glPixelStorei(GL_PACK_ALIGNMENT, 1);
-    read_back_->bind();
-    glReadPixels(0, 0, w, h, GL_BGR, GL_UNSIGNED_BYTE, nullptr);
-    read_back_->unbind();
-    glPixelStorei(GL_PACK_ALIGNMENT, pack_alignment);
-    read_back_->next();
-    ++reads_into_read_back_;
-    framebuffer_->pop_viewport();
-    framebuffer_->detach(0);
-    framebuffer_->unbind();
+    read_back_top_row_first(*framebuffer_, staging_, GL_RGB, input, w, h, GL_BGR, *read_back_);
 
     // The buffer current now was read at the previous frame; in a new pair it holds nothing yet.
-    if (reads_into_read_back_ < 2)
+    if (!read_back_->is_current_filled())
         return false;
     void* pixels = read_back_->map(GL_READ_WRITE);
     read_back_mapped_ = pixels != nullptr;
@@ -447,13 +426,8 @@ void nvvfx_background_removal_fx::composite(const gl::texture_rectangle& input)
     glMatrixMode(GL_TEXTURE);
     glPushMatrix();
     glLoadIdentity();
-    glMatrixMode(GL_PROJECTION);
-    glPushMatrix();
-    glLoadIdentity();
-    glOrtho(0, 1, 0, 1, -1, 1);
-    glMatrixMode(GL_MODELVIEW);
-    glPushMatrix();
-    glLoadIdentity();
+    gl::engine* engine = gl::engine::instance();
+    engine->push_ortho(0, 1, 0, 1, -1, 1);
     glBegin(GL_QUADS);
     glTexCoord2f(0, 0);
     glVertex2f(0, 0);
@@ -464,9 +438,7 @@ void nvvfx_background_removal_fx::composite(const gl::texture_rectangle& input)
     glTexCoord2f(0, 1);
     glVertex2f(0, 1);
     glEnd();
-    glPopMatrix();
-    glMatrixMode(GL_PROJECTION);
-    glPopMatrix();
+    engine->pop_ortho();
     glMatrixMode(GL_TEXTURE);
     glPopMatrix();
     glMatrixMode(GL_MODELVIEW);

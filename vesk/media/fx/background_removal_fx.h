@@ -103,7 +103,6 @@ private:
     gl::texture_rectangle matte_texture_;
     std::unique_ptr<gl::framebuffer> framebuffer_;
     std::shared_ptr<gl::gl_pbo> read_back_;
-    int32_t reads_into_read_back_ = 0;
     bool read_back_mapped_ = false;
     bool apply_tex_color_ = true;
     int32_t processing_width_ = 0;

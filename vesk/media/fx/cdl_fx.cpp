@@ -1,6 +1,7 @@
 #include "vesk/media/fx/cdl_fx.h"
 
 #include "vesk/media/fx/color_transform_programs.h"
+#include "vesk/media/fx/fx_support.h"
 #include "vesk/media/fx/light_fx_factory.h"
 
 #include <GL/glew.h>
@@ -43,7 +44,7 @@ asc_cdl_fx::~asc_cdl_fx() = default;
 void asc_cdl_fx::register_fx()
 {
     light_fx_factory::instance().register_fx(
-        registered_fx_name, [] { return std::make_unique<asc_cdl_fx>(); }, category_color_correction);
+        registered_fx_name, [] { return std::make_unique<asc_cdl_fx>(); }, fx_type_color_correction);
 }
 
 void asc_cdl_fx::apply_parameters()

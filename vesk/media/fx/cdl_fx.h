@@ -30,7 +30,6 @@ struct cdl_settings {
 class asc_cdl_fx : public light_fx {
 public:
     static constexpr const char* registered_fx_name = "asc_cdl_fx";
-    static constexpr int32_t category_color_correction = 1;
 
     // Parameter ids: headings 1, 5, 9 and the spacer 13 are read-only texts.
     static constexpr int32_t slope_r = 2;

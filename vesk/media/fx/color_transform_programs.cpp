@@ -259,14 +259,4 @@ std::shared_ptr<gl::cg::fragment_program> get_transform_program(color::colorspac
     return identity != table.end() ? identity->second : nullptr;
 }
 
-void draw_over_viewport(gl::texture_rectangle& texture)
-{
-    glMatrixMode(GL_MODELVIEW);
-    glPushMatrix();
-    glLoadIdentity();
-    texture.draw(0, 0, 1, 1, true);
-    glMatrixMode(GL_MODELVIEW);
-    glPopMatrix();
-}
-
 } // namespace vesk::media::fx

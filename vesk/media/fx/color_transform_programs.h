@@ -22,7 +22,6 @@
 
 #include "vesk/color/colorspace.h"
 #include "vesk/gl/shaders/cg_fragment_program.h"
-#include "vesk/gl/texture_rectangle.h"
 
 #include <cstdint>
 #include <memory>
@@ -50,9 +49,5 @@ void load_color_transform_program(gl::cg::fragment_program& program, const std::
 // linear, and any other value has no transfer function. Programs that did not load are logged once, when
 // the table is built: "Transform shader for <space> to linear|from linear is not valid.".
 std::shared_ptr<gl::cg::fragment_program> get_transform_program(color::colorspace space, transform_direction direction);
-
-// Draws the texture over the whole viewport: a unit quad under a unit orthographic projection and an
-// identity modelview (both restored), sampled in texel coordinates. The colour passes' one draw.
-void draw_over_viewport(gl::texture_rectangle& texture);
 
 } // namespace vesk::media::fx

@@ -4,6 +4,7 @@
 #include "vesk/color/transforms.h"
 #include "vesk/core/assert.h"
 #include "vesk/media/fx/color_transform_programs.h"
+#include "vesk/media/fx/fx_support.h"
 #include "vesk/media/fx/light_fx_factory.h"
 
 #include <GL/glew.h>
@@ -48,7 +49,7 @@ color_transform_fx::~color_transform_fx() = default;
 void color_transform_fx::register_fx()
 {
     light_fx_factory::instance().register_fx(
-        registered_fx_name, [] { return std::make_unique<color_transform_fx>(); }, category_color_correction);
+        registered_fx_name, [] { return std::make_unique<color_transform_fx>(); }, fx_type_color_correction);
 }
 
 void color_transform_fx::apply_parameters()

@@ -40,7 +40,6 @@ struct color_transform_settings {
 class color_transform_fx : public light_fx {
 public:
     static constexpr const char* registered_fx_name = "color_transform_fx";
-    static constexpr int32_t category_color_correction = 1;
 
     static constexpr int32_t source_space_id = 1;      // list of the seven colour spaces
     static constexpr int32_t destination_space_id = 2; // list of the seven colour spaces

@@ -193,4 +193,42 @@ bool lut_media_watch::list_refresh_pending() const
     return state_->list_refresh.load();
 }
 
+void draw_over_viewport(gl::texture_rectangle& texture)
+{
+    glMatrixMode(GL_MODELVIEW);
+    glPushMatrix();
+    glLoadIdentity();
+    texture.draw(0, 0, 1, 1, true);
+    glMatrixMode(GL_MODELVIEW);
+    glPopMatrix();
+}
+
+void read_back_top_row_first(gl::framebuffer& framebuffer, gl::texture_rectangle& target, int32_t target_format,
+                             const gl::texture_rectangle& input, int32_t width, int32_t height, uint32_t read_format,
+                             gl::gl_pbo& ring)
+{
+    target.ensure_size(width, height, target_format);
+    framebuffer.bind();
+    framebuffer.attach(target, 0);
+    framebuffer.push_viewport(0, 0, width, height);
+    // The flag lives in this copy of the handle: the caller's input keeps its own.
+    gl::texture_rectangle flipped = input;
+    flipped.set_flipped(true);
+    draw_over_viewport(flipped);
+
+    // Three-byte rows are not four-byte aligned: the ring's size counts no padding.
+    GLint pack_alignment = 4;
+    glGetIntegerv(GL_PACK_ALIGNMENT, &pack_alignment);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    ring.bind();
+    glReadPixels(0, 0, width, height, read_format, GL_UNSIGNED_BYTE, nullptr);
+    ring.unbind();
+    glPixelStorei(GL_PACK_ALIGNMENT, pack_alignment);
+    ring.mark_filled();
+    ring.next();
+    framebuffer.pop_viewport();
+    framebuffer.detach(0);
+    framebuffer.unbind();
+}
+
 } // namespace vesk::media::fx

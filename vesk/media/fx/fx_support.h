@@ -7,13 +7,20 @@
 //   particle_system_command, particle_command_list
 //                                  the particle generator's command list
 //   lut_media_watch .............. the LUT effect's reaction to a media name announced by the library
+//   draw_over_viewport ........... a texture drawn over the whole bound target (the colour passes, the outputs)
+//   read_back_top_row_first ...... a picture redrawn top row first and read into a read-back ring (the NDI
+//                                  output, background removal)
 // (The vertex-array draw entries these effects use live with the vertex arrays, in vesk/gl.)
 //
 // Threads: random_float and random_int keep one generator per routine and per thread, so render threads
-// never share one. draw_lightning_branch on a thread with a GL context current, inside glBegin(GL_LINES).
+// never share one. draw_lightning_branch on a thread with a GL context current, inside glBegin(GL_LINES);
+// draw_over_viewport and read_back_top_row_first on a thread with a GL context current.
 // particle_command_list: any thread (its own lock). lut_media_watch: see the class.
 
 #include "vesk/core/signal.h"
+#include "vesk/gl/framebuffer.h"
+#include "vesk/gl/pixel_buffer_ring.h"
+#include "vesk/gl/texture_rectangle.h"
 
 #include <array>
 #include <atomic>
@@ -35,6 +42,20 @@ int32_t random_int(int32_t min, int32_t max);
 // as std::random_device does when the system's source is unavailable), the clock's value instead, with one
 // warning per process. Never throws: the failure must not cross the effect interface.
 uint32_t seed_random_generator(const std::function<uint32_t()>& device, const std::function<uint64_t()>& clock);
+
+// Draws the texture over the whole viewport: a unit quad under a unit orthographic projection and an
+// identity modelview (both restored), sampled in texel coordinates.
+void draw_over_viewport(gl::texture_rectangle& texture);
+
+// Redraws input over target (made width x height with target_format, attached to framebuffer as colour 0
+// for the draw) with the flip flag on for this draw alone, so that the first row read back is the picture's
+// top row; reads it as read_format / GL_UNSIGNED_BYTE, rows packed without padding, into the current buffer
+// of ring, marks that buffer filled and moves the ring on. The framebuffer and viewport are restored. Once
+// this returns, the ring's current buffer is the one read at the call before (is_current_filled says
+// whether there was one).
+void read_back_top_row_first(gl::framebuffer& framebuffer, gl::texture_rectangle& target, int32_t target_format,
+                             const gl::texture_rectangle& input, int32_t width, int32_t height, uint32_t read_format,
+                             gl::gl_pbo& ring);
 
 // One node of a lightning stroke. The tree's owner keeps the nodes; these pointers do not own.
 struct lightning_node {

@@ -1,5 +1,7 @@
 #include "vesk/media/fx/gradient_fx.h"
 
+#include "vesk/gl/engine.h"
+
 #include <GL/glew.h>
 
 namespace vesk::media::fx {
@@ -56,18 +58,10 @@ void gradient_core_fx::store_parameters()
 
 void gradient_core_fx::render(int32_t width, int32_t height)
 {
-    glMatrixMode(GL_PROJECTION);
-    glPushMatrix();
-    glLoadIdentity();
-    glOrtho(0, 1, 0, 1, -1, 1);
-    glMatrixMode(GL_MODELVIEW);
-    glPushMatrix();
-    glLoadIdentity();
+    gl::engine* engine = gl::engine::instance();
+    engine->push_ortho(0, 1, 0, 1, -1, 1);
     draw_gradient(width, height);
-    glMatrixMode(GL_PROJECTION);
-    glPopMatrix();
-    glMatrixMode(GL_MODELVIEW);
-    glPopMatrix();
+    engine->pop_ortho();
 }
 
 } // namespace vesk::media::fx

@@ -113,10 +113,16 @@ void light_fx::set_parameter_text(int32_t id, const std::string& text, bool appl
 
 fx_parameter light_fx::get_parameter(int32_t id) const
 {
+    const fx_parameter* found = find_parameter(id);
+    return found != nullptr ? *found : fx_parameter{};
+}
+
+const fx_parameter* light_fx::find_parameter(int32_t id) const
+{
     for (const fx_parameter& parameter : parameters)
         if (parameter.id == id)
-            return parameter;
-    return fx_parameter{};
+            return &parameter;
+    return nullptr;
 }
 
 void light_fx::replace_parameter(int32_t id, const fx_parameter& record)

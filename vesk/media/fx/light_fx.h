@@ -66,8 +66,30 @@ enum fx_kind : int32_t {
     fx_kind_blob = 5,      // effects driven by blobs (blob_fx.h)
 };
 
-// The category an effect has until its creator sets one; listed under "Other FXs".
-inline constexpr int32_t fx_category_other = 16;
+// An effect's menu category, the one list of them; stored as a 32-bit integer in each effect
+// (light_fx::category). Discovered effects may carry any value: light_fx_factory::category_name reads every
+// value without a text of its own as "Other FXs".
+enum fx_module_type : int32_t {
+    fx_type_blur_sharpen = 0,
+    fx_type_color_correction = 1,
+    fx_type_warp_distort = 2,
+    fx_type_time = 3,
+    fx_type_stylize = 4,
+    fx_type_simulation_generate = 5,
+    fx_type_record = 6,
+    fx_type_analysis_vision = 7,
+    fx_type_transition = 8,
+    fx_type_masking_alpha_blend_channel = 9,
+    fx_type_keying = 10,
+    fx_type_misc = 11,
+    fx_type_transform_2d_3d = 12,
+    fx_type_noise_grain = 13,
+    fx_type_external_devices_io = 14,
+    fx_type_obsolete_legacy = 15,
+    fx_type_other = 16, // an effect's category until its creator sets one; no text of its own
+    fx_type_glitch = 17,
+};
+
 // The base item id of an effect no owner has placed yet.
 inline constexpr int32_t fx_no_base_item_id = -999999999;
 // The panel's two columns take the base item id plus these.
@@ -193,9 +215,15 @@ public:
     std::unique_ptr<fx_data_texture> output;    // null until create_textures
     bool use_own_data = false;                  // blob effects: use the blobs they hold, not the live tracker's
     bool parameters_changed = false;            // the parameter list changed shape; panels and graph modules rebuild
-    int32_t category = fx_category_other;
+    int32_t category = fx_type_other;
 
 protected:
+    // The first parameter with the id, in place (null when none): for a render that reads a value or two
+    // each frame without copying the whole record.
+    const fx_parameter* find_parameter(int32_t id) const;
+    // Reads the block's start tag "<" class_id ">" and the rest of its line; false, the stream put back
+    // where it was, when the next token is another.
+    bool read_start_tag(std::istream& in) const;
     // Appends a parameter whose value and default are both value (texts: s_value = name).
     fx_parameter& add_parameter(int32_t id, const std::string& name, int32_t type, double value, double min_value,
                                 double max_value, const std::string& tooltip = {});

@@ -1,9 +1,10 @@
 #pragma once
 
 // The effect registry: the one place an effect is made from its registered name. Every name carries a
-// creator and a menu category (fx_module_type). Listed names are what the effect menus offer; unlisted names
-// (older aliases of a listed effect) are accepted by create_fx and never shown. Registered names are part
-// of the project file vocabulary (a stack member's <fx_name>), so they are matched letter for letter.
+// creator and a menu category (fx_module_type, light_fx.h). Listed names are what the effect menus offer;
+// unlisted names (older aliases of a listed effect) are accepted by create_fx and never shown. Registered
+// names are part of the project file vocabulary (a stack member's <fx_name>), so they are matched letter
+// for letter.
 //
 // Filled once at start-up, with the shared GL context current: discovered .vfx and .pfx effects first, then
 // the built-in table of fx_registration.h, so a built-in name replaces a discovered effect of that name.
@@ -24,29 +25,6 @@
 #include <vector>
 
 namespace vesk::media::fx {
-
-// An effect's menu category; stored as a 32-bit integer in each effect (light_fx::category). Discovered
-// effects may carry any value: category_name reads every value without a text of its own as "Other FXs".
-enum fx_module_type : int32_t {
-    fx_type_blur_sharpen = 0,
-    fx_type_color_correction = 1,
-    fx_type_warp_distort = 2,
-    fx_type_time = 3,
-    fx_type_stylize = 4,
-    fx_type_simulation_generate = 5,
-    fx_type_record = 6,
-    fx_type_analysis_vision = 7,
-    fx_type_transition = 8,
-    fx_type_masking_alpha_blend_channel = 9,
-    fx_type_keying = 10,
-    fx_type_misc = 11,
-    fx_type_transform_2d_3d = 12,
-    fx_type_noise_grain = 13,
-    fx_type_external_devices_io = 14,
-    fx_type_obsolete_legacy = 15,
-    fx_type_other = 16, // the base's default; no text of its own
-    fx_type_glitch = 17,
-};
 
 class light_fx_factory {
 public:

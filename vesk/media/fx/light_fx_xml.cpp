@@ -52,22 +52,30 @@ std::ostream& light_fx::save_xml(std::ostream& out) const
     return out;
 }
 
-std::istream& light_fx::load_xml(std::istream& in)
+bool light_fx::read_start_tag(std::istream& in) const
 {
-    const std::string begin_tag = "<" + class_id + ">";
-    const std::string end_tag = "</" + class_id + ">";
     const std::istream::pos_type start = in.tellg();
     std::string token;
-    if (!(in >> token) || token != begin_tag) {
+    if (!(in >> token) || token != "<" + class_id + ">") {
         in.clear();
         in.seekg(start);
-        return in;
+        return false;
     }
     // clang-format off
     VESK_ASSERT(!in.fail());
     // clang-format on
+    std::string rest;
+    std::getline(in, rest);
+    return true;
+}
+
+std::istream& light_fx::load_xml(std::istream& in)
+{
+    const std::string end_tag = "</" + class_id + ">";
+    if (!read_start_tag(in))
+        return in;
+    std::string token;
     std::string line;
-    std::getline(in, line); // the rest of the begin tag's line
 
     // How many lines of each name were taken so far: the k-th line of a name goes to the k-th parameter of
     // that name, in the order the writer wrote them.

@@ -6,6 +6,7 @@
 #include "vesk/core/xml_utils.h"
 #include "vesk/gl/ui/vglui/event.h"
 #include "vesk/media/fx/fx_registration.h"
+#include "vesk/media/fx/fx_support.h"
 #include "vesk/socket/network_communication.h"
 #include "vesk/system/os_tools.h"
 
@@ -46,17 +47,6 @@ bool is_sendable_format(int32_t format)
 bool is_rgb_format(int32_t format)
 {
     return format == GL_RGB || format == GL_RGB8;
-}
-
-// Draws the texture over the whole bound target under a unit projection and an identity modelview.
-void draw_over_target(gl::texture_rectangle& texture)
-{
-    glMatrixMode(GL_MODELVIEW);
-    glPushMatrix();
-    glLoadIdentity();
-    texture.draw(0, 0, 1, 1, true);
-    glMatrixMode(GL_MODELVIEW);
-    glPopMatrix();
 }
 
 } // namespace ndi_output_fx_detail
@@ -105,33 +95,14 @@ void ndi_sender::send(const gl::texture_rectangle& input, int32_t width, int32_t
         return;
     width += width % 2;
 
-    texture_.ensure_size(width, height, GL_RGBA);
-    framebuffer_->bind();
-    framebuffer_->attach(texture_, 0);
-    framebuffer_->push_viewport(0, 0, width, height);
-    // The first row read back must be the picture's top row: this draw alone is flipped (a copy of the handle
-    // carries the flag, so the owner's input keeps its own).
-    gl::texture_rectangle flipped = input;
-    flipped.set_flipped(true);
-    draw_over_target(flipped);
-
     const int32_t size = width * bytes_per_pixel_ * height;
-    if (!pixel_buffers_ || pixel_buffers_->size() != size) {
+    if (!pixel_buffers_ || pixel_buffers_->size() != size)
         pixel_buffers_ = gl::gl_pbo::create(size, GL_STREAM_READ, GL_PIXEL_PACK_BUFFER, nullptr);
-        reads_into_buffers_ = 0;
-    }
-    pixel_buffers_->bind();
-    glReadPixels(0, 0, width, height, GL_BGRA, GL_UNSIGNED_BYTE, nullptr);
-    pixel_buffers_->unbind();
-    pixel_buffers_->next();
-    ++reads_into_buffers_;
-    framebuffer_->pop_viewport();
-    framebuffer_->detach(0);
-    framebuffer_->unbind();
+    read_back_top_row_first(*framebuffer_, texture_, GL_RGBA, input, width, height, GL_BGRA, *pixel_buffers_);
 
-    // After next() the current buffer is the one read at the previous send; in a new pair it was never
-    // filled, and an unfilled buffer is never handed over.
-    if (reads_into_buffers_ < 2)
+    // The current buffer is the one read at the previous send; in a new pair it was never filled, and an
+    // unfilled buffer is never handed over.
+    if (!pixel_buffers_->is_current_filled())
         return;
     const auto* pixels = static_cast<const uint8_t*>(pixel_buffers_->map(GL_READ_ONLY));
     if (pixels == nullptr)
@@ -211,15 +182,17 @@ void ndi_source_fx::release_resources()
 
 void ndi_source_fx::render(int32_t width, int32_t height)
 {
-    const fx_parameter server = get_parameter(server_id);
-    const auto chosen_id = static_cast<int32_t>(server.value);
-    std::string chosen;
-    for (const fx_combo_item& item : server.combo_items)
-        if (item.id == chosen_id) {
-            chosen = item.name;
-            break;
-        }
-    if (chosen != host_name_) {
+    // Read in place: the record (with every server's entry) is not copied each frame.
+    const std::string* chosen = nullptr;
+    if (const fx_parameter* server = find_parameter(server_id)) {
+        const auto chosen_id = static_cast<int32_t>(server->value);
+        for (const fx_combo_item& item : server->combo_items)
+            if (item.id == chosen_id) {
+                chosen = &item.name;
+                break;
+            }
+    }
+    if (chosen == nullptr || *chosen != host_name_) {
         sender_.reset();
         return;
     }
@@ -233,7 +206,7 @@ void ndi_source_fx::render(int32_t width, int32_t height)
     glGetFloatv(GL_CURRENT_COLOR, colour);
     glColor4f(1, 1, 1, 1);
     gl::texture_rectangle input = inputs[0];
-    ndi_output_fx_detail::draw_over_target(input);
+    draw_over_viewport(input);
     sender_->send(input, width, height);
     glColor4fv(colour);
 }

@@ -73,8 +73,6 @@ private:
     std::unique_ptr<gl::framebuffer> framebuffer_;
     gl::texture_rectangle texture_;
     std::shared_ptr<gl::gl_pbo> pixel_buffers_;
-    // Read-backs issued into the current pair: the buffer handed over is filled once this reaches 2.
-    int32_t reads_into_buffers_ = 0;
     std::string source_name_;
     int32_t bytes_per_pixel_ = 4;
 };

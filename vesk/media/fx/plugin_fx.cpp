@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <mutex>
+#include <ostream>
 #include <set>
 #include <sstream>
 #include <utility>
@@ -57,6 +58,12 @@ function resolve(const plugin_fx_library& library, const char* name, std::vector
 
 plugin_fx::plugin_fx(std::string path) : light_fx(default_name, fx_class_id, 2), path_(std::move(path))
 {
+    // Named before loading: a dead effect saved by its owner must still name its plug-in.
+    const std::string file_name = std::filesystem::path(path_).filename().string();
+    const size_t dot = file_name.rfind('.');
+    const std::string stem = dot == std::string::npos ? file_name : file_name.substr(0, dot);
+    if (!stem.empty())
+        name = stem;
     load();
 }
 
@@ -103,9 +110,6 @@ void plugin_fx::load()
         report_once(path_, "create_instance gave no instance; the effect draws nothing.");
         return;
     }
-    const std::string file_name = std::filesystem::path(path_).filename().string();
-    const size_t dot = file_name.rfind('.');
-    name = dot == std::string::npos ? file_name : file_name.substr(0, dot);
     read_parameters();
 }
 
@@ -215,10 +219,56 @@ void plugin_fx::set_parameter_text(int32_t id, const std::string& text, bool app
 
 std::istream& plugin_fx::load_xml(std::istream& in)
 {
+    if (instance_ == nullptr)
+        return keep_block(in);
     light_fx::load_xml(in);
     for (size_t i = 0; i < parameters.size(); ++i)
         send_parameter(static_cast<int32_t>(i));
     return in;
+}
+
+std::istream& plugin_fx::keep_block(std::istream& in)
+{
+    // Without the plug-in no parameter is known, so the base reader would drop every line.
+    const std::string end_tag = "</" + class_id + ">";
+    if (!read_start_tag(in))
+        return in;
+    std::string token;
+    std::string line;
+    std::string kept;
+    size_t lines = 0;
+    bool cut = false;
+    while (std::getline(in, line)) {
+        if (line == end_tag) {
+            token = end_tag;
+            break;
+        }
+        if (++lines > max_fx_xml_lines) {
+            cut = true;
+            continue;
+        }
+        kept += line;
+        kept += '\n';
+    }
+    if (cut)
+        log_error << log_module("fx") << "The effect \"" << name << "\" (" << class_id << ") holds more than "
+                  << static_cast<unsigned long long>(max_fx_xml_lines)
+                  << " lines; the rest was skipped. Check the project file." << log_end();
+    // clang-format off
+    VESK_ASSERT(token == end_tag);
+    // clang-format on
+    kept_block_ = std::move(kept);
+    has_kept_block_ = true;
+    apply_parameters();
+    return in;
+}
+
+std::ostream& plugin_fx::save_xml(std::ostream& out) const
+{
+    if (instance_ != nullptr || !has_kept_block_)
+        return light_fx::save_xml(out);
+    out << "<" << class_id << ">\n" << kept_block_ << "</" << class_id << ">\n";
+    return out;
 }
 
 void plugin_fx::render(int32_t width, int32_t height)

@@ -24,9 +24,14 @@
 //   void   render(void* instance, int32_t width, int32_t height)
 //
 // Bad plug-ins are contained: a library that cannot be loaded, lacks an export or makes no instance leaves
-// a dead effect (name "plugin_fx", no parameters, nothing called, nothing drawn), logged once when it is
-// made. A length answered beyond the 4096-byte buffer is cut to the buffer (logged); a record that does not
-// read as one <fx_parameter> of a known type is left out (logged) and later records move up one position.
+// a dead effect (no parameters, nothing called, nothing drawn), logged once when it is made. A length
+// answered beyond the 4096-byte buffer is cut to the buffer (logged); a record that does not read as one
+// <fx_parameter> of a known type is left out (logged) and later records move up one position.
+//
+// The effect is named after its file without the extension, the name it is registered under, dead or not
+// ("plugin_fx" for a path without a file name): an owner saves that name, and a project saved while a
+// plug-in is missing must still name it. A dead effect keeps the lines of the block it loads, as read, and
+// saves them back unchanged, so the values survive until the plug-in returns.
 //
 // Threads: made and edited on the main thread (set_fx_param and on_button_param_event run on the thread
 // that changes the parameter); initialize, release, set_tex_source and render on the thread that holds the
@@ -82,6 +87,7 @@ public:
     void set_parameter(int32_t id, double value, bool apply) override;
     void set_parameter_text(int32_t id, const std::string& text, bool apply) override;
     std::istream& load_xml(std::istream& in) override;
+    std::ostream& save_xml(std::ostream& out) const override;
 
     // Fills the parameter list from the plug-in.
     void read_parameters();
@@ -109,11 +115,16 @@ private:
     };
     void load();
     void send_by_id(int32_t id);
+    // A dead effect's reading: the block's lines kept as they are.
+    std::istream& keep_block(std::istream& in);
 
     std::string path_;
     plugin_fx_library library_;
     void* instance_ = nullptr;
     entry_points entry_;
+    // The lines between the tags of the block a dead effect loaded (each with its line feed).
+    bool has_kept_block_ = false;
+    std::string kept_block_;
 };
 
 } // namespace vesk::media::fx

@@ -103,7 +103,7 @@ transform_fx::~transform_fx() = default;
 void transform_fx::register_fx()
 {
     light_fx_factory::instance().register_fx(
-        registered_fx_name, [] { return std::make_unique<transform_fx>(); }, category_color_correction);
+        registered_fx_name, [] { return std::make_unique<transform_fx>(); }, fx_type_color_correction);
     build_transform_programs();
 }
 

@@ -79,7 +79,6 @@ struct transform_settings {
 class transform_fx : public light_fx, public transform_settings {
 public:
     static constexpr const char* registered_fx_name = "transform_3D";
-    static constexpr int32_t category_color_correction = 1;
 
     transform_fx();
     ~transform_fx() override;

@@ -124,8 +124,9 @@ TEST_F(background_removal_test, a_failing_cuda_graph_step_continues_and_other_fa
         video_effects_runtime::simulate({c.failing_step});
         test::log_mark mark;
         nvvfx_background_removal_fx::setup_background_removal();
-        if (c.message != nullptr)
+        if (c.message != nullptr) {
             EXPECT_TRUE(mark.any_containing(std::string("NVVFX background removal fx : ") + c.message));
+        }
         EXPECT_EQ(nvvfx_background_removal_fx::has_sdk_handle(), c.keeps_handle);
         EXPECT_EQ(video_effects_runtime::live_effects(), c.keeps_handle ? 1 : 0);
         if (c.keeps_handle) {

@@ -8,6 +8,7 @@
 #include "vesk/media/fx/cdl_fx.h"
 #include "vesk/media/fx/color_transform_programs.h"
 #include "vesk/media/fx/colorspace_fx.h"
+#include "vesk/media/fx/fx_support.h"
 #include "vesk/media/fx/light_fx_factory.h"
 
 #include <gtest/gtest.h>

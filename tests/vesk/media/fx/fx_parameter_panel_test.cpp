@@ -173,16 +173,21 @@ TEST_F(fx_parameter_panel, events_from_the_editors_change_their_parameter_and_qu
         EXPECT_EQ(effect.on_ui_event(event, changed), r.handled) << r.id << " " << r.event_type;
         EXPECT_EQ(changed.size(), r.handled ? 1u : 0u) << r.id;
         EXPECT_EQ(effect.applied, applied + (r.handled ? 1 : 0)) << r.id;
-        if (r.id == 1 && r.event_type == 31)
+        if (r.id == 1 && r.event_type == 31) {
             EXPECT_EQ(event.d_value, 1.75);
-        if (r.id == 3 && r.event_type == 31)
+        }
+        if (r.id == 3 && r.event_type == 31) {
             EXPECT_TRUE(event.b_value) << "a query answers value > 0, not > 0.5";
-        if (r.id == 2 && r.event_type == 31)
+        }
+        if (r.id == 2 && r.event_type == 31) {
             EXPECT_EQ(event.i_value, 1);
-        if (r.id == 4 && r.event_type == 31)
+        }
+        if (r.id == 4 && r.event_type == 31) {
             EXPECT_EQ(event.s_value, "typed");
-        if (r.id == 5 && r.event_type == 31)
+        }
+        if (r.id == 5 && r.event_type == 31) {
             EXPECT_EQ(event.d_value, 0);
+        }
     }
     EXPECT_EQ(effect.get_parameter(1).value, 1.75);
     EXPECT_EQ(effect.buttons, (std::vector<int32_t>{5}));

@@ -72,8 +72,9 @@ TEST(fx_parameter_record, a_written_record_reads_back_into_a_default_record_unch
     for (const fx_parameter& record : sample_records()) {
         std::stringstream text;
         write_fx_parameter(record, text);
-        if (record.combo_items.empty())
+        if (record.combo_items.empty()) {
             EXPECT_EQ(text.str().find("<combo_item>"), std::string::npos);
+        }
         fx_parameter read;
         read.precision = 5; // neither written nor read: the reader's own stays
         read_fx_parameter(read, text);

@@ -170,8 +170,9 @@ TEST(fx_xml_effect, lines_go_to_the_parameter_they_name_exactly)
         effect.load_xml(in);
         EXPECT_EQ(effect.applied, 1) << r.line;
         for (const fx_parameter& p : effect.parameters)
-            if (p.type == fx_parameter_slider)
+            if (p.type == fx_parameter_slider) {
                 EXPECT_EQ(p.value, p.id == r.id ? r.value : -9) << r.line << " -> " << p.name;
+            }
         EXPECT_EQ(effect.get_parameter(5).s_value, "Slope") << r.line;
     }
 }

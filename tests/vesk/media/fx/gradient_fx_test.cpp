@@ -64,8 +64,9 @@ TEST(gradient_core_fx, parameters_come_in_panel_order_with_their_values)
         EXPECT_DOUBLE_EQ(parameters[i].max_value, table[i].max_value);
         EXPECT_EQ(parameters[i].precision, 2);
         EXPECT_EQ(parameters[i].edit_precision, -1);
-        if (table[i].type == fx_parameter_slider)
+        if (table[i].type == fx_parameter_slider) {
             EXPECT_DOUBLE_EQ(parameters[i].default_value, table[i].value);
+        }
     }
     EXPECT_EQ(fx.get_parameter(15).s_value, "Gradient geometry");
     EXPECT_EQ(fx.get_parameter(14).tooltip, "Show the position markers");

@@ -10,6 +10,7 @@
 #include "vesk/media/fx/fx_discovery.h"
 #include "vesk/media/fx/light_fx_factory.h"
 #include "vesk/media/fx/plugin_fx.h"
+#include "vesk/media/fx/stack_fx.h"
 
 #include <dlfcn.h>
 #include <gtest/gtest.h>
@@ -275,8 +276,8 @@ TEST_F(plugin_fx_test, loading_sends_every_parameter_in_order)
     EXPECT_NE(probe.last_text(2).find("<s_value>\n\n</s_value>"), std::string::npos) << probe.last_text(2);
 }
 
-// Libraries that cannot serve leave a dead effect: the base name, no parameters, nothing called or drawn;
-// each file's fault is reported once however many effects are made from it.
+// Libraries that cannot serve leave a dead effect: named after its file, no parameters, nothing called or
+// drawn; each file's fault is reported once however many effects are made from it.
 TEST_F(plugin_fx_test, a_plugin_that_cannot_serve_leaves_a_dead_effect_logged_once)
 {
     test::temp_dir folder;
@@ -296,7 +297,7 @@ TEST_F(plugin_fx_test, a_plugin_that_cannot_serve_leaves_a_dead_effect_logged_on
         for (int made = 0; made < 2; ++made) {
             plugin_fx fx(c.path);
             EXPECT_FALSE(fx.is_loaded()) << c.path;
-            EXPECT_EQ(fx.name, "plugin_fx") << c.path;
+            EXPECT_EQ(fx.name, std::filesystem::path(c.path).stem().string()) << c.path;
             EXPECT_TRUE(fx.parameters.empty()) << c.path;
             fx.set_parameter(1, 1, true);
             fx.on_button(7);
@@ -333,6 +334,62 @@ TEST_F(plugin_fx_test, overlong_and_nonsense_parameter_texts_are_bounded)
     plugin_fx counted(huge);
     EXPECT_EQ(counted.parameters.size(), 4u);
     EXPECT_TRUE(mark.any_containing("get_fx_param_count answered 2147483647; at most 65536 parameters are read"));
+}
+
+// A project saved with a plug-in, loaded while the plug-in is gone and saved again, is the same text: the
+// member keeps its name and its values for the day the plug-in comes back.
+class plugin_fx_stack_test : public test::gl_test {
+protected:
+    void SetUp() override
+    {
+        test::gl_test::SetUp();
+        if (IsSkipped())
+            return;
+        VESK_REQUIRE_TOOL(test::missing_program("gcc", "gcc"));
+    }
+};
+
+TEST_F(plugin_fx_stack_test, a_dead_plugin_effect_saves_again_what_it_loaded)
+{
+    const std::string library = plugin_builds::instance().build("", "gain.pfx");
+    ASSERT_FALSE(library.empty());
+    test::temp_dir plugins;
+    // A name of its own in the process-wide factory, which other tests share.
+    const std::string plugin = (plugins.path() / "vanishing_gain.pfx").string();
+    std::filesystem::copy_file(library, plugin);
+    register_plugin_fx(light_fx_factory::instance(), "vanishing_gain", fx_type_other, plugin);
+
+    std::string saved;
+    {
+        stack_fx stack;
+        light_fx* fx = stack.add_fx("vanishing_gain");
+        ASSERT_NE(fx, nullptr);
+        ASSERT_TRUE(dynamic_cast<plugin_fx&>(*fx).is_loaded());
+        fx->set_parameter(1, 1.75, true);
+        fx->set_parameter(2, 10, true);
+        fx->set_parameter_text(3, "kept text", true);
+        std::ostringstream out;
+        stack.save_xml(out);
+        saved = out.str();
+    }
+    ASSERT_NE(saved.find("\nvanishing_gain\n"), std::string::npos) << saved;
+    ASSERT_NE(saved.find("kept text"), std::string::npos) << saved;
+
+    std::filesystem::remove(plugin);
+    stack_fx stack;
+    std::istringstream in(saved);
+    stack.load_xml(in);
+    ASSERT_EQ(stack.size(), 1u);
+    EXPECT_FALSE(dynamic_cast<plugin_fx&>(*stack.fx_at(0)).is_loaded());
+    EXPECT_EQ(stack.fx_at(0)->name, "vanishing_gain");
+    std::ostringstream again;
+    stack.save_xml(again);
+    EXPECT_EQ(again.str(), saved);
+
+    // The copy a stack makes of itself keeps the dead member's text too.
+    std::ostringstream cloned;
+    stack.clone()->save_xml(cloned);
+    EXPECT_EQ(cloned.str(), saved);
 }
 
 class plugin_fx_gl_test : public test::gl_test {
