@@ -145,7 +145,7 @@ void sg_ui::render_display_view(primitive* display, const output_settings& s)
     if (!display->is_type_of(virtual_camera_type)) {
         glColor4d(1, 1, 1, s.intensity);
         if (s.preview_mode == 1)
-            draw_uv_layout(scene_->get_selected_primitive(), s.intensity);
+            draw_uv_layout(s.selected_id >= 0 ? scene_->get_primitive(s.selected_id) : nullptr, s.intensity);
         if (s.preview_mode != 0)
             return;
         glClear(GL_DEPTH_BUFFER_BIT);

@@ -39,6 +39,8 @@ output_settings sg_ui::output_settings_for(int display_id, double intensity, con
     s.view_width = view_width;
     s.view_height = view_height;
     s.twister_sigma = twister_sigma;
+    if (const primitive* selected = scene_ != nullptr ? scene_->get_selected_primitive() : nullptr)
+        s.selected_id = selected->id;
     s.display_options = display_options;
     s.ident = ident;
     // The output's own calibration colour unless it already is the display being calibrated.

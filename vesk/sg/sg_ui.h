@@ -110,6 +110,7 @@ struct output_settings {
     bool show_grid = false;
     bool show_axis = false;
     int preview_mode = 0; // 0 "Texture Preview", 1 "UV Preview", 2 "assigned projector"
+    int selected_id = -1; // the one selected primitive (the UV preview draws it), -1 for none or several
     int solo_display_id = -1;
     int view_width = 440;
     int view_height = 342;
