@@ -332,6 +332,10 @@ public:
     // The current projector key of the parent when the parent counts as a camera (kind 5); else null.
     projector_animation_key* get_parent_camera_key() const;
 
+    // Whether o's id is in the visibility list of this primitive's current projector key or, without one, of
+    // its view (a virtual camera's); blockers count only with include_blockers. False for other primitives.
+    bool sees(const primitive& o, bool include_blockers) const;
+
     // --- Per frame -------------------------------------------------------------------------------------------------
     // For this primitive and its descendants, depth first: true while some opacity fade is still running.
     bool update_tree(int64_t now_ms);
@@ -348,6 +352,11 @@ public:
     void set_selected_point_id(int id);
     std::vector<vector3> get_world_point_positions(bool include_children);
     void update_rigid_points();
+    // The own tracker points as GL points in the primitive's local frame (the caller sets the world
+    // transform, the point size and depth test off): the selected point yellow, every other one (1 - s, s, 0,
+    // s) by its coverage s, the sum of exp(-d^2 / (2 v_sigma^2)) over the vertices closer than v_radius (world
+    // distances). The coverages are kept per drawing thread and recomputed only when their inputs change.
+    void draw_tracking_points() const;
     const std::vector<vertex_info>& get_vertex_info_list() const { return vertex_info_list_; }
     bool get_has_vertex_info() const { return has_vertex_info_; }
     int get_sel_vertex_index() const { return sel_vertex_index_; }

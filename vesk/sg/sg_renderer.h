@@ -91,6 +91,13 @@ public:
                                          const blend_references* references, const blending::blending_options* options,
                                          const primitive* owner, bool radial_correction = false,
                                          bool canvas_splitting = false);
+    // The descendants of an object of hierarchy mode 1, drawn in the projector pass the caller has set up
+    // (programs bound, view and content parameters set for o): each visible object among them (with a
+    // filter, only those the filter sees, blockers left out) gets its object parameters with the identity
+    // view-adjust and the blending switch, then is drawn through quick_render (quick) or through render
+    // (no callback, display lists, world transform, translucent, smooth lines as asked, offset ghost, colour).
+    void render_projected_children(object& o, const std::array<double, 4>& color, bool quick, bool blending,
+                                   bool smooth_lines, const primitive* filter = nullptr);
     // Shadow boxes for compute_blend: 8 corners each (at most the box bound; more are cut).
     void set_shadow_boxes(const std::vector<std::array<float, 4>>& corners);
     // vertex_tracking_vp's parameters; returns the number of trackers set (at most the tracker bound).
