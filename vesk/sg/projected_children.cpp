@@ -6,6 +6,7 @@
 #include "vesk/sg/object.h"
 #include "vesk/sg/projector.h"
 #include "vesk/sg/sg_renderer.h"
+#include "vesk/sg/sg_renderer_programs.h"
 #include "vesk/sg/virtual_camera.h"
 
 #include <algorithm>
@@ -26,6 +27,9 @@ void sg_renderer::render_projected_children(object& o, const std::array<double, 
         // The program applies the child's world matrix itself: the view adjustment is already in the
         // parent's projection.
         set_shader_object_parameters(child, blending, matrix3x4::identity());
+        // The values are set on the general program: the projector pass binds the variant they choose again.
+        if (programs().projector_fp_bound)
+            programs().bind_projector_fp();
         if (quick) {
             child->quick_render(true);
             continue;

@@ -385,8 +385,22 @@ void render_scene(sg_renderer& renderer, const frame_inputs& in, matrix4* projec
                 programs.projector_render_vp.bind();
             }
             p->render(pass_parameters(-1, true, true, true, !filled, color));
+            auto* parent = dynamic_cast<object*>(p);
+            if (projected && parent != nullptr && parent->get_hierarchy_mode() == 1)
+                renderer.render_projected_children(*parent, color, false, false, !filled);
             if (projected)
                 programs.projector_render_vp.disable();
+            if (s.task_mode == 1 && s.sg_tm == 5 && p->sel) {
+                glDisable(GL_DEPTH_TEST);
+                glPointSize(float(s.point_size));
+                glMatrixMode(GL_MODELVIEW);
+                glPushMatrix();
+                p->gl_apply_transformation(true);
+                p->draw_tracking_points();
+                glPopMatrix();
+                glPointSize(5);
+                glEnable(GL_DEPTH_TEST);
+            }
         } else if (o != nullptr) {
             // f. Textured pass.
             glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
@@ -432,6 +446,8 @@ void render_scene(sg_renderer& renderer, const frame_inputs& in, matrix4* projec
                 programs.projector_render_vp.bind();
                 programs.bind_projector_fp();
                 p->render(pass_parameters(owner_id, true, true, true, false, white));
+                if (auto* parent = dynamic_cast<object*>(p); parent != nullptr && parent->get_hierarchy_mode() == 1)
+                    renderer.render_projected_children(*parent, white, false, blended, false);
                 programs.disable_projector_fp();
                 programs.projector_render_vp.disable();
             } else {

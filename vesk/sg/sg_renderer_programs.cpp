@@ -415,12 +415,14 @@ gl::cg::fragment_program& sg_renderer_programs::bind_projector_variant(const pro
 
 gl::cg::fragment_program& sg_renderer_programs::bind_projector_fp()
 {
+    projector_fp_bound = true;
     return bind_projector_variant(current_projector_variant());
 }
 
 void sg_renderer_programs::disable_projector_fp()
 {
     // Disabling clears the fragment stage whichever program is bound there.
+    projector_fp_bound = false;
     projector_render_fp.disable();
 }
 

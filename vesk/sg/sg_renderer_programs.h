@@ -261,6 +261,8 @@ struct sg_renderer_programs {
     // binds it, or binds the general program when the variant fails to compile. Returns the bound program.
     gl::cg::fragment_program& bind_projector_fp();
     void disable_projector_fp();
+    // Between bind_projector_fp and disable_projector_fp (a draw that changes the values binds again).
+    bool projector_fp_bound = false;
     // The variant bind_projector_fp would bind now (tests and the benchmark look at it).
     projector_variant current_projector_variant() const;
     // Binds this variant regardless of the uniforms (same copy of the values); the general one for {}.
