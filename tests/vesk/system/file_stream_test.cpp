@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <random>
+#include <thread>
 #include <vector>
 
 #include <fcntl.h>
@@ -252,8 +253,14 @@ TEST_P(file_stream_writer, set_position_off_the_grid_stops_buffering_seek_does_n
     EXPECT_EQ(written.substr(1000), "hello");
 }
 
+// Threads of this process. The first call starts and joins a thread, so that a helper the sanitizer runtime starts
+// with a process's first thread is there before any count is taken.
 size_t thread_count()
 {
+    [[maybe_unused]] static const bool warmed_up = [] {
+        std::thread([] {}).join();
+        return true;
+    }();
     size_t n = 0;
     for ([[maybe_unused]] const auto& task : std::filesystem::directory_iterator("/proc/self/task"))
         ++n;

@@ -10,13 +10,20 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace vesk::video {
 namespace {
 
+// Threads of this process. The first call starts and joins a thread, so that a helper the sanitizer runtime starts
+// with a process's first thread is there before any count is taken.
 size_t thread_count()
 {
+    [[maybe_unused]] static const bool warmed_up = [] {
+        std::thread([] {}).join();
+        return true;
+    }();
     size_t n = 0;
     for ([[maybe_unused]] const auto& task : std::filesystem::directory_iterator("/proc/self/task"))
         ++n;
