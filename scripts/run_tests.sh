@@ -20,12 +20,11 @@ export LSAN_OPTIONS="suppressions=$root/tests/lsan.supp"
 . "$root/scripts/private_display.sh"
 
 cd "$build"
-# A test that fails is run up to four more times before it counts: LeakSanitizer's thread tracer can crash in
+# A test that fails is run up to two more times before it counts: LeakSanitizer's thread tracer can crash in
 # its leak check at exit, after the test itself passed ("Tracer caught signal 11"; seen in about one run in six
-# of a GL test that also starts python3, and in one run in four of the VCI UYVY band test, also with Mesa's
-# rasterizer threads off). Every run is in the output.
+# of a GL test that also starts python3). Every run is in the output.
 if [ $# -eq 0 ]; then
-  ctest --output-on-failure --parallel "$(nproc)" --timeout 300 --repeat until-pass:5
+  ctest --output-on-failure --parallel "$(nproc)" --timeout 300 --repeat until-pass:3
 else
   ctest --output-on-failure --parallel "$(nproc)" --timeout 300 "$@"
 fi

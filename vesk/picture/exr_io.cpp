@@ -38,7 +38,10 @@ void log_exr_error(const std::string& file_name, std::string what)
 
 } // namespace exr_io_detail
 
-bool load_exr(const std::string& file_name, picture_rgba_half& picture)
+namespace {
+
+// The header goes to `header` when there is one.
+bool read_exr(const std::string& file_name, picture_rgba_half& picture, Imf::Header* header)
 {
     exr_io_detail::limit_exr_sizes();
     try {
@@ -63,6 +66,8 @@ bool load_exr(const std::string& file_name, picture_rgba_half& picture)
         file.setFrameBuffer(reinterpret_cast<Imf::Rgba*>(origin), 1, static_cast<size_t>(width));
         file.readPixels(window.min.y, window.max.y);
         result.flip_vertical();
+        if (header != nullptr)
+            *header = file.header();
         picture = std::move(result);
         return true;
     } catch (const std::exception& error) {
@@ -71,6 +76,18 @@ bool load_exr(const std::string& file_name, picture_rgba_half& picture)
         exr_io_detail::log_exr_error(file_name, "unknown error");
     }
     return false;
+}
+
+} // namespace
+
+bool load_exr(const std::string& file_name, picture_rgba_half& picture)
+{
+    return read_exr(file_name, picture, nullptr);
+}
+
+bool load_exr(const std::string& file_name, picture_rgba_half& picture, Imf::Header& header)
+{
+    return read_exr(file_name, picture, &header);
 }
 
 } // namespace vesk::picture

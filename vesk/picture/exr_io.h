@@ -3,6 +3,7 @@
 #include "vesk/picture/picture.h"
 
 #include <Imath/half.h>
+#include <OpenEXR/ImfForward.h>
 
 #include <string>
 
@@ -17,5 +18,8 @@ using picture_rgba_half = picture<Imath::half, 4>;
 // the file cannot be opened or decoded, is truncated, or asks for more than the size limit.
 // Threads: any; calls share nothing.
 bool load_exr(const std::string& file_name, picture_rgba_half& picture);
+// The same, and on success a copy of the file's header, read by the same open (so the colour library reads the
+// chromaticities without opening the file again); the header is unchanged on failure.
+bool load_exr(const std::string& file_name, picture_rgba_half& picture, Imf::Header& header);
 
 } // namespace vesk::picture

@@ -5,6 +5,7 @@
 #include "vesk/gl/shaders/cg_fragment_program.h"
 #include "vesk/gl/texture_rectangle.h"
 #include "vesk/timing/clock/clocks.h"
+#include "vesk/video/playback_clock.h"
 
 #include <GL/glew.h>
 
@@ -228,11 +229,9 @@ int64_t vc4_media_file_decoder::get_display_frame(int64_t frame, bool) const
 
 int64_t vc4_media_file_decoder::get_frame(bool) const
 {
-    const double k = std::trunc(header_.frame_rate_1000 * speed_);
-    const double advance = std::trunc(static_cast<double>(timing::get_time_ms() - clock_start_ms_) * k / 1000000.0);
-    const double raw = std::isfinite(advance) ? std::clamp(clock_start_frame_ + advance, -1e15, 1e15)
-                                              : static_cast<double>(clock_start_frame_);
-    return get_display_frame(static_cast<int64_t>(raw), false);
+    return get_display_frame(playback_clock_frame(clock_start_frame_, timing::get_time_ms() - clock_start_ms_,
+                                                  header_.frame_rate_1000, speed_),
+                             false);
 }
 
 void vc4_media_file_decoder::set_frame(int64_t frame, bool)

@@ -9,6 +9,7 @@
 #include "vesk/timing/clock/clocks.h"
 #include "vesk/video/h264_hw_decoder.h"
 #include "vesk/video/h264_hw_decoder_record.h"
+#include "vesk/video/playback_clock.h"
 #include "vesk/video/vci_info.h"
 #include "vesk/video/yuv_hw_converter.h"
 
@@ -364,15 +365,8 @@ vci_play_state vci_media_file_decoder::play_state_locked() const
 
 int64_t vci_media_file_decoder::clock_frame_locked(bool exact) const
 {
-    // k: thousandths of a frame per millisecond, truncated as the clock has always counted. In floating point so
-    // that a hostile rate or speed cannot overflow; the frame is held far inside the 64-bit range.
-    const double k = std::trunc(frame_rate_ * 1000.0 * speed_);
-    const double advance = std::trunc(static_cast<double>(now_ms() - clock_start_ms_) * k / 1000000.0);
-    const double limit = 1e15;
-    const double raw = std::isfinite(advance)
-                           ? std::clamp(static_cast<double>(clock_start_frame_) + advance, -limit, limit)
-                           : static_cast<double>(clock_start_frame_);
-    const auto frame = static_cast<int64_t>(raw);
+    const int64_t frame =
+        playback_clock_frame(clock_start_frame_, now_ms() - clock_start_ms_, frame_rate_ * 1000.0, speed_);
     return exact ? frame : display_frame_locked(frame, false);
 }
 
@@ -441,9 +435,7 @@ double vci_media_file_decoder::get_frame_phase() const
     std::lock_guard lock(mutex_);
     if (speed_ == 0)
         return 0.0;
-    const double k = std::trunc(frame_rate_ * 1000.0 * speed_);
-    const double x = static_cast<double>(now_ms() - clock_start_ms_) * k / 1000000.0;
-    return std::isfinite(x) ? std::fabs(x - std::trunc(x)) : 0.0;
+    return playback_clock_phase(now_ms() - clock_start_ms_, frame_rate_ * 1000.0, speed_);
 }
 
 void vci_media_file_decoder::set_frame(int64_t frame, bool exact)

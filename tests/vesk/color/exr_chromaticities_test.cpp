@@ -6,6 +6,9 @@
 
 #include <filesystem>
 
+#include <sys/inotify.h>
+#include <unistd.h>
+
 namespace vesk::color {
 namespace {
 
@@ -81,6 +84,37 @@ TEST_F(exr_chromaticities, damaged_missing_and_oversized_files_answer_false_and_
         EXPECT_EQ(pixels.width(), 2) << name;
         EXPECT_EQ(primaries_from_chromaticities(read), primaries::aces_ap1) << name;
     }
+}
+
+// Pixels and chromaticities come from one open of the file: a show loading many pictures from a network share pays
+// every open twice otherwise. The system counts the opens (inotify).
+TEST_F(exr_chromaticities, pixels_and_chromaticities_come_from_one_open_of_the_file)
+{
+    const std::string path =
+        make_exr("aces.exr", "--attrib:type=float[8] chromaticities 0.7347,0.2653,0,1,0.0001,-0.077,0.32168,0.33767");
+    const int watch = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    ASSERT_GE(watch, 0);
+    // Closes are watched too: the system merges two like events in a row into one.
+    ASSERT_GE(::inotify_add_watch(watch, path.c_str(), IN_OPEN | IN_CLOSE_NOWRITE), 0);
+
+    picture::picture_rgba_half pixels;
+    chromaticities read({}, {}, {}, {});
+    ASSERT_TRUE(load_exr(path, pixels, read));
+    EXPECT_EQ(primaries_from_chromaticities(read), primaries::aces_ap0);
+    EXPECT_EQ(pixels.width(), 8);
+
+    int opens = 0;
+    alignas(inotify_event) char events[4096];
+    ssize_t got = 0;
+    while ((got = ::read(watch, events, sizeof(events))) > 0) {
+        for (ssize_t at = 0; at < got;) {
+            const auto* event = reinterpret_cast<const inotify_event*>(events + at);
+            opens += (event->mask & IN_OPEN) != 0 ? 1 : 0;
+            at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+        }
+    }
+    ::close(watch);
+    EXPECT_EQ(opens, 1);
 }
 
 } // namespace

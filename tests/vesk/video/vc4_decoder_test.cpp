@@ -10,8 +10,6 @@
 
 #include <gtest/gtest.h>
 
-#include <aio.h>
-
 #include <atomic>
 #include <cmath>
 #include <cstdlib>
@@ -114,12 +112,6 @@ TEST_F(vc4_decoder_gl, the_texture_shows_the_tiles_of_the_window_one_call_after_
 // tiles. Every texture drawn must show its own window: red = x, green = y, blue one of the frames' levels.
 TEST_F(vc4_decoder_gl, two_render_threads_draw_their_own_windows_at_once)
 {
-    // glibc's read helpers start further helpers from their own threads, which ThreadSanitizer never sees start
-    // and crashes in; one helper at a time keeps every start on a reading thread. Set before the first read.
-    aioinit limits{};
-    limits.aio_threads = 1;
-    limits.aio_num = 64;
-    aio_init(&limits);
     test::temp_dir dir;
     const std::string path = make_clip(dir);
     config_singleton::instance()->set_mipmap_level(0);

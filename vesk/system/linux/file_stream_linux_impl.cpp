@@ -8,8 +8,13 @@
 #include <cstring>
 #include <new>
 
-#include <aio.h>
+#include <condition_variable>
+#include <mutex>
+#include <system_error>
+#include <thread>
+
 #include <fcntl.h>
+#include <pthread.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -28,11 +33,91 @@ aligned_bytes allocate_aligned(uint64_t size)
     return aligned_bytes(static_cast<unsigned char*>(memory));
 }
 
+// The write in flight and the thread that performs it ("stream write"): started with the stream's first write,
+// joined when the stream closes or goes, so no write and no thread outlives the stream.
 struct async_write {
-    struct aiocb request {};
+    // The request, set by the owner while the writer is idle.
+    int handle = -1;
+    const unsigned char* bytes = nullptr;
     uint64_t count = 0;  // bytes asked for
     uint64_t offset = 0; // where they go
-    const unsigned char* bytes = nullptr;
+    // The answer, set by the writer: what pwrite returned, and errno when that is -1.
+    ssize_t result = 0;
+    int error = 0;
+
+    std::mutex mutex;
+    std::condition_variable changed; // a write posted or done, or stop
+    bool busy = false;               // guarded by mutex: a posted write is not done yet
+    bool stopping = false;           // guarded by mutex
+    std::thread writer;              // joined by stop, before anything it uses goes
+
+    ~async_write() { stop(); }
+
+    // Hands the write to the writer thread; false with `error_number` set when that thread cannot start.
+    bool post(int file, const unsigned char* memory, uint64_t length, uint64_t at, int& error_number)
+    {
+        if (!writer.joinable()) {
+            try {
+                writer = std::thread([this] { run(); });
+            } catch (const std::system_error& e) {
+                error_number = e.code().value();
+                return false;
+            }
+        }
+        std::lock_guard lock(mutex);
+        handle = file;
+        bytes = memory;
+        count = length;
+        offset = at;
+        result = 0;
+        error = 0;
+        busy = true;
+        changed.notify_all();
+        return true;
+    }
+
+    void wait()
+    {
+        std::unique_lock lock(mutex);
+        changed.wait(lock, [this] { return !busy; });
+    }
+
+    // Finishes a posted write, then ends the thread.
+    void stop()
+    {
+        if (!writer.joinable())
+            return;
+        {
+            std::lock_guard lock(mutex);
+            stopping = true;
+        }
+        changed.notify_all();
+        writer.join();
+        stopping = false;
+    }
+
+    void run()
+    {
+        pthread_setname_np(pthread_self(), "stream write");
+        std::unique_lock lock(mutex);
+        for (;;) {
+            changed.wait(lock, [this] { return busy || stopping; });
+            if (!busy)
+                return;
+            lock.unlock();
+            // One write, as the platform's asynchronous write does: the owner completes a short one.
+            ssize_t n = 0;
+            while ((n = ::pwrite(handle, bytes, static_cast<size_t>(count), static_cast<off_t>(offset))) < 0 &&
+                   errno == EINTR) {
+            }
+            const int written_errno = n < 0 ? errno : 0;
+            lock.lock();
+            result = n;
+            error = written_errno;
+            busy = false;
+            changed.notify_all();
+        }
+    }
 };
 
 void async_write_delete::operator()(async_write* request) const
@@ -251,6 +336,7 @@ void ofile_stream::close()
     if (!is_open_)
         return;
     flush();
+    overlapped_->stop();
     if (::close(handle_) != 0) {
         const int error_number = errno;
         log_error << log_module("system.file_stream") << "Closing " << path_
@@ -462,18 +548,9 @@ void ofile_stream::set_direct(bool on)
 bool ofile_stream::issue_write(const unsigned char* bytes, uint64_t count, uint64_t offset)
 {
     set_direct(fsd::on_cluster_grid(bytes, offset, count));
-    fsd::async_write& pending = *overlapped_;
-    pending = fsd::async_write{};
-    pending.bytes = bytes;
-    pending.count = count;
-    pending.offset = offset;
-    pending.request.aio_fildes = handle_;
-    pending.request.aio_buf = const_cast<unsigned char*>(bytes);
-    pending.request.aio_nbytes = static_cast<size_t>(count);
-    pending.request.aio_offset = static_cast<off_t>(offset);
-    pending.request.aio_sigevent.sigev_notify = SIGEV_NONE;
-    if (::aio_write(&pending.request) != 0) {
-        report_write_failure(errno, offset, count);
+    int error_number = 0;
+    if (!overlapped_->post(handle_, bytes, count, offset, error_number)) {
+        report_write_failure(error_number, offset, count);
         return false;
     }
     write_pending_ = true;
@@ -493,17 +570,12 @@ bool ofile_stream::wait_pending_write()
     if (!write_pending_)
         return true;
     fsd::async_write& pending = *overlapped_;
-    const struct aiocb* list[1] = {&pending.request};
-    int status = 0;
-    while ((status = ::aio_error(&pending.request)) == EINPROGRESS) {
-        if (::aio_suspend(list, 1, nullptr) != 0 && errno != EINTR && errno != EAGAIN)
-            break;
-    }
-    const ssize_t result = ::aio_return(&pending.request);
+    pending.wait();
+    const ssize_t result = pending.result;
     write_pending_ = false;
 
     uint64_t done = result > 0 ? static_cast<uint64_t>(result) : 0;
-    int error_number = result < 0 ? status : 0;
+    int error_number = result < 0 ? pending.error : 0;
     if (result < 0 && error_number == EINVAL && direct_active_) {
         // The device wants a coarser alignment than the grid: finish this write through the cache.
         set_direct(false);

@@ -6,7 +6,8 @@
 //   says so in the DEBUG log. A single transfer whose address, offset or length is off the cluster
 //   grid (the padded tail of a clip, a small header) runs buffered, so no request is refused for its
 //   alignment.
-// - The writer is asynchronous: one POSIX aio write is in flight per stream, issued from a private,
+// - The writer is asynchronous: one write is in flight per stream, performed by the stream's own writer thread
+//   ("stream write", started with the first write and joined when the stream closes or goes) from a private,
 //   cluster-aligned copy of the caller's bytes, and awaited before the next dependent operation.
 // - The reader waits for each read in both modes, so it reads with pread.
 
@@ -26,7 +27,7 @@ struct aligned_delete {
 };
 using aligned_bytes = std::unique_ptr<unsigned char[], aligned_delete>;
 aligned_bytes allocate_aligned(uint64_t size); // null when the memory is not there
-struct async_write;                            // the platform record of the write in flight
+struct async_write;                            // the write in flight and its writer thread
 struct async_write_delete {
     void operator()(async_write* request) const;
 };
@@ -71,7 +72,7 @@ private:
     std::string path_;
 };
 
-// Threads: one thread at a time; the platform's write runs in the background between calls.
+// Threads: one thread at a time; the stream's writer thread writes in the background between calls.
 class ofile_stream final : public ofile_stream_base {
 public:
     ofile_stream();

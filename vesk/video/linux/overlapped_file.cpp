@@ -1,14 +1,40 @@
 #include "vesk/video/linux/overlapped_file.h"
 
-#include <aio.h>
 #include <algorithm>
 #include <cerrno>
-#include <cstring>
 #include <fcntl.h>
+#include <pthread.h>
 #include <sys/stat.h>
+#include <system_error>
 #include <unistd.h>
 
 namespace vesk::video {
+
+namespace {
+
+// Reads until `length` bytes are in, the end of the file or an error: the bytes read, or -1 with `error` set. An
+// error after some bytes came in ends the read short, as the end of the file does: the caller sees a short read.
+int64_t read_fully(int handle, void* destination, uint64_t position, uint64_t length, int& error)
+{
+    auto* bytes = static_cast<unsigned char*>(destination);
+    uint64_t done = 0;
+    while (done < length) {
+        const ssize_t n =
+            ::pread(handle, bytes + done, static_cast<size_t>(length - done), static_cast<off_t>(position + done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0 && done == 0) {
+            error = errno;
+            return -1;
+        }
+        if (n <= 0)
+            break;
+        done += static_cast<uint64_t>(n);
+    }
+    return static_cast<int64_t>(done);
+}
+
+} // namespace
 
 overlapped_file::overlapped_file() = default;
 
@@ -54,9 +80,10 @@ bool overlapped_file::open(const std::string& path, bool unbuffered)
 
 void overlapped_file::close()
 {
+    wait();
+    stop_reader();
     if (handle_ < 0)
         return;
-    wait();
     ::close(handle_);
     handle_ = -1;
     direct_ = false;
@@ -74,24 +101,11 @@ bool overlapped_file::issue(void* destination, uint64_t position, uint64_t lengt
     if (chunk == 0 || chunk > length)
         chunk = length;
     const uint64_t count = length == 0 ? 0 : (length + chunk - 1) / chunk;
-    while (requests_.size() < count)
-        requests_.push_back(std::make_unique<aiocb>());
     auto* bytes = static_cast<unsigned char*>(destination);
-    for (uint64_t i = 0; i < count; ++i) {
-        aiocb& r = *requests_[i];
-        std::memset(&r, 0, sizeof(r));
-        r.aio_fildes = handle_;
-        r.aio_offset = static_cast<off_t>(position + i * chunk);
-        r.aio_buf = bytes + i * chunk;
-        r.aio_nbytes = static_cast<size_t>(std::min(chunk, length - i * chunk));
-        r.aio_sigevent.sigev_notify = SIGEV_NONE;
-        if (::aio_read(&r) != 0) {
-            last_error_ = errno;
-            return false;
-        }
-        ++in_flight_;
-    }
-    return count > 0;
+    requests_.clear();
+    for (uint64_t i = 0; i < count; ++i)
+        requests_.push_back({{bytes + i * chunk, position + i * chunk, std::min(chunk, length - i * chunk)}});
+    return post();
 }
 
 bool overlapped_file::issue_pieces(const piece* pieces, size_t count)
@@ -102,56 +116,100 @@ bool overlapped_file::issue_pieces(const piece* pieces, size_t count)
     }
     if (in_flight_ > 0)
         wait();
-    while (requests_.size() < count)
-        requests_.push_back(std::make_unique<aiocb>());
-    for (size_t i = 0; i < count; ++i) {
-        aiocb& r = *requests_[i];
-        std::memset(&r, 0, sizeof(r));
-        r.aio_fildes = handle_;
-        r.aio_offset = static_cast<off_t>(pieces[i].position);
-        r.aio_buf = pieces[i].destination;
-        r.aio_nbytes = static_cast<size_t>(pieces[i].length);
-        r.aio_sigevent.sigev_notify = SIGEV_NONE;
-        if (::aio_read(&r) != 0) {
-            last_error_ = errno;
+    requests_.clear();
+    for (size_t i = 0; i < count; ++i)
+        requests_.push_back({pieces[i]});
+    return post();
+}
+
+bool overlapped_file::post()
+{
+    if (requests_.empty())
+        return false;
+    if (!reader_.joinable()) {
+        try {
+            reader_ = std::thread([this, handle = handle_] { run_reader(handle); });
+        } catch (const std::system_error& e) {
+            last_error_ = e.code().value();
             return false;
         }
-        ++in_flight_;
     }
-    return count > 0;
+    {
+        std::lock_guard lock(mutex_);
+        done_ = 0;
+        posted_ = requests_.size();
+    }
+    wake_.notify_one();
+    in_flight_ = requests_.size();
+    return true;
+}
+
+void overlapped_file::run_reader(int handle)
+{
+    pthread_setname_np(pthread_self(), "overlapped read");
+    std::unique_lock lock(mutex_);
+    for (;;) {
+        wake_.wait(lock, [this] { return stopping_ || done_ < posted_; });
+        // Requests posted before the stop are still read: their owner waits for them.
+        if (done_ == posted_)
+            return;
+        request& r = requests_[done_];
+        lock.unlock();
+        r.got = read_fully(handle, r.where.destination, r.where.position, r.where.length, r.error);
+        lock.lock();
+        if (++done_ == posted_)
+            finished_.notify_one();
+    }
 }
 
 int64_t overlapped_file::wait()
 {
     if (in_flight_ == 0)
         return 0;
-    int64_t total = 0;
-    bool failed = false;
-    for (size_t i = 0; i < in_flight_; ++i) {
-        aiocb& r = *requests_[i];
-        const aiocb* list[1] = {&r};
-        int error = 0;
-        while ((error = ::aio_error(&r)) == EINPROGRESS)
-            ::aio_suspend(list, 1, nullptr);
-        const ssize_t got = ::aio_return(&r);
-        if (error != 0 || got < 0) {
-            last_error_ = error != 0 ? error : EIO;
-            failed = true;
-        } else {
-            total += got;
-        }
+    {
+        std::unique_lock lock(mutex_);
+        finished_.wait(lock, [this] { return done_ == posted_; });
     }
     in_flight_ = 0;
+    int64_t total = 0;
+    bool failed = false;
+    for (const request& r : requests_) {
+        if (r.got < 0) {
+            last_error_ = r.error;
+            failed = true;
+        } else {
+            total += r.got;
+        }
+    }
     return failed ? -1 : total;
+}
+
+void overlapped_file::stop_reader()
+{
+    if (!reader_.joinable())
+        return;
+    {
+        std::lock_guard lock(mutex_);
+        stopping_ = true;
+    }
+    wake_.notify_one();
+    reader_.join();
+    stopping_ = false;
 }
 
 int64_t overlapped_file::read_at(void* destination, uint64_t position, uint64_t length)
 {
-    if (!issue(destination, position, length, 0)) {
-        wait();
+    if (handle_ < 0) {
+        last_error_ = EBADF;
         return -1;
     }
-    return wait();
+    if (in_flight_ > 0)
+        wait();
+    int error = 0;
+    const int64_t got = read_fully(handle_, destination, position, length, error);
+    if (got < 0)
+        last_error_ = error;
+    return got;
 }
 
 } // namespace vesk::video
