@@ -298,6 +298,48 @@ TEST_F(output_render, a_blocker_covers_through_the_lens_distortion_the_pixels_it
     EXPECT_EQ(black, lit_pixels);
 }
 
+TEST_F(output_render, a_parent_surface_lights_its_hierarchy_children_with_its_content)
+{
+    // The screen shrinks to the left; its child sits on the right (world x 0.5 .. 0.9), outside every
+    // visibility list. A wall behind both shows what a blocker covers.
+    surface->set_scale_abs(vector3{{0.8, 0.8, 1.0}}, false);
+    surface->set_translation_abs(vector3{{-0.6, 0.0, 0.0}}, false);
+    auto child = std::make_shared<object>("Child");
+    ASSERT_TRUE(child->set_model_name("Plane", false));
+    child->id = 900;
+    child->set_translation_abs(vector3{{1.625, 0.0, 0.0}}, false);
+    child->set_scale_abs(vector3{{0.5, 0.5, 1.0}}, false);
+    ASSERT_TRUE(surface->add_child(child));
+    auto wall = std::make_shared<object>("Wall");
+    ASSERT_TRUE(wall->set_model_name("Plane", false));
+    ASSERT_TRUE(scene.add_primitive(wall, false));
+    wall->set_scale_abs(vector3{{4.0, 2.25, 1.0}}, false);
+    wall->set_translation_abs(vector3{{0.0, 0.0, -0.5}}, false);
+    wall->texture = content.get_id();
+    auto a = add_projector("A", 0.0);
+    auto& items = get_current_projector_key(*a)->get_current_view_control()->get_fixture_preset().items;
+    const int child_x = 47;  // world x 0.7
+    const int parent_x = 18; // world x -0.6
+    // The textured output pass (the child takes the parent's content over black) and a blocker's plain pass
+    // (the child hides the wall like its parent).
+    for (const bool blocker : {false, true}) {
+        SCOPED_TRACE(blocker ? "blocker" : "content");
+        surface->blend_mode = blocker ? 3 : 0;
+        items = {{surface->id, false}};
+        if (blocker)
+            items.push_back({wall->id, false});
+        const test::rgba8 drawn = blocker ? test::rgba8{0, 0, 0, 255} : content_color;
+        const test::rgba8 behind = blocker ? content_color : test::rgba8{0, 0, 0, 255};
+        surface->set_hierarchy_mode(0, false);
+        const pixel_image alone = draw_output(scene.get_editor(), settings_for(*a));
+        surface->set_hierarchy_mode(1, false);
+        const pixel_image with_children = draw_output(scene.get_editor(), settings_for(*a));
+        EXPECT_PRED3(near, alone.at(child_x, height / 2), behind, 1);
+        EXPECT_PRED3(near, with_children.at(child_x, height / 2), drawn, 1);
+        EXPECT_PRED3(near, with_children.at(parent_x, height / 2), drawn, 1);
+    }
+}
+
 TEST_F(output_render, while_calibrating_an_output_shows_the_test_pattern_of_the_surfaces_resolution)
 {
     auto pj = add_projector("P", 0.0);
