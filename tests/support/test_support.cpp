@@ -3,6 +3,7 @@
 #include <array>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
@@ -78,6 +79,18 @@ std::string command_output(const std::string& command)
         out.append(buffer.data(), n);
     ::pclose(pipe);
     return out;
+}
+
+size_t thread_count()
+{
+    [[maybe_unused]] static const bool warmed_up = [] {
+        std::thread([] {}).join();
+        return true;
+    }();
+    size_t n = 0;
+    for ([[maybe_unused]] const auto& task : std::filesystem::directory_iterator("/proc/self/task"))
+        ++n;
+    return n;
 }
 
 std::string read_file(const std::string& path)

@@ -41,6 +41,10 @@ int run_command(const std::string& command);
 // Runs a command and returns what it printed on standard output.
 std::string command_output(const std::string& command);
 
+// Threads of this process (entries of /proc/self/task). The first call starts and joins a thread, so that a
+// helper the sanitizer runtime starts with a process's first thread is there before any count is taken.
+size_t thread_count();
+
 // Reads a whole file; empty when it cannot be read.
 std::string read_file(const std::string& path);
 void write_file(const std::string& path, const std::string& content);

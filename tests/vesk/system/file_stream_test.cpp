@@ -6,10 +6,8 @@
 
 #include <csignal>
 #include <cstring>
-#include <filesystem>
 #include <fstream>
 #include <random>
-#include <thread>
 #include <vector>
 
 #include <fcntl.h>
@@ -253,27 +251,13 @@ TEST_P(file_stream_writer, set_position_off_the_grid_stops_buffering_seek_does_n
     EXPECT_EQ(written.substr(1000), "hello");
 }
 
-// Threads of this process. The first call starts and joins a thread, so that a helper the sanitizer runtime starts
-// with a process's first thread is there before any count is taken.
-size_t thread_count()
-{
-    [[maybe_unused]] static const bool warmed_up = [] {
-        std::thread([] {}).join();
-        return true;
-    }();
-    size_t n = 0;
-    for ([[maybe_unused]] const auto& task : std::filesystem::directory_iterator("/proc/self/task"))
-        ++n;
-    return n;
-}
-
 // Writes run off the caller's thread; whatever runs them must be gone once the stream is closed or destroyed, also
 // with a write still in flight, which lands whole first.
 TEST_P(file_stream_writer, close_and_destruction_finish_the_write_in_flight_and_leave_no_thread_behind)
 {
     test::temp_dir dir;
     const std::string content = random_bytes(8 << 20, 9);
-    const size_t before = thread_count();
+    const size_t before = test::thread_count();
     for (bool destroy : {false, true}) {
         SCOPED_TRACE(destroy ? "destroyed" : "closed");
         const std::string path = dir.file(destroy ? "destroyed.bin" : "closed.bin");
@@ -285,10 +269,10 @@ TEST_P(file_stream_writer, close_and_destruction_finish_the_write_in_flight_and_
             if (!destroy) {
                 out.close();
                 EXPECT_TRUE(out.good());
-                EXPECT_EQ(thread_count(), before);
+                EXPECT_EQ(test::thread_count(), before);
             }
         }
-        EXPECT_EQ(thread_count(), before);
+        EXPECT_EQ(test::thread_count(), before);
         EXPECT_TRUE(test::read_file(path) == content);
     }
 }

@@ -7,28 +7,12 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
 #include <memory>
 #include <string>
-#include <thread>
 #include <vector>
 
 namespace vesk::video {
 namespace {
-
-// Threads of this process. The first call starts and joins a thread, so that a helper the sanitizer runtime starts
-// with a process's first thread is there before any count is taken.
-size_t thread_count()
-{
-    [[maybe_unused]] static const bool warmed_up = [] {
-        std::thread([] {}).join();
-        return true;
-    }();
-    size_t n = 0;
-    for ([[maybe_unused]] const auto& task : std::filesystem::directory_iterator("/proc/self/task"))
-        ++n;
-    return n;
-}
 
 // 8 MiB whose every 4-byte word holds its own index, so a misplaced or missing piece shows.
 std::string make_file(const test::temp_dir& dir)
@@ -66,7 +50,7 @@ TEST(overlapped_file, close_and_destruction_with_reads_in_flight_finish_them_and
 {
     test::temp_dir dir;
     const std::string path = make_file(dir);
-    const size_t before = thread_count();
+    const size_t before = test::thread_count();
     sector_words memory;
     constexpr uint64_t length = sector_words::length;
 
@@ -85,7 +69,7 @@ TEST(overlapped_file, close_and_destruction_with_reads_in_flight_finish_them_and
         file.close();
         EXPECT_FALSE(file.pending());
         EXPECT_TRUE(memory.hold(0, sector_words::count, 0));
-        EXPECT_EQ(thread_count(), before);
+        EXPECT_EQ(test::thread_count(), before);
     }
 
     // Destroyed with pieces in flight: the first half of the memory gets the file from its second sector on, the
@@ -102,7 +86,7 @@ TEST(overlapped_file, close_and_destruction_with_reads_in_flight_finish_them_and
     EXPECT_TRUE(memory.hold(0, sector_words::count / 2, 1024));
     EXPECT_TRUE(memory.hold(sector_words::count / 2, 1024, 0));
     EXPECT_EQ(memory.words[sector_words::count / 2 + 1024], 0u);
-    EXPECT_EQ(thread_count(), before);
+    EXPECT_EQ(test::thread_count(), before);
 }
 
 } // namespace
