@@ -98,6 +98,11 @@ public:
     // (no callback, display lists, world transform, translucent, smooth lines as asked, offset ghost, colour).
     void render_projected_children(object& o, const std::array<double, 4>& color, bool quick, bool blending,
                                    bool smooth_lines, const primitive* filter = nullptr);
+    // The object in texture space for the editor's texture views: its edges (lines of width 1, colour white with
+    // `alpha`) where its texture coordinates put them in the current GL projection and model-view, over
+    // `texture` shown inverted when it is valid; the depth buffer is cleared first. With `with_vertices` its
+    // texture vertices as points of size 4, the selected vertex yellow, the others blue.
+    void render_uv_layout(object& o, double alpha, bool with_vertices, const gl::texture_rectangle* texture);
     // Shadow boxes for compute_blend: 8 corners each (at most the box bound; more are cut).
     void set_shadow_boxes(const std::vector<std::array<float, 4>>& corners);
     // vertex_tracking_vp's parameters; returns the number of trackers set (at most the tracker bound).

@@ -1,6 +1,7 @@
 // An output of a plain object in "UV Preview": the selected primitive's faces laid out in their texture
 // coordinates over the output, showing its texture with the output's intensity as alpha, edges in white; nothing
-// without a single selection.
+// without a single selection. And the renderer's texture-space layout of an object for the editor's texture
+// views: edges over the inverted texture, white without one, texture vertices as blue points.
 
 #include "vesk/gl/texture_rectangle.h"
 #include "vesk/sg/mesh.h"
@@ -14,6 +15,7 @@
 #include <GL/glew.h>
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <memory>
 
@@ -110,6 +112,52 @@ TEST_F(uv_preview, the_selected_faces_show_their_texture_at_their_texture_coordi
         for (int x = int(0.3 * size); x < int(0.5 * size); ++x)
             edge = edge || near(target.pixel(x, row), test::rgba8{over(255, a), over(255, a), over(255, a), 255});
         EXPECT_EQ(edge, c.selected);
+    }
+}
+
+TEST_F(uv_preview, the_texture_space_layout_draws_edges_in_the_inverted_texture_and_the_vertices_as_points)
+{
+    test::gl_test_target target(size, size);
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    glOrtho(-0.1, 1.1, -0.1, 1.1, -1, 1);
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_BLEND);
+    const auto pixel_of = [](double u, double v) {
+        return std::array<int, 2>{int((u + 0.1) / 1.2 * size), int((v + 0.1) / 1.2 * size)};
+    };
+    // Somewhere within two pixels of the texture point (u, v) the colour is found.
+    const auto found_near = [&](double u, double v, const test::rgba8& colour) {
+        const auto [x, y] = pixel_of(u, v);
+        for (int dy = -2; dy <= 2; ++dy)
+            for (int dx = -2; dx <= 2; ++dx)
+                if (target.pixel(x + dx, y + dy) == colour)
+                    return true;
+        return false;
+    };
+    struct layout_case {
+        const char* name;
+        bool textured;
+        bool vertices;
+        test::rgba8 at_quarter; // on the diagonal edge at u = 0.25 (red texel)
+        test::rgba8 at_three_quarters;
+    };
+    const test::rgba8 white{255, 255, 255, 255};
+    for (const layout_case& c : {layout_case{"inverted texture", true, false, {0, 255, 255, 255}, {255, 255, 0, 255}},
+                                 layout_case{"no texture", false, true, white, white}}) {
+        SCOPED_TRACE(c.name);
+        glClearColor(untouched / 255.0f, untouched / 255.0f, untouched / 255.0f, 1.0f);
+        glClear(GL_COLOR_BUFFER_BIT);
+        scene.get_renderer().render_uv_layout(*surface, 1.0, c.vertices, c.textured ? &content : nullptr);
+        EXPECT_EQ(test::take_gl_errors(), "");
+        EXPECT_TRUE(found_near(0.25, 0.75, c.at_quarter));
+        EXPECT_TRUE(found_near(0.75, 0.25, c.at_three_quarters));
+        // The middle of the triangle is not filled.
+        EXPECT_EQ(target.pixel(pixel_of(0.2, 0.2)[0], pixel_of(0.2, 0.2)[1]),
+                  (test::rgba8{untouched, untouched, untouched, 255}));
+        EXPECT_EQ(found_near(1.0, 0.0, {0, 0, 255, 255}), c.vertices) << "the texture vertices as blue points";
     }
 }
 
