@@ -261,9 +261,10 @@ TEST(manipulator_measure, ray_segment_cases)
         vec3 point{{9, 9, 9}};
         EXPECT_EQ(ray_segment_closest_point(c.origin, c.direction, c.start, c.end, point), c.hit)
             << c.origin[0] << "," << c.origin[1] << "," << c.origin[2];
-        if (c.hit)
+        if (c.hit) {
             for (int i = 0; i < 3; ++i)
                 EXPECT_NEAR(point[i], c.point[i], 1e-12);
+        }
     }
 }
 

@@ -121,16 +121,18 @@ TEST_F(movie_texture, p010_frames_are_converted_with_the_rows_the_stream_size_an
         SCOPED_TRACE(size + " " + stated + (c.rec601_setting ? " with the Rec.601 setting" : ""));
         const std::string path = folder.file("h264_" + size + stated + ".mp4");
         const std::string tags = stated.empty() ? "" : " -colorspace " + stated + " -color_primaries " + stated;
-        if (!std::filesystem::exists(path))
+        if (!std::filesystem::exists(path)) {
             ASSERT_EQ(test::run_command("ffmpeg -v error -y -f lavfi -i testsrc2=size=" + size +
                                         ":rate=25 -frames:v 1 -vf gblur=sigma=3 -c:v libx264 -pix_fmt yuv420p" + tags +
                                         " '" + path + "'"),
                       0);
-        if (!stated.empty()) // the file states what it was given
+        }
+        if (!stated.empty()) { // the file states what it was given
             ASSERT_EQ(test::command_output("ffprobe -v error -select_streams v:0 -show_entries stream=color_space -of "
                                            "csv=p=0 '" +
                                            path + "'"),
                       stated + "\n");
+        }
         const std::string reference =
             test::command_output("ffmpeg -v error -i '" + path + "' -frames:v 1 -vf scale=in_color_matrix=" + c.matrix +
                                  ":in_range=tv:out_range=pc,format=rgba -f rawvideo -pix_fmt rgba -");

@@ -168,8 +168,9 @@ TEST_F(manipulator_draw, each_mode_and_modifier_draws_its_gizmo)
         object.set_translation_abs(vector3{{0.0, 0.0, -5.0}}, false);
         object_manipulator m;
         const std::vector<uint8_t> pixels = drawn(m, object, c.tool_mode, false, c.ctrl, c.shift);
-        if (c.centre_cube >= 0)
+        if (c.centre_cube >= 0) {
             EXPECT_EQ(half_yellow(at(pixels, centre - 3, centre - 3)), c.centre_cube == 1) << c.name;
+        }
         EXPECT_EQ(arrow_column(pixels) >= 5, c.arrows) << c.name << ": " << arrow_column(pixels);
         EXPECT_EQ(red(at(pixels, centre + 62, centre)), c.scale_cubes) << c.name;
         // The z ring lies in the view plane, 60 pixels around the centre.
@@ -178,8 +179,9 @@ TEST_F(manipulator_draw, each_mode_and_modifier_draws_its_gizmo)
             for (int dx = -2; dx <= 2; ++dx)
                 ring = ring || blue(at(pixels, centre + 42 + dx, centre + 42 + dy));
         EXPECT_EQ(ring, c.rings) << c.name;
-        if (!c.rings)
+        if (!c.rings) {
             EXPECT_GT(reach(pixels, 0, red), 50) << c.name;
+        }
     }
     // The manipulator's own ctrl flag counts as the key.
     null_primitive object("object");
@@ -304,9 +306,10 @@ TEST_F(manipulator_draw, calibration_tools_place_crosses_and_refuse_incoherent_p
         }
         EXPECT_TRUE(arm) << c.name << ": " << at(picture, c.x - 1, c.y + 6) << " " << at(picture, c.x, c.y + 6);
         // Point 1 is not active: neither cross nor point where it would be.
-        if (c.mirror == 0 && c.rotation == 0 && c.zoom == 1.0)
+        if (c.mirror == 0 && c.rotation == 0 && c.zoom == 1.0) {
             for (int d = -6; d <= 6; ++d)
                 EXPECT_EQ(at(picture, 192 + d, 128).r + at(picture, 192, 128 + d).r, 0) << c.name;
+        }
     }
     EXPECT_EQ(test::take_gl_errors(), "");
 
