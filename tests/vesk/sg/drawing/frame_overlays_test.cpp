@@ -213,10 +213,10 @@ TEST_F(frame_overlays, calibration_points_show_current_active_and_inactive_where
         bool show_reference;
         bool drawn;
     };
-    for (const points_case& c : {points_case{"shown", true, 0, false, true},
-                                 points_case{"not asked for", false, 0, false, false},
-                                 points_case{"tracking-point editing", true, 5, false, false},
-                                 points_case{"with the reference in red", true, 0, true, true}}) {
+    for (const points_case& c :
+         {points_case{"shown", true, 0, false, true}, points_case{"not asked for", false, 0, false, false},
+          points_case{"tracking-point editing", true, 5, false, false},
+          points_case{"with the reference in red", true, 0, true, true}}) {
         SCOPED_TRACE(c.name);
         calibration_context context;
         context.show_reference = c.show_reference;
@@ -274,10 +274,10 @@ TEST_F(frame_overlays, the_calibration_overlay_crosses_the_active_points_in_the_
         bool asked;
         bool drawn;
     };
-    for (const overlay_case& c : {overlay_case{"shown", true, false, false, true},
-                                  overlay_case{"not asked for", false, false, false, false},
-                                  overlay_case{"content in calibration", true, true, false, false},
-                                  overlay_case{"content, but the display asks for it", true, true, true, true}}) {
+    for (const overlay_case& c :
+         {overlay_case{"shown", true, false, false, true}, overlay_case{"not asked for", false, false, false, false},
+          overlay_case{"content in calibration", true, true, false, false},
+          overlay_case{"content, but the display asks for it", true, true, true, true}}) {
         SCOPED_TRACE(c.name);
         in.settings.show_calibration = c.show;
         in.settings.show_content_in_calibration = c.content_in_calibration;
@@ -289,14 +289,53 @@ TEST_F(frame_overlays, the_calibration_overlay_crosses_the_active_points_in_the_
             int n = 0;
             for (const auto& [dx, dy] : {std::array{3, 0}, std::array{-3, 0}, std::array{0, 3}, std::array{0, -3}})
                 for (int s = -1; s <= 1; ++s)
-                    n += near_rgb(at(pixels, x + dx + (dy != 0 ? s : 0), y + dy + (dx != 0 ? s : 0)), colour) ? 1
-                                                                                                              : 0;
+                    n += near_rgb(at(pixels, x + dx + (dy != 0 ? s : 0), y + dy + (dx != 0 ? s : 0)), colour) ? 1 : 0;
             return n;
         };
         EXPECT_EQ(arms(0, yellow) >= 4, c.drawn);
         EXPECT_EQ(arms(2, cyan) >= 4, c.drawn);
         EXPECT_EQ(arms(1, yellow) + arms(1, cyan), 0);
         EXPECT_EQ(count(pixels, yellow) > 0, c.drawn);
+    }
+}
+
+TEST_F(frame_overlays, a_computed_calibration_draws_each_point_s_error_toward_its_reprojection)
+{
+    // Six points off the plane's surface (the solve needs them off one plane), all active, point 0 current.
+    const std::vector<vector3> spread{vector3{{-0.3, -0.2, 0}},  vector3{{0.3, -0.2, 0}},   vector3{{0, 0.3, 0}},
+                                      vector3{{-0.2, 0.1, 0.3}}, vector3{{0.2, 0.2, -0.3}}, vector3{{0.1, -0.3, 0.2}}};
+    in.view_owner = display.get();
+    in.settings.marker_size = 5;
+    in.settings.calibration_color_a = {1.0, 1.0, 0.0, 1.0};
+    in.settings.calibration_color_b = {0.0, 1.0, 1.0, 1.0};
+    frame(); // the view's projection
+    const test::rgba8 yellow{255, 255, 0, 255};
+    struct error_case {
+        const char* name;
+        double dx; // added to the pixels the calibration is solved from (normalised, y down)
+        double dy;
+        std::array<int, 2> toward; // window pixels from a cross to a pixel on its error line (y up)
+    };
+    for (const error_case& c :
+         {error_case{"to the right", 0.1, 0.0, {5, 0}}, error_case{"downward", 0.0, 0.1, {0, -5}}}) {
+        SCOPED_TRACE(c.name);
+        std::vector<vector3> pixels;
+        for (const vector3& p : spread) {
+            const auto [x, y] = pixel_of(p);
+            pixels.push_back(vector3{{(x + 0.5) / side + c.dx, 1.0 - (y + 0.5) / side + c.dy, 1.0}});
+        }
+        auto& calibration = display->get_view_control().get_calibration();
+        calibration.set_correspondences(spread, pixels, std::vector<bool>(spread.size(), true), false, true, false);
+        calibration.set_current_point(0);
+        ASSERT_TRUE(calibration.has_projection_calibration());
+        in.settings.show_calibration = true;
+        const auto drawn = frame();
+        in.settings.show_calibration = false;
+        for (size_t i = 1; i < spread.size(); ++i) {
+            const auto [x, y] = pixel_of(spread[i]);
+            EXPECT_TRUE(near_rgb(at(drawn, x + c.toward[0], y + c.toward[1]), yellow)) << i;
+            EXPECT_FALSE(near_rgb(at(drawn, x - c.toward[0], y - c.toward[1]), yellow)) << i;
+        }
     }
 }
 
