@@ -10,9 +10,11 @@
 #include "vesk/gl/state_keeper.h"
 #include "vesk/gl/texture_rectangle.h"
 #include "vesk/sg/animation_key.h"
+#include "vesk/sg/calibration_overlay.h"
 #include "vesk/sg/drawing_passes.h"
 #include "vesk/sg/gl_support.h"
 #include "vesk/sg/object.h"
+#include "vesk/sg/object_manipulator.h"
 #include "vesk/sg/primitive.h"
 #include "vesk/sg/projector.h"
 #include "vesk/sg/sg_renderer.h"
@@ -484,19 +486,43 @@ void render_scene(sg_renderer& renderer, const frame_inputs& in, matrix4* projec
                 draw_mesh_silhouette_strips(*model, o->get_silhouette_pj_size() / 100.0, o->get_opacity());
                 glPopMatrix();
             }
+        // h. Silhouette lines of the view owner, the reference object and any primitive given a silhouette
+        // opacity, drawn just in front of its surface.
+        const double silhouette_size = p->get_silhouette_pj_size();
+        const bool owner_or_reference = p->id == owner_id || p->id == reference_id;
+        if (!s.projector_output && silhouette_size > 0.0 && (owner_or_reference || p->get_silhouette_opacity() > 0.0)) {
+            const render_color line{s.selection_color[0], s.selection_color[1], s.selection_color[2],
+                                    owner_or_reference ? 1.0 : p->get_silhouette_opacity()};
+            glColor4d(line[0], line[1], line[2], line[3]);
+            glLineWidth(float(silhouette_size));
+            glEnable(GL_POLYGON_OFFSET_LINE);
+            glPolygonOffset(5, 4);
+            glPolygonMode(GL_FRONT_AND_BACK, GL_LINE);
+            p->render(pass_parameters(-1, false, true, false, true, line));
+            glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
+            glPolygonOffset(0, 0);
+            glDisable(GL_POLYGON_OFFSET_LINE);
+            glLineWidth(1);
+        }
         glBlendEquationSeparate(GLenum(blend_rgb), GLenum(blend_alpha));
         glBlendFunc(GLenum(src), GLenum(dst));
     }
     glDisable(GL_TEXTURE_2D);
 
-    // 11. Selection outline.
-    if (outline_selection && in.selected != nullptr && s.rendering_mode != 3 && !s.projector_output) {
+    // 11. Selection outline and gizmo.
+    if (outline_selection && in.selected != nullptr && !s.projector_output) {
         if (!hidden_line)
             glDisable(GL_DEPTH_TEST);
-        glPolygonMode(GL_FRONT_AND_BACK, GL_LINE);
-        glLineWidth(2);
-        glColor4d(s.selection_color[0], s.selection_color[1], s.selection_color[2], s.opacity);
-        in.selected->render(pass_parameters(-1, false, true, true, true, s.selection_color));
+        if (s.rendering_mode != 3) {
+            glPolygonMode(GL_FRONT_AND_BACK, GL_LINE);
+            glLineWidth(2);
+            glColor4d(s.selection_color[0], s.selection_color[1], s.selection_color[2], s.opacity);
+            in.selected->render(pass_parameters(-1, false, true, true, true, s.selection_color));
+        }
+        if (s.show_gizmo && in.manipulator != nullptr) {
+            glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
+            in.manipulator->draw(in.selected, s.sg_tm, s.gizmo_option != 0, s.task_mode);
+        }
     }
     glDisable(GL_BLEND);
     glDisable(GL_LINE_SMOOTH);
@@ -504,6 +530,26 @@ void render_scene(sg_renderer& renderer, const frame_inputs& in, matrix4* projec
     glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
     glDisable(GL_DEPTH_TEST);
     glDepthFunc(GL_LESS);
+    // 13. The view owner's calibration: its points, and the overlay (which a projector showing content in
+    // calibration draws only when it asks for it).
+    if (owner != nullptr) {
+        if (s.show_calibration_points && s.sg_tm != 5) {
+            glPointSize(float(s.point_size));
+            draw_calibration_points(in.calibration, *owner, list, s.point_size);
+        }
+        const auto* owner_projector = dynamic_cast<const projector*>(owner);
+        const bool overlay_asked = owner_projector != nullptr && owner_projector->calibration_selected;
+        if (s.show_calibration && (!s.show_content_in_calibration || overlay_asked)) {
+            calibration_overlay_style style;
+            style.marker_size = s.marker_size;
+            style.marker_width = s.marker_width;
+            style.color_a = s.calibration_color_a;
+            style.color_b = s.calibration_color_b;
+            style.opacity = s.opacity;
+            style.adjustment = adjustment;
+            draw_calibration_overlay(*owner, list, style);
+        }
+    }
     // 14. The view's matrices.
     glMatrixMode(GL_PROJECTION);
     glPopMatrix();

@@ -35,6 +35,7 @@ class primitive;
 class view_control;
 class sg_renderer;
 class object_manipulator;
+struct calibration_context;
 
 using render_color = std::array<double, 4>;
 
@@ -111,9 +112,14 @@ struct frame_inputs {
     bool weights_kept = false;       // blend_mask holds real-time weights kept from an earlier frame
     double owner_brightness = 0.0;   // the view owner's brightness and contrast as this call uses them
     double owner_contrast = 1.0;
-    // The measurement view: the manipulator whose tools run, the measurement the add-point tool places on,
-    // and the mouse in the view (window pixels from its top-left corner) with the state of Shift.
+    // The editor's manipulator: the selected primitive's gizmo (show_gizmo) and, in the measurement view, the
+    // tools that run; null draws neither.
     object_manipulator* manipulator = nullptr;
+    // Receives the matrices of the calibration points' drawing for picking, and asks for the reference
+    // object's red redraw (calibration_overlay.h); null keeps nothing.
+    calibration_context* calibration = nullptr;
+    // The measurement view: the measurement the add-point tool places on, and the mouse in the view (window
+    // pixels from its top-left corner) with the state of Shift.
     primitive* tool_primitive = nullptr;
     double mouse_x = 0.0;
     double mouse_y = 0.0;
