@@ -1,5 +1,6 @@
 #include "vesk/show/free_run_clock.h"
 
+#include "vesk/core/assert.h"
 #include "vesk/core/log_entry.h"
 #include "vesk/core/log_stream.h"
 #include "vesk/show/time_engine/time_engine.h"
@@ -64,7 +65,7 @@ void log_free_run_resync(resync_kind kind)
     static socket::report_limiter media(3000);
     static socket::report_limiter time_code(3000);
     const uint64_t now = timing::get_milliseconds64();
-    const char* note = "\n(Note: This issue may have been triggered several times.)";
+    const char* note = repeated_report_note;
     switch (kind) {
     case resync_kind::free_run_composition:
         if (composition.due(now))

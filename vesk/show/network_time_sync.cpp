@@ -1,5 +1,6 @@
 #include "vesk/show/network_time_sync.h"
 
+#include "vesk/core/assert.h"
 #include "vesk/core/config_singleton.h"
 #include "vesk/core/log_entry.h"
 #include "vesk/core/log_stream.h"
@@ -26,7 +27,6 @@ namespace vesk::show {
 namespace {
 
 constexpr const char* sync_log_module = "show";
-constexpr const char* several_times_note = "\n(Note: This issue may have been triggered several times.)";
 // The longest datagram read; a sync line is far shorter, and anything longer is not one.
 constexpr size_t sync_max_datagram = 2048;
 
@@ -257,7 +257,7 @@ void network_time_sync::create_sync_sockets(bool multicast)
         if (sync_missing_adapter_report().due(timing::get_milliseconds64()))
             log_warning << log_module(sync_log_module) << "time_engine : failed to find an adapter for network id : "
                         << static_cast<int64_t>(sync_network_id_) << ". No sync can be sent or received"
-                        << several_times_note << log_end();
+                        << repeated_report_note << log_end();
         sockets_ = pair;
         return;
     }
@@ -420,7 +420,7 @@ bool network_time_sync::apply_datagram(std::string_view datagram, const std::str
             log_warning << log_module(sync_log_module) << "time_engine : a sync message from " << source_address
                         << ", which is not a server of this cluster, was ignored. Add the host to the cluster's "
                            "servers if it should take part in the show time"
-                        << several_times_note << log_end();
+                        << repeated_report_note << log_end();
         untrusted_.fetch_add(1);
         return false;
     }
@@ -428,7 +428,7 @@ bool network_time_sync::apply_datagram(std::string_view datagram, const std::str
     if (!parse_sync_message(datagram, message) || (own && message.id != own_id)) {
         if (sync_dropped_report().due(timing::get_milliseconds64(), 1))
             log_warning << log_module(sync_log_module) << "time_engine::udp_receive_sync : invalid sync message from "
-                        << source_address << "; it was ignored" << several_times_note << log_end();
+                        << source_address << "; it was ignored" << repeated_report_note << log_end();
         malformed_.fetch_add(1);
         return false;
     }
