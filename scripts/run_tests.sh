@@ -13,16 +13,20 @@ cmake --build "$build" --parallel "$(nproc)"
 # Each file includes only headers of its own library and of those it links; the link graph has no cycle.
 python3 "$root/scripts/check_includes.py" "$build"
 
-export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1:strict_string_checks=1"
+# intercept_tls_get_addr=0: the leak check does not walk the dynamic TLS records the sanitizer keeps from
+# __tls_get_addr. In some GL test programs one of them was stale by the time of the check ("DTLS 25 at
+# 0x000000001822-…"), and the check's thread tracer crashed reading it ("Tracer caught signal 11") after the
+# tests had passed. Without the records a block held only by dynamic TLS would be reported, not missed; the
+# suite reports none.
+export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1:strict_string_checks=1:intercept_tls_get_addr=0"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 export LSAN_OPTIONS="suppressions=$root/tests/lsan.supp"
 # GL tests need an X display: start a private Xvfb when none is set.
 . "$root/scripts/private_display.sh"
 
 cd "$build"
-# A test that fails is run up to two more times before it counts: LeakSanitizer's thread tracer can crash in
-# its leak check at exit, after the test itself passed ("Tracer caught signal 11"; seen in about one run in six
-# of a GL test that also starts python3). Every run is in the output.
+# A test that fails is run up to two more times before it counts (a loaded machine can refuse a GL context);
+# every run is in the output.
 if [ $# -eq 0 ]; then
   ctest --output-on-failure --parallel "$(nproc)" --timeout 300 --repeat until-pass:3
 else
