@@ -1,6 +1,8 @@
 // The identification pattern's pulsing marks: the skin's mark picture at a fifth and four fifths of the output,
 // white with alpha (cos(t / 1000) + 1) / 2 over the pattern, t the clock the call carries.
 
+#include "tests/vesk/sg/drawing/programs_support.h"
+
 #include "vesk/core/directory_manager.h"
 #include "vesk/sg/projector.h"
 #include "vesk/sg/scene_graph.h"
@@ -64,11 +66,7 @@ TEST_F(ident_marks, the_marks_pulse_with_the_clock_over_the_identification_colou
         test::gl_test_target target(size, size);
         glClearColor(0.25f, 0.25f, 0.25f, 1.0f);
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-        glMatrixMode(GL_PROJECTION);
-        glLoadIdentity();
-        glOrtho(0, 1, 0, 1, -1, 1);
-        glMatrixMode(GL_MODELVIEW);
-        glLoadIdentity();
+        test_support::load_output_projection();
         output_settings s = ui.output_settings_for(pj->id, 1.0, {1, 1, 1}, "P1", size, size);
         s.clock_ms = c.clock_ms;
         ui.render_output(s);

@@ -58,20 +58,7 @@ protected:
 
     std::vector<uint8_t> draw(const output_settings& settings)
     {
-        test::gl_test_target target(width, height);
-        glClearColor(untouched / 255.0f, untouched / 255.0f, untouched / 255.0f, 1.0f);
-        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-        glMatrixMode(GL_PROJECTION);
-        glLoadIdentity();
-        glOrtho(0, 1, 0, 1, -1, 1);
-        glMatrixMode(GL_MODELVIEW);
-        glLoadIdentity();
-        glDepthFunc(GL_LESS);
-        glEnable(GL_DEPTH_TEST);
-        scene.get_editor().render_output(settings);
-        glDisable(GL_DEPTH_TEST);
-        glFinish();
-        return target.pixels();
+        return test_support::draw_output_pixels(scene.get_editor(), settings, width, height, untouched);
     }
 
     output_settings settings_for(double intensity)

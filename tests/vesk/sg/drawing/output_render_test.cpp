@@ -4,6 +4,8 @@
 // overlapping projectors adding up through the mask curve with static blending matching real-time blending,
 // and two output threads drawing one scene side by side as they draw one after the other.
 
+#include "tests/vesk/sg/drawing/programs_support.h"
+
 #include "vesk/font/font_manager.h"
 #include "vesk/sg/display_view.h"
 #include "vesk/sg/led_processor.h"
@@ -50,23 +52,10 @@ bool near(const test::rgba8& a, const test::rgba8& b, int tolerance)
     return std::abs(a.r - b.r) <= tolerance && std::abs(a.g - b.g) <= tolerance && std::abs(a.b - b.b) <= tolerance;
 }
 
-// Draws one output as the output window does: its viewport, a unit orthographic projection, depth test LESS.
+// Draws one output as the output window does.
 pixel_image draw_output(sg_ui& ui, const output_settings& settings)
 {
-    test::gl_test_target target(width, height);
-    glClearColor(untouched / 255.0f, untouched / 255.0f, untouched / 255.0f, 1.0f);
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-    glMatrixMode(GL_PROJECTION);
-    glLoadIdentity();
-    glOrtho(0, 1, 0, 1, -1, 1);
-    glMatrixMode(GL_MODELVIEW);
-    glLoadIdentity();
-    glDepthFunc(GL_LESS);
-    glEnable(GL_DEPTH_TEST);
-    ui.render_output(settings);
-    glDisable(GL_DEPTH_TEST);
-    glFinish();
-    return {target.pixels()};
+    return {test_support::draw_output_pixels(ui, settings, width, height, untouched)};
 }
 
 class output_render : public test::gl_test {
@@ -166,11 +155,7 @@ TEST_F(output_render, the_ident_text_writes_the_label_over_the_pattern_top_left)
         test::gl_test_target target(big_width, big_height);
         glClearColor(0, 0, 0, 1);
         glClear(GL_COLOR_BUFFER_BIT);
-        glMatrixMode(GL_PROJECTION);
-        glLoadIdentity();
-        glOrtho(0, 1, 0, 1, -1, 1);
-        glMatrixMode(GL_MODELVIEW);
-        glLoadIdentity();
+        test_support::load_output_projection();
         ui.render_output(s);
         return target.pixels();
     };

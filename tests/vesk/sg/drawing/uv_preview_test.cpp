@@ -3,6 +3,8 @@
 // without a single selection. And the renderer's texture-space layout of an object for the editor's texture
 // views: edges over the inverted texture, white without one, texture vertices as blue points.
 
+#include "tests/vesk/sg/drawing/programs_support.h"
+
 #include "vesk/gl/texture_rectangle.h"
 #include "vesk/sg/mesh.h"
 #include "vesk/sg/model_library.h"
@@ -90,11 +92,7 @@ TEST_F(uv_preview, the_selected_faces_show_their_texture_at_their_texture_coordi
         test::gl_test_target target(size, size);
         glClearColor(untouched / 255.0f, untouched / 255.0f, untouched / 255.0f, 1.0f);
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-        glMatrixMode(GL_PROJECTION);
-        glLoadIdentity();
-        glOrtho(0, 1, 0, 1, -1, 1);
-        glMatrixMode(GL_MODELVIEW);
-        glLoadIdentity();
+        test_support::load_output_projection();
         sg_ui& ui = scene.get_editor();
         ui.render_output(ui.output_settings_for(surface->id, c.intensity, {1, 1, 1}, "Screen", size, size));
         EXPECT_EQ(test::take_gl_errors(), "");
