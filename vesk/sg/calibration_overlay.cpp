@@ -2,7 +2,9 @@
 
 #include "vesk/sg/calibration_overlay.h"
 
+#include "vesk/gl/engine.h"
 #include "vesk/gl/gl_vertex_layouts.h"
+#include "vesk/gl/state_keeper.h"
 #include "vesk/sg/primitive.h"
 #include "vesk/sg/primitive_render_parameters.h"
 #include "vesk/sg/streamed_vertex_array.h"
@@ -36,61 +38,37 @@ vertex make_vertex(const std::array<float, 3>& rgb, float alpha, double x, doubl
     return v;
 }
 
-// Every matrix, capability and size the two drawings change, put back on leaving.
-class kept_drawing_state {
-public:
-    kept_drawing_state()
-    {
-        glGetDoublev(GL_CURRENT_COLOR, color_);
-        glGetFloatv(GL_POINT_SIZE, &point_size_);
-        glGetFloatv(GL_LINE_WIDTH, &line_width_);
-        glGetIntegerv(GL_BLEND_SRC_RGB, &blend_source_);
-        glGetIntegerv(GL_BLEND_DST_RGB, &blend_destination_);
-        depth_ = glIsEnabled(GL_DEPTH_TEST);
-        blend_ = glIsEnabled(GL_BLEND);
-        glMatrixMode(GL_PROJECTION);
-        glPushMatrix();
-        glMatrixMode(GL_MODELVIEW);
-        glPushMatrix();
-    }
-    ~kept_drawing_state()
-    {
-        glMatrixMode(GL_PROJECTION);
-        glPopMatrix();
-        glMatrixMode(GL_MODELVIEW);
-        glPopMatrix();
-        glColor4dv(color_);
-        glPointSize(point_size_);
-        glLineWidth(line_width_);
-        glBlendFunc(GLenum(blend_source_), GLenum(blend_destination_));
-        depth_ ? glEnable(GL_DEPTH_TEST) : glDisable(GL_DEPTH_TEST);
-        blend_ ? glEnable(GL_BLEND) : glDisable(GL_BLEND);
-    }
-    kept_drawing_state(const kept_drawing_state&) = delete;
-    kept_drawing_state& operator=(const kept_drawing_state&) = delete;
-
-private:
-    GLdouble color_[4] = {1, 1, 1, 1};
-    GLfloat point_size_ = 1;
-    GLfloat line_width_ = 1;
-    GLint blend_source_ = GL_ONE;
-    GLint blend_destination_ = GL_ZERO;
-    GLboolean depth_ = GL_FALSE;
-    GLboolean blend_ = GL_FALSE;
+// The capabilities, sizes and colour the two drawings change, put back on leaving.
+struct kept_drawing_state {
+    gl::state_keeper color{gl::graphic_state::current_color};
+    gl::state_keeper point_size{gl::graphic_state::point_size};
+    gl::state_keeper line_width{gl::graphic_state::line_width};
+    gl::state_keeper blend_source{gl::graphic_state::blend_src};
+    gl::state_keeper blend_destination{gl::graphic_state::blend_dst};
+    gl::state_keeper depth{gl::graphic_state::depth_test};
+    gl::state_keeper blend{gl::graphic_state::blend};
 };
 
-// Column-major 4x4 product a * b.
-std::array<double, 16> multiply(const std::array<double, 16>& a, const std::array<double, 16>& b)
+// The display's calibration when its reference object is in the list (null otherwise).
+const view_control::calibration_interface*
+calibration_of(const primitive& display, const std::vector<primitive*>& primitives, primitive*& reference)
 {
-    std::array<double, 16> r{};
-    for (int c = 0; c < 4; ++c)
-        for (int row = 0; row < 4; ++row) {
-            double s = 0.0;
-            for (int k = 0; k < 4; ++k)
-                s += a[size_t(k * 4 + row)] * b[size_t(c * 4 + k)];
-            r[size_t(c * 4 + row)] = s;
-        }
-    return r;
+    reference = calibration_reference(display, primitives);
+    if (reference == nullptr)
+        return nullptr;
+    return &static_cast<const virtual_camera&>(display).get_view_control().get_calibration();
+}
+
+// A GL matrix (column-major) as a row-major one.
+math::matrix<4, 4, double> gl_matrix(GLenum which)
+{
+    double values[16] = {};
+    glGetDoublev(which, values);
+    math::matrix<4, 4, double> m;
+    for (int r = 0; r < 4; ++r)
+        for (int c = 0; c < 4; ++c)
+            m(r, c) = values[c * 4 + r];
+    return m;
 }
 
 } // namespace
@@ -112,16 +90,18 @@ primitive* calibration_reference(const primitive& display, const std::vector<pri
 void draw_calibration_points(calibration_context* context, const primitive& display,
                              const std::vector<primitive*>& primitives, double point_size)
 {
-    primitive* reference = calibration_reference(display, primitives);
-    if (reference == nullptr)
+    primitive* reference = nullptr;
+    const view_control::calibration_interface* found = calibration_of(display, primitives, reference);
+    if (found == nullptr)
         return;
-    const auto& calibration = dynamic_cast<const virtual_camera&>(display).get_view_control().get_calibration();
+    const view_control::calibration_interface& calibration = *found;
     const std::vector<vector3> points = calibration.get_points_3d(false);
     const std::vector<bool>& active = calibration.get_is_active();
     const int current = calibration.get_current_point();
 
     kept_drawing_state keep;
     glMatrixMode(GL_MODELVIEW);
+    glPushMatrix();
     reference->gl_apply_transformation(true);
     if (context != nullptr) {
         glGetDoublev(GL_MODELVIEW_MATRIX, context->model_view.data());
@@ -166,27 +146,25 @@ void draw_calibration_points(calibration_context* context, const primitive& disp
         red.color[3] = 1.0;
         reference->render(red);
     }
+    glPopMatrix();
 }
 
 void draw_calibration_overlay(const primitive& display, const std::vector<primitive*>& primitives,
                               const calibration_overlay_style& style)
 {
-    primitive* reference = calibration_reference(display, primitives);
-    if (reference == nullptr)
+    primitive* reference = nullptr;
+    const view_control::calibration_interface* found = calibration_of(display, primitives, reference);
+    if (found == nullptr)
         return;
-    const auto& calibration = dynamic_cast<const virtual_camera&>(display).get_view_control().get_calibration();
+    const view_control::calibration_interface& calibration = *found;
     const std::vector<vector3> points = calibration.get_points_3d(false);
     const std::vector<bool>& active = calibration.get_is_active();
     const int current = calibration.get_current_point();
     const bool reprojects = calibration.has_projection_calibration();
 
-    std::array<double, 16> model_view{};
-    std::array<double, 16> projection{};
     std::array<int, 4> viewport{};
-    glGetDoublev(GL_MODELVIEW_MATRIX, model_view.data());
-    glGetDoublev(GL_PROJECTION_MATRIX, projection.data());
     glGetIntegerv(GL_VIEWPORT, viewport.data());
-    const std::array<double, 16> view_projection = multiply(projection, model_view);
+    const math::matrix<4, 4, double> view_projection = gl_matrix(GL_PROJECTION_MATRIX) * gl_matrix(GL_MODELVIEW_MATRIX);
     const math::matrix<3, 4, double> world = reference->get_world_matrix(true);
     // Normalised device coordinates to window pixels.
     const auto to_window = [&](double x, double y) {
@@ -199,10 +177,7 @@ void draw_calibration_overlay(const primitive& display, const std::vector<primit
         if (!active[i])
             continue;
         const vector3 w = world * vector4{{points[i][0], points[i][1], points[i][2], 1.0}};
-        double clip[4];
-        for (int r = 0; r < 4; ++r)
-            clip[r] = view_projection[size_t(r)] * w[0] + view_projection[size_t(4 + r)] * w[1] +
-                      view_projection[size_t(8 + r)] * w[2] + view_projection[size_t(12 + r)];
+        const vector4 clip = view_projection * vector4{{w[0], w[1], w[2], 1.0}};
         if (!(clip[3] > 0.0))
             continue;
         const auto at = to_window(clip[0] / clip[3], clip[1] / clip[3]);
@@ -232,16 +207,14 @@ void draw_calibration_overlay(const primitive& display, const std::vector<primit
         return;
 
     kept_drawing_state keep;
-    glMatrixMode(GL_PROJECTION);
-    glLoadIdentity();
-    glOrtho(viewport[0], viewport[0] + viewport[2], viewport[1], viewport[1] + viewport[3], -1, 1);
-    glMatrixMode(GL_MODELVIEW);
-    glLoadIdentity();
+    gl::engine::instance()->push_ortho(float(viewport[0]), float(viewport[0] + viewport[2]), float(viewport[1]),
+                                       float(viewport[1] + viewport[3]), -1.0f, 1.0f);
     glDisable(GL_DEPTH_TEST);
     glEnable(GL_BLEND);
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
     glLineWidth(float(style.marker_width));
     stream_draw(lines, GL_LINES);
+    gl::engine::instance()->pop_ortho();
 }
 
 } // namespace vesk::sg

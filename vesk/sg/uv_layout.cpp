@@ -10,25 +10,7 @@
 
 #include <GL/glew.h>
 
-#include <array>
-
 namespace vesk::sg {
-
-namespace {
-
-// The current GL matrix of `which` as the programs take it (row-major).
-std::array<double, 16> current_matrix(GLenum which)
-{
-    double gl[16] = {};
-    glGetDoublev(which, gl);
-    std::array<double, 16> rows{};
-    for (int r = 0; r < 4; ++r)
-        for (int c = 0; c < 4; ++c)
-            rows[size_t(r * 4 + c)] = gl[c * 4 + r];
-    return rows;
-}
-
-} // namespace
 
 void sg_renderer::render_uv_layout(object& o, double alpha, bool with_vertices, const gl::texture_rectangle* texture)
 {
@@ -49,10 +31,10 @@ void sg_renderer::render_uv_layout(object& o, double alpha, bool with_vertices, 
         p.color_invert_fp.set_texture_parameter(color_invert_fp_id::texture, texture->get_id());
         p.color_invert_fp.bind();
     }
-    const std::array<double, 16> projection = current_matrix(GL_PROJECTION_MATRIX);
-    const std::array<double, 16> model_view = current_matrix(GL_MODELVIEW_MATRIX);
-    p.texture_rendering_vp.set_matrix_parameter(texture_rendering_vp_id::projection, projection.data());
-    p.texture_rendering_vp.set_matrix_parameter(texture_rendering_vp_id::modelview, model_view.data());
+    p.texture_rendering_vp.set_state_matrix_parameter(
+        texture_rendering_vp_id::projection, gl::cg::state_matrix::projection, gl::cg::matrix_transform::identity);
+    p.texture_rendering_vp.set_state_matrix_parameter(
+        texture_rendering_vp_id::modelview, gl::cg::state_matrix::modelview, gl::cg::matrix_transform::identity);
     p.texture_rendering_vp.bind();
     glClear(GL_DEPTH_BUFFER_BIT);
     render_parameters call;
