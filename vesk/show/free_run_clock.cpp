@@ -65,19 +65,18 @@ void log_free_run_resync(resync_kind kind)
     static socket::report_limiter media(3000);
     static socket::report_limiter time_code(3000);
     const uint64_t now = timing::get_milliseconds64();
-    const char* note = repeated_report_note;
     switch (kind) {
     case resync_kind::free_run_composition:
         if (composition.due(now))
-            log_info << log_module("show") << "Freerun Re-Sync Composition" << note << log_end();
+            log_info << log_module("show") << "Freerun Re-Sync Composition" << repeated_report_note << log_end();
         break;
     case resync_kind::free_run_media:
         if (media.due(now))
-            log_info << log_module("show") << "Freerun Re-Sync Media" << note << log_end();
+            log_info << log_module("show") << "Freerun Re-Sync Media" << repeated_report_note << log_end();
         break;
     case resync_kind::time_code_composition:
         if (time_code.due(now))
-            log_info << log_module("show.data") << "TC Re-Sync Composition" << note << log_end();
+            log_info << log_module("show.data") << "TC Re-Sync Composition" << repeated_report_note << log_end();
         break;
     }
 }
