@@ -18,7 +18,7 @@ bool load_exr(const std::filesystem::path& path, picture::picture_rgba_half& pic
     // throws on a damaged file and logs it with the file's name, and puts the last row first.
     picture::picture_rgba_half pixels;
     Imf::Header header;
-    if (!picture::load_exr(path.string(), pixels, header))
+    if (!picture::load_exr(path.string(), pixels, &header))
         return false;
 
     color::chromaticities read = chromaticities::from_primaries(primaries::rec_709);

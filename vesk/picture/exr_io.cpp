@@ -38,10 +38,7 @@ void log_exr_error(const std::string& file_name, std::string what)
 
 } // namespace exr_io_detail
 
-namespace {
-
-// The header goes to `header` when there is one.
-bool read_exr(const std::string& file_name, picture_rgba_half& picture, Imf::Header* header)
+bool load_exr(const std::string& file_name, picture_rgba_half& picture, Imf::Header* header)
 {
     exr_io_detail::limit_exr_sizes();
     try {
@@ -76,18 +73,6 @@ bool read_exr(const std::string& file_name, picture_rgba_half& picture, Imf::Hea
         exr_io_detail::log_exr_error(file_name, "unknown error");
     }
     return false;
-}
-
-} // namespace
-
-bool load_exr(const std::string& file_name, picture_rgba_half& picture)
-{
-    return read_exr(file_name, picture, nullptr);
-}
-
-bool load_exr(const std::string& file_name, picture_rgba_half& picture, Imf::Header& header)
-{
-    return read_exr(file_name, picture, &header);
 }
 
 } // namespace vesk::picture
