@@ -1,6 +1,9 @@
 #include "vesk/media/fx/fx_support.h"
 
 #include "vesk/core/log_stream.h"
+#include "vesk/gl/framebuffer.h"
+#include "vesk/gl/pixel_buffer_ring.h"
+#include "vesk/gl/texture_rectangle.h"
 #include "vesk/threading/action_queue.h"
 
 #include <GL/glew.h>

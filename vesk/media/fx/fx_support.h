@@ -18,9 +18,6 @@
 // particle_command_list: any thread (its own lock). lut_media_watch: see the class.
 
 #include "vesk/core/signal.h"
-#include "vesk/gl/framebuffer.h"
-#include "vesk/gl/pixel_buffer_ring.h"
-#include "vesk/gl/texture_rectangle.h"
 
 #include <array>
 #include <atomic>
@@ -30,6 +27,12 @@
 #include <mutex>
 #include <string>
 #include <vector>
+
+namespace vesk::gl {
+class framebuffer;
+class gl_pbo;
+class texture_rectangle;
+} // namespace vesk::gl
 
 namespace vesk::media::fx {
 
